@@ -1,0 +1,64 @@
+# Adds <dir> itself when it has a CMakeLists.txt.
+function(qz_add_subdirs_if dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# Adds every immediate child folder of <dir> that has a CMakeLists.txt (sorted).
+function(qz_add_subdirs dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Android libutils / liblog from Debian live in <libdir>/android.
+macro(qz_find_android_libs)
+  set(_qz_android_dirs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android)
+  find_library(ANDROID_UTILS_LIB utils PATHS ${_qz_android_dirs} NO_DEFAULT_PATH)
+  find_library(ANDROID_LOG_LIB log PATHS ${_qz_android_dirs} NO_DEFAULT_PATH)
+  find_library(ANDROID_CUTILS_LIB cutils PATHS ${_qz_android_dirs} NO_DEFAULT_PATH)
+  if(ANDROID_UTILS_LIB AND NOT TARGET android::utils)
+    add_library(android::utils UNKNOWN IMPORTED)
+    set_target_properties(android::utils PROPERTIES IMPORTED_LOCATION ${ANDROID_UTILS_LIB}
+      INTERFACE_INCLUDE_DIRECTORIES /usr/include/android)
+  endif()
+  if(ANDROID_LOG_LIB AND NOT TARGET android::log)
+    add_library(android::log UNKNOWN IMPORTED)
+    set_target_properties(android::log PROPERTIES IMPORTED_LOCATION ${ANDROID_LOG_LIB}
+      INTERFACE_INCLUDE_DIRECTORIES /usr/include/android)
+  endif()
+  if(ANDROID_CUTILS_LIB AND NOT TARGET android::cutils)
+    add_library(android::cutils UNKNOWN IMPORTED)
+    set_target_properties(android::cutils PROPERTIES IMPORTED_LOCATION ${ANDROID_CUTILS_LIB}
+      INTERFACE_INCLUDE_DIRECTORIES /usr/include/android)
+  endif()
+endmacro()
+
+# qz_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# Every test gets the label "unit" unless it says "e2e" (end-to-end tests run the real
+# programs and are skipped on the cross build, where only unit tests run under qemu).
+function(qz_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} qz_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
+  set(labels ${T_LABELS})
+  if(NOT "e2e" IN_LIST labels)
+    list(APPEND labels unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QZ_SIM_DEFAULT=${QZ_SIM_DEFAULT_BUILD_DIR};QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

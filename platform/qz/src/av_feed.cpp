@@ -1,0 +1,101 @@
+#include "av_feed.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qzsim::av {
+namespace {
+
+// A sink is shared so that a delivery in progress keeps it alive; `busy` serialises a
+// delivery with detach, which waits on it.
+struct PesEntry {
+    PesSink fn;
+    std::mutex busy;
+};
+struct PcrEntry {
+    PcrSink fn;
+    std::mutex busy;
+};
+
+struct Registry {
+    std::mutex mu;
+    std::map<std::pair<uint32_t, int>, std::shared_ptr<PesEntry>> pes;
+    std::map<uint32_t, std::shared_ptr<PcrEntry>> pcr;
+};
+
+Registry& reg() {
+    static Registry* r = new Registry;  // immortal: model threads may outlive main
+    return *r;
+}
+
+}  // namespace
+
+void attach_pes_sink(uint32_t path, Kind kind, PesSink sink) {
+    auto e = std::make_shared<PesEntry>();
+    e->fn = std::move(sink);
+    std::lock_guard<std::mutex> g(reg().mu);
+    reg().pes[{path, static_cast<int>(kind)}] = std::move(e);
+}
+
+void detach_pes_sink(uint32_t path, Kind kind) {
+    std::shared_ptr<PesEntry> e;
+    {
+        std::lock_guard<std::mutex> g(reg().mu);
+        auto it = reg().pes.find({path, static_cast<int>(kind)});
+        if (it == reg().pes.end()) return;
+        e = std::move(it->second);
+        reg().pes.erase(it);
+    }
+    std::lock_guard<std::mutex> wait(e->busy);  // a running delivery finishes first
+}
+
+bool has_pes_sink(uint32_t path, Kind kind) {
+    std::lock_guard<std::mutex> g(reg().mu);
+    return reg().pes.count({path, static_cast<int>(kind)}) != 0;
+}
+
+void attach_pcr_sink(uint32_t path, PcrSink sink) {
+    auto e = std::make_shared<PcrEntry>();
+    e->fn = std::move(sink);
+    std::lock_guard<std::mutex> g(reg().mu);
+    reg().pcr[path] = std::move(e);
+}
+
+void detach_pcr_sink(uint32_t path) {
+    std::shared_ptr<PcrEntry> e;
+    {
+        std::lock_guard<std::mutex> g(reg().mu);
+        auto it = reg().pcr.find(path);
+        if (it == reg().pcr.end()) return;
+        e = std::move(it->second);
+        reg().pcr.erase(it);
+    }
+    std::lock_guard<std::mutex> wait(e->busy);
+}
+
+void deliver_pes(uint32_t path, Kind kind, const uint8_t* pes, size_t len) {
+    std::shared_ptr<PesEntry> e;
+    {
+        std::lock_guard<std::mutex> g(reg().mu);
+        auto it = reg().pes.find({path, static_cast<int>(kind)});
+        if (it == reg().pes.end()) return;
+        e = it->second;
+    }
+    std::lock_guard<std::mutex> b(e->busy);
+    if (e->fn) e->fn(pes, len);
+}
+
+void deliver_pcr(uint32_t path, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us) {
+    std::shared_ptr<PcrEntry> e;
+    {
+        std::lock_guard<std::mutex> g(reg().mu);
+        auto it = reg().pcr.find(path);
+        if (it == reg().pcr.end()) return;
+        e = it->second;
+    }
+    std::lock_guard<std::mutex> b(e->busy);
+    if (e->fn) e->fn(pid, pcr_27mhz, arrival_us);
+}
+
+}  // namespace qzsim::av

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Set-up for a Debian 12 machine: installs what is missing, builds, then runs or tests.
+#   ./setup.sh run     build and start demo_qz on the default simulated device
+#   ./setup.sh test    build and run every test
+#   ./setup.sh deps [--asan] [--cross]   install the build's packages only
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libssl-dev libdvbcsa-dev
+  libdirectfb-dev libdirectfb-extra android-libutils-dev android-liblog-dev)
+ASAN_PACKAGES=(clang libclang-rt-14-dev)
+CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
+  libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf
+  libdirectfb-dev:armhf android-libutils-dev:armhf android-liblog-dev:armhf)
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+deps() {
+  local want=("${PACKAGES[@]}") missing=() p
+  for a in "$@"; do
+    case "$a" in
+      --asan) want+=("${ASAN_PACKAGES[@]}") ;;
+      --cross) want+=("${CROSS_PACKAGES[@]}") ;;
+    esac
+  done
+  if printf '%s\n' "${want[@]}" | grep -q ':armhf' && ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    as_root dpkg --add-architecture armhf
+    as_root apt-get update
+  fi
+  for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    [ -n "${QZ_SKIP_APT_UPDATE:-}" ] || as_root apt-get update
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)"
+}
+
+case "${1:-}" in
+  run)  deps; build; exec ./build/default/console/demo_qz ;;
+  test) deps; build; ctest --preset default -j "$(nproc)" ;;
+  deps) shift; deps "$@" ;;
+  *) echo "usage: $0 run|test|deps [--asan] [--cross]" >&2; exit 2 ;;
+esac
