@@ -62,3 +62,38 @@ function(qz_add_gtest name)
     PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QZ_SIM_DEFAULT=${QZ_SIM_DEFAULT_BUILD_DIR};QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# qz_sim_default_file(SOURCE <file> DEST <path-under-root> [DEPENDS <target>...])
+# Places <file> at root/<path-under-root> of the default simulated device (build and install).
+# All such files are collected by the target qz_sim_default, which is part of ALL.
+function(qz_sim_default_file)
+  cmake_parse_arguments(F "" "SOURCE;DEST" "DEPENDS" ${ARGN})
+  if(NOT F_SOURCE OR NOT F_DEST)
+    message(FATAL_ERROR "qz_sim_default_file: SOURCE and DEST are required")
+  endif()
+  get_filename_component(src ${F_SOURCE} ABSOLUTE)
+  string(REGEX REPLACE "^/+" "" dest "${F_DEST}")
+  set(out ${QZ_SIM_DEFAULT_BUILD_DIR}/root/${dest})
+  get_filename_component(outdir ${out} DIRECTORY)
+  set(deps ${src})
+  if(F_DEPENDS)
+    list(APPEND deps ${F_DEPENDS})
+  endif()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${out}
+    DEPENDS ${deps}
+    COMMENT "Default device: root/${dest}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "${dest}" id)
+  set(tgt qz_sim_default_${id})
+  add_custom_target(${tgt} DEPENDS ${out})
+  if(NOT TARGET qz_sim_default)
+    add_custom_target(qz_sim_default ALL)
+  endif()
+  add_dependencies(qz_sim_default ${tgt})
+  get_filename_component(destdir ${dest} DIRECTORY)
+  get_filename_component(destname ${dest} NAME)
+  install(FILES ${out} DESTINATION ${CMAKE_INSTALL_DATADIR}/qz/sim-default/root/${destdir}
+    RENAME ${destname})
+endfunction()

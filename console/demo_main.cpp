@@ -1,0 +1,195 @@
+#include "demo_main.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "copywriter.h"
+#include "demo_catalogue.h"
+#include "demo_exec.h"
+#include "demo_getline.h"
+#include "demo_variable_init.h"
+
+namespace demo_symbols {
+
+namespace {
+
+#define DEMO_COUNT_ONE(M) +1
+constexpr unsigned module_init_count = 0 DEMO_VARIABLE_INIT_MODULES(DEMO_COUNT_ONE);
+#undef DEMO_COUNT_ONE
+
+// The terminal settings found at start, put back on every way out.
+struct termios saved_termios;
+volatile sig_atomic_t termios_saved = 0;
+// How long the end of a run waits for the pump to copy what is left.
+constexpr int drain_timeout_ms = 3000;
+
+void restore_terminal() {
+    if (termios_saved) tcsetattr(DEMO_STDIN, TCSAFLUSH, &saved_termios);
+}
+
+// atexit: whatever ends the process normally (a module's exit(), a failed key
+// read) leaves the terminal as it was and lets the pump copy what is queued.
+void at_exit_raw() {
+    restore_terminal();
+    termios_saved = 0;
+    demo_pump_finish(DEMO_STDOUT, DEMO_STDERR, drain_timeout_ms);
+}
+
+void on_fatal_signal(int sig) {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+int plain_line_mode() {
+    // The framework's direct writes (hints, arity messages) go to descriptor 4;
+    // point it and its neighbours at this process's own streams rather than at
+    // whatever file happens to hold those numbers.
+    ::dup2(0, DEMO_STDIN);
+    ::dup2(1, DEMO_STDOUT);
+    ::dup2(2, DEMO_STDERR);
+    // Unbuffered, so that printed output and direct writes keep their order.
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::printf("version 1\n");
+    demo_variable_init_all();
+    char buf[1024];
+    for (;;) {
+        std::printf("QZ > ");
+        std::memset(buf, 0, sizeof buf);
+        if (std::fgets(buf, 512, stdin) == nullptr) {
+            std::printf("\n");
+            if (std::feof(stdin)) return 0;  // input has ended for good
+            std::clearerr(stdin);
+            continue;
+        }
+        const size_t n = std::strlen(buf);
+        size_t i = 0;
+        while (i < n && !printable(static_cast<unsigned char>(buf[i]))) ++i;
+        if (i < n) {
+            demo_exec::instance().commit(buf + i, static_cast<unsigned>(n - i));
+        } else {
+            std::printf("\n");
+        }
+    }
+}
+
+bool dup_to(int from, int to) { return ::dup2(from, to) == to; }
+
+} // namespace
+
+void demo_sigint_handler(int) {}
+
+void demo_variable_init_all() {
+    demo_init_fn cxx[module_init_count] = {};
+    demo_init_fn c[module_init_count] = {};
+    demo_variable_inits_cxx(cxx);
+    demo_variable_inits_c(c);
+    for (unsigned i = 0; i < module_init_count; ++i) {
+        if (cxx[i]) cxx[i]();
+        else if (c[i]) c[i]();
+    }
+}
+
+int DEMO_QZ_main(int argc, char** argv) {
+    (void)argc;
+    struct rlimit core = {RLIM_INFINITY, RLIM_INFINITY};
+    (void)setrlimit(RLIMIT_CORE, &core);
+    demo_cmd_catalogue_init();
+
+    const char* name = (argv && argv[0]) ? argv[0] : "";
+    if (std::strstr(name, "demo_qz") == nullptr) return plain_line_mode();
+
+    bool ok = true;
+    if (!dup_to(0, DEMO_STDIN)) {
+        std::printf("dup DEMO_STDIN failed!(%s)\n", std::strerror(errno));
+        ok = false;
+    }
+    if (ok && !dup_to(1, DEMO_STDOUT)) {
+        std::printf("dup DEMO_STDOUT failed!(%s)\n", std::strerror(errno));
+        ok = false;
+    }
+    if (ok && !dup_to(2, DEMO_STDERR)) {
+        demo_printf("dup DEMO_STDERR failed!(%s)\n", std::strerror(errno));
+        ok = false;
+    }
+    int pipefd[2] = {-1, -1};
+    if (ok && ::pipe2(pipefd, O_CLOEXEC) != 0) {
+        demo_printf("open pipe failed!(%s)\n", std::strerror(errno));
+        ok = false;
+    }
+    int zero = -1;
+    if (ok && (zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC)) < 0) {
+        demo_printf("open zero stream failed!(%s)\n", std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        // Nothing is redirected yet: standard error is still the terminal's.
+        std::fprintf(stderr, "prepare failed!\n");
+        return 1;
+    }
+    ::dup2(zero, 0);
+    ::close(zero);
+    ::dup2(pipefd[1], 1);
+    ::dup2(pipefd[1], 2);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    setvbuf(stderr, nullptr, _IONBF, 0);
+    ::close(pipefd[1]);
+
+    if (copywriter::create(pipefd[0], DEMO_STDOUT) != 0) {
+        // Put the streams back so the reason reaches the terminal.
+        ::dup2(DEMO_STDOUT, 1);
+        ::dup2(DEMO_STDERR, 2);
+        std::exit(-1);
+    }
+    std::atexit(at_exit_raw);
+
+    struct sigaction sa {};
+    sa.sa_handler = demo_sigint_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: Ctrl-C must cut a blocking key read short
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGQUIT, SIG_IGN);
+
+    if (tcgetattr(DEMO_STDIN, &saved_termios) != 0) {
+        perror("tcgetattr\n");
+        std::exit(-1);
+    }
+    termios_saved = 1;
+    // The terminal is changed from here on: leave it as found on a killing signal too.
+    struct sigaction fatal {};
+    fatal.sa_handler = on_fatal_signal;
+    sigemptyset(&fatal.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &fatal, nullptr);
+
+    struct termios work = saved_termios;
+    work.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ECHOCTL);
+    if (tcsetattr(DEMO_STDIN, TCSANOW, &work) != 0) {
+        perror("tcsetattr\n");
+        std::exit(-1);
+    }
+
+    std::printf("compile time:%s\n", __TIME__);
+    std::printf("help for cmd help message.\n");
+    std::printf("Ctrl+D quit demo_qz.\n");
+    demo_variable_init_all();
+    demo_getline();
+
+    termios_saved = 0;
+    if (tcsetattr(DEMO_STDIN, TCSAFLUSH, &saved_termios) != 0) {
+        perror("tcsetattr\n");
+        std::exit(-1);
+    }
+    return 0;
+}
+
+} // namespace demo_symbols

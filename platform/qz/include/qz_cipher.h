@@ -1,0 +1,30 @@
+/* CIPHER: Block-cipher engine. */
+#ifndef QZ_CIPHER_H
+#define QZ_CIPHER_H
+
+#include "qz_common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Init record (4 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* the record's size: 4 */
+    QZ_U16 u16Reserved;
+} QZ_CIPHER_InitParams_t;
+
+/* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
+QZ_RESULT QZ_CIPHER_Init(const QZ_CIPHER_InitParams_t* pstInitParams);
+QZ_RESULT QZ_CIPHER_DeInit(void);
+/* eCmd: a QZ_DBG_CMD_e. SET_LEVEL: u32Value is a QZ_DBG_LEVEL_e; DUMP_INFO: u32Value 1
+ * prints everything. */
+QZ_RESULT QZ_CIPHER_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(QZ_CIPHER_InitParams_t) == 4, "CIPHER init record size");
+#endif
+
+#endif /* QZ_CIPHER_H */

@@ -1,0 +1,31 @@
+/* MHL: MHL source control. */
+#ifndef QZ_MHL_H
+#define QZ_MHL_H
+
+#include "qz_common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Init record (8 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* the record's size: 8 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32Reserved;
+} QZ_MHL_InitParams_t;
+
+/* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
+QZ_RESULT QZ_MHL_Init(const QZ_MHL_InitParams_t* pstInitParams);
+QZ_RESULT QZ_MHL_DeInit(void);
+/* eCmd: a QZ_DBG_CMD_e. SET_LEVEL: u32Value is a QZ_DBG_LEVEL_e; DUMP_INFO: u32Value 1
+ * prints everything. */
+QZ_RESULT QZ_MHL_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(QZ_MHL_InitParams_t) == 8, "MHL init record size");
+#endif
+
+#endif /* QZ_MHL_H */

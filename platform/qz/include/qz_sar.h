@@ -1,0 +1,31 @@
+/* SAR: SAR analog-to-digital converter (keypad). */
+#ifndef QZ_SAR_H
+#define QZ_SAR_H
+
+#include "qz_common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Init record (12 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* the record's size: 12 */
+    QZ_U16 u16Reserved;
+    QZ_U32 au32Reserved[2];
+} QZ_SAR_InitParams_t;
+
+/* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
+QZ_RESULT QZ_SAR_Init(const QZ_SAR_InitParams_t* pstInitParams);
+QZ_RESULT QZ_SAR_DeInit(void);
+/* eCmd: a QZ_DBG_CMD_e. SET_LEVEL: u32Value is a QZ_DBG_LEVEL_e; DUMP_INFO: u32Value 1
+ * prints everything. */
+QZ_RESULT QZ_SAR_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(QZ_SAR_InitParams_t) == 12, "SAR init record size");
+#endif
+
+#endif /* QZ_SAR_H */

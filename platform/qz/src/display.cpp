@@ -1,0 +1,972 @@
+// Display model: displays 0 and 1 with two windows each; window state read back as set,
+// events on the display callback thread, and a compositor of the windows' sources.
+#include "qz_display.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "display_compose.h"
+#include "qzsim/qzsim.h"
+#include "video_model.h"
+
+namespace {
+
+using qzsim::Module;
+using qzsim::display::SourcePicture;
+
+constexpr Module kMod = Module::DISPLAY;
+
+struct Callback {
+    QZ_U32 flags = 0;
+    QZ_DISPLAY_EventCallback fn = nullptr;
+    QZ_HANDLE handle = QZ_INVALID_HANDLE;
+};
+
+struct Rect {
+    uint16_t x = 0xFFFF, y = 0xFFFF, w = 0xFFFF, h = 0xFFFF;  // the whole-area markers
+};
+
+struct Object {
+    bool is_window = false;
+    uint32_t display = 0;
+    uint32_t window = 0;  // windows only
+    Callback cb;
+    uint32_t pattern_mode = 0;
+    bool pattern_on = false;
+};
+
+struct Display : Object {
+    QZ_DISPLAY_Color_t color{0, 0, 0};
+    uint32_t timing = E_QZ_DISPLAY_TIMING_1920x1080_60;
+    uint32_t attr[2] = {0, 0};
+    int32_t shift_x = 0, shift_y = 0;
+};
+
+struct Window : Object {
+    QZ_HANDLE input = QZ_INVALID_HANDLE;
+    bool enabled = false;
+    uint32_t mute = 0;
+    QZ_DISPLAY_Color_t mute_color{0, 0, 0};
+    Rect in_pending, out_pending, in_applied, out_applied;
+    bool in_null = true, out_null = true;  // pending rectangle given as null
+    uint32_t zorder = 0;
+    uint32_t alpha = 0xFF;
+    bool frozen = false;
+    uint64_t frozen_frame = 0;
+    bool p2p = false, panorama = false;
+    uint8_t hdr = 0;
+    uint32_t picture_mode = 0;
+    QZ_DISPLAY_PictureModeParams_t picture{};
+    QZ_DISPLAY_ColorTemperature_t colortemp{};
+    uint32_t nr_enable = 0, nr_level = 0;
+    uint32_t game = 0;
+    uint32_t xvycc = 0, xvycc_format = 0;
+    uint16_t last_w = 0, last_h = 0;  // applied output size last reported
+};
+
+// Index in the handle table: displays 0-1, windows 2 + display * 2 + window.
+uint32_t window_slot(uint32_t d, uint32_t w) { return 2 + d * 2 + w; }
+
+struct State {
+    qzsim::Lifecycle lc{kMod};
+    qzsim::ObjectTable<Object> table{kMod, 6};
+    std::mutex mu;  // guards the objects' fields; never held while user code runs
+    std::map<Module, qzsim::display::SourceFn> sources;
+};
+
+State& st() {
+    static State* s = new State;  // immortal: callback threads may outlive main
+    return *s;
+}
+
+QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+#define TRACE(args, r) traced(__func__, args, r)
+
+std::shared_ptr<Object> lookup(QZ_HANDLE h, QZ_RESULT* err) {
+    if (!st().lc.inited()) {
+        *err = QZ_ERR_NOT_INITED;
+        return nullptr;
+    }
+    auto o = st().table.lookup(h, err);
+    if (!o) *err = QZ_ERR_INVALID_HANDLE;
+    return o;
+}
+std::shared_ptr<Display> lookup_display(QZ_HANDLE h, QZ_RESULT* err) {
+    auto o = lookup(h, err);
+    if (!o) return nullptr;
+    if (o->is_window) {
+        *err = QZ_ERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    return std::static_pointer_cast<Display>(o);
+}
+std::shared_ptr<Window> lookup_window(QZ_HANDLE h, QZ_RESULT* err) {
+    auto o = lookup(h, err);
+    if (!o) return nullptr;
+    if (!o->is_window) {
+        *err = QZ_ERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    return std::static_pointer_cast<Window>(o);
+}
+
+struct TimingSize {
+    uint16_t w, h;
+};
+TimingSize timing_size(uint32_t t) {
+    if (t <= 3) {
+        static const TimingSize sd[4] = {{720, 240}, {720, 480}, {720, 288}, {720, 576}};
+        return sd[t];
+    }
+    if (t <= 5) return {1280, 720};
+    if (t <= 25) return {1920, 1080};
+    return {3840, 2160};
+}
+
+// Runs `fn` with the object's callback on the display callback thread, when registered for
+// one of `flags`. `data` is copied so the event outlives the caller's frame.
+template <size_t N>
+void post_event(const std::shared_ptr<Object>& o, uint32_t slot, QZ_U32 flags, const uint8_t (&data)[N]) {
+    Callback cb;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        cb = o->cb;
+    }
+    if (!cb.fn || !(cb.flags & flags)) return;
+    struct Buf {
+        uint8_t b[N];
+    } buf;
+    std::memcpy(buf.b, data, N);
+    qzsim::post_callback(kMod, slot, [cb, flags, buf]() mutable { cb.fn(cb.handle, flags, buf.b); });
+}
+
+void resolve_output(const Rect& r, bool null_rect, uint32_t ow, uint32_t oh, QZ_DISPLAY_Rect_t* out) {
+    uint32_t x = (null_rect || r.x == 0xFFFF) ? 0 : std::min<uint32_t>(r.x, ow);
+    uint32_t y = (null_rect || r.y == 0xFFFF) ? 0 : std::min<uint32_t>(r.y, oh);
+    uint32_t w = (null_rect || r.w == 0xFFFF) ? ow - x : std::min<uint32_t>(r.w, ow - x);
+    uint32_t h = (null_rect || r.h == 0xFFFF) ? oh - y : std::min<uint32_t>(r.h, oh - y);
+    *out = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
+}
+
+bool source_of(QZ_HANDLE input, SourcePicture* pic) {
+    *pic = SourcePicture{};
+    if (input == QZ_INVALID_HANDLE) return false;
+    Module m;
+    if (!qzsim::handle_module(input, &m)) return false;
+    if (m == Module::VIDEO) return qzsim::video::source_picture(input, pic);
+    qzsim::display::SourceFn fn;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        auto it = st().sources.find(m);
+        if (it != st().sources.end()) fn = it->second;
+    }
+    if (fn) return fn(input, pic);
+    if (m == Module::EXTIN || m == Module::AFE) {  // a test card until the input model says more
+        pic->valid = true;
+        pic->width = 1920;
+        pic->height = 1080;
+        pic->frame_rate_x1000 = 60000;
+        pic->seed = input & 0xFFF;
+        return true;
+    }
+    return false;
+}
+
+void resolve_input(const Window& w, QZ_DISPLAY_Rect_t* out, uint32_t ow, uint32_t oh) {
+    SourcePicture pic;
+    uint32_t sw = ow, sh = oh;  // without a picture the whole source reads as the output size
+    if (source_of(w.input, &pic) && pic.valid && pic.width && pic.height) {
+        sw = pic.width;
+        sh = pic.height;
+    }
+    resolve_output(w.in_applied, w.in_null, sw, sh, out);
+}
+
+// One pixel of a source picture: colour bars tinted by the source's seed, with a band that
+// moves with the picture counter so that a frozen or stopped picture differs from a playing one.
+uint32_t source_pixel(const SourcePicture& pic, uint32_t sx, uint32_t sy) {
+    if (!pic.valid || !pic.width || !pic.height) return 0xFF000000u;
+    static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    uint32_t c = bars[(sx * 8 / pic.width) & 7];
+    uint32_t tint = (pic.seed * 2654435761u) >> 24;
+    c ^= tint & 0x3F;
+    uint32_t band = static_cast<uint32_t>(pic.frame % 16) * pic.height / 16;
+    if (sy >= band && sy < band + pic.height / 16 + 1) c ^= 0x404040;
+    return 0xFF000000u | c;
+}
+
+uint32_t pattern_pixel(uint32_t mode, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+    // Colour bars by fractions of the width, so that the proportions do not depend on timing.
+    static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    if (mode == 0) return 0xFF000000u | ((x * 255 / std::max<uint32_t>(w, 1)) * 0x010101u);
+    if (mode == 1) return 0xFF000000u | (((x / 32 + y / 32) & 1) ? 0xFFFFFF : 0);
+    (void)h;
+    return 0xFF000000u | bars[(x * 8 / std::max<uint32_t>(w, 1)) & 7];
+}
+
+uint32_t color_argb(const QZ_DISPLAY_Color_t& c) {
+    return 0xFF000000u | ((c.u32Red & 0xFF) << 16) | ((c.u32Green & 0xFF) << 8) | (c.u32Blue & 0xFF);
+}
+
+uint32_t blend(uint32_t under, uint32_t over, uint32_t alpha) {
+    if (alpha >= 255) return over;
+    uint32_t r = 0xFF000000u;
+    for (int s = 0; s < 24; s += 8) {
+        uint32_t a = (under >> s) & 0xFF, b = (over >> s) & 0xFF;
+        r |= ((a * (255 - alpha) + b * alpha) / 255) << s;
+    }
+    return r;
+}
+
+// Draws window `w` (at output size ow x oh) into a frame of fw x fh scaled from the output.
+void draw_window(const Window& w, uint32_t ow, uint32_t oh, uint32_t fw, uint32_t fh, std::vector<uint32_t>& px,
+                 bool whole_frame) {
+    QZ_DISPLAY_Rect_t orc, irc;
+    resolve_output(w.out_applied, w.out_null, ow, oh, &orc);
+    resolve_input(w, &irc, ow, oh);
+    SourcePicture pic;
+    source_of(w.input, &pic);
+    if (w.frozen) pic.frame = w.frozen_frame;
+    uint32_t x0 = whole_frame ? 0 : orc.u16X * fw / ow, y0 = whole_frame ? 0 : orc.u16Y * fh / oh;
+    uint32_t x1 = whole_frame ? fw : (orc.u16X + orc.u16Width) * fw / ow;
+    uint32_t y1 = whole_frame ? fh : (orc.u16Y + orc.u16Height) * fh / oh;
+    for (uint32_t y = y0; y < y1 && y < fh; ++y) {
+        for (uint32_t x = x0; x < x1 && x < fw; ++x) {
+            uint32_t c;
+            uint32_t rx = x - x0, ry = y - y0, rw = x1 - x0, rh = y1 - y0;
+            if (w.mute) {
+                c = color_argb(w.mute_color);
+            } else if (w.pattern_on) {
+                c = pattern_pixel(w.pattern_mode, rx, ry, rw, rh);
+            } else {
+                uint32_t sx = irc.u16X + rx * irc.u16Width / std::max<uint32_t>(rw, 1);
+                uint32_t sy = irc.u16Y + ry * irc.u16Height / std::max<uint32_t>(rh, 1);
+                c = source_pixel(pic, sx, sy);
+            }
+            uint32_t& dst = px[static_cast<size_t>(y) * fw + x];
+            dst = whole_frame ? c : blend(dst, c, w.alpha);
+        }
+    }
+}
+
+QZ_RESULT window_call(QZ_HANDLE h, const char* fn, const std::string& args,
+                      const std::function<QZ_RESULT(Window&)>& body) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(h, &r);
+    if (w) {
+        std::lock_guard<std::mutex> g(st().mu);
+        r = body(*w);
+    }
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+QZ_RESULT display_call(QZ_HANDLE h, const char* fn, const std::string& args,
+                       const std::function<QZ_RESULT(Display&)>& body) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup_display(h, &r);
+    if (d) {
+        std::lock_guard<std::mutex> g(st().mu);
+        r = body(*d);
+    }
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+#define WIN(h, args, ...) window_call(h, __func__, args, [&](Window & w) -> QZ_RESULT __VA_ARGS__)
+#define DISP(h, args, ...) display_call(h, __func__, args, [&](Display & d) -> QZ_RESULT __VA_ARGS__)
+
+std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
+
+void dump(bool) {
+    for (uint32_t i = 0; i < 6; ++i) {
+        if (!st().table.is_open(i)) continue;
+        auto o = st().table.at(i);
+        if (!o) continue;
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!o->is_window) {
+            auto& d = static_cast<Display&>(*o);
+            printf("[DISPLAY] display %u timing %u refs %d\n", d.display, d.timing, st().table.refs(i));
+        } else {
+            auto& w = static_cast<Window&>(*o);
+            printf("[DISPLAY] window %u/%u input 0x%x enabled %d mute 0x%x zorder %u refs %d\n", w.display, w.window,
+                   w.input, w.enabled, w.mute, w.zorder, st().table.refs(i));
+        }
+    }
+}
+
+}  // namespace
+
+namespace qzsim::display {
+
+void register_source(Module m, SourceFn fn) {
+    std::lock_guard<std::mutex> g(st().mu);
+    st().sources[m] = std::move(fn);
+}
+
+bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
+    if (index >= 2 || !st().lc.inited()) return false;
+    auto o = st().table.at(index);
+    if (!o) return false;
+    std::lock_guard<std::mutex> g(st().mu);
+    TimingSize s = timing_size(static_cast<Display&>(*o).timing);
+    *width = s.w;
+    *height = s.h;
+    return true;
+}
+
+bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
+    if (index >= 2 || !width || !height || !st().lc.inited()) return false;
+    auto o = st().table.at(index);
+    if (!o) return false;
+    std::vector<std::shared_ptr<Window>> wins;
+    for (uint32_t w = 0; w < 2; ++w)
+        if (auto wo = st().table.at(window_slot(index, w))) wins.push_back(std::static_pointer_cast<Window>(wo));
+    Display disp;
+    std::vector<Window> copies;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        disp = static_cast<Display&>(*o);
+        for (auto& w : wins)
+            if (w->enabled) copies.push_back(*w);
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const Window& a, const Window& b) { return a.zorder < b.zorder; });
+    TimingSize s = timing_size(disp.timing);
+    argb->assign(static_cast<size_t>(width) * height, color_argb(disp.color));
+    if (disp.pattern_on) {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                (*argb)[static_cast<size_t>(y) * width + x] = pattern_pixel(disp.pattern_mode, x, y, width, height);
+        return true;
+    }
+    for (const Window& w : copies) draw_window(w, s.w, s.h, width, height, *argb, false);
+    return true;
+}
+
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
+    QZ_RESULT r;
+    auto w = lookup_window(window, &r);
+    if (!w || !width || !height) return false;
+    Window copy;
+    TimingSize s{1920, 1080};
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        copy = *w;
+    }
+    uint32_t ow = s.w, oh = s.h;
+    output_size(copy.display, &ow, &oh);
+    argb->assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    draw_window(copy, ow, oh, width, height, *argb, true);
+    return true;
+}
+
+}  // namespace qzsim::display
+
+extern "C" {
+
+QZ_RESULT QZ_DISPLAY_Init(const QZ_DISPLAY_InitParams_t* pstInit) {
+    // The callers' records carry 2 in their first field; any value is taken.
+    (void)pstInit;
+    return TRACE("", st().lc.init());
+}
+
+QZ_RESULT QZ_DISPLAY_DeInit(void) {
+    QZ_RESULT r = st().lc.deinit([] {
+        for (uint32_t i = 0; i < 6; ++i) qzsim::quiesce_callbacks(kMod, i);
+        st().table.clear();
+    });
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_DISPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
+    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
+}
+
+QZ_RESULT QZ_DISPLAY_GetCaps(QZ_U8 u8DispIndex, QZ_DISPLAY_Caps_t* pstCaps) {
+    QZ_RESULT r = QZ_OK;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!pstCaps || u8DispIndex >= 2) r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        pstCaps->u8SupportedDispCount = 2;
+        pstCaps->u8SupportedWindowCountByDisp = 2;
+        pstCaps->bIsSupport4K2K60POutput = 1;
+    }
+    return TRACE(qzsim::fmt("%u", u8DispIndex), r);
+}
+
+QZ_RESULT QZ_DISPLAY_Open(QZ_U8 u8DispIndex, QZ_HANDLE* phDisp) {
+    QZ_RESULT r;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!phDisp || u8DispIndex >= 2) r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        auto d = std::make_shared<Display>();
+        d->display = u8DispIndex;
+        r = st().table.open(u8DispIndex, d, phDisp);
+        if (r == QZ_OK) {
+            std::lock_guard<std::mutex> g(st().mu);
+            d->cb.handle = *phDisp;
+        }
+    }
+    return TRACE(qzsim::fmt("%u", u8DispIndex), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetDisplayHandle(QZ_U8 u8DispIndex, QZ_HANDLE* phDisp) {
+    QZ_RESULT r;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!phDisp || u8DispIndex >= 2) r = QZ_ERR_INVALID_PARAMETER;
+    else r = st().table.get(u8DispIndex, phDisp);
+    return TRACE(qzsim::fmt("%u", u8DispIndex), r);
+}
+
+static QZ_RESULT close_handle(QZ_HANDLE h, bool window) {
+    QZ_RESULT r = QZ_OK;
+    auto o = window ? std::shared_ptr<Object>(lookup_window(h, &r)) : std::shared_ptr<Object>(lookup_display(h, &r));
+    if (!o) return r;
+    uint32_t idx = o->is_window ? window_slot(o->display, o->window) : o->display;
+    std::shared_ptr<Object> last;
+    r = st().table.close(h, &last);
+    if (r == QZ_OK && last) qzsim::quiesce_callbacks(kMod, idx);
+    return r;
+}
+
+QZ_RESULT QZ_DISPLAY_Close(QZ_HANDLE hDisp) { return TRACE(hx(hDisp), close_handle(hDisp, false)); }
+
+QZ_RESULT QZ_DISPLAY_OpenWindowHandle(QZ_U8 u8WinIndex, QZ_HANDLE hDisp, QZ_HANDLE* phWin) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup_display(hDisp, &r);
+    if (d) {
+        if (!phWin || u8WinIndex >= 2) r = QZ_ERR_INVALID_PARAMETER;
+        else {
+            auto w = std::make_shared<Window>();
+            w->is_window = true;
+            w->display = d->display;
+            w->window = u8WinIndex;
+            r = st().table.open(window_slot(d->display, u8WinIndex), w, phWin);
+            if (r == QZ_OK) {
+                std::lock_guard<std::mutex> g(st().mu);
+                w->cb.handle = *phWin;
+            }
+        }
+    }
+    return TRACE(qzsim::fmt("%u, %s", u8WinIndex, hx(hDisp).c_str()), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetWindowHandle(QZ_U8 u8WinIndex, QZ_HANDLE hDisp, QZ_HANDLE* phWin) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup_display(hDisp, &r);
+    if (d) {
+        if (!phWin || u8WinIndex >= 2) r = QZ_ERR_INVALID_PARAMETER;
+        else r = st().table.get(window_slot(d->display, u8WinIndex), phWin);
+    }
+    return TRACE(qzsim::fmt("%u, %s", u8WinIndex, hx(hDisp).c_str()), r);
+}
+
+QZ_RESULT QZ_DISPLAY_CloseWindowHandle(QZ_HANDLE hWin) { return TRACE(hx(hWin), close_handle(hWin, true)); }
+
+QZ_RESULT QZ_DISPLAY_Dup(QZ_HANDLE hHandle, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
+    QZ_RESULT r = QZ_OK;
+    if (lookup(hHandle, &r)) r = phNew ? st().table.dup(hHandle, phNew) : QZ_ERR_INVALID_PARAMETER;
+    return TRACE(qzsim::fmt("%s, %u", hx(hHandle).c_str(), bStrongRef), r);
+}
+
+static QZ_RESULT register_cb(QZ_HANDLE h, bool window, const QZ_DISPLAY_CallbackParams_t* cb) {
+    QZ_RESULT r = QZ_OK;
+    auto o = lookup(h, &r);
+    if (!o) return r;
+    if (o->is_window != window) return QZ_ERR_INVALID_HANDLE;
+    if (!cb || !cb->pfCallback) return QZ_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(st().mu);
+    // Flags accumulate over registrations; the latest function is the one called.
+    o->cb.flags |= cb->u32EventFlags;
+    o->cb.fn = cb->pfCallback;
+    o->cb.handle = h;
+    return QZ_OK;
+}
+static QZ_RESULT unregister_cb(QZ_HANDLE h, bool window, QZ_U32 flags) {
+    QZ_RESULT r = QZ_OK;
+    auto o = lookup(h, &r);
+    if (!o) return r;
+    if (o->is_window != window) return QZ_ERR_INVALID_HANDLE;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        o->cb.flags &= ~flags;
+        if (!o->cb.flags) o->cb.fn = nullptr;
+    }
+    uint32_t idx = o->is_window ? window_slot(o->display, o->window) : o->display;
+    qzsim::quiesce_callbacks(kMod, idx);
+    return QZ_OK;
+}
+
+QZ_RESULT QZ_DISPLAY_RegisterDisplayCallback(QZ_HANDLE hDisp, const QZ_DISPLAY_CallbackParams_t* pstCb) {
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDisp).c_str(), pstCb ? pstCb->u32EventFlags : 0), register_cb(hDisp, false, pstCb));
+}
+QZ_RESULT QZ_DISPLAY_UnRegisterDisplayCallback(QZ_HANDLE hDisp, QZ_U32 u32EventFlags) {
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDisp).c_str(), u32EventFlags), unregister_cb(hDisp, false, u32EventFlags));
+}
+QZ_RESULT QZ_DISPLAY_RegisterWindowCallback(QZ_HANDLE hWin, const QZ_DISPLAY_CallbackParams_t* pstCb) {
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hWin).c_str(), pstCb ? pstCb->u32EventFlags : 0), register_cb(hWin, true, pstCb));
+}
+QZ_RESULT QZ_DISPLAY_UnRegisterWindowCallback(QZ_HANDLE hWin, QZ_U32 u32EventFlags) {
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hWin).c_str(), u32EventFlags), unregister_cb(hWin, true, u32EventFlags));
+}
+
+QZ_RESULT QZ_DISPLAY_ConnectWindowInput(QZ_HANDLE hInput, QZ_HANDLE hWin) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w) {
+        SourcePicture pic;
+        if (!source_of(hInput, &pic)) {
+            r = QZ_ERR_INVALID_HANDLE;
+        } else {
+            {
+                std::lock_guard<std::mutex> g(st().mu);
+                w->input = hInput;
+            }
+            uint8_t data[8] = {0, 0, static_cast<uint8_t>(w->window), static_cast<uint8_t>(w->display), 0, 0, 0, 0};
+            post_event(w, window_slot(w->display, w->window), QZ_DISPLAY_WINDOW_EVENT_SOURCE_CHANGE, data);
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %s", hx(hInput).c_str(), hx(hWin).c_str()), r);
+}
+
+QZ_RESULT QZ_DISPLAY_DisconnectWindowInput(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.input = QZ_INVALID_HANDLE;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_EnableWindow(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.enabled = true;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_DisableWindow(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.enabled = false;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowEnableStatus(QZ_HANDLE hWin, QZ_U32* pu32Status) {
+    return WIN(hWin, hx(hWin), {
+        if (!pu32Status) return QZ_ERR_INVALID_PARAMETER;
+        *pu32Status = w.enabled ? 1 : 0;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_EnableWindowMute(QZ_HANDLE hWin, QZ_U32 u32MuteFlags) {
+    return WIN(hWin, qzsim::fmt("%s, 0x%x", hx(hWin).c_str(), u32MuteFlags), {
+        w.mute |= u32MuteFlags;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_DisableWindowMute(QZ_HANDLE hWin, QZ_U32 u32MuteFlags) {
+    return WIN(hWin, qzsim::fmt("%s, 0x%x", hx(hWin).c_str(), u32MuteFlags), {
+        w.mute &= ~u32MuteFlags;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetWindowMuteColor(QZ_HANDLE hWin, const QZ_DISPLAY_Color_t* pstColor) {
+    return WIN(hWin, hx(hWin), {
+        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
+        w.mute_color = *pstColor;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowMuteStatus(QZ_HANDLE hWin, QZ_U32* pu32MuteFlags, QZ_DISPLAY_Color_t* pstColor) {
+    return WIN(hWin, hx(hWin), {
+        if (!pu32MuteFlags && !pstColor) return QZ_ERR_INVALID_PARAMETER;
+        if (pu32MuteFlags) *pu32MuteFlags = w.mute;
+        if (pstColor) *pstColor = w.mute_color;
+        return QZ_OK;
+    });
+}
+
+static std::string rect_arg(QZ_HANDLE h, const QZ_DISPLAY_Rect_t* r) {
+    if (!r) return hx(h) + ", NULL";
+    return qzsim::fmt("%s, {%u, %u, %u, %u}", hx(h).c_str(), r->u16X, r->u16Y, r->u16Width, r->u16Height);
+}
+
+QZ_RESULT QZ_DISPLAY_UpdateWindowInputRect(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRect) {
+    return WIN(hWin, rect_arg(hWin, pstRect), {
+        w.in_null = !pstRect;
+        w.in_pending = pstRect ? Rect{pstRect->u16X, pstRect->u16Y, pstRect->u16Width, pstRect->u16Height} : Rect{};
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_UpdateWindowOutputRect(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRect) {
+    return WIN(hWin, rect_arg(hWin, pstRect), {
+        w.out_null = !pstRect;
+        w.out_pending = pstRect ? Rect{pstRect->u16X, pstRect->u16Y, pstRect->u16Width, pstRect->u16Height} : Rect{};
+        return QZ_OK;
+    });
+}
+
+static uint32_t display_timing_locked(uint32_t d) {
+    auto o = st().table.at(d);
+    return o ? static_cast<Display&>(*o).timing : static_cast<uint32_t>(E_QZ_DISPLAY_TIMING_1920x1080_60);
+}
+
+QZ_RESULT QZ_DISPLAY_GetWindowInputRect(QZ_HANDLE hWin, QZ_DISPLAY_Rect_t* pstRect) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w) {
+        if (!pstRect) r = QZ_ERR_INVALID_PARAMETER;
+        else {
+            Window copy;
+            TimingSize s;
+            {
+                std::lock_guard<std::mutex> g(st().mu);
+                copy = *w;
+                s = timing_size(display_timing_locked(w->display));
+            }
+            resolve_input(copy, pstRect, s.w, s.h);  // asks the source: no model lock held
+        }
+    }
+    return TRACE(hx(hWin), r);
+}
+QZ_RESULT QZ_DISPLAY_GetWindowOutputRect(QZ_HANDLE hWin, QZ_DISPLAY_Rect_t* pstRect) {
+    return WIN(hWin, hx(hWin), {
+        if (!pstRect) return QZ_ERR_INVALID_PARAMETER;
+        TimingSize s = timing_size(display_timing_locked(w.display));
+        resolve_output(w.out_applied, w.out_null, s.w, s.h, pstRect);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_ApplyWindowRect(QZ_HANDLE hWin) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w) {
+        bool changed;
+        QZ_DISPLAY_Rect_t o;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            w->in_applied = w->in_pending;
+            w->out_applied = w->out_pending;
+            TimingSize s = timing_size(display_timing_locked(w->display));
+            resolve_output(w->out_applied, w->out_null, s.w, s.h, &o);
+            changed = o.u16Width != w->last_w || o.u16Height != w->last_h;
+            w->last_w = o.u16Width;
+            w->last_h = o.u16Height;
+        }
+        if (changed) {
+            uint8_t data[8] = {0, 0, static_cast<uint8_t>(w->window), static_cast<uint8_t>(w->display),
+                               static_cast<uint8_t>(o.u16Width & 0xFF), static_cast<uint8_t>(o.u16Width >> 8),
+                               static_cast<uint8_t>(o.u16Height & 0xFF), static_cast<uint8_t>(o.u16Height >> 8)};
+            post_event(w, window_slot(w->display, w->window), QZ_DISPLAY_WINDOW_EVENT_SIZE_CHANGE, data);
+        }
+    }
+    return TRACE(hx(hWin), r);
+}
+
+QZ_RESULT QZ_DISPLAY_UpdatePointToPoint(QZ_HANDLE hWin, QZ_U32 bEnable) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), {
+        w.p2p = bEnable != 0;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_UpdatePanorama(QZ_HANDLE hWin, QZ_U32 bEnable) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), {
+        w.panorama = bEnable != 0;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_FreezeWindow(QZ_HANDLE hWin) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w) {
+        QZ_HANDLE in;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            in = w->input;
+        }
+        SourcePicture pic;
+        source_of(in, &pic);
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!w->frozen) w->frozen_frame = pic.frame;
+        w->frozen = true;
+    }
+    return TRACE(hx(hWin), r);
+}
+QZ_RESULT QZ_DISPLAY_UnFreezeWindow(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.frozen = false;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_SetDisplayColor(QZ_HANDLE hDisp, const QZ_DISPLAY_Color_t* pstColor) {
+    return DISP(hDisp, hx(hDisp), {
+        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
+        d.color = *pstColor;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetDisplayColor(QZ_HANDLE hDisp, QZ_DISPLAY_Color_t* pstColor) {
+    return DISP(hDisp, hx(hDisp), {
+        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
+        *pstColor = d.color;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetWindowAlpha(QZ_HANDLE hWin, QZ_U32 u32Alpha) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Alpha), {
+        w.alpha = u32Alpha;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowAlpha(QZ_HANDLE hWin, QZ_U32* pu32Alpha) {
+    return WIN(hWin, hx(hWin), {
+        if (!pu32Alpha) return QZ_ERR_INVALID_PARAMETER;
+        *pu32Alpha = w.alpha;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetWindowZOrder(QZ_HANDLE hWin, QZ_U32 u32ZOrder) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32ZOrder), {
+        w.zorder = u32ZOrder;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowZOrder(QZ_HANDLE hWin, QZ_U32* pu32ZOrder) {
+    return WIN(hWin, hx(hWin), {
+        if (!pu32ZOrder) return QZ_ERR_INVALID_PARAMETER;
+        *pu32ZOrder = w.zorder;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_SetOutputTiming(QZ_HANDLE hDisp, QZ_DISPLAY_OutputTiming_t* pstTiming) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup_display(hDisp, &r);
+    if (d) {
+        if (!pstTiming || pstTiming->eTiming >= E_QZ_DISPLAY_TIMING_NUM) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            TimingSize s = timing_size(pstTiming->eTiming);
+            {
+                std::lock_guard<std::mutex> g(st().mu);
+                d->timing = pstTiming->eTiming;
+            }
+            pstTiming->u16HResolution = s.w;
+            pstTiming->u16VResolution = s.h;
+            uint32_t t = pstTiming->eTiming;
+            uint8_t data[4] = {static_cast<uint8_t>(t), static_cast<uint8_t>(t >> 8), static_cast<uint8_t>(t >> 16),
+                               static_cast<uint8_t>(t >> 24)};
+            // A timing change is announced as started and then done.
+            post_event(d, d->display, QZ_DISPLAY_EVENT_TIMING_CHANGE_START, data);
+            post_event(d, d->display, QZ_DISPLAY_EVENT_TIMING_CHANGE_DONE, data);
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hDisp).c_str(), pstTiming ? pstTiming->eTiming : 0), r);
+}
+QZ_RESULT QZ_DISPLAY_GetOutputTiming(QZ_HANDLE hDisp, QZ_DISPLAY_OutputTiming_t* pstTiming) {
+    return DISP(hDisp, hx(hDisp), {
+        if (!pstTiming) return QZ_ERR_INVALID_PARAMETER;
+        TimingSize s = timing_size(d.timing);
+        pstTiming->eTiming = d.timing;
+        pstTiming->u16HResolution = s.w;
+        pstTiming->u16VResolution = s.h;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetAttr(QZ_HANDLE hDisp, QZ_U32 eAttr, const QZ_DISPLAY_AttrParams_t* pstAttr) {
+    return DISP(hDisp, qzsim::fmt("%s, %u, %u", hx(hDisp).c_str(), eAttr, pstAttr ? pstAttr->u32Value : 0), {
+        if (!pstAttr || eAttr > 1) return QZ_ERR_INVALID_PARAMETER;
+        d.attr[eAttr] = pstAttr->u32Value;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetAttr(QZ_HANDLE hDisp, QZ_U32 eAttr, QZ_DISPLAY_AttrParams_t* pstAttr) {
+    return DISP(hDisp, qzsim::fmt("%s, %u", hx(hDisp).c_str(), eAttr), {
+        if (!pstAttr || eAttr > 1) return QZ_ERR_INVALID_PARAMETER;
+        // Attribute 0 reads back the OSD timing set, or the output timing before any set.
+        pstAttr->u32Value = d.attr[eAttr];
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetPixelShift(QZ_HANDLE hDisp, QZ_S32 s32X, QZ_S32 s32Y) {
+    return DISP(hDisp, qzsim::fmt("%s, %d, %d", hx(hDisp).c_str(), s32X, s32Y), {
+        d.shift_x = s32X;
+        d.shift_y = s32Y;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetPixelShift(QZ_HANDLE hDisp, QZ_U32* pu32X, QZ_U32* pu32Y) {
+    return DISP(hDisp, hx(hDisp), {
+        if (!pu32X || !pu32Y) return QZ_ERR_INVALID_PARAMETER;
+        *pu32X = static_cast<QZ_U32>(d.shift_x);
+        *pu32Y = static_cast<QZ_U32>(d.shift_y);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_GenerateTestPattern(QZ_HANDLE hHandle, QZ_U32 u32Mode, const void* pParams) {
+    QZ_RESULT r = QZ_OK;
+    auto o = lookup(hHandle, &r);
+    if (o) {
+        if (u32Mode > 7) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            // The pattern records carry their enable in their first bytes after the size (mode 0:
+            // the u32 itself); a null record switches the pattern on.
+            bool on = true;
+            if (pParams) {
+                const uint8_t* p = static_cast<const uint8_t*>(pParams);
+                if (u32Mode == 0) {
+                    uint32_t v;
+                    std::memcpy(&v, p, 4);
+                    on = v != 0;
+                } else {
+                    on = p[2] != 0;
+                }
+            }
+            std::lock_guard<std::mutex> g(st().mu);
+            o->pattern_mode = u32Mode;
+            o->pattern_on = on;
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hHandle).c_str(), u32Mode), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetWindowAttr(QZ_HANDLE hWin, QZ_U32 u32Attr, void* pValue) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w) {
+        QZ_HANDLE in;
+        uint8_t hdr;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            in = w->input;
+            hdr = w->hdr;
+        }
+        if (!pValue) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else if (u32Attr == QZ_DISPLAY_WINDOW_ATTR_CONNECTED) {
+            *static_cast<uint8_t*>(pValue) = in != QZ_INVALID_HANDLE ? 1 : 0;
+        } else if (u32Attr == QZ_DISPLAY_WINDOW_ATTR_HDR_ON) {
+            *static_cast<uint8_t*>(pValue) = hdr;
+        } else if (u32Attr == QZ_DISPLAY_WINDOW_ATTR_FRAME_INFO) {
+            auto* f = static_cast<QZ_DISPLAY_WindowFrameInfo_t*>(pValue);
+            SourcePicture pic;
+            bool have = source_of(in, &pic) && pic.valid;
+            uint16_t size = f->u16Size;
+            std::memset(f, 0, sizeof(*f));
+            f->u16Size = size;
+            if (have) {
+                f->DSStatus = 1;
+                f->enCodecType = pic.codec;
+                f->u16FrameRate = static_cast<QZ_U16>(pic.frame_rate_x1000 / 10);
+                f->u8Interlace = pic.interlaced ? 1 : 0;
+                f->u16HorSize = static_cast<QZ_U16>(pic.width);
+                f->u16VerSize = static_cast<QZ_U16>(pic.height);
+                f->u32AspectWidth = pic.width;
+                f->u32AspectHeight = pic.height;
+            }
+        } else {
+            r = QZ_ERR_INVALID_PARAMETER;
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Attr), r);
+}
+QZ_RESULT QZ_DISPLAY_SetWindowAttr(QZ_HANDLE hWin, QZ_U32 u32Attr, const void* pValue) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Attr), {
+        if (!pValue || u32Attr != QZ_DISPLAY_WINDOW_ATTR_HDR_ON) return QZ_ERR_INVALID_PARAMETER;
+        w.hdr = *static_cast<const uint8_t*>(pValue);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_SetWindowPictureMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const QZ_DISPLAY_PictureModeParams_t* pst) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Mode), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        w.picture_mode = u32Mode;
+        w.picture = *pst;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowPictureMode(QZ_HANDLE hWin, QZ_DISPLAY_PictureModeParams_t* pst) {
+    return WIN(hWin, hx(hWin), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        *pst = w.picture;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetWindowColorTemperature(QZ_HANDLE hWin, const QZ_DISPLAY_ColorTemperature_t* pst) {
+    return WIN(hWin, hx(hWin), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        w.colortemp = *pst;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetWindowColorTemperature(QZ_HANDLE hWin, QZ_DISPLAY_ColorTemperature_t* pst) {
+    return WIN(hWin, hx(hWin), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        *pst = w.colortemp;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level) {
+    return WIN(hWin, qzsim::fmt("%s, %u, %u", hx(hWin).c_str(), bEnable, u32Level), {
+        w.nr_enable = bEnable;
+        w.nr_level = u32Level;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetNR(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Level) {
+    return WIN(hWin, hx(hWin), {
+        if (!pbEnable || !pu32Level) return QZ_ERR_INVALID_PARAMETER;
+        *pbEnable = w.nr_enable;
+        *pu32Level = w.nr_level;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_EnableGameMode(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.game = 1;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_DisableGameMode(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.game = 0;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetGameMode(QZ_HANDLE hWin, QZ_U32* pbEnable) {
+    return WIN(hWin, hx(hWin), {
+        if (!pbEnable) return QZ_ERR_INVALID_PARAMETER;
+        *pbEnable = w.game;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_EnableXVYCC(QZ_HANDLE hWin, QZ_U32 u32Format) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Format), {
+        w.xvycc = 1;
+        w.xvycc_format = u32Format;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_DisableXVYCC(QZ_HANDLE hWin) {
+    return WIN(hWin, hx(hWin), {
+        w.xvycc = 0;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetXVYCC(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Format) {
+    return WIN(hWin, hx(hWin), {
+        if (!pbEnable || !pu32Format) return QZ_ERR_INVALID_PARAMETER;
+        *pbEnable = w.xvycc;
+        *pu32Format = w.xvycc_format;
+        return QZ_OK;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,41 @@
+// The display model's picture: what a window's source shows, and the composition of a
+// display's windows into one output picture (captured by later modules).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "qz_common.h"
+#include "qzsim/qzsim.h"
+
+namespace qzsim::display {
+
+// What a source (decoder, external input, front end) currently shows.
+struct SourcePicture {
+    bool valid = false;      // false: nothing to show yet (black)
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t frame_rate_x1000 = 0;
+    bool interlaced = false;
+    uint32_t codec = 0;
+    uint64_t frame = 0;      // picture counter: moves while the source plays
+    uint32_t seed = 0;       // what the source is (PID, port ...): changes the colours
+};
+
+// Answers whether `input` is a live handle of the module and fills what it shows.
+using SourceFn = std::function<bool(QZ_HANDLE input, SourcePicture* out)>;
+// The video decoder registers itself; other input modules (external inputs, front end) may
+// register theirs. A handle of EXTIN or AFE without a registered source shows a test card.
+void register_source(Module m, SourceFn fn);
+
+// Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
+// False when the display is not open or the module is not initialised.
+bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// The picture of one window (its source cropped to the input rectangle, mute and pattern
+// applied) at width x height.
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// Output size of a display from its timing.
+bool output_size(uint32_t index, uint32_t* width, uint32_t* height);
+
+}  // namespace qzsim::display

@@ -1,0 +1,78 @@
+// The demultiplexing core of one input: routes each packet by PID to the filters attached to
+// it, assembles sections and PES packets once per PID, applies section patterns and the CRC
+// mode, and hands results to a sink. No threads and no locks: the DMX model serialises calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ts.h"
+
+namespace qzdmx {
+
+enum class Kind : uint8_t { Section, Packet, Pes, Video, Audio };
+
+constexpr size_t kPatternMax = 16;
+
+struct Pattern {
+    uint8_t length = 0;
+    uint8_t match[kPatternMax] = {};
+    uint8_t mask[kPatternMax] = {};
+    uint8_t notmatch[kPatternMax] = {};
+};
+
+// Whether a section passes the pattern (see QZ_DMX_PatternParams_t).
+bool pattern_matches(const Pattern& p, const uint8_t* sec, size_t len);
+
+struct EngineFilter {
+    Kind kind = Kind::Section;
+    uint16_t pid = qzts::kNullPid;
+    uint8_t crc_mode = 0;  // 0 none, 1 drop bad, 2 deliver bad (counted)
+    bool one_shot = false;
+    bool done = false;     // one-shot filter that delivered
+    Pattern pattern;
+    // counters
+    uint64_t packets = 0;
+    uint64_t crc_errors = 0;
+    uint64_t cc_errors = 0;
+    bool scrambled = false;
+    void* owner = nullptr;  // the model's filter
+};
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void on_data(EngineFilter& f, const uint8_t* data, size_t len) = 0;
+    virtual void on_pcr(uint16_t pid, uint64_t pcr_27mhz) = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(Sink* sink) : sink_(sink) {}
+    void attach(EngineFilter* f);
+    void detach(EngineFilter* f);
+    // Feeds any bytes: packets are found by their sync byte, so a lost sync is skipped and a
+    // packet split across two calls is joined.
+    void feed(const uint8_t* data, size_t len);
+    // Drops every assembly in progress (the input's stream changed).
+    void reset();
+    uint64_t sync_losses() const { return sync_losses_; }
+
+private:
+    struct PidState {
+        std::vector<EngineFilter*> filters;
+        int sections = 0, pes = 0;
+        qzts::SectionAssembler sec;
+        qzts::PesAssembler pes_asm;
+    };
+    void packet(const uint8_t* p);
+    Sink* sink_;
+    std::array<std::unique_ptr<PidState>, 8192> pids_{};
+    uint8_t partial_[qzts::kPacket];
+    size_t partial_len_ = 0;
+    uint64_t sync_losses_ = 0;
+};
+
+}  // namespace qzdmx

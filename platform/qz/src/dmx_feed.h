@@ -1,0 +1,19 @@
+// How transport streams reach the demultiplexer model: the broadcast player feeds live input 1
+// when a tuner locks, stream injection feeds the file inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qzsim::dmx {
+
+// Source byte of a path value: 0x10..0x40 live inputs 1..4, 0x01/0x02 file inputs 1/2.
+constexpr uint8_t kLive1 = 0x10;
+
+// Feeds bytes of a transport stream into an input (packets may be split across calls).
+// Ignored while the module is not initialised.
+void feed(uint8_t source, const uint8_t* data, size_t len);
+// The input's stream changed (retune, new file): assemblies in progress are dropped.
+void input_reset(uint8_t source);
+
+}  // namespace qzsim::dmx

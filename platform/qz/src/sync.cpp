@@ -1,0 +1,259 @@
+// A/V sync model: one sync per playback path. In the PCR modes the STC follows the PCR of
+// the chosen PID on the mode record's demultiplexer path: each PCR re-anchors the clock and
+// the model's time carries it forward at 90 kHz in between. Other modes run free from Start.
+#include "qz_sync.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include "av_feed.h"
+#include "qzsim/qzsim.h"
+
+namespace {
+
+using qzsim::Module;
+constexpr Module kMod = Module::SYNC;
+constexpr uint64_t kStcMask = (1ull << 33) - 1;
+
+struct Sync {
+    uint32_t path = 0;
+    uint32_t mode = E_QZ_SYNC_MODE_FREERUN;
+    bool mode_set = false;
+    uint32_t dmx_path = 0;
+    uint16_t pcr_pid = 0x1FFF;
+    bool started = false;
+    bool attached = false;
+    // STC = anchor_stc + (now - anchor_us) * 90 / 1000
+    uint64_t anchor_stc = 0;
+    uint64_t anchor_us = 0;
+    bool have_pcr = false;
+    uint64_t last_pcr = 0;      // 90 kHz base
+    uint64_t last_pcr_us = 0;
+};
+
+struct State {
+    qzsim::Lifecycle lc{kMod};
+    qzsim::ObjectTable<Sync> table{kMod, QZ_SYNC_MAX_PATHS};
+    std::mutex mu;
+};
+
+State& st() {
+    static State* s = new State;
+    return *s;
+}
+
+std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
+QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+#define TRACE(args, r) traced(__func__, args, r)
+
+bool pcr_mode(uint32_t m) { return m == E_QZ_SYNC_MODE_PCR_MASTER || m == E_QZ_SYNC_MODE_PCR_AUDIO_AUTO; }
+
+uint64_t stc_now(const Sync& s) {
+    uint64_t el = qzsim::now_us() - s.anchor_us;
+    return (s.anchor_stc + el * 90 / 1000) & kStcMask;
+}
+
+std::shared_ptr<Sync> lookup(QZ_HANDLE h, QZ_RESULT* err) {
+    if (!st().lc.inited()) {
+        *err = QZ_ERR_NOT_INITED;
+        return nullptr;
+    }
+    auto s = st().table.lookup(h, err);
+    if (!s) *err = QZ_ERR_INVALID_HANDLE;
+    return s;
+}
+
+QZ_RESULT with_sync(QZ_HANDLE h, const char* fn, const std::string& args, const std::function<QZ_RESULT(Sync&)>& body) {
+    QZ_RESULT r = QZ_OK;
+    auto s = lookup(h, &r);
+    if (s) {
+        std::lock_guard<std::mutex> g(st().mu);
+        r = body(*s);
+    }
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+#define SYNC(h, args, ...) with_sync(h, __func__, args, [&](Sync & s) -> QZ_RESULT __VA_ARGS__)
+
+void on_pcr(const std::weak_ptr<Sync>& ws, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us) {
+    auto s = ws.lock();
+    if (!s) return;
+    std::lock_guard<std::mutex> g(st().mu);
+    if (!s->started || pid != s->pcr_pid) return;
+    uint64_t base = (pcr_27mhz / 300) & kStcMask;
+    s->have_pcr = true;
+    s->last_pcr = base;
+    s->last_pcr_us = arrival_us;
+    s->anchor_stc = base;
+    s->anchor_us = arrival_us;
+}
+
+void detach(const std::shared_ptr<Sync>& s) {
+    bool attached;
+    uint32_t path;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        attached = s->attached;
+        path = s->dmx_path;
+        s->attached = false;
+        s->started = false;
+    }
+    if (attached) qzsim::av::detach_pcr_sink(path);
+}
+
+void dump(bool) {
+    for (uint32_t i = 0; i < QZ_SYNC_MAX_PATHS; ++i) {
+        auto s = st().table.at(i);
+        if (!s) continue;
+        std::lock_guard<std::mutex> g(st().mu);
+        printf("[SYNC] path %u mode %u started %d dmx 0x%x pcr pid 0x%x stc %llu\n", s->path, s->mode, s->started,
+               s->dmx_path, s->pcr_pid, static_cast<unsigned long long>(s->started ? stc_now(*s) : 0));
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+QZ_RESULT QZ_SYNC_Init(const QZ_SYNC_InitParams_t* pstInit) {
+    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_SYNC_InitParams_t)) ? st().lc.init()
+                                                                                : QZ_ERR_INVALID_PARAMETER;
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_SYNC_DeInit(void) {
+    QZ_RESULT r = st().lc.deinit([] {
+        for (uint32_t i = 0; i < QZ_SYNC_MAX_PATHS; ++i)
+            if (auto s = st().table.at(i)) detach(s);
+        st().table.clear();
+    });
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_SYNC_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
+    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
+}
+
+QZ_RESULT QZ_SYNC_Open(const QZ_SYNC_OpenParams_t* pstOpen, QZ_HANDLE* phSync) {
+    QZ_RESULT r;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!pstOpen || !phSync || pstOpen->ePlaybackPath >= QZ_SYNC_MAX_PATHS) r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        auto s = std::make_shared<Sync>();
+        s->path = pstOpen->ePlaybackPath;
+        r = st().table.open(s->path, s, phSync);
+    }
+    return TRACE(qzsim::fmt("{path %u}", pstOpen ? pstOpen->ePlaybackPath : 0), r);
+}
+
+QZ_RESULT QZ_SYNC_DupHandle(QZ_HANDLE hSync, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
+    QZ_RESULT r = QZ_OK;
+    if (lookup(hSync, &r)) r = phNew ? st().table.dup(hSync, phNew) : QZ_ERR_INVALID_PARAMETER;
+    return TRACE(qzsim::fmt("%s, %u", hx(hSync).c_str(), bStrongRef), r);
+}
+
+QZ_RESULT QZ_SYNC_Close(QZ_HANDLE hSync) {
+    QZ_RESULT r = QZ_OK;
+    if (lookup(hSync, &r)) {
+        std::shared_ptr<Sync> last;
+        r = st().table.close(hSync, &last);
+        if (r == QZ_OK && last) detach(last);
+    }
+    return TRACE(hx(hSync), r);
+}
+
+QZ_RESULT QZ_SYNC_SetMode(QZ_HANDLE hSync, QZ_U32 eMode, const QZ_SYNC_ModeParams_t* pstMode) {
+    return SYNC(hSync,
+                qzsim::fmt("%s, %u, {0x%x, 0x%x, 0x%x, 0x%x}", hx(hSync).c_str(), eMode, pstMode ? pstMode->u32Word0 : 0,
+                           pstMode ? pstMode->u32Word1 : 0, pstMode ? pstMode->u16PcrPid : 0, pstMode ? pstMode->u32Word3 : 0),
+                {
+                    if (eMode >= E_QZ_SYNC_MODE_NUM || (eMode != E_QZ_SYNC_MODE_FREERUN && !pstMode))
+                        return QZ_ERR_INVALID_PARAMETER;
+                    if (s.started) return QZ_ERR_BUSY;
+                    if (pcr_mode(eMode) && (pstMode->u16PcrPid & 0x1FFF) == 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
+                    // What the record names is copied now: its handles may be closed after Start.
+                    s.mode = eMode;
+                    s.mode_set = true;
+                    s.dmx_path = pcr_mode(eMode) ? pstMode->u32Word0 : 0;
+                    s.pcr_pid = pcr_mode(eMode) ? static_cast<uint16_t>(pstMode->u16PcrPid & 0x1FFF) : 0x1FFF;
+                    return QZ_OK;
+                });
+}
+
+QZ_RESULT QZ_SYNC_Start(QZ_HANDLE hSync) {
+    QZ_RESULT r = QZ_OK;
+    auto s = lookup(hSync, &r);
+    if (s) {
+        bool attach = false;
+        uint32_t path = 0;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            if (!s->mode_set) r = QZ_ERR_FAILED;
+            else if (!s->started) {
+                s->started = true;
+                s->have_pcr = false;
+                s->anchor_stc = 0;
+                s->anchor_us = qzsim::now_us();
+                attach = pcr_mode(s->mode);
+                s->attached = attach;
+                path = s->dmx_path;
+            }
+        }
+        if (attach) {
+            std::weak_ptr<Sync> ws = s;
+            qzsim::av::attach_pcr_sink(path, [ws](uint16_t pid, uint64_t pcr, uint64_t at) { on_pcr(ws, pid, pcr, at); });
+        }
+    }
+    return TRACE(hx(hSync), r);
+}
+
+QZ_RESULT QZ_SYNC_Stop(QZ_HANDLE hSync) {
+    QZ_RESULT r = QZ_OK;
+    auto s = lookup(hSync, &r);
+    if (s) detach(s);
+    return TRACE(hx(hSync), r);
+}
+
+QZ_RESULT QZ_SYNC_ReSync(QZ_HANDLE hSync) {
+    return SYNC(hSync, hx(hSync), {
+        if (!s.started) return QZ_ERR_FAILED;
+        if (s.have_pcr) {
+            s.anchor_stc = s.last_pcr;
+            s.anchor_us = s.last_pcr_us;
+        }
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_SYNC_GetStc(QZ_HANDLE hSync, QZ_U64* pu64Stc) {
+    return SYNC(hSync, hx(hSync), {
+        if (!pu64Stc) return QZ_ERR_INVALID_PARAMETER;
+        if (!s.started) return QZ_ERR_FAILED;
+        *pu64Stc = stc_now(s);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_SYNC_SetStc(QZ_HANDLE hSync, QZ_U64 u64Stc) {
+    return SYNC(hSync, qzsim::fmt("%s, %llu", hx(hSync).c_str(), static_cast<unsigned long long>(u64Stc)), {
+        if (!s.started) return QZ_ERR_FAILED;
+        s.anchor_stc = u64Stc & kStcMask;
+        s.anchor_us = qzsim::now_us();
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_SYNC_GetPcr(QZ_HANDLE hSync, QZ_U64* pu64Pcr) {
+    return SYNC(hSync, hx(hSync), {
+        if (!pu64Pcr) return QZ_ERR_INVALID_PARAMETER;
+        if (!s.started || !s.have_pcr) return QZ_ERR_NOT_AVAILABLE;
+        *pu64Pcr = s.last_pcr;
+        return QZ_OK;
+    });
+}
+
+}  // extern "C"

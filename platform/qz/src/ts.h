@@ -1,0 +1,111 @@
+// Transport-stream mechanics shared by the demultiplexer model, the broadcast player and the
+// stream generator: packet header fields, CRC_32, section and PES reassembly, and the
+// rewriting that lets a looped file play on without a visible break. Pure code over bytes:
+// no threads, no I/O, no model state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace qzts {
+
+constexpr size_t kPacket = 188;
+constexpr uint8_t kSync = 0x47;
+constexpr uint16_t kNullPid = 0x1FFF;
+
+// Header fields of one 188-byte packet (the caller checks the sync byte).
+inline uint16_t pid(const uint8_t* p) { return static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]); }
+inline bool pusi(const uint8_t* p) { return (p[1] & 0x40) != 0; }
+inline bool tei(const uint8_t* p) { return (p[1] & 0x80) != 0; }
+inline uint8_t scrambling(const uint8_t* p) { return static_cast<uint8_t>(p[3] >> 6); }
+inline uint8_t afc(const uint8_t* p) { return static_cast<uint8_t>((p[3] >> 4) & 3); }
+inline uint8_t cc(const uint8_t* p) { return static_cast<uint8_t>(p[3] & 0x0F); }
+inline bool has_payload(const uint8_t* p) { return (afc(p) & 1) != 0; }
+
+// Offset of the payload in the packet, or 0 when there is none or the adaptation field
+// claims more than the packet holds.
+size_t payload_offset(const uint8_t* p);
+
+// The PCR of the packet's adaptation field (base * 300 + extension), if it carries one.
+bool pcr(const uint8_t* p, uint64_t* pcr_27mhz);
+
+// MPEG-2 CRC_32 (polynomial 0x04C11DB7, initial all ones, no reflection). A whole section
+// including its CRC_32 gives 0.
+uint32_t crc32(const uint8_t* data, size_t len);
+inline bool section_crc_ok(const uint8_t* sec, size_t len) { return len >= 4 && crc32(sec, len) == 0; }
+
+// section_length + 3 of a section that starts at `sec` (at least 3 bytes).
+inline size_t section_total(const uint8_t* sec) { return (static_cast<size_t>(sec[1] & 0x0F) << 8 | sec[2]) + 3; }
+
+// Reassembles the sections of one PID from its packets: pointer_field, several sections in one
+// packet, sections spanning packets, 0xFF stuffing. A continuity-counter jump, a packet with
+// the error indicator or a section that would run past 4096 bytes drops the section being
+// assembled; the next payload_unit_start picks up again.
+class SectionAssembler {
+public:
+    using Sink = std::function<void(const uint8_t* sec, size_t len)>;
+    // Feeds one packet (sync byte checked by the caller); complete sections go to `sink`.
+    void feed(const uint8_t* pkt, const Sink& sink);
+    void reset();
+    uint64_t dropped() const { return dropped_; }
+
+private:
+    void take(const uint8_t* data, size_t len, const Sink& sink);
+    std::vector<uint8_t> buf_;
+    bool active_ = false;  // inside a section (or waiting for its header bytes)
+    int last_cc_ = -1;
+    uint64_t dropped_ = 0;
+};
+
+// Reassembles PES packets of one PID: from one payload_unit_start to the next, or complete as
+// soon as a non-zero PES_packet_length is reached. Only whole packets starting 00 00 01 are
+// delivered; a continuity jump drops the one in progress.
+class PesAssembler {
+public:
+    using Sink = std::function<void(const uint8_t* pes, size_t len)>;
+    explicit PesAssembler(size_t max_len = 1u << 20) : max_(max_len) {}
+    void feed(const uint8_t* pkt, const Sink& sink);
+    void reset();
+    uint64_t dropped() const { return dropped_; }
+
+private:
+    void finish(const Sink& sink);
+    std::vector<uint8_t> buf_;
+    size_t want_ = 0;  // total length from PES_packet_length, 0 = unbounded
+    bool active_ = false;
+    int last_cc_ = -1;
+    size_t max_;
+    uint64_t dropped_ = 0;
+};
+
+// What a file holds for playing it looped: its rate from the PCR and, per PID, the first
+// continuity counter, so that each pass can shift PCR/PTS/DTS by the file's duration and
+// carry the counters on across the seam.
+struct LoopInfo {
+    uint64_t bytes = 0;             // whole packets in the file
+    uint64_t duration_27mhz = 0;    // play time of one pass
+    double bytes_per_second = 0;    // from the PCR; 0 when the file has fewer than two PCRs
+    std::array<int8_t, 8192> first_cc{};  // -1: PID absent
+};
+
+// Scans whole packets (`len` a multiple of 188, every one starting 0x47) for their PCRs and
+// counters. A file without two PCRs on one PID gets `fallback_bps`.
+LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps);
+
+// The running state of a looped play-out.
+struct LoopState {
+    uint64_t pass = 0;
+    std::array<int8_t, 8192> last_out;   // last counter sent per PID, -1 before the first
+    std::array<uint8_t, 8192> offset{};  // added to the file's counters in this pass
+    LoopState() { last_out.fill(-1); }
+};
+// Starts the next pass: counters continue from what the previous pass sent last.
+void begin_pass(LoopState& st, const LoopInfo& info);
+// Rewrites one packet in place for the current pass: PCR, PTS and DTS move by
+// pass * duration and the continuity counter by the pass's offset.
+void rewrite(uint8_t* pkt, LoopState& st, const LoopInfo& info);
+
+}  // namespace qzts

@@ -1,0 +1,448 @@
+// Video decoder model: decoder paths 0 and 1 fed from the live demultiplexer paths. The
+// decoder reads the elementary stream's headers (H.264 SPS and slice headers, MPEG-2
+// sequence and picture headers) for picture size, frame rate, picture count and PTS, and
+// reports the first frame, after which its monitor reports start done and display change.
+#include "qz_video.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "av_feed.h"
+#include "es_parse.h"
+#include "qzsim/qzsim.h"
+#include "video_model.h"
+
+namespace {
+
+using qzsim::Module;
+constexpr Module kMod = Module::VIDEO;
+
+struct Callback {
+    QZ_U32 flags = 0;
+    QZ_VIDEO_EventCallback fn = nullptr;
+    QZ_HANDLE handle = QZ_INVALID_HANDLE;
+};
+
+struct Decoder {
+    uint32_t path = 0;
+    uint32_t stream_type = 0;
+    Callback cb;
+    bool started = false;
+    uint32_t codec = 0;
+    qzsim::es::VideoInfo info;
+    bool have_header = false;   // a sequence header was read
+    bool shown = false;         // the first picture was decoded
+    uint32_t shown_w = 0, shown_h = 0;
+    QZ_VIDEO_DebugCounters_t counters{};
+    uint64_t pts = 0;
+    uint32_t seed = 0;
+    uint8_t drop_error = 0;
+    uint32_t mode = 0, start_mode = 0, fifo = 0;
+};
+
+struct State {
+    qzsim::Lifecycle lc{kMod};
+    qzsim::ObjectTable<Decoder> table{kMod, QZ_VIDEO_MAX_DECODERS};
+    std::mutex mu;  // guards the decoders' fields; never held while user code runs
+};
+
+State& st() {
+    static State* s = new State;
+    return *s;
+}
+
+std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
+QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
+    qzsim::trace(kMod, fn, args, r);
+    return r;
+}
+#define TRACE(args, r) traced(__func__, args, r)
+
+uint32_t max_decoders() {
+    try {
+        return qzsim::board_value<uint32_t>("/video/decoders");
+    } catch (...) {
+        return QZ_VIDEO_MAX_DECODERS;
+    }
+}
+
+std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) {
+    if (!st().lc.inited()) {
+        *err = QZ_ERR_NOT_INITED;
+        return nullptr;
+    }
+    auto d = st().table.lookup(h, err);
+    if (!d) *err = QZ_ERR_INVALID_HANDLE;
+    return d;
+}
+
+// A picture became visible: first frame (decoder), then start done and display change
+// (its monitor), in that order, on the callback threads.
+void post_first_frame(Decoder& d, uint32_t monitor_events) {
+    Callback cb = d.cb;
+    uint32_t path = d.path;
+    qzsim::post_callback(kMod, path, [cb, path, monitor_events] {
+        if (cb.fn && (cb.flags & QZ_VIDEO_EVENT_FIRST_FRAME)) cb.fn(cb.handle, QZ_VIDEO_EVENT_FIRST_FRAME, nullptr);
+        qzsim::vmon::notify(path, monitor_events);
+    });
+}
+
+// One picture of the stream. Returns the monitor events it causes (0 for none).
+uint32_t on_picture(Decoder& d, char type, bool has_pts, uint64_t pts) {
+    if (!d.have_header) {
+        ++d.counters.u32Skipped;  // nothing can be decoded before a sequence header
+        return 0;
+    }
+    if (!d.shown && type != 'I') {
+        ++d.counters.u32Skipped;  // decoding starts on an intra picture
+        return 0;
+    }
+    ++d.counters.u32Decoded;
+    ++d.counters.u32Displayed;
+    if (has_pts) d.pts = pts;
+    uint32_t events = 0;
+    if (!d.shown) {
+        d.shown = true;
+        events = 0x1u;  // start done
+    }
+    if (d.info.width != d.shown_w || d.info.height != d.shown_h) {
+        d.shown_w = d.info.width;
+        d.shown_h = d.info.height;
+        events |= 0x4u;  // display change: the picture size can be read now
+    }
+    return events;
+}
+
+void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
+    auto d = wd.lock();
+    if (!d) return;
+    qzsim::es::Pes pes;
+    if (!qzsim::es::parse_pes(data, len, &pes)) {
+        std::lock_guard<std::mutex> g(st().mu);
+        ++d->counters.u32Error;
+        return;
+    }
+    std::lock_guard<std::mutex> g(st().mu);
+    if (!d->started) return;
+    const uint8_t* p = pes.payload;
+    size_t n = pes.payload_len;
+    std::vector<size_t> starts;
+    qzsim::es::for_each_start_code(p, n, [&](size_t off) { starts.push_back(off); });
+    bool pts_used = false;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        size_t off = starts[i];
+        size_t end = i + 1 < starts.size() ? starts[i + 1] - 3 : n;
+        if (off >= end) continue;
+        const uint8_t* u = p + off;
+        size_t ul = end - off;
+        char pic = 0;
+        if (d->codec == E_QZ_VIDEO_CODEC_H264) {
+            uint8_t type = u[0] & 0x1F;
+            if (type == 7) {
+                qzsim::es::VideoInfo vi;
+                if (qzsim::es::h264_parse_sps(u, ul, &vi)) {
+                    d->info = vi;
+                    d->have_header = true;
+                }
+            } else if (type == 1 || type == 5) {
+                pic = qzsim::es::h264_slice_picture(u, ul);
+            }
+        } else if (d->codec == E_QZ_VIDEO_CODEC_MPEG2) {
+            if (u[0] == 0xB3) {
+                qzsim::es::VideoInfo vi;
+                if (qzsim::es::mpeg2_parse_sequence(u + 1, ul - 1, &vi)) {
+                    vi.interlaced = d->info.interlaced;
+                    d->info = vi;
+                    d->have_header = true;
+                }
+            } else if (u[0] == 0xB5 && d->have_header) {
+                qzsim::es::mpeg2_parse_sequence_ext(u + 1, ul - 1, &d->info);
+            } else if (u[0] == 0x00) {
+                pic = qzsim::es::mpeg2_picture_type(u + 1, ul - 1);
+            }
+        }
+        if (pic) {
+            uint32_t ev = on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
+            pts_used = true;
+            if (ev) post_first_frame(*d, ev);
+        }
+    }
+}
+
+void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
+    // The sink is detached without the model lock: a delivery in progress takes it.
+    qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
+    std::lock_guard<std::mutex> g(st().mu);
+    d->started = false;
+}
+
+void dump(bool) {
+    for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
+        auto d = st().table.at(i);
+        if (!d) continue;
+        std::lock_guard<std::mutex> g(st().mu);
+        printf("[VIDEO] path %u started %d codec %u %ux%u decoded %u pts %llu refs %d\n", d->path, d->started,
+               d->codec, d->info.width, d->info.height, d->counters.u32Decoded,
+               static_cast<unsigned long long>(d->pts), st().table.refs(i));
+    }
+}
+
+}  // namespace
+
+namespace qzsim::video {
+
+uint32_t live_path(uint32_t dec_path) { return dec_path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
+
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
+    QZ_RESULT r;
+    auto d = lookup(dec, &r);
+    if (!d) return false;
+    std::lock_guard<std::mutex> g(st().mu);
+    *out = {};
+    out->valid = d->shown;
+    out->width = d->shown_w;
+    out->height = d->shown_h;
+    out->frame_rate_x1000 = d->info.frame_rate_x1000;
+    out->interlaced = d->info.interlaced;
+    out->codec = d->codec;
+    out->frame = d->counters.u32Decoded;
+    out->seed = d->seed;
+    return true;
+}
+
+}  // namespace qzsim::video
+
+extern "C" {
+
+QZ_RESULT QZ_VIDEO_Init(const QZ_VIDEO_InitParams_t* pstInit) {
+    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_VIDEO_InitParams_t)) ? st().lc.init()
+                                                                                 : QZ_ERR_INVALID_PARAMETER;
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_VIDEO_DeInit(void) {
+    QZ_RESULT r = st().lc.deinit([] {
+        for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
+            if (auto d = st().table.at(i)) stop_locked_parts(d);
+            qzsim::quiesce_callbacks(kMod, i);
+        }
+        st().table.clear();
+    });
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
+    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
+}
+
+QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
+    QZ_RESULT r = QZ_OK;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        pstCaps->u32MaxDecoders = max_decoders();
+        pstCaps->u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
+    }
+    return TRACE("", r);
+}
+
+QZ_RESULT QZ_VIDEO_Open(const QZ_VIDEO_PlayerAttr_t* pstAttr, QZ_HANDLE* phDec) {
+    QZ_RESULT r;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!pstAttr || !phDec || pstAttr->u8DecoderPath >= QZ_VIDEO_MAX_DECODERS ||
+             pstAttr->u8DecoderPath >= max_decoders() || pstAttr->eStreamType > E_QZ_VIDEO_STREAM_OTHER)
+        r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        auto d = std::make_shared<Decoder>();
+        d->path = pstAttr->u8DecoderPath;
+        d->stream_type = pstAttr->eStreamType;
+        r = st().table.open(d->path, d, phDec);
+    }
+    return TRACE(qzsim::fmt("{path %u, type %u}", pstAttr ? pstAttr->u8DecoderPath : 0, pstAttr ? pstAttr->eStreamType : 0), r);
+}
+
+QZ_RESULT QZ_VIDEO_GetHandle(QZ_U32 eDecPath, QZ_HANDLE* phDec) {
+    QZ_RESULT r;
+    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!phDec || eDecPath >= QZ_VIDEO_MAX_DECODERS) r = QZ_ERR_INVALID_PARAMETER;
+    else r = st().table.get(eDecPath, phDec);
+    return TRACE(qzsim::fmt("%u", eDecPath), r);
+}
+
+QZ_RESULT QZ_VIDEO_DupHandle(QZ_HANDLE hDec, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
+    QZ_RESULT r = QZ_OK;
+    if (lookup(hDec, &r)) r = phNew ? st().table.dup(hDec, phNew) : QZ_ERR_INVALID_PARAMETER;
+    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), bStrongRef), r);
+}
+
+QZ_RESULT QZ_VIDEO_Close(QZ_HANDLE hDec) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        std::shared_ptr<Decoder> last;
+        r = st().table.close(hDec, &last);
+        if (r == QZ_OK && last) {
+            stop_locked_parts(last);
+            qzsim::quiesce_callbacks(kMod, last->path);
+        }
+    }
+    return TRACE(hx(hDec), r);
+}
+
+QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (eCodec == E_QZ_VIDEO_CODEC_NONE || eCodec > E_QZ_VIDEO_CODEC_MAX) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            {
+                std::lock_guard<std::mutex> g(st().mu);
+                d->started = true;
+                d->codec = eCodec;
+                d->info = {};
+                d->have_header = false;
+                d->shown = false;
+                d->shown_w = d->shown_h = 0;
+                uint16_t size = sizeof(QZ_VIDEO_DebugCounters_t);
+                d->counters = {};
+                d->counters.u16Size = size;
+                d->pts = 0;
+                d->seed = static_cast<uint32_t>(qzsim::now_us());
+            }
+            std::weak_ptr<Decoder> wd = d;
+            qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
+                                       [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eCodec), r);
+}
+
+QZ_RESULT QZ_VIDEO_Stop(QZ_HANDLE hDec) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) stop_locked_parts(d);
+    return TRACE(hx(hDec), r);
+}
+
+QZ_RESULT QZ_VIDEO_RegisterCallback(QZ_HANDLE hDec, const QZ_VIDEO_CallbackParams_t* pstCb) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (!pstCb || !pstCb->pfCallback) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            std::lock_guard<std::mutex> g(st().mu);
+            d->cb.flags |= pstCb->u32EventFlags;
+            d->cb.fn = pstCb->pfCallback;
+            d->cb.handle = hDec;
+        }
+    }
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), pstCb ? pstCb->u32EventFlags : 0), r);
+}
+
+QZ_RESULT QZ_VIDEO_UnRegisterCallback(QZ_HANDLE hDec, QZ_U32 u32EventFlags) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            d->cb.flags &= ~u32EventFlags;
+            if (!d->cb.flags) d->cb.fn = nullptr;
+        }
+        qzsim::quiesce_callbacks(kMod, d->path);
+    }
+    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), u32EventFlags), r);
+}
+
+QZ_RESULT QZ_VIDEO_GetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, void* pValue) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!pValue) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            switch (eAttr) {
+            case E_QZ_VIDEO_ATTR_DROP_ERROR_FRAME:
+                *static_cast<uint8_t*>(pValue) = d->drop_error;
+                break;
+            case E_QZ_VIDEO_ATTR_DEBUG_COUNTERS: {
+                QZ_VIDEO_DebugCounters_t c = d->counters;
+                c.u16Size = sizeof(c);
+                std::memcpy(pValue, &c, sizeof(c));
+                break;
+            }
+            case E_QZ_VIDEO_ATTR_CURRENT_PTS:
+                std::memcpy(pValue, &d->pts, sizeof(uint64_t));
+                break;
+            case E_QZ_VIDEO_ATTR_PICTURE_INFO: {
+                // Nothing to report before the first picture is decoded.
+                if (!d->shown) {
+                    r = QZ_ERR_NOT_AVAILABLE;
+                    break;
+                }
+                QZ_VIDEO_PictureInfo_t pi{};
+                pi.u16Size = sizeof(pi);
+                pi.u16Width = static_cast<QZ_U16>(d->shown_w);
+                pi.u16Height = static_cast<QZ_U16>(d->shown_h);
+                pi.u32FrameRate = d->info.frame_rate_x1000;
+                pi.u8Interlace = d->info.interlaced ? 1 : 0;
+                pi.eCodec = d->codec;
+                std::memcpy(pValue, &pi, sizeof(pi));
+                break;
+            }
+            case E_QZ_VIDEO_ATTR_MODE:
+                std::memcpy(pValue, &d->mode, 4);
+                break;
+            case E_QZ_VIDEO_ATTR_START_MODE:
+                std::memcpy(pValue, &d->start_mode, 4);
+                break;
+            case E_QZ_VIDEO_ATTR_FIFO_CONTROL:
+                std::memcpy(pValue, &d->fifo, 4);
+                break;
+            default:
+                r = QZ_ERR_NOT_SUPPORT;
+            }
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
+}
+
+QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!pValue) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            switch (eAttr) {
+            case E_QZ_VIDEO_ATTR_DROP_ERROR_FRAME:
+                d->drop_error = *static_cast<const uint8_t*>(pValue);
+                break;
+            case E_QZ_VIDEO_ATTR_MODE:
+                std::memcpy(&d->mode, pValue, 4);
+                break;
+            case E_QZ_VIDEO_ATTR_START_MODE:
+                std::memcpy(&d->start_mode, pValue, 4);
+                break;
+            case E_QZ_VIDEO_ATTR_FIFO_CONTROL:
+                std::memcpy(&d->fifo, pValue, 4);
+                break;
+            case E_QZ_VIDEO_ATTR_DEBUG_COUNTERS:
+            case E_QZ_VIDEO_ATTR_CURRENT_PTS:
+            case E_QZ_VIDEO_ATTR_PICTURE_INFO:
+                r = QZ_ERR_INVALID_PARAMETER;  // read only
+                break;
+            default:
+                r = QZ_ERR_NOT_SUPPORT;
+            }
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
+}
+
+}  // extern "C"

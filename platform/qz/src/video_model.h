@@ -1,0 +1,19 @@
+// Hooks between the video decoder and video monitor models.
+#pragma once
+
+#include <cstdint>
+
+#include "display_compose.h"
+
+namespace qzsim::video {
+// The picture of a decoder handle, for the display model.
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out);
+// The live demultiplexer path of decoder path 0 / 1.
+uint32_t live_path(uint32_t dec_path);
+}  // namespace qzsim::video
+
+namespace qzsim::vmon {
+// Events of decoder `dec_path` for its monitor; called on the video callback thread after
+// the decoder's own callback, so that the monitor's events follow the decoder's.
+void notify(uint32_t dec_path, uint32_t events);
+}  // namespace qzsim::vmon

@@ -1,0 +1,257 @@
+// Handles, object tables, module life cycle.
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "qzsim/qzsim.h"
+
+namespace qzsim {
+
+namespace {
+constexpr uint32_t kSlotBits = 12;
+constexpr uint32_t kGenBits = 12;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kGenMask = (1u << kGenBits) - 1;
+constexpr uint32_t kMaxRefs = 1u << kSlotBits;
+
+// Generations are drawn from one counter per module, so a handle of one table of a module
+// (a DMX filter) is not mistaken for a handle of another table of the same module (a DMX
+// channel) unless the counter has wrapped in between.
+std::atomic<uint32_t>* module_generations() {
+    static auto* p = new std::atomic<uint32_t>[static_cast<size_t>(Module::COUNT_)]();
+    return p;
+}
+
+uint32_t next_generation(Module m) {
+    auto& c = module_generations()[static_cast<size_t>(m)];
+    for (;;) {
+        uint32_t g = (c.fetch_add(1, std::memory_order_relaxed) + 1) & kGenMask;
+        if (g != 0) return g;
+    }
+}
+}  // namespace
+
+QZ_HANDLE make_handle(Module m, uint32_t generation, uint32_t slot) {
+    return (static_cast<uint32_t>(m) << 24) | ((generation & kGenMask) << kSlotBits) | (slot & kSlotMask);
+}
+
+bool handle_module(QZ_HANDLE h, Module* m) {
+    uint32_t tag = h >> 24;
+    if (h == 0 || h == QZ_INVALID_HANDLE || tag == 0 || tag >= static_cast<uint32_t>(Module::COUNT_))
+        return false;
+    if (m) *m = static_cast<Module>(tag);
+    return true;
+}
+
+// ---- ObjectTable
+// Each handle is one reference and has a reference slot of its own, so that a closed handle
+// is stale even while a Dup of it keeps the object alive.
+
+struct ObjectTableBase::Impl {
+    struct Object {
+        std::shared_ptr<void> obj;
+        int refs = 0;
+    };
+    struct Ref {
+        uint32_t gen = 0;  // 0: free
+        uint32_t index = 0;
+    };
+    mutable std::mutex mu;
+    std::vector<Object> objects;
+    std::vector<Ref> refs;
+    std::vector<uint32_t> free_refs;
+
+    // Looks up a live reference; returns its slot or -1.
+    long find(Module m, QZ_HANDLE h) const {
+        Module hm;
+        if (!handle_module(h, &hm) || hm != m) return -1;
+        uint32_t slot = h & kSlotMask;
+        uint32_t gen = (h >> kSlotBits) & kGenMask;
+        if (slot >= refs.size() || refs[slot].gen == 0 || refs[slot].gen != gen) return -1;
+        return static_cast<long>(slot);
+    }
+
+    QZ_RESULT add_ref(Module m, uint32_t index, QZ_HANDLE* out) {
+        uint32_t slot;
+        if (!free_refs.empty()) {
+            slot = free_refs.back();
+            free_refs.pop_back();
+        } else {
+            if (refs.size() >= kMaxRefs) return QZ_ERR_MEMORY_ALLOCATE;
+            slot = static_cast<uint32_t>(refs.size());
+            refs.emplace_back();
+        }
+        refs[slot].gen = next_generation(m);
+        refs[slot].index = index;
+        objects[index].refs++;
+        *out = make_handle(m, refs[slot].gen, slot);
+        return QZ_OK;
+    }
+};
+
+namespace {
+// Tables are module globals and outlive main() (threads may still use them), so their state
+// is never freed; it stays listed here so that leak checkers see it as reachable.
+struct TableRegistry {
+    std::mutex mu;
+    std::vector<const void*> impls;
+};
+TableRegistry& tables() {
+    static TableRegistry* p = new TableRegistry;
+    return *p;
+}
+}  // namespace
+
+ObjectTableBase::ObjectTableBase(Module m, uint32_t capacity)
+    : impl_(new Impl), module_(m), capacity_(capacity) {
+    impl_->objects.resize(capacity);
+    std::lock_guard<std::mutex> g(tables().mu);
+    tables().impls.push_back(impl_);
+}
+
+QZ_RESULT ObjectTableBase::open_any(uint32_t index, std::shared_ptr<void> obj, QZ_HANDLE* out) {
+    if (!out || !obj) return QZ_ERR_INVALID_PARAMETER;
+    if (index >= capacity_) return QZ_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    auto& o = impl_->objects[index];
+    if (o.obj) return QZ_ERR_BUSY;
+    o.obj = std::move(obj);
+    o.refs = 0;
+    QZ_RESULT r = impl_->add_ref(module_, index, out);
+    if (r != QZ_OK) o.obj.reset();
+    return r;
+}
+
+QZ_RESULT ObjectTableBase::get_any(uint32_t index, QZ_HANDLE* out) {
+    if (!out) return QZ_ERR_INVALID_PARAMETER;
+    if (index >= capacity_) return QZ_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    if (!impl_->objects[index].obj) return QZ_ERR_FAILED;
+    return impl_->add_ref(module_, index, out);
+}
+
+QZ_RESULT ObjectTableBase::dup_any(QZ_HANDLE h, QZ_HANDLE* out) {
+    if (!out) return QZ_ERR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    long slot = impl_->find(module_, h);
+    if (slot < 0) return QZ_ERR_INVALID_HANDLE;
+    return impl_->add_ref(module_, impl_->refs[static_cast<size_t>(slot)].index, out);
+}
+
+QZ_RESULT ObjectTableBase::close_any(QZ_HANDLE h, std::shared_ptr<void>* last) {
+    std::shared_ptr<void> ended;  // released after the lock: its destructor may call back in
+    {
+        std::lock_guard<std::mutex> g(impl_->mu);
+        long slot = impl_->find(module_, h);
+        if (slot < 0) return QZ_ERR_INVALID_HANDLE;
+        auto& ref = impl_->refs[static_cast<size_t>(slot)];
+        auto& o = impl_->objects[ref.index];
+        ref.gen = 0;
+        impl_->free_refs.push_back(static_cast<uint32_t>(slot));
+        if (--o.refs <= 0) {
+            o.refs = 0;
+            ended = std::move(o.obj);
+            o.obj.reset();
+        }
+    }
+    if (last) *last = std::move(ended);
+    return QZ_OK;
+}
+
+std::shared_ptr<void> ObjectTableBase::lookup_any(QZ_HANDLE h, QZ_RESULT* err, uint32_t* index) const {
+    std::lock_guard<std::mutex> g(impl_->mu);
+    long slot = impl_->find(module_, h);
+    if (slot < 0) {
+        if (err) *err = QZ_ERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    uint32_t i = impl_->refs[static_cast<size_t>(slot)].index;
+    if (err) *err = QZ_OK;
+    if (index) *index = i;
+    return impl_->objects[i].obj;
+}
+
+std::shared_ptr<void> ObjectTableBase::at_any(uint32_t index) const {
+    if (index >= capacity_) return nullptr;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    return impl_->objects[index].obj;
+}
+
+bool ObjectTableBase::is_open(uint32_t index) const { return at_any(index) != nullptr; }
+
+int ObjectTableBase::refs(uint32_t index) const {
+    if (index >= capacity_) return 0;
+    std::lock_guard<std::mutex> g(impl_->mu);
+    return impl_->objects[index].refs;
+}
+
+void ObjectTableBase::clear() {
+    std::vector<Impl::Object> old;  // objects end after the lock is released
+    {
+        std::lock_guard<std::mutex> g(impl_->mu);
+        old.swap(impl_->objects);
+        impl_->objects.resize(capacity_);
+        for (auto& r : impl_->refs) r.gen = 0;
+        impl_->free_refs.clear();
+        for (uint32_t i = static_cast<uint32_t>(impl_->refs.size()); i-- > 0;) impl_->free_refs.push_back(i);
+    }
+}
+
+// ---- Lifecycle
+// setup and teardown run under the lock, so that a concurrent Init waits for the first one to
+// finish. The module code they run may ask inited()/count() of the same life cycle: on that
+// thread the lock is already held, so those read the count directly.
+
+namespace {
+thread_local const Lifecycle* tl_changing = nullptr;
+
+struct Changing {
+    const Lifecycle* prev;
+    explicit Changing(const Lifecycle* lc) : prev(tl_changing) { tl_changing = lc; }
+    ~Changing() { tl_changing = prev; }
+};
+}  // namespace
+
+Lifecycle::Lifecycle(Module m) : module_(m) {}
+
+QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (count_ > 0) {
+        ++count_;
+        return QZ_OK;
+    }
+    if (setup) {
+        Changing c(this);
+        QZ_RESULT r = setup();
+        if (r != QZ_OK) return r;
+    }
+    count_ = 1;
+    return QZ_OK;
+}
+
+QZ_RESULT Lifecycle::deinit(const std::function<void()>& teardown) {
+    std::lock_guard<std::mutex> g(mu_);
+    if (count_ == 0) return QZ_ERR_NOT_INITED;
+    if (--count_ == 0 && teardown) {
+        Changing c(this);
+        teardown();
+    }
+    return QZ_OK;
+}
+
+bool Lifecycle::inited() const { return count() > 0; }
+
+int Lifecycle::count() const {
+    if (tl_changing == this) return count_;
+    std::lock_guard<std::mutex> g(mu_);
+    return count_;
+}
+
+bool init_record_ok(const void* record, uint16_t expected) {
+    if (!record) return true;
+    uint16_t size;
+    std::memcpy(&size, record, sizeof(size));
+    return size == 0 || size == expected;
+}
+
+}  // namespace qzsim

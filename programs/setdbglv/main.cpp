@@ -1,0 +1,3 @@
+#include "setdbglv.h"
+
+int main(int argc, char** argv) { DEMO_SETDBGLV_main(argc, argv); }

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+using namespace qzsim;
+
+namespace {
+
+// Runs `fn` in a forked child that maps the arena anew (as another process does).
+int in_other_process(const std::function<int()>& fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(10);
+        device_reload();
+        _exit(fn());
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+const nlohmann::json kMemory = nlohmann::json::parse(R"({"memory": [
+  {"name": "LOW", "phy": 4096, "size": 8192},
+  {"name": "ODD", "phy": 1048576, "size": 100},
+  {"name": "HIGH", "phy": 268435456, "size": 65536}
+]})");
+
+}  // namespace
+
+TEST(SimArena, MapsTheBoardsAreasBothWays) {
+    qztest::TempDevice dev(kMemory);
+    MemArea a;
+    ASSERT_TRUE(mem_area("ODD", &a));
+    EXPECT_EQ(a.phy, 1048576u);
+    EXPECT_EQ(a.size, 100u);
+    EXPECT_FALSE(mem_area("NONE", &a));
+
+    struct Case {
+        QZ_PHY phy;
+        bool inside;
+    } cases[] = {
+        {4096, true},       {4096 + 8191, true}, {4096 + 8192, false}, {4095, false},
+        {1048576 + 99, true}, {1048576 + 100, false}, {268435456, true}, {0, false},
+    };
+    for (const auto& c : cases) {
+        void* p = phys_to_virt(c.phy);
+        EXPECT_EQ(p != nullptr, c.inside) << c.phy;
+        if (!p) continue;
+        QZ_PHY back = 0;
+        ASSERT_TRUE(virt_to_phys(p, &back)) << c.phy;
+        EXPECT_EQ(back, c.phy);
+    }
+    // Areas do not overlap in the file: writing one end of an area leaves the next intact.
+    auto* low = static_cast<uint8_t*>(phys_to_virt(4096));
+    auto* odd = static_cast<uint8_t*>(phys_to_virt(1048576));
+    memset(odd, 0x5A, 100);
+    memset(low, 0xA5, 8192);
+    EXPECT_EQ(odd[0], 0x5A);
+    int x;
+    QZ_PHY ph;
+    EXPECT_FALSE(virt_to_phys(&x, &ph));
+}
+
+TEST(SimArena, TwoProcessesShareTheBytes) {
+    qztest::TempDevice dev;
+    MemArea a;
+    ASSERT_TRUE(mem_area("E_SECURE_UPDATE_AREA", &a));
+    EXPECT_EQ(a.size, 65536u);
+    auto* p = static_cast<char*>(phys_to_virt(a.phy + 16));
+    ASSERT_NE(p, nullptr);
+    strcpy(p, "from parent");
+    int rc = in_other_process([&] {
+        auto* q = static_cast<char*>(phys_to_virt(a.phy + 16));
+        if (!q || strcmp(q, "from parent") != 0) return 1;
+        strcpy(q, "from child");
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_STREQ(p, "from child");
+}
+
+TEST(SimArena, SemaphoresAreSharedAndTimedLockTimesOut) {
+    qztest::TempDevice dev;
+    EXPECT_EQ(hwsem_lock(64, 10), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(hwsem_unlock(64), QZ_ERR_INVALID_PARAMETER);
+    ASSERT_EQ(hwsem_lock(5, 100), QZ_OK);
+    int rc = in_other_process([] {
+        auto t0 = now_ms();
+        if (hwsem_lock(5, 150) != QZ_ERR_TIMEOUT) return 1;
+        auto took = now_ms() - t0;
+        if (took < 140 || took > 3000) return 2;
+        if (hwsem_lock(6, 100) != QZ_OK) return 3;  // the others stay free
+        return hwsem_unlock(6) == QZ_OK ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(hwsem_unlock(5), QZ_OK);
+    rc = in_other_process([] { return hwsem_lock(5, 1000) == QZ_OK && hwsem_unlock(5) == QZ_OK ? 0 : 1; });
+    EXPECT_EQ(rc, 0);
+}
+
+TEST(SimArena, ASemaphoreWhoseHolderDiedIsUsable) {
+    qztest::TempDevice dev;
+    int rc = in_other_process([] { return hwsem_lock(9, 100) == QZ_OK ? 0 : 1; });  // exits holding it
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(hwsem_lock(9, 1000), QZ_OK);
+    EXPECT_EQ(hwsem_unlock(9), QZ_OK);
+    EXPECT_EQ(hwsem_lock(9, 100), QZ_OK);
+    EXPECT_EQ(hwsem_unlock(9), QZ_OK);
+}

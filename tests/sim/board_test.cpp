@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "qzsim/board_schema.h"
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+using nlohmann::json;
+
+namespace {
+
+// A small set of defaults showing every kind of rule.
+const json kDefaults = json::parse(R"({
+  "tuner": { "lock_delay_ms": 300, "gain": 1.5, "name": "t0", "enabled": true,
+             "limits": { "min": 0, "max": 10 } },
+  "memory": [ { "name": "A", "phy": 4096, "size": 64 } ],
+  "tags": [],
+  "peers": { "*": { "addr": 0, "vendor": "x" } },
+  "extra": null
+})");
+
+struct ErrorCase {
+    const char* what;
+    const char* doc;
+    const char* message;
+};
+
+}  // namespace
+
+TEST(SimBoard, RefusesWrongShapesNamingTheKey) {
+    const ErrorCase cases[] = {
+        {"string for integer", R"({"tuner":{"lock_delay_ms":"300"}})",
+         R"(board.json: "/tuner/lock_delay_ms": expected an integer, found a string)"},
+        {"fraction for integer", R"({"tuner":{"lock_delay_ms":2.5}})",
+         R"(board.json: "/tuner/lock_delay_ms": expected an integer, found a number)"},
+        {"bool for number", R"({"tuner":{"gain":true}})",
+         R"(board.json: "/tuner/gain": expected a number, found a boolean)"},
+        {"number for string", R"({"tuner":{"name":7}})", R"(board.json: "/tuner/name": expected a string, found an integer)"},
+        {"string for bool", R"({"tuner":{"enabled":"yes"}})",
+         R"(board.json: "/tuner/enabled": expected a boolean, found a string)"},
+        {"array for object", R"({"tuner":{"limits":[1]}})",
+         R"(board.json: "/tuner/limits": expected an object, found an array)"},
+        {"object for array", R"({"memory":{}})", R"(board.json: "/memory": expected an array, found an object)"},
+        {"unknown key", R"({"tuner":{"lock_delay":1}})", R"(board.json: "/tuner/lock_delay": unknown key)"},
+        {"unknown section", R"({"tunr":{}})", R"(board.json: "/tunr": unknown key)"},
+        {"unknown nested key", R"({"tuner":{"limits":{"mid":5}}})", R"(board.json: "/tuner/limits/mid": unknown key)"},
+        {"bad array element", R"({"memory":[{"name":"B"},{"size":"big"}]})",
+         R"(board.json: "/memory/1/size": expected an integer, found a string)"},
+        {"unknown key in array element", R"({"memory":[{"nam":"B"}]})", R"(board.json: "/memory/0/nam": unknown key)"},
+        {"free-form entry of wrong shape", R"({"peers":{"tv":{"addr":"0"}}})",
+         R"(board.json: "/peers/tv/addr": expected an integer, found a string)"},
+        {"unknown key in free-form entry", R"({"peers":{"tv":{"port":1}}})", R"(board.json: "/peers/tv/port": unknown key)"},
+        {"key with slash is escaped", R"({"peers":{"a/b":{"addr":"0"}}})",
+         R"(board.json: "/peers/a~1b/addr": expected an integer, found a string)"},
+        {"not an object", R"([1,2])", R"(board.json: expected an object, found an array)"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        json merged;
+        EXPECT_FALSE(qzsim::board_check_against(kDefaults, json::parse(c.doc), &merged, &err)) << c.what;
+        EXPECT_EQ(err, c.message) << c.what;
+    }
+}
+
+TEST(SimBoard, MergesOverDefaultsAndCompletesElements) {
+    const json doc = json::parse(R"({
+      "tuner": { "lock_delay_ms": 50, "gain": 2 },
+      "memory": [ { "name": "B", "size": 128 } ],
+      "tags": [ 1, "two", {"three": 3} ],
+      "peers": { "*": { "addr": 0 }, "tv": { "addr": 4 } },
+      "extra": { "anything": [1] }
+    })");
+    json m;
+    std::string err;
+    ASSERT_TRUE(qzsim::board_check_against(kDefaults, doc, &m, &err)) << err;
+    EXPECT_EQ(m["tuner"]["lock_delay_ms"], 50);
+    EXPECT_EQ(m["tuner"]["gain"], 2);           // an integer is a number
+    EXPECT_EQ(m["tuner"]["name"], "t0");        // untouched keys keep their defaults
+    EXPECT_EQ(m["tuner"]["limits"]["max"], 10);
+    ASSERT_EQ(m["memory"].size(), 1u);          // the user's array replaces the default's
+    EXPECT_EQ(m["memory"][0], json::parse(R"({"name":"B","phy":4096,"size":128})"));
+    EXPECT_EQ(m["tags"].size(), 3u);            // empty default array: anything goes
+    EXPECT_EQ(m["peers"], json::parse(R"({"tv":{"addr":4,"vendor":"x"}})"));  // "*" is the shape, not an entry
+    EXPECT_EQ(m["extra"]["anything"][0], 1);
+
+    // Without a user file every key is there, free-form objects empty.
+    ASSERT_TRUE(qzsim::board_check_against(kDefaults, json::object(), &m, &err)) << err;
+    EXPECT_EQ(m["peers"], json::object());
+    EXPECT_EQ(m["memory"][0]["size"], 64);
+}
+
+TEST(SimBoard, DeviceFileIsCheckedAndBadFilesFallBackToDefaults) {
+    qztest::TempDevice dev;
+    std::string err;
+    ASSERT_TRUE(qzsim::board_load(&err)) << err;
+    // The default device's board.json is the built-in defaults, so it passes as it is.
+    EXPECT_EQ(qzsim::board(), qzsim::board_defaults());
+
+    dev.write_board_text(R"({"memory": [ {"name": "X", "phy": 0, "size": "1"} ]})");
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_EQ(err, R"(board.json: "/memory/0/size": expected an integer, found a string)");
+    EXPECT_EQ(qzsim::board(), qzsim::board_defaults());
+
+    dev.write_board_text("{\n  \"memory\": [\n    { \"name\": \"X\",, }\n  ]\n}\n");
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_NE(err.find("board.json: invalid JSON at line 3, column 19"), std::string::npos) << err;
+
+    dev.write_board_text(R"({"memory": [ {"name": "X", "phy": 8192, "size": 16} ]})");
+    ASSERT_TRUE(qzsim::board_load(&err)) << err;
+    EXPECT_EQ(qzsim::board_value<uint32_t>("/memory/0/phy"), 8192u);
+}
+
+TEST(SimBoard, FirstUseOfABadFileWarnsOnceAndAnswersDefaults) {
+    qztest::TempDevice dev;
+    dev.write_board_text(R"({"no_such_section": 1})");
+    testing::internal::CaptureStderr();
+    const json& b1 = qzsim::board();
+    const json& b2 = qzsim::board();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(b1, qzsim::board_defaults());
+    EXPECT_EQ(&b1, &b2);
+    EXPECT_EQ(err, "board.json: \"/no_such_section\": unknown key\n");
+}

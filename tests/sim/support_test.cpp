@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+namespace fs = std::filesystem;
+
+TEST(SimTempDevice, CopiesTheDefaultPatchesTheBoardAndCleansUp) {
+    std::string dir;
+    const char* before = getenv("QZ_SIM");
+    const std::string before_s = before ? before : "";
+    {
+        qztest::TempDevice dev(nlohmann::json::parse(R"({"memory": [{"name": "ONLY", "phy": 4096, "size": 4096}]})"));
+        dir = dev.dir();
+        EXPECT_EQ(getenv("QZ_SIM"), dir);
+        EXPECT_TRUE(fs::is_directory(dir + "/root"));
+        EXPECT_TRUE(fs::is_directory(dir + "/state"));
+        EXPECT_TRUE(fs::is_empty(dir + "/state"));
+        std::string err;
+        ASSERT_TRUE(qzsim::board_load(&err)) << err;
+        ASSERT_EQ(qzsim::board()["memory"].size(), 1u);
+        EXPECT_EQ(qzsim::board()["memory"][0]["name"], "ONLY");
+        // Sections the patch did not name keep their defaults.
+        for (auto it = qzsim::board_defaults().begin(); it != qzsim::board_defaults().end(); ++it)
+            EXPECT_TRUE(qzsim::board().contains(it.key())) << it.key();
+    }
+    EXPECT_FALSE(fs::exists(dir));
+    const char* after = getenv("QZ_SIM");
+    EXPECT_EQ(after ? std::string(after) : std::string(), before_s);
+}
+
+TEST(SimRunProgram, CapturesOutputStatusAndTimesOut) {
+    auto r = qztest::run_program({"/bin/sh", "-c", "read a; read b; echo \"$b $a\"; echo \"$QZ_X\" >&2; exit 3"},
+                                 "one\ntwo\n", {{"QZ_X", "seen"}});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.out, "two one\n");
+    EXPECT_EQ(r.err, "seen\n");
+
+    auto t0 = qzsim::now_ms();
+    r = qztest::run_program({"/bin/sh", "-c", "sleep 30"}, "", {}, 300);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_LT(qzsim::now_ms() - t0, 5000u);
+
+    // A program that never reads a large input does not hang the runner.
+    r = qztest::run_program({"/bin/sh", "-c", "exit 0"}, std::string(1 << 20, 'x'));
+    EXPECT_TRUE(r.exited_ok());
+
+    r = qztest::run_program({"no_such_program_here"});
+    EXPECT_EQ(r.exit_code, -1);
+    EXPECT_NE(r.err.find("no program named"), std::string::npos);
+}

@@ -1,0 +1,79 @@
+// Test support: a temporary simulated device, trace files, running built programs.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qztest {
+
+// A fresh simulated device for one test: a temporary folder with the default device's
+// board.json (with `board_patch` merged over it, RFC 7386 style) and root/ (stream files
+// linked, not copied), an empty state/. QZ_SIM points at it while the object lives; the
+// previous QZ_SIM and QZ_SIM_TRACE come back and the folder is removed at the end.
+class TempDevice {
+public:
+    explicit TempDevice(const nlohmann::json& board_patch = nlohmann::json());
+    ~TempDevice();
+    TempDevice(const TempDevice&) = delete;
+    TempDevice& operator=(const TempDevice&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string root(std::string_view rel = "") const;   // <dir>/root/<rel>
+    std::string state(std::string_view rel = "") const;  // <dir>/state/<rel>
+    std::string board_file() const { return dir_ + "/board.json"; }
+
+    // Merges `patch` over the current board.json and reloads the device.
+    void patch_board(const nlohmann::json& patch);
+    // Replaces board.json with `text` as it is (for bad files) and reloads.
+    void write_board_text(const std::string& text);
+
+    // Turns tracing on into <dir>/trace.log (QZ_SIM_TRACE) and reloads; returns the path.
+    std::string enable_trace();
+    std::string trace_file() const { return dir_ + "/trace.log"; }
+    std::vector<std::string> trace_lines() const;
+    // The environment a program run on this device needs (QZ_SIM, and QZ_SIM_TRACE if on).
+    std::map<std::string, std::string> env() const;
+
+private:
+    std::string dir_;
+    bool had_sim_ = false, had_trace_ = false, tracing_ = false;
+    std::string old_sim_, old_trace_;
+};
+
+// True when the tests run under a user-mode emulator (the ARMv7 build under qemu-arm), which
+// cannot start threads in a child forked from a threaded process.
+bool under_emulator();
+
+// The default device the tests copy ($QZ_SIM_DEFAULT, else the build's).
+std::string default_device_dir();
+std::string build_dir();   // $QZ_BUILD_DIR
+std::string source_dir();  // $QZ_SOURCE_DIR
+
+std::string read_file(const std::string& path);
+bool write_file(const std::string& path, const std::string& text);
+std::vector<std::string> read_lines(const std::string& path);
+std::vector<std::string> split_lines(const std::string& text);
+
+// A built program found by name under the build folder ("" when there is none).
+std::string program_path(const std::string& name);
+
+struct ProgramResult {
+    int exit_code = -1;    // when it exited
+    int term_signal = 0;   // when a signal ended it
+    bool timed_out = false;
+    std::string out;       // standard output
+    std::string err;       // standard error
+    bool exited_ok() const { return !timed_out && term_signal == 0 && exit_code == 0; }
+};
+
+// Runs args[0] (a path, or a program name looked up with program_path) with `stdin_text` on
+// its standard input and `env` added to the environment; kills its process group after
+// `timeout_ms`. Output is captured whole.
+ProgramResult run_program(const std::vector<std::string>& args, const std::string& stdin_text = "",
+                          const std::map<std::string, std::string>& env = {}, int timeout_ms = 30000);
+
+}  // namespace qztest

@@ -1,0 +1,229 @@
+// Writes the transport stream that the self-judging demultiplexer tests expect:
+//  - PID 1502: table 0x3C sections, table_id_extension 1 to 8, four sections each
+//    (last_section_number 3), sent cyclically with valid CRC_32;
+//  - PID 0x1DF0: PES packets of about 5 KB at about 10 Mbit/s, PID 0x1DEF: about 32 KB at about
+//    15 Mbit/s, each numbered big-endian in PES bytes 11 to 14 (header_data_length 0, so the
+//    number is payload bytes 2 to 5), counting up by one from 0;
+//  - a PAT and a PMT naming them, and a PCR on PID 0x1DF0, at a constant multiplex rate.
+// Usage: tsgen OUTPUT.ts [SECONDS]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ts.h"
+
+namespace {
+
+constexpr double kMuxRate = 27e6;  // bit/s
+constexpr uint16_t kPmtPid = 0x20, kSectPid = 1502, kPesA = 0x1DF0, kPesB = 0x1DEF;
+
+using Packet = std::array<uint8_t, qzts::kPacket>;
+
+void put_crc(std::vector<uint8_t>& s) {
+    uint32_t c = qzts::crc32(s.data(), s.size());
+    for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(c >> (8 * i)));
+}
+
+// A long-form section: header, body, CRC_32.
+std::vector<uint8_t> section(uint8_t table, uint16_t ext, uint8_t num, uint8_t last, const std::vector<uint8_t>& body) {
+    size_t slen = 5 + body.size() + 4;
+    std::vector<uint8_t> s = {table, static_cast<uint8_t>(0xB0 | (slen >> 8)), static_cast<uint8_t>(slen),
+                              static_cast<uint8_t>(ext >> 8), static_cast<uint8_t>(ext), 0xC1, num, last};
+    s.insert(s.end(), body.begin(), body.end());
+    put_crc(s);
+    return s;
+}
+
+struct Stream {
+    uint16_t pid;
+    double rate;  // bit/s
+    double next = 0;
+    uint8_t cc = 0;
+    std::deque<Packet> queue;
+};
+
+// Splits one unit (section or PES) into packets of `pid`.
+void packetize(Stream& s, const std::vector<uint8_t>& unit, bool section) {
+    size_t at = 0;
+    bool first = true;
+    while (at < unit.size() || first) {
+        Packet p;
+        p.fill(0xFF);
+        p[0] = qzts::kSync;
+        p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (s.pid >> 8));
+        p[2] = static_cast<uint8_t>(s.pid);
+        size_t off = 4;
+        size_t room = qzts::kPacket - 4 - (first && section ? 1 : 0);
+        size_t n = std::min(room, unit.size() - at);
+        if (!section && n < room) {
+            // The last PES packet piece: an adaptation field of stuffing fills the packet.
+            size_t af = room - n;  // bytes for the adaptation field including its length byte
+            p[3] = 0x30;
+            p[4] = static_cast<uint8_t>(af - 1);
+            if (af > 1) p[5] = 0x00;
+            off = 4 + af;
+        } else {
+            p[3] = 0x10;
+        }
+        p[3] = static_cast<uint8_t>(p[3] | s.cc);
+        s.cc = (s.cc + 1) & 15;
+        if (first && section) p[off++] = 0;  // pointer_field
+        std::memcpy(p.data() + off, unit.data() + at, n);
+        at += n;
+        first = false;
+        s.queue.push_back(p);
+    }
+}
+
+std::vector<uint8_t> pes(uint32_t number, size_t total) {
+    std::vector<uint8_t> e(total, 0);
+    e[0] = 0;
+    e[1] = 0;
+    e[2] = 1;
+    e[3] = 0xBD;  // private_stream_1
+    size_t len = total - 6;
+    e[4] = static_cast<uint8_t>(len >> 8);
+    e[5] = static_cast<uint8_t>(len);
+    e[6] = 0x80;
+    e[7] = 0x00;
+    e[8] = 0x00;  // header_data_length: no PTS, so the number sits at bytes 11 to 14
+    e[9] = 0xA5;
+    e[10] = 0x5A;
+    e[11] = static_cast<uint8_t>(number >> 24);
+    e[12] = static_cast<uint8_t>(number >> 16);
+    e[13] = static_cast<uint8_t>(number >> 8);
+    e[14] = static_cast<uint8_t>(number);
+    for (size_t i = 15; i < total; ++i) e[i] = static_cast<uint8_t>(i * 7 + number);
+    return e;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS]\n");
+        return 2;
+    }
+    double secs = argc > 2 ? std::atof(argv[2]) : 2.0;
+    if (!(secs > 0 && secs <= 600)) {
+        std::fprintf(stderr, "tsgen: SECONDS must be between 0 and 600\n");
+        return 2;
+    }
+    std::string out = argv[1], tmp = out + ".part";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) {
+        std::perror(tmp.c_str());
+        return 1;
+    }
+
+    const std::vector<uint8_t> pat_body = {0x00, 0x01, static_cast<uint8_t>(0xE0 | (kPmtPid >> 8)), static_cast<uint8_t>(kPmtPid)};
+    std::vector<uint8_t> pmt_body = {static_cast<uint8_t>(0xE0 | (kPesA >> 8)), static_cast<uint8_t>(kPesA), 0xF0, 0x00};
+    for (auto [type, pid] : {std::pair<uint8_t, uint16_t>{0x0B, kSectPid}, {0x06, kPesA}, {0x06, kPesB}}) {
+        pmt_body.insert(pmt_body.end(), {type, static_cast<uint8_t>(0xE0 | (pid >> 8)), static_cast<uint8_t>(pid), 0xF0, 0x00});
+    }
+    const auto pat = section(0x00, 1, 0, 0, pat_body);
+    const auto pmt = section(0x02, 1, 0, 0, pmt_body);
+
+    Stream psi{0, 0}, pmts{kPmtPid, 0}, sect{kSectPid, 0}, a{kPesA, 10e6}, b{kPesB, 15e6};
+    uint32_t na = 0, nb = 0;
+    double next_psi = 0, next_sect = 0, last_pcr = -1;
+    std::vector<Stream*> es = {&a, &b};
+    uint64_t slots = static_cast<uint64_t>(secs * kMuxRate / (8 * qzts::kPacket));
+    uint64_t written = 0;
+    for (uint64_t k = 0; k < slots; ++k) {
+        double t = static_cast<double>(k) * 8 * qzts::kPacket / kMuxRate;
+        if (t >= next_psi) {  // PAT and PMT every 40 ms
+            packetize(psi, pat, true);
+            packetize(pmts, pmt, true);
+            next_psi += 0.04;
+        }
+        if (t >= next_sect) {  // one cycle of every table every 100 ms
+            for (uint16_t ext = 1; ext <= 8; ++ext)
+                for (uint8_t n = 0; n <= 3; ++n) {
+                    std::vector<uint8_t> body(120 + 20 * n, static_cast<uint8_t>(ext * 16 + n));
+                    packetize(sect, section(0x3C, ext, n, 3, body), true);
+                }
+            next_sect += 0.1;
+        }
+        if (a.queue.empty()) packetize(a, pes(na++, 5120), false);
+        if (b.queue.empty()) packetize(b, pes(nb++, 32768), false);
+        Packet p;
+        Stream* from = nullptr;
+        for (Stream* s : {&psi, &pmts, &sect})
+            if (!s->queue.empty()) {
+                from = s;
+                break;
+            }
+        if (!from)
+            for (Stream* s : es)
+                if (s->next <= t && (!from || s->next < from->next)) from = s;
+        if (from) {
+            p = from->queue.front();
+            from->queue.pop_front();
+            if (from->rate > 0) from->next += 8 * qzts::kPacket / from->rate;
+        } else {
+            p.fill(0xFF);
+            p[0] = qzts::kSync;
+            p[1] = 0x1F;
+            p[2] = 0xFF;
+            p[3] = 0x10;
+        }
+        if (from == &a && (last_pcr < 0 || t - last_pcr >= 0.02) && !(p[3] & 0x20)) {
+            // Move the payload to make room for an adaptation field with the PCR: only packets
+            // whose payload is a whole 184 bytes get one, so nothing is lost.
+            Packet q;
+            q.fill(0xFF);
+            q[0] = p[0];
+            q[1] = p[1];
+            q[2] = p[2];
+            q[3] = static_cast<uint8_t>(0x30 | (p[3] & 0x0F));
+            q[4] = 7;
+            q[5] = 0x10;
+            uint64_t pcr = static_cast<uint64_t>(t * 27e6);
+            uint64_t base = pcr / 300, ext = pcr % 300;
+            q[6] = static_cast<uint8_t>(base >> 25);
+            q[7] = static_cast<uint8_t>(base >> 17);
+            q[8] = static_cast<uint8_t>(base >> 9);
+            q[9] = static_cast<uint8_t>(base >> 1);
+            q[10] = static_cast<uint8_t>(((base & 1) << 7) | 0x7E | (ext >> 8));
+            q[11] = static_cast<uint8_t>(ext);
+            // The displaced 8 payload bytes go back to the front of the queue as a packet of
+            // their own, with the following counter; the counters after it move by one.
+            std::memcpy(q.data() + 12, p.data() + 4, qzts::kPacket - 12);
+            Packet rest;
+            rest.fill(0xFF);
+            rest[0] = qzts::kSync;
+            rest[1] = static_cast<uint8_t>(p[1] & 0x1F);
+            rest[2] = p[2];
+            size_t af = qzts::kPacket - 4 - 8;
+            rest[3] = 0x30;
+            rest[4] = static_cast<uint8_t>(af - 1);
+            rest[5] = 0;
+            std::memcpy(rest.data() + 4 + af, p.data() + qzts::kPacket - 8, 8);
+            uint8_t c = static_cast<uint8_t>(p[3] & 0x0F);
+            rest[3] = static_cast<uint8_t>(0x30 | ((c + 1) & 15));
+            for (auto& later : a.queue) later[3] = static_cast<uint8_t>((later[3] & 0xF0) | ((later[3] + 1) & 15));
+            a.cc = (a.cc + 1) & 15;
+            a.queue.push_front(rest);
+            p = q;
+            last_pcr = t;
+        }
+        if (std::fwrite(p.data(), 1, p.size(), f) != p.size()) {
+            std::perror(tmp.c_str());
+            std::fclose(f);
+            std::remove(tmp.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    if (std::fclose(f) != 0 || std::rename(tmp.c_str(), out.c_str()) != 0) {
+        std::perror(out.c_str());
+        std::remove(tmp.c_str());
+        return 1;
+    }
+    std::printf("tsgen: %s, %llu packets\n", out.c_str(), static_cast<unsigned long long>(written));
+    return 0;
+}
