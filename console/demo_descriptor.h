@@ -206,23 +206,10 @@ public:
     static const char* filter_prefix;
 
     // Walks the entries of one scandir listing.
-    class char_ptr_iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = const char*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char* const*;
-        using reference = const char*;
-        char_ptr_iterator() = default;
-        explicit char_ptr_iterator(struct dirent** p) : p_(p) {}
-        const char* operator*() const { return (*p_)->d_name; }
-        char_ptr_iterator& operator++() { ++p_; return *this; }
-        char_ptr_iterator& operator--() { --p_; return *this; }
-        bool operator==(const char_ptr_iterator& o) const { return p_ == o.p_; }
-        bool operator!=(const char_ptr_iterator& o) const { return p_ != o.p_; }
-    private:
-        struct dirent** p_ = nullptr;
+    struct entry_name {
+        const char* operator()(struct dirent** e) const { return (*e)->d_name; }
     };
+    using char_ptr_iterator = demo_name_iterator<struct dirent**, entry_name>;
 };
 
 // An existing directory (then the file test, with no pattern by default).
@@ -337,23 +324,10 @@ public:
                          [](const pair_type& a, const pair_type& b) { return std::strcmp(a.first, b.first) < 0; });
     }
 
-    class char_ptr_iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = const char*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char* const*;
-        using reference = const char*;
-        char_ptr_iterator() = default;
-        explicit char_ptr_iterator(const pair_type* p) : p_(p) {}
-        const char* operator*() const { return p_->first; }
-        char_ptr_iterator& operator++() { ++p_; return *this; }
-        char_ptr_iterator& operator--() { --p_; return *this; }
-        bool operator==(const char_ptr_iterator& o) const { return p_ == o.p_; }
-        bool operator!=(const char_ptr_iterator& o) const { return p_ != o.p_; }
-    private:
-        const pair_type* p_ = nullptr;
+    struct pair_name {
+        const char* operator()(const pair_type* p) const { return p->first; }
     };
+    using char_ptr_iterator = demo_name_iterator<const pair_type*, pair_name>;
 
     char_ptr_iterator names_begin() const { return char_ptr_iterator(pairs.data()); }
     char_ptr_iterator names_end() const { return char_ptr_iterator(pairs.data() + N); }

@@ -20,6 +20,31 @@ class demo_step;  // one bound script step, see demo_operator.h (demo_operator::
 // owns its steps.
 using step_list = std::vector<std::unique_ptr<demo_step>>;
 
+// A bidirectional iterator over It that yields names (const char*) through Name.
+template <class It, class Name>
+class demo_name_iterator {
+public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = const char*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char* const*;
+    using reference = const char*;
+
+    demo_name_iterator() = default;
+    explicit demo_name_iterator(It it) : it_(it) {}
+    const char* operator*() const { return Name{}(it_); }
+    demo_name_iterator& operator++() { ++it_; return *this; }
+    demo_name_iterator operator++(int) { auto t = *this; ++it_; return t; }
+    demo_name_iterator& operator--() { --it_; return *this; }
+    demo_name_iterator operator--(int) { auto t = *this; --it_; return t; }
+    bool operator==(const demo_name_iterator& o) const { return it_ == o.it_; }
+    bool operator!=(const demo_name_iterator& o) const { return it_ != o.it_; }
+    It base() const { return it_; }
+
+private:
+    It it_{};
+};
+
 class demo_exec {
 public:
     // Name ordering with '?' as a wildcard for any rest of a name: the key
@@ -36,29 +61,10 @@ public:
     using command_map = std::multimap<std::string, demo_operator*, str_cmp>;
 
     // Walks the commands in table order and yields each name.
-    class char_ptr_iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = const char*;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const char* const*;
-        using reference = const char*;
-
-        char_ptr_iterator() = default;
-        explicit char_ptr_iterator(command_map::const_iterator it) : it_(it) {}
-        const char* operator*() const { return it_->first.c_str(); }
-        char_ptr_iterator& operator++() { ++it_; return *this; }
-        char_ptr_iterator operator++(int) { auto t = *this; ++it_; return t; }
-        char_ptr_iterator& operator--() { --it_; return *this; }
-        char_ptr_iterator operator--(int) { auto t = *this; --it_; return t; }
-        bool operator==(const char_ptr_iterator& o) const { return it_ == o.it_; }
-        bool operator!=(const char_ptr_iterator& o) const { return it_ != o.it_; }
-        demo_operator& op() const { return *it_->second; }
-        command_map::const_iterator base() const { return it_; }
-
-    private:
-        command_map::const_iterator it_{};
+    struct command_name {
+        const char* operator()(command_map::const_iterator it) const { return it->first.c_str(); }
     };
+    using char_ptr_iterator = demo_name_iterator<command_map::const_iterator, command_name>;
 
     static constexpr unsigned history_size = 16;
 

@@ -45,8 +45,7 @@ void at_exit_raw() {
 
 void on_fatal_signal(int sig) {
     restore_terminal();
-    signal(sig, SIG_DFL);
-    raise(sig);
+    raise(sig);  // the handler was reset: the default action follows
 }
 
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
@@ -169,7 +168,8 @@ int DEMO_QZ_main(int argc, char** argv) {
     struct sigaction fatal {};
     fatal.sa_handler = on_fatal_signal;
     sigemptyset(&fatal.sa_mask);
-    for (int sig : {SIGTERM, SIGHUP}) sigaction(sig, &fatal, nullptr);
+    fatal.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGTERM, SIGHUP, SIGABRT}) sigaction(sig, &fatal, nullptr);
 
     struct termios work = saved_termios;
     work.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ECHOCTL);

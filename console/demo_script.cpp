@@ -1,3 +1,6 @@
+// 64-bit directory offsets: a 32-bit readdir stops early on file systems with large ones.
+#define _FILE_OFFSET_BITS 64
+
 #include "demo_script.h"
 
 #include <dirent.h>
@@ -9,8 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "copywriter.h"
 #include "demo_operator.h"
@@ -192,17 +193,17 @@ public:
         : table_(table), list_(list), base_(base ? base : ""), unattended_(unattended) {}
 
     bool load(std::string_view text) {
-        int line_no = 0;
         while (!text.empty()) {
             std::size_t nl = text.find('\n');
             std::size_t take = nl == std::string_view::npos ? text.size() : nl + 1;
-            std::string_view raw = text.substr(0, take);
+            if (!next_line(text.substr(0, take))) return false;
             text.remove_prefix(take);
-            ++line_no;
-            if (!line(raw, line_no)) return false;
         }
         return true;
     }
+
+    // One line as read, its newline included; false when the load fails at it.
+    bool next_line(std::string_view raw) { return line(raw, ++line_no_); }
 
 private:
     bool fail(const std::string& echo, int line_no) {
@@ -286,6 +287,7 @@ private:
     const char* base_;
     bool unattended_;
     bool skip_ = false;
+    int line_no_ = 0;
     script_vars vars_;
 };
 
@@ -298,14 +300,25 @@ bool load_script_text(demo_exec& table, step_list& list, std::string_view text, 
 
 bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
     if (path == nullptr) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
     const char* slash = std::strrchr(path, '/');
-    const char* base = slash ? slash + 1 : path;
-    return load_script_text(*this, list, text.str(), base, unattended);
+    script_loader loader(*this, list, slash ? slash + 1 : path, unattended);
+    // Line by line, never more than one line buffer past the line's limit, so that an
+    // endless file without newlines fails at its first line instead of filling memory.
+    bool ok = true;
+    std::string raw;
+    for (int c = 0; ok && c != EOF;) {
+        raw.clear();
+        while ((c = std::getc(f)) != EOF) {
+            raw.push_back(static_cast<char>(c));
+            if (c == '\n' || raw.size() > script_line_max) break;
+        }
+        if (std::ferror(f)) ok = false;
+        else if (!raw.empty()) ok = loader.next_line(raw);
+    }
+    std::fclose(f);
+    return ok;
 }
 
 // ---------------------------------------------------------------- runners

@@ -7,6 +7,15 @@
         X(SYNC) X(PM) X(V3D) X(PCMCIA) X(PWM) X(SMC) X(DMX) X(AUDIO) X(AOUT) X(DSC) X(DISPOUT) X(CAP) X(INJPLAY)      \
             X(SI) X(VENC)
 
+// Fills out[] with the address of every initialiser above, as declared in the
+// including file.
+#define DEMO_TAKE_INIT(M) out[i++] = &::QZ_DEMO_SCRIPT_##M##_VariableInit;
+#define DEMO_VARIABLE_INIT_FILL(out)                                                                                   \
+    do {                                                                                                               \
+        unsigned i = 0;                                                                                                \
+        DEMO_VARIABLE_INIT_MODULES(DEMO_TAKE_INIT)                                                                     \
+    } while (0)
+
 namespace demo_symbols {
 
 using demo_init_fn = void (*)();

@@ -6,8 +6,5 @@ DEMO_VARIABLE_INIT_MODULES(DEMO_DECLARE_INIT)
 #undef DEMO_DECLARE_INIT
 
 void demo_symbols::demo_variable_inits_c(demo_init_fn out[]) {
-    unsigned i = 0;
-#define DEMO_TAKE_INIT(M) out[i++] = &::QZ_DEMO_SCRIPT_##M##_VariableInit;
-    DEMO_VARIABLE_INIT_MODULES(DEMO_TAKE_INIT)
-#undef DEMO_TAKE_INIT
+    DEMO_VARIABLE_INIT_FILL(out);
 }

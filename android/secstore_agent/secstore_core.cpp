@@ -216,7 +216,9 @@ BatchResult handle_batch(uint8_t* area, uint32_t area_size, int root_fd, const L
                     format("record [%.*s] not written: %s\n", static_cast<int>(strnlen(rec.path, sizeof rec.path)),
                            rec.path, why.c_str()));
         }
-        ::sync();
+        // The files and their folders are synced one by one; this flushes the rest of the
+        // storage's file system as well.
+        ::syncfs(root_fd);
     }
     store32(area + sua::OFF_FAILED, static_cast<uint32_t>(r.failed));
     store32(area + sua::OFF_DONE, r.failed == 0 ? sua::DONE_OK : sua::DONE_FAILED);

@@ -13,7 +13,7 @@ QZ_HANDLE _hTunerForDmx = QZ_INVALID_HANDLE;
 
 // The video module's accessor for the demultiplexer video filter of the current decoder; weak
 // so that this module links on its own.
-QZ_S32 QZ_DEMO_VIDEO_GetDmxHandle(QZ_HANDLE* phDmx) __attribute__((weak));
+QZ_U32 QZ_DEMO_VIDEO_GetDmxHandle(QZ_HANDLE* phDmx) __attribute__((weak));
 
 namespace {
 

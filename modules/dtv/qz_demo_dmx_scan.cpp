@@ -13,17 +13,17 @@ QZ_DEMO_DMX_DtvDatabase_t _stDmxDatabase;
 
 namespace {
 
-// Waits for a flag that a callback sets, up to `total_ms`. The flag is looked at every few
-// milliseconds, so the flow goes on as soon as the table is in rather than at the end of a
+// Waits for a flag that a callback sets, up to `total_ms`. The flag is looked at every
+// millisecond, so the flow goes on as soon as the table is in rather than at the end of a
 // long sleep; the time-out is the whole of the flow's polling.
 bool wait_flag(const volatile QZ_U8* flag, unsigned total_ms) {
-    for (unsigned waited = 0;; waited += 5) {
+    for (unsigned waited = 0;; ++waited) {
         if (*flag) {
             std::atomic_thread_fence(std::memory_order_acquire);
             return true;
         }
         if (waited >= total_ms) return false;
-        usleep(5000);
+        usleep(1000);
     }
 }
 

@@ -627,3 +627,13 @@ QZ_S32 QZ_ModuleTest_TUNER_InstallEnv(char* s0, char* s1, char* s2, char* s3) {
 }
 
 QZ_S32 QZ_ModuleTest_TUNER_UninstallEnv() { return QZ_DEMO_TUNER_Exit(_hTunerHandle); }
+
+// Console start-up: the module's handles start invalid (the console tables of the tuner
+// commands join them when those commands land).
+void QZ_DEMO_SCRIPT_TUNER_VariableInit() {
+    _hTunerHandle = QZ_INVALID_HANDLE;
+    _hTunerMain = QZ_INVALID_HANDLE;
+    _hTunerSub = QZ_INVALID_HANDLE;
+    _hTunerGpio = QZ_INVALID_HANDLE;
+    for (auto& h : _hTunerIic) h = QZ_INVALID_HANDLE;
+}

@@ -50,3 +50,4 @@ QZ_S32 _DEMO_TUNER_Cmd_Atv_Tune();
 QZ_U8 QZ_DEMO_TUNER_CheckLockStatus();
 QZ_S32 QZ_ModuleTest_TUNER_InstallEnv(char* s0, char* s1, char* s2, char* s3);
 QZ_S32 QZ_ModuleTest_TUNER_UninstallEnv();
+void QZ_DEMO_SCRIPT_TUNER_VariableInit();

@@ -337,7 +337,7 @@ SetDbgLvFileLine setdbglv_parse_file_line(std::string_view line) {
     size_t eq = s.find('=');
     if (eq == std::string::npos) {
         out.kind = SetDbgLvFileLine::NoEquals;
-        out.word = s;
+        out.word = s.substr(0, s.find_first_of("\r\n"));  // the text, for the message
         return out;
     }
     out.kind = SetDbgLvFileLine::Entry;

@@ -48,13 +48,19 @@ int words(char const*** list) {
 
 void on_sigint(int) {}
 
+// Operators live for the process; the table only refers to them, so keep them reachable
+// here too (a plain array: it is never destroyed).
+demo_operator* operators[16];
+unsigned operator_count = 0;
+void keep(demo_operator* op) { operators[operator_count++] = op; }
+
 const bool registered = [] {
     const demo_string<char const*> str("QZ_SRTING.");
-    demo_export_api("e", e_cmd, nullptr, str);
-    demo_export_api0("uniq_command_name", uniq_cmd, nullptr);
-    demo_export_api0("amb_alpha", alpha_cmd, nullptr);
-    demo_export_api0("amb_beta", beta_cmd, nullptr);
-    demo_export_api("pick", pick_cmd, nullptr, demo_string<demo_list_func>("a word.", words));
+    keep(demo_export_api("e", e_cmd, nullptr, str));
+    keep(demo_export_api0("uniq_command_name", uniq_cmd, nullptr));
+    keep(demo_export_api0("amb_alpha", alpha_cmd, nullptr));
+    keep(demo_export_api0("amb_beta", beta_cmd, nullptr));
+    keep(demo_export_api("pick", pick_cmd, nullptr, demo_string<demo_list_func>("a word.", words)));
     // The editor side: descriptors 3-5 on the terminal in the console's working settings.
     if (std::getenv("QZ_EDITOR_CHILD") != nullptr) {
         ::dup2(0, 3);
@@ -75,7 +81,7 @@ const bool registered = [] {
     return true;
 }();
 
-class Editor : public testing::Test {
+class LineEditorPty : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pty_.started()) << pty_.error();
@@ -120,7 +126,7 @@ protected:
 
 const std::string kUp = "\x1b[A", kDown = "\x1b[B", kRight = "\x1b[C", kLeft = "\x1b[D";
 
-TEST_F(Editor, CursorKeysAndBackspaceEditMidLine) {
+TEST_F(LineEditorPty, CursorKeysAndBackspaceEditMidLine) {
     type("e ab");
     EXPECT_EQ(key(kLeft, "\b"), "\b");
     EXPECT_EQ(key("X", "X"), "Xb\b");  // the rest of the line redrawn, cursor after the X
@@ -143,7 +149,7 @@ TEST_F(Editor, CursorKeysAndBackspaceEditMidLine) {
     EXPECT_NE(line_runs(" z").find("ARG<z>"), std::string::npos);
 }
 
-TEST_F(Editor, HistoryUpAndDown) {
+TEST_F(LineEditorPty, HistoryUpAndDown) {
     // With an empty history Up only clears the line.
     type("e gone");
     key(kUp, "\b\b\b\b\b\b      \b\b\b\b\b\b");
@@ -160,7 +166,7 @@ TEST_F(Editor, HistoryUpAndDown) {
     EXPECT_NE(enter().find("ARG<1>"), std::string::npos);
 }
 
-TEST_F(Editor, HistoryKeepsTheLastSixteen) {
+TEST_F(LineEditorPty, HistoryKeepsTheLastSixteen) {
     for (int i = 1; i <= 17; ++i) line_runs("e " + std::to_string(i));
     key(kUp, "e 17");
     for (int i = 16; i >= 2; --i) key(kUp, "e " + std::to_string(i));
@@ -170,7 +176,7 @@ TEST_F(Editor, HistoryKeepsTheLastSixteen) {
     key(kUp, "e 17");
 }
 
-TEST_F(Editor, TabCompletesNamesAndArguments) {
+TEST_F(LineEditorPty, TabCompletesNamesAndArguments) {
     // A unique prefix: the whole name, no blank after it.
     type("uni");
     EXPECT_NE(key("\t", "\rQZ> uniq_command_name").find("\rQZ> uniq_command_name"), std::string::npos);
@@ -196,7 +202,7 @@ TEST_F(Editor, TabCompletesNamesAndArguments) {
     EXPECT_EQ(key("\t"), "");
 }
 
-TEST_F(Editor, ControlKeysAndPastes) {
+TEST_F(LineEditorPty, ControlKeysAndPastes) {
     type("e half");
     key("\x03", "^C");  // Ctrl-C: the half-typed line is gone
     EXPECT_NE(line_runs("e ok").find("ARG<ok>"), std::string::npos);

@@ -53,16 +53,22 @@ const demo_type<unsigned int> U32("QZ_U32.", 0, 0xFFFFFFFF, 1, false);
 const demo_type<unsigned int> SMALL("small.", 0, 10, 1, false);
 const demo_string<char const*> STR("QZ_SRTING.");
 
+// Operators live for the process; the table only refers to them, so keep them reachable
+// here too (a plain array: it is never destroyed).
+demo_operator* operators[16];
+unsigned operator_count = 0;
+void keep(demo_operator* op) { operators[operator_count++] = op; }
+
 const bool registered = [] {
-    demo_export_api0("t_pass", t_pass, nullptr);
-    demo_export_api0("t_fail", t_fail, nullptr);
-    demo_export_api("t_two", t_two, nullptr, U32, SMALL);
-    demo_export_api("t_three", t_three, nullptr, U32, U32, U32);
-    demo_export_api("t_say", t_say, nullptr, STR);
-    demo_export_api("t_file", t_file, nullptr, demo_filepath("a file.", "*.txt"));
-    demo_export_api("Sleep", demo_script_sleep, nullptr, U32);
-    demo_export_api("ShowMsgBox", demo_script_show_msg_box, nullptr, demo_string<char const*>("message"));
-    demo_export_api("WaitForMsg", demo_script_wait_for_msg, nullptr, STR, U32);
+    keep(demo_export_api0("t_pass", t_pass, nullptr));
+    keep(demo_export_api0("t_fail", t_fail, nullptr));
+    keep(demo_export_api("t_two", t_two, nullptr, U32, SMALL));
+    keep(demo_export_api("t_three", t_three, nullptr, U32, U32, U32));
+    keep(demo_export_api("t_say", t_say, nullptr, STR));
+    keep(demo_export_api("t_file", t_file, nullptr, demo_filepath("a file.", "*.txt")));
+    keep(demo_export_api("Sleep", demo_script_sleep, nullptr, U32));
+    keep(demo_export_api("ShowMsgBox", demo_script_show_msg_box, nullptr, demo_string<char const*>("message")));
+    keep(demo_export_api("WaitForMsg", demo_script_wait_for_msg, nullptr, STR, U32));
     return true;
 }();
 
@@ -276,6 +282,12 @@ TEST(ScriptLoad, FileLoaderUsesTheBaseName) {
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, path.c_str(), false));
     EXPECT_NE(console.direct().find("load failed at: base_name.script, 2\n"), std::string::npos);
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/missing.script").c_str(), false));
+    // Endless input without a newline fails at its first line rather than being read whole.
+    std::filesystem::create_symlink("/dev/zero", dir.dir() + "/zero.script");
+    EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/zero.script").c_str(), false));
+    EXPECT_NE(console.direct().find("load failed at: zero.script, 1\n"), std::string::npos);
+    std::filesystem::create_directory(dir.dir() + "/dir.script");
+    EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/dir.script").c_str(), false));
 }
 
 // ---------------------------------------------------------------- runscript
@@ -288,7 +300,7 @@ struct RunCase {
     Words calls;
 };
 
-TEST(RunScript, AbortRetryIgnore) {
+TEST(ScriptRun, AbortRetryIgnore) {
     const RunCase cases[] = {
         {"all pass", "t_pass\nt_pass\n", "", 1, {"pass", "pass"}},
         {"retry then ignore", "t_pass\nt_fail\nt_pass\n", "RI", 1, {"pass", "fail", "pass", "fail", "pass"}},
@@ -323,7 +335,7 @@ TEST(RunScript, AbortRetryIgnore) {
     EXPECT_TRUE(calls().empty());
 }
 
-TEST(RunScript, SleepWaits) {
+TEST(ScriptRun, SleepWaits) {
     script_test::Scratch dir;
     std::string path = dir.file("sleep.script", "Sleep: 1\nt_pass\n");
     script_test::Console console;
@@ -336,11 +348,10 @@ TEST(RunScript, SleepWaits) {
 
 // WaitForMsg needs the process's output to go through the pump, so each run happens in a
 // child whose standard output is a pump pipe; its exit status is runscript's result.
-int wait_for_msg_run(const std::string& dir, unsigned timeout) {
-    std::string script = "WaitForMsg:'engine locked':'" + std::to_string(timeout) + "'\n";
+pid_t start_wait_for_msg(const std::string& dir, unsigned timeout) {
     std::string path = dir + "/wait" + std::to_string(timeout) + ".script";
     FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs(script.c_str(), f);
+    std::fprintf(f, "WaitForMsg:'engine locked':'%u'\n", timeout);
     std::fclose(f);
     std::fflush(nullptr);
     pid_t pid = ::fork();
@@ -356,31 +367,32 @@ int wait_for_msg_run(const std::string& dir, unsigned timeout) {
         if (copywriter::create(p[0], null_fd) != 0) ::_exit(91);
         std::thread printer([] {
             std::this_thread::sleep_for(std::chrono::seconds(2));
-            std::printf("tuner: engine ");
+            std::printf("tuner: engine ");  // the text arrives in two pieces
             std::printf("locked\n");
         });
         printer.detach();
         ::_exit(demo_runscript(path.c_str()));
     }
+    return pid;
+}
+
+int exit_code(pid_t pid) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(RunScript, WaitForMsgSeesLaterOutput) {
+TEST(ScriptRun, WaitForMsgSeesLaterOutput) {
     script_test::Scratch dir;
-    int passed = -1, failed = -1;
-    std::thread a([&] { passed = wait_for_msg_run(dir.dir(), 5); });
-    std::thread b([&] { failed = wait_for_msg_run(dir.dir(), 1); });
-    a.join();
-    b.join();
-    EXPECT_EQ(passed, 1);
-    EXPECT_EQ(failed, 0);
+    pid_t patient = start_wait_for_msg(dir.dir(), 5);
+    pid_t hasty = start_wait_for_msg(dir.dir(), 1);
+    EXPECT_EQ(exit_code(patient), 1);
+    EXPECT_EQ(exit_code(hasty), 0);
 }
 
 // ---------------------------------------------------------------- directory runners
 
-TEST(RunDir, LoadsEveryScriptAndRunsTheGivenTimes) {
+TEST(ScriptDirRun, LoadsEveryScriptAndRunsTheGivenTimes) {
     script_test::Scratch dir;
     dir.file("a.script", "t_say a\nShowMsgBox:dropped when unattended\nt_fail\n");
     dir.file("b.txt", "not a script\n");
@@ -409,7 +421,7 @@ TEST(RunDir, LoadsEveryScriptAndRunsTheGivenTimes) {
     }
 }
 
-TEST(RunDir, FailuresToStartReturnZero) {
+TEST(ScriptDirRun, FailuresToStartReturnZero) {
     script_test::Scratch dir;
     script_test::Console console("k");
     testing::internal::CaptureStdout();
@@ -430,7 +442,7 @@ TEST(RunDir, FailuresToStartReturnZero) {
     EXPECT_NE(out.find("open logfile failed!\n"), std::string::npos);
 }
 
-TEST(RunDir, BackgroundRunLogsEveryLine) {
+TEST(ScriptDirRun, BackgroundRunLogsEveryLine) {
     script_test::Scratch dir;
     dir.file("a.script", "t_say one\nt_fail\nt_say two\n");
     const std::string log = dir.dir() + "/run.log";

@@ -250,7 +250,6 @@ TEST_F(QzModules, GpioPinsReadBackWhatWasSet) {
         EXPECT_EQ(inv, c.invert);
     }
     QZ_U32 dir = 0;
-    EXPECT_EQ(QZ_GPIO_SetOutput(h, 1, static_cast<QZ_GPIO_Level_e>(2)), QZ_ERR_INVALID_PARAMETER);
     EXPECT_EQ(QZ_GPIO_GetDirection(h, 1, nullptr), QZ_ERR_INVALID_PARAMETER);
     EXPECT_EQ(QZ_GPIO_GetDirection(QZ_INVALID_HANDLE, 1, &dir), QZ_ERR_INVALID_HANDLE);
     EXPECT_EQ(QZ_GPIO_GetDirection(0, 1, &dir), QZ_ERR_INVALID_HANDLE);

@@ -21,8 +21,7 @@ protected:
         if (!config.empty()) {
             EXPECT_TRUE(qztest::write_file(device.dir() + "/DbgLvCfg.txt", config));
         }
-        std::string prog = qztest::program_path("demo_setdbglv");
-        EXPECT_FALSE(prog.empty()) << "demo_setdbglv is not built";
+        const std::string prog = SETDBGLV_PROGRAM;
         return qztest::run_program({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", device.dir(), prog},
                                    input, device.env(), 20000);
     }
@@ -61,7 +60,7 @@ TEST_F(SetDbgLv, FileThenConsoleSetLevelsAndReportBadLines) {
     EXPECT_TRUE(has(out, "[SetDbgLv][INFO]set Dmx debug level ok...\n"));
     EXPECT_TRUE(has(out, "cmd:QzSetGpioDbgLv lv_s:9\n lv_d:9\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 3: the level must be one digit 0 to 5\n"));
-    EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 4: no \"=\""));
+    EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 4: no \"=\" in \"QzSetUartDbgLv2\"\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 5: unknown command \"QzSetNoSuchDbgLv\"\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 7: the level must be one digit 0 to 5\n"));
     EXPECT_TRUE(has(out, "set Uart debug level ok...\n"));

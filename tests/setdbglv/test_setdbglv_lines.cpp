@@ -24,8 +24,8 @@ TEST(SetDbgLvLines, ConfigurationFileLines) {
         {"QzSetGpioDbgLv=2=3\n", K::Entry, "QzSetGpioDbgLv", "2=3\n", 2},  // the first "=" counts
         {"=2\n", K::Entry, "", "2\n", 2},
         {"# QzSetDmxDbgLv=3\n", K::Skip, "", "", 0},
-        {" # not a comment\n", K::NoEquals, "#notacomment\n", "", 0},
-        {"QzSetDmxDbgLv 3\n", K::NoEquals, "QzSetDmxDbgLv3\n", "", 0},
+        {" # not a comment\n", K::NoEquals, "#notacomment", "", 0},
+        {"QzSetDmxDbgLv 3\n", K::NoEquals, "QzSetDmxDbgLv3", "", 0},
         {"\n", K::Skip, "", "", 0},
         {"   \r\n", K::Skip, "", "", 0},
     };

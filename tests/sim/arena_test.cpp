@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -11,18 +9,12 @@ using namespace qzsim;
 
 namespace {
 
-// Runs `fn` in a forked child that maps the arena anew (as another process does).
+// Runs `fn` in a forked child that maps the arena anew, as another process does.
 int in_other_process(const std::function<int()>& fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(10);
+    return qztest::run_in_child([&] {
         device_reload();
-        _exit(fn());
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return fn();
+    });
 }
 
 const nlohmann::json kMemory = nlohmann::json::parse(R"({"memory": [

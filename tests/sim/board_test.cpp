@@ -14,6 +14,7 @@ const json kDefaults = json::parse(R"({
              "limits": { "min": 0, "max": 10 } },
   "memory": [ { "name": "A", "phy": 4096, "size": 64 } ],
   "tags": [],
+  "presets": [ { "a": 1, "b": 2 }, { "a": 3 } ],
   "peers": { "*": { "addr": 0, "vendor": "x" } },
   "extra": null
 })");
@@ -86,6 +87,7 @@ TEST(SimBoard, MergesOverDefaultsAndCompletesElements) {
     ASSERT_TRUE(qzsim::board_check_against(kDefaults, json::object(), &m, &err)) << err;
     EXPECT_EQ(m["peers"], json::object());
     EXPECT_EQ(m["memory"][0]["size"], 64);
+    EXPECT_EQ(m["presets"][1], json::parse(R"({"a":3,"b":2})"));  // default elements complete too
 }
 
 TEST(SimBoard, DeviceFileIsCheckedAndBadFilesFallBackToDefaults) {

@@ -11,20 +11,6 @@
 using namespace qzsim;
 namespace fs = std::filesystem;
 
-namespace {
-int in_child(const std::function<int()>& fn) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(10);
-        _exit(fn());
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-}  // namespace
-
 TEST(SimDevice, PathsMapBelowTheDevice) {
     qztest::TempDevice dev;
     EXPECT_EQ(device_dir(), dev.dir());
@@ -59,12 +45,12 @@ TEST(SimDebugLevel, PersistsAcrossProcessesAndIsChecked) {
     qztest::TempDevice dev;
     EXPECT_EQ(debug_level_get(Module::DMX), 1u);
     EXPECT_EQ(debug_level_set(Module::DMX, 6), QZ_ERR_INVALID_PARAMETER);
-    int rc = in_child([] { return debug_level_set(Module::DMX, QZ_DBG_LEVEL_ALL) == QZ_OK ? 0 : 1; });
+    int rc = qztest::run_in_child([] { return debug_level_set(Module::DMX, QZ_DBG_LEVEL_ALL) == QZ_OK ? 0 : 1; });
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(debug_level_get(Module::DMX), 4u);
     EXPECT_EQ(debug_level_get(Module::VIDEO), 1u);  // per module
     EXPECT_TRUE(fs::exists(dev.state("debug/DMX")));
-    rc = in_child([] { return static_cast<int>(debug_level_get(Module::DMX)); });
+    rc = qztest::run_in_child([] { return static_cast<int>(debug_level_get(Module::DMX)); });
     EXPECT_EQ(rc, 4);
 }
 
@@ -88,6 +74,10 @@ TEST(SimDebugLevel, SetDebugNeedsInitAndDumpsOnStdout) {
     EXPECT_TRUE(got_all);
     for (const auto& line : qztest::split_lines(out)) EXPECT_EQ(line.rfind("[GPIO] ", 0), 0u) << line;
     EXPECT_NE(out.find("[GPIO] pin 3 high"), std::string::npos);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(set_debug(lc, QZ_DBG_CMD_DUMP_INFO, 0), QZ_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[GPIO] init count 1, debug level 3\n");
 }
 
 TEST(SimTrace, OneWellFormedLinePerCallFromEveryProcess) {

@@ -16,20 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs `fn` in a forked child; the child's exit code is the result (0: passed).
-// A child that hangs is killed after `timeout_ms` and counts as failed.
-int in_child(const std::function<int()>& fn, int timeout_ms = 10000) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(static_cast<unsigned>((timeout_ms + 999) / 1000));
-        _exit(fn());
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 bool signal_blocked(int sig) {
     sigset_t cur;
     pthread_sigmask(SIG_BLOCK, nullptr, &cur);
@@ -148,7 +134,6 @@ TEST(SimWorker, StopWakesTheWaitAndJoins) {
 }
 
 TEST(SimFork, TheChildUsesTheModelAfresh) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "the emulator cannot start threads in a forked child";
     qztest::TempDevice dev;
     // The parent has a running callback thread and a worker, and holds a semaphore.
     std::promise<void> warm;
@@ -162,15 +147,20 @@ TEST(SimFork, TheChildUsesTheModelAfresh) {
     ASSERT_EQ(hwsem_lock(3, 1000), QZ_OK);
 
     static std::atomic<int> handler_runs{0};
-    on_fork_child([] { ++handler_runs; });
+    static bool registered = false;
+    if (!registered) on_fork_child([] { ++handler_runs; });
+    registered = true;
 
-    int rc = in_child([&] {
+    int rc = qztest::run_in_child([&] {
         if (handler_runs != 1) return 1;
-        std::atomic<bool> ran{false};
-        post_callback(Module::OS, 0, [&] { ran = true; });
-        for (int i = 0; i < 500 && !ran; ++i) sleep_ms(10);
-        if (!ran) return 2;
-        quiesce_callbacks(Module::OS, 0);
+        // The emulator of the ARM build cannot start threads in a forked child.
+        if (!qztest::under_emulator()) {
+            std::atomic<bool> ran{false};
+            post_callback(Module::OS, 0, [&] { ran = true; });
+            for (int i = 0; i < 500 && !ran; ++i) sleep_ms(10);
+            if (!ran) return 2;
+            quiesce_callbacks(Module::OS, 0);
+        }
         if (w.running()) return 3;  // the parent's worker does not exist here
         w.stop();                   // nor does stopping it hang
         if (hwsem_lock(4, 1000) != QZ_OK) return 4;

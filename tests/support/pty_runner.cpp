@@ -66,6 +66,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::map<std:
     ws.ws_row = 24;
     ws.ws_col = 80;
     ioctl(slave_, TIOCSWINSZ, &ws);
+    initial_ = settings_text();
 
     std::vector<std::string> envs;
     for (char** e = environ; *e; ++e) {
@@ -185,8 +186,8 @@ int PtyProgram::wait_exit(int timeout_ms) {
         if (ms_left(end) == 0) return -1;
         read_some(20);
     }
-    read_some(50);
-    read_some(0);
+    // What the program wrote last may still be on its way through the terminal.
+    settle(100, 2000);
     return status_;
 }
 

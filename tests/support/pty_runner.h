@@ -42,6 +42,8 @@ public:
     // like the output of `stty -g`.
     struct termios settings() const;
     std::string settings_text() const;
+    // The settings the terminal had before the program started.
+    const std::string& initial_settings_text() const { return initial_; }
 
     // Waits for the program to end: its exit status, 128+signal when a signal
     // ended it, -1 on time-out. Output still queued is read first.
@@ -59,6 +61,7 @@ private:
     int status_ = -1;
     std::string out_;
     std::string error_;
+    std::string initial_;
 };
 
 // `stty -g`-like text of a terminal's settings.

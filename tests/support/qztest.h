@@ -1,6 +1,7 @@
 // Test support: a temporary simulated device, trace files, running built programs.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -60,6 +61,20 @@ std::vector<std::string> split_lines(const std::string& text);
 
 // A built program found by name under the build folder ("" when there is none).
 std::string program_path(const std::string& name);
+
+// argv and envp for execve: `args`, and the current environment with `env` set over it.
+// The pointers point into the object, which must outlive the exec.
+struct ExecVectors {
+    ExecVectors(const std::vector<std::string>& args, const std::map<std::string, std::string>& env);
+    ExecVectors(const ExecVectors&) = delete;
+    ExecVectors& operator=(const ExecVectors&) = delete;
+    std::vector<std::string> args, envs;
+    std::vector<char*> argv, envp;
+};
+
+// Runs `fn` in a forked child and answers its result as the child's exit code (a signal N
+// gives 128+N). A child still running after `timeout_s` is ended by SIGALRM.
+int run_in_child(const std::function<int()>& fn, unsigned timeout_s = 10);
 
 struct ProgramResult {
     int exit_code = -1;    // when it exited

@@ -48,6 +48,32 @@ std::string program_path(const std::string& name) {
     return found;
 }
 
+ExecVectors::ExecVectors(const std::vector<std::string>& a, const std::map<std::string, std::string>& env)
+    : args(a) {
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
+    }
+    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+}
+
+int run_in_child(const std::function<int()>& fn, unsigned timeout_s) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        alarm(timeout_s);
+        _exit(fn());
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 namespace {
 
 int64_t now_ms() {
@@ -76,18 +102,7 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
         exe = p;
     }
 
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        std::string key = kv.substr(0, kv.find('='));
-        if (!env.count(key)) envs.push_back(kv);
-    }
-    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecVectors ev(args, env);
 
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {
@@ -105,7 +120,7 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execve(exe.c_str(), argv.data(), envp.data());
+        execve(exe.c_str(), ev.argv.data(), ev.envp.data());
         dprintf(2, "run_program: cannot run %s: %s\n", exe.c_str(), strerror(errno));
         _exit(127);
     }

@@ -22,22 +22,8 @@ constexpr uint16_t kPmtPid = 0x20, kSectPid = 1502, kPesA = 0x1DF0, kPesB = 0x1D
 
 using Packet = std::array<uint8_t, qzts::kPacket>;
 
-void put_crc(std::vector<uint8_t>& s) {
-    uint32_t c = qzts::crc32(s.data(), s.size());
-    for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(c >> (8 * i)));
-}
-
-// A long-form section: header, body, CRC_32.
-std::vector<uint8_t> section(uint8_t table, uint16_t ext, uint8_t num, uint8_t last, const std::vector<uint8_t>& body) {
-    size_t slen = 5 + body.size() + 4;
-    std::vector<uint8_t> s = {table, static_cast<uint8_t>(0xB0 | (slen >> 8)), static_cast<uint8_t>(slen),
-                              static_cast<uint8_t>(ext >> 8), static_cast<uint8_t>(ext), 0xC1, num, last};
-    s.insert(s.end(), body.begin(), body.end());
-    put_crc(s);
-    return s;
-}
-
 struct Stream {
+    Stream(uint16_t p, double r) : pid(p), rate(r) {}
     uint16_t pid;
     double rate;  // bit/s
     double next = 0;
@@ -45,35 +31,13 @@ struct Stream {
     std::deque<Packet> queue;
 };
 
-// Splits one unit (section or PES) into packets of `pid`.
+// Queues the packets of one unit (section or PES packet).
 void packetize(Stream& s, const std::vector<uint8_t>& unit, bool section) {
-    size_t at = 0;
-    bool first = true;
-    while (at < unit.size() || first) {
+    std::vector<uint8_t> bytes;
+    qzts::packetize(s.pid, unit.data(), unit.size(), section, s.cc, bytes);
+    for (size_t at = 0; at < bytes.size(); at += qzts::kPacket) {
         Packet p;
-        p.fill(0xFF);
-        p[0] = qzts::kSync;
-        p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | (s.pid >> 8));
-        p[2] = static_cast<uint8_t>(s.pid);
-        size_t off = 4;
-        size_t room = qzts::kPacket - 4 - (first && section ? 1 : 0);
-        size_t n = std::min(room, unit.size() - at);
-        if (!section && n < room) {
-            // The last PES packet piece: an adaptation field of stuffing fills the packet.
-            size_t af = room - n;  // bytes for the adaptation field including its length byte
-            p[3] = 0x30;
-            p[4] = static_cast<uint8_t>(af - 1);
-            if (af > 1) p[5] = 0x00;
-            off = 4 + af;
-        } else {
-            p[3] = 0x10;
-        }
-        p[3] = static_cast<uint8_t>(p[3] | s.cc);
-        s.cc = (s.cc + 1) & 15;
-        if (first && section) p[off++] = 0;  // pointer_field
-        std::memcpy(p.data() + off, unit.data() + at, n);
-        at += n;
-        first = false;
+        std::memcpy(p.data(), bytes.data() + at, qzts::kPacket);
         s.queue.push_back(p);
     }
 }
@@ -124,8 +88,8 @@ int main(int argc, char** argv) {
     for (auto [type, pid] : {std::pair<uint8_t, uint16_t>{0x0B, kSectPid}, {0x06, kPesA}, {0x06, kPesB}}) {
         pmt_body.insert(pmt_body.end(), {type, static_cast<uint8_t>(0xE0 | (pid >> 8)), static_cast<uint8_t>(pid), 0xF0, 0x00});
     }
-    const auto pat = section(0x00, 1, 0, 0, pat_body);
-    const auto pmt = section(0x02, 1, 0, 0, pmt_body);
+    const auto pat = qzts::make_section(0x00, 1, 0, 0, pat_body);
+    const auto pmt = qzts::make_section(0x02, 1, 0, 0, pmt_body);
 
     Stream psi{0, 0}, pmts{kPmtPid, 0}, sect{kSectPid, 0}, a{kPesA, 10e6}, b{kPesB, 15e6};
     uint32_t na = 0, nb = 0;
@@ -144,7 +108,7 @@ int main(int argc, char** argv) {
             for (uint16_t ext = 1; ext <= 8; ++ext)
                 for (uint8_t n = 0; n <= 3; ++n) {
                     std::vector<uint8_t> body(120 + 20 * n, static_cast<uint8_t>(ext * 16 + n));
-                    packetize(sect, section(0x3C, ext, n, 3, body), true);
+                    packetize(sect, qzts::make_section(0x3C, ext, n, 3, body), true);
                 }
             next_sect += 0.1;
         }

@@ -26,10 +26,9 @@ bool mapped(uint32_t phy) {
     return false;
 }
 
+// The low six bits of a resource number select one of the arena's 64 semaphores.
 uint32_t sem_id(uint32_t resource) { return resource & 0x3Fu; }
 
-// A hardware semaphore names no owner on the chip either; the unlock check is on the arena's
-// robust mutex, which refuses a release by a process that does not hold it.
 }  // namespace
 
 extern "C" {

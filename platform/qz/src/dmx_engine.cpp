@@ -46,7 +46,8 @@ void Engine::detach(EngineFilter* f) {
 }
 
 void Engine::reset() {
-    partial_len_ = 0;
+    carry_.clear();
+    lost_ = false;
     for (auto& st : pids_)
         if (st) {
             st->sec.reset();
@@ -61,10 +62,10 @@ void Engine::packet(const uint8_t* p) {
     PidState* st = pids_[id].get();
     if (!st || st->filters.empty()) return;
     bool scrambled = qzts::scrambling(p) != 0;
-    // Copy: a callback of the sink must not see the list change under it.
-    EngineFilter* local[64];
-    size_t n = std::min<size_t>(st->filters.size(), 64);
-    std::copy_n(st->filters.begin(), n, local);
+    // Sinks never attach or detach filters (the model serialises that), so the list is stable
+    // for the whole packet.
+    EngineFilter* const* local = st->filters.data();
+    const size_t n = st->filters.size();
     for (size_t i = 0; i < n; ++i) {
         EngineFilter* f = local[i];
         ++f->packets;
@@ -106,42 +107,63 @@ void Engine::packet(const uint8_t* p) {
     }
 }
 
-void Engine::feed(const uint8_t* data, size_t len) {
+// Packets found in d[0..n): returns where the unprocessed tail starts (a possible packet start
+// that the bytes so far cannot complete or confirm). A sync byte counts when the next packet's
+// sync byte follows it; the last one of the buffer is taken unconfirmed only while in sync.
+size_t Engine::scan(const uint8_t* d, size_t n) {
     size_t i = 0;
-    if (partial_len_) {
-        size_t need = qzts::kPacket - partial_len_;
-        size_t take = std::min(need, len);
-        std::memcpy(partial_ + partial_len_, data, take);
-        partial_len_ += take;
-        i = take;
-        if (partial_len_ < qzts::kPacket) return;
-        packet(partial_);
-        partial_len_ = 0;
-    }
-    bool lost = false;
-    while (i < len) {
-        if (data[i] != qzts::kSync) {
-            if (!lost) ++sync_losses_;
-            lost = true;
-            const void* next = std::memchr(data + i, qzts::kSync, len - i);
-            if (!next) return;
-            i = static_cast<const uint8_t*>(next) - data;
+    while (i < n) {
+        // In sync, the common case: each packet confirmed by the next one's sync byte.
+        if (!lost_) {
+            while (i + 2 * qzts::kPacket <= n && d[i] == qzts::kSync && d[i + qzts::kPacket] == qzts::kSync) {
+                packet(d + i);
+                i += qzts::kPacket;
+            }
+            if (i >= n) break;
+        }
+        if (d[i] != qzts::kSync) {
+            if (!lost_) ++sync_losses_;
+            lost_ = true;
+            const void* next = std::memchr(d + i, qzts::kSync, n - i);
+            if (!next) return n;
+            i = static_cast<size_t>(static_cast<const uint8_t*>(next) - d);
             continue;
         }
-        if (len - i < qzts::kPacket) {
-            partial_len_ = len - i;
-            std::memcpy(partial_, data + i, partial_len_);
-            return;
+        if (n - i < qzts::kPacket) return i;
+        if (n - i > qzts::kPacket) {
+            if (d[i + qzts::kPacket] != qzts::kSync) {
+                if (!lost_) ++sync_losses_;
+                lost_ = true;
+                ++i;
+                continue;
+            }
+        } else if (lost_) {
+            return i;  // wait for the next packet to confirm this one
         }
-        // After a loss, a sync byte counts only when the next packet's sync follows it.
-        if (lost && len - i >= 2 * qzts::kPacket && data[i + qzts::kPacket] != qzts::kSync) {
-            ++i;
-            continue;
-        }
-        lost = false;
-        packet(data + i);
+        lost_ = false;
+        packet(d + i);
         i += qzts::kPacket;
     }
+    return n;
+}
+
+void Engine::feed(const uint8_t* data, size_t len) {
+    size_t i = 0;
+    if (!carry_.empty()) {
+        // Join the tail of the last feed with enough new bytes to finish and confirm it.
+        size_t old = carry_.size();
+        size_t take = std::min(len, 2 * qzts::kPacket);
+        carry_.insert(carry_.end(), data, data + take);
+        size_t stop = scan(carry_.data(), carry_.size());
+        if (stop < old) {  // still short of a packet: only when the data ran out
+            carry_.erase(carry_.begin(), carry_.begin() + static_cast<long>(stop));
+            return;
+        }
+        carry_.clear();
+        i = stop - old;
+    }
+    size_t stop = scan(data + i, len - i);
+    carry_.assign(data + i + stop, data + len);
 }
 
 }  // namespace qzdmx

@@ -68,10 +68,11 @@ private:
         qzts::PesAssembler pes_asm;
     };
     void packet(const uint8_t* p);
+    size_t scan(const uint8_t* d, size_t n);
     Sink* sink_;
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
-    uint8_t partial_[qzts::kPacket];
-    size_t partial_len_ = 0;
+    std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
+    bool lost_ = false;
     uint64_t sync_losses_ = 0;
 };
 

@@ -246,7 +246,7 @@ bool mpeg2_parse_sequence(const uint8_t* p, size_t len, VideoInfo* out) {
 }
 
 bool mpeg2_parse_sequence_ext(const uint8_t* p, size_t len, VideoInfo* io) {
-    if (!p || len < 6 || (p[0] >> 4) != 1) return false;
+    if (!p || len < 3 || (p[0] >> 4) != 1) return false;
     Bits b(p, len);
     b.u(4);   // extension id
     b.u(8);   // profile and level

@@ -295,4 +295,49 @@ void rewrite(uint8_t* p, LoopState& st, const LoopInfo& info) {
     if (has_payload(p)) st.last_out[id] = static_cast<int8_t>(cc(p));
 }
 
+// ---------------------------------------------------------------- writing
+
+std::vector<uint8_t> make_section(uint8_t table, uint16_t ext, uint8_t num, uint8_t last, const std::vector<uint8_t>& body) {
+    size_t slen = 5 + body.size() + 4;
+    std::vector<uint8_t> s;
+    s.reserve(slen + 3);
+    for (uint8_t b : {table, static_cast<uint8_t>(0xB0 | ((slen >> 8) & 0x0F)), static_cast<uint8_t>(slen),
+                      static_cast<uint8_t>(ext >> 8), static_cast<uint8_t>(ext), uint8_t{0xC1}, num, last})
+        s.push_back(b);
+    for (uint8_t b : body) s.push_back(b);
+    uint32_t c = crc32(s.data(), s.size());
+    for (int i = 3; i >= 0; --i) s.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    return s;
+}
+
+void packetize(uint16_t pid, const uint8_t* unit, size_t len, bool section, uint8_t& cc, std::vector<uint8_t>& out) {
+    size_t at = 0;
+    bool first = true;
+    while (at < len || first) {
+        size_t base = out.size();
+        out.resize(base + kPacket, 0xFF);
+        uint8_t* p = out.data() + base;
+        p[0] = kSync;
+        p[1] = static_cast<uint8_t>((first ? 0x40 : 0) | ((pid >> 8) & 0x1F));
+        p[2] = static_cast<uint8_t>(pid);
+        size_t off = 4;
+        size_t room = kPacket - 4 - (first && section ? 1 : 0);
+        size_t n = std::min(room, len - at);
+        p[3] = 0x10;
+        if (!section && n < room) {
+            size_t af = room - n;  // adaptation field bytes, its length byte included
+            p[3] = 0x30;
+            p[4] = static_cast<uint8_t>(af - 1);
+            if (af > 1) p[5] = 0x00;
+            off = 4 + af;
+        }
+        p[3] = static_cast<uint8_t>(p[3] | cc);
+        cc = (cc + 1) & 15;
+        if (first && section) p[off++] = 0;  // pointer_field
+        std::memcpy(p + off, unit + at, n);
+        at += n;
+        first = false;
+    }
+}
+
 }  // namespace qzts

@@ -108,4 +108,13 @@ void begin_pass(LoopState& st, const LoopInfo& info);
 // pass * duration and the continuity counter by the pass's offset.
 void rewrite(uint8_t* pkt, LoopState& st, const LoopInfo& info);
 
+// ---------------------------------------------------------------- writing
+// A long-form section: the 8-byte header, `body`, and its CRC_32.
+std::vector<uint8_t> make_section(uint8_t table_id, uint16_t extension, uint8_t number, uint8_t last,
+                                  const std::vector<uint8_t>& body);
+// Appends the packets of one unit of `pid` to `out`: a section starts a packet (pointer_field
+// 0) and ends in 0xFF stuffing; a PES packet's last piece is padded by adaptation-field
+// stuffing. `cc` carries the continuity counter from one call to the next.
+void packetize(uint16_t pid, const uint8_t* unit, size_t len, bool section, uint8_t& cc, std::vector<uint8_t>& out);
+
 }  // namespace qzts

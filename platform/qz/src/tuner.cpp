@@ -22,6 +22,7 @@ constexpr uint32_t kTuners = 4;
 struct Tuner {
     uint32_t index = 0;
     uint32_t mode = 0;
+    uint64_t opened = 0;  // open order
     QZ_TUNER_TuneParams_t tps{};
     bool tuned = false;
     bool matched = false;
@@ -36,6 +37,7 @@ struct TunerModel {
     qzsim::Lifecycle lc{Module::TUNER};
     std::atomic<bool> up{false};
     qzsim::ObjectTable<Tuner> tuners{Module::TUNER, kTuners};
+    uint64_t opens = 0;
 };
 
 TunerModel& tmodel() {
@@ -136,6 +138,7 @@ QZ_RESULT QZ_TUNER_Open(const QZ_TUNER_OpenParams_t* p, QZ_HANDLE* out) {
             auto t = std::make_shared<Tuner>();
             t->index = i;
             t->mode = p->eMode;
+            t->opened = ++tmodel().opens;
             r = tmodel().tuners.open(i, std::move(t), out);
         }
     }
@@ -162,13 +165,17 @@ QZ_RESULT QZ_TUNER_GetHandle(const QZ_TUNER_OpenParams_t* p, QZ_HANDLE* out) {
     else if (!tmodel().up) r = QZ_ERR_NOT_INITED;
     else {
         std::lock_guard<std::mutex> g(tmodel().mu);
+        // The latest tuner opened in that mode: the one a flow has just tuned.
+        uint32_t best = kTuners;
+        uint64_t order = 0;
         for (uint32_t i = 0; i < kTuners; ++i) {
             auto t = tmodel().tuners.at(i);
-            if (t && t->mode == p->eMode && (p->u8Index == 0xFF || p->u8Index == i)) {
-                r = tmodel().tuners.get(i, out);
-                break;
+            if (t && t->mode == p->eMode && (p->u8Index == 0xFF || p->u8Index == i) && t->opened > order) {
+                best = i;
+                order = t->opened;
             }
         }
+        if (best < kTuners) r = tmodel().tuners.get(best, out);
     }
     TRACE("QZ_TUNER_GetHandle", p ? qzsim::fmt("mode %u", p->eMode) : "null", r);
     return r;

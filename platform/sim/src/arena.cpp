@@ -93,8 +93,11 @@ void open_locked(Arena& ar) {
     ar.opened = true;
     ar.areas.clear();
     uint64_t off = kHeaderSize;
-    const auto& mem = board().at("memory");
+    const auto& b = board();
+    auto it = b.find("memory");
+    const nlohmann::json mem = it != b.end() && it->is_array() ? *it : nlohmann::json::array();
     for (const auto& e : mem) {
+        if (!e.is_object()) continue;
         Area a;
         a.area.name = e.value("name", "");
         a.area.phy = e.value("phy", 0u);

@@ -261,8 +261,13 @@ json board_clean(const json& def) {
         return r;
     }
     if (def.is_array()) {
+        // Later elements are completed from the first, as a user's elements would be.
         json r = json::array();
-        for (const auto& e : def) r.push_back(board_clean(e));
+        for (size_t i = 0; i < def.size(); ++i) {
+            json e;
+            if (i == 0 || !board_merge(def[0], def[i], "", &e, nullptr)) e = board_clean(def[i]);
+            r.push_back(std::move(e));
+        }
         return r;
     }
     return def;
@@ -409,9 +414,12 @@ QZ_RESULT set_debug(const Lifecycle& lc, int cmd, uint32_t value,
         case QZ_DBG_CMD_SET_LEVEL:
             return debug_level_set(lc.module(), value);
         case QZ_DBG_CMD_DUMP_INFO:
-            printf("[%s] inited %d, debug level %u\n", module_name(lc.module()), lc.count(),
-                   debug_level_get(lc.module()));
-            if (dump) dump(value != 0);
+            // The module's dump prints its own lines; without one, the common state.
+            if (dump)
+                dump(value != 0);
+            else
+                printf("[%s] init count %d, debug level %u\n", module_name(lc.module()), lc.count(),
+                       debug_level_get(lc.module()));
             fflush(stdout);
             return QZ_OK;
         default:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core_internal.h"
 #include "qzsim/qzsim.h"
 
 namespace qzsim {
@@ -91,10 +92,12 @@ struct ObjectTableBase::Impl {
 
 namespace {
 // Tables are module globals and outlive main() (threads may still use them), so their state
-// is never freed; it stays listed here so that leak checkers see it as reachable.
+// is never freed. It is listed here so that a forked child can free the tables' locks (a
+// thread that held one at fork time does not exist there), and leak checkers see it.
 struct TableRegistry {
     std::mutex mu;
     std::vector<const void*> impls;
+    std::vector<std::mutex*> locks;
 };
 TableRegistry& tables() {
     static TableRegistry* p = new TableRegistry;
@@ -102,11 +105,17 @@ TableRegistry& tables() {
 }
 }  // namespace
 
+void detail::tables_after_fork() {
+    new (&tables().mu) std::mutex;
+    for (auto* mu : tables().locks) new (mu) std::mutex;
+}
+
 ObjectTableBase::ObjectTableBase(Module m, uint32_t capacity)
     : impl_(new Impl), module_(m), capacity_(capacity) {
     impl_->objects.resize(capacity);
     std::lock_guard<std::mutex> g(tables().mu);
     tables().impls.push_back(impl_);
+    tables().locks.push_back(&impl_->mu);
 }
 
 QZ_RESULT ObjectTableBase::open_any(uint32_t index, std::shared_ptr<void> obj, QZ_HANDLE* out) {

@@ -1,5 +1,6 @@
 // The TEE client library: sessions, commands and secure files over the in-process "commonTA".
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,6 +12,15 @@
 #include "qzsim/qzsim.h"
 #include "sfile.h"
 #include "tee_client.h"
+
+// The operation record's layout on the 32-bit target.
+static_assert(sizeof(void*) != 4 || sizeof(TEEC_Operation) == 24, "operation record is 24 bytes");
+static_assert(sizeof(void*) != 4 || (offsetof(TEEC_Operation, u32IntLen) == 4 &&
+                                     offsetof(TEEC_Operation, u8IntType) == 8 &&
+                                     offsetof(TEEC_Operation, pOutBuf) == 12 &&
+                                     offsetof(TEEC_Operation, u32OutLen) == 16 &&
+                                     offsetof(TEEC_Operation, u8OutType) == 20),
+              "operation record offsets");
 
 namespace {
 

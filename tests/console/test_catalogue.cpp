@@ -1,0 +1,163 @@
+// The built catalogue: registered names and arities against the family lists
+// under fixtures/, the shared enumeration table, and the framework commands as
+// a user meets them.
+#include <dirent.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "demo_catalogue.h"
+#include "demo_exec.h"
+#include "test_script_support.h"
+
+using namespace demo_symbols;
+using script_test::Console;
+
+namespace {
+
+struct Listed {
+    std::string family;
+    unsigned arity;
+};
+
+// Every fixtures/catalogue_<family>.txt: "name arity" per line, '#' comments.
+std::map<std::string, Listed> read_family_lists(std::vector<std::string>& problems) {
+    std::map<std::string, Listed> all;
+    const std::string dir = CONSOLE_FIXTURE_DIR;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) {
+        problems.push_back("no fixture folder " + dir);
+        return all;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const std::string file = e->d_name;
+        if (file.rfind("catalogue_", 0) != 0 || file.size() < 14 || file.substr(file.size() - 4) != ".txt") continue;
+        const std::string family = file.substr(10, file.size() - 14);
+        std::ifstream in(dir + "/" + file);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream words(line);
+            std::string name;
+            unsigned arity = 0;
+            if (!(words >> name >> arity)) {
+                problems.push_back(file + ": bad line: " + line);
+                continue;
+            }
+            if (!all.emplace(name, Listed{family, arity}).second) problems.push_back(name + " listed twice");
+        }
+    }
+    ::closedir(d);
+    return all;
+}
+
+class Catalogue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { demo_cmd_catalogue_init(); }
+    static int run(const std::string& line) {
+        return demo_exec::instance().commit(line.data(), static_cast<unsigned>(line.size()));
+    }
+};
+
+TEST_F(Catalogue, RegisteredCommandsMatchTheFamilyLists) {
+    std::vector<std::string> problems;
+    const auto listed = read_family_lists(problems);
+    ASSERT_FALSE(listed.empty());
+    std::set<std::string> registered;
+    std::set<std::string> folded;  // names must differ even ignoring case
+    const demo_exec& table = demo_exec::instance();
+    for (const auto& [name, op] : table.commands) {
+        registered.insert(name);
+        std::string lower;
+        for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!folded.insert(lower).second) problems.push_back(name + ": registered twice (ignoring case)");
+        auto it = listed.find(name);
+        if (it == listed.end()) {
+            problems.push_back(name + ": registered but in no family list");
+        } else if (it->second.arity != op->arity) {
+            problems.push_back(name + ": " + std::to_string(op->arity) + " arguments, the " + it->second.family +
+                               " list says " + std::to_string(it->second.arity));
+        }
+    }
+    for (const auto& [name, l] : listed) {
+        if (!registered.count(name)) problems.push_back(name + ": in the " + l.family + " list but not registered");
+    }
+    for (const auto& p : problems) ADD_FAILURE() << p;
+}
+
+TEST(EnumTable, RowsAreUsableDescriptors) {
+    std::set<std::string> names;
+    for (const auto& r : demo_enum_table) {
+        EXPECT_TRUE(names.insert(r.name).second) << r.name;
+        ASSERT_NE(r.text, nullptr) << r.name;
+        EXPECT_LE(r.min, r.max) << r.name;
+        EXPECT_LE(r.max, 0xFFFFFFFFll) << r.name;
+    }
+    EXPECT_EQ(names.size(), 92u);
+    // The rows the hint line is quoted for elsewhere.
+    constexpr auto tuner = demo_enum_lookup("QZ_TUNER_Mode_e");
+    EXPECT_EQ(tuner.min, 1);
+    EXPECT_EQ(tuner.max, 512);
+    EXPECT_TRUE(tuner.closed);
+    constexpr auto ypbpr = demo_enum_lookup("QZ_DISPOUT_YpbprAttrType_e");
+    EXPECT_EQ(ypbpr.max, 0);
+    Console console;
+    QZ_ENUM(QZ_DBG_LEVEL_e).hint();
+    EXPECT_EQ(console.direct(), "QZ_DBG_LEVEL_e.~[0,4]%1\n");
+}
+
+TEST_F(Catalogue, HelpPrintsUsageOrListsTheNames) {
+    Console console;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run("help help"), 1);
+    EXPECT_EQ(run("help nosuch"), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out,
+              "help Usage:\n\tshow function info message.\n\n"
+              "\033[1;31m[QZ DEMO ERR ]variable cast[0] failed!\n[QZ DEMO ERR END]\n\033[0m");
+    // The hint of the name argument: every command, in table order, four to a row.
+    std::string names;
+    int col = 0;
+    for (auto it = demo_exec::instance().names_begin(); it != demo_exec::instance().names_end(); ++it) {
+        names += std::string(*it) + "\t";
+        if (++col == 4) {
+            names += "\n";
+            col = 0;
+        }
+    }
+    if (col) names += "\n";
+    EXPECT_EQ(console.direct(), names + "\n");
+}
+
+TEST_F(Catalogue, ExampleCommandsAcceptWhatTheirHelpSays) {
+    struct Row {
+        const char* line;
+        int result;
+    };
+    const Row rows[] = {
+        {"example_args -8 0 255 0", 1},  {"example_args 7 15 256 1", 1},   {"example_args -9 0 255 0", 0},
+        {"example_args 8 0 255 0", 0},   {"example_args 0 16 255 0", 0},   {"example_args 0 0 254 0", 0},
+        {"example_args 0 0 257 0", 0},   {"example_args 0 0 255 2", 0},    {"example_string_fixed hello", 1},
+        {"example_string_fixed world", 1}, {"example_string_fixed Hello", 0}, {"example_string_wildcard xABxCDx", 1},
+        {"example_string_wildcard CDAB", 0}, {"example_enum EXAMPLE_2", 1},  {"example_enum example_2", 0},
+        {"example_struct {5,7,0}", 1},   {"example_filepath nothing_here.txt", 0}, {"Sleep 0", 1},
+    };
+    for (const auto& r : rows) {
+        Console console;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(run(r.line), r.result) << r.line;
+        ::testing::internal::GetCapturedStdout();
+    }
+    // The empty boolean word (an omitted argument) converts to 0 like every number.
+    Console console;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run("example_args -8 0 255"), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-8 0 255 0\n");
+}
+
+} // namespace

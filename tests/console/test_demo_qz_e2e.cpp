@@ -1,0 +1,152 @@
+// demo_qz end to end: the raw-terminal console on a pseudo-terminal, the plain
+// line mode on a pipe, and output that must all arrive before the program ends.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "demo_catalogue.h"
+#include "demo_main.h"
+#include "demo_operator.h"
+#include "pty_runner.h"
+#include "qztest.h"
+#include "test_script_support.h"
+
+using namespace demo_symbols;
+
+namespace {
+
+constexpr const char* child_flag = "QZ_CONSOLE_E2E_CHILD";
+
+// A module thread printing while the console thread prints too.
+int print_from_two_threads(unsigned int lines) {
+    std::thread module([lines] {
+        for (unsigned i = 0; i < lines; ++i) std::printf("module line %u;\n", i);
+    });
+    for (unsigned i = 0; i < lines / 10; ++i) std::printf("console line %u;\n", i);
+    module.join();
+    return 1;
+}
+
+// This binary doubles as a console with one extra command, run on a
+// pseudo-terminal by the test below.
+struct ChildConsole {
+    ChildConsole() {
+        if (std::getenv(child_flag) == nullptr) return;
+        demo_export_api1("print_from_two_threads", print_from_two_threads, nullptr, kinds::U32);
+        char name[] = "demo_qz";
+        char* argv[] = {name, nullptr};
+        std::exit(DEMO_QZ_main(1, argv));
+    }
+} child_console;
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
+    return n;
+}
+
+TEST(RawConsole, PromptsRunsReportsAndRestoresTheTerminal) {
+    qztest::TempDevice device;
+    qztest::PtyProgram pty({DEMO_QZ_PATH});
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("Ctrl+D quit demo_qz.")) << pty.output();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    EXPECT_NE(pty.settings_text(), pty.initial_settings_text());  // working settings in force
+
+    size_t from = pty.mark();
+    pty.write_keys("help help\r");
+    EXPECT_TRUE(pty.wait_for("help Usage:\r\n\tshow function info message.\r\n", 5000, from)) << pty.output();
+    EXPECT_TRUE(pty.wait_for("QZ> ", 5000, from)) << pty.output();
+
+    from = pty.mark();
+    pty.write_keys("no_such_command 1\r");
+    EXPECT_TRUE(pty.wait_for("command [no_such_command] not found! please check!!!", 5000, from)) << pty.output();
+    EXPECT_TRUE(pty.wait_for("[QZ DEMO ERR END]", 5000, from));
+
+    pty.write_keys("\x04");
+    EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+    EXPECT_EQ(pty.settings_text(), pty.initial_settings_text());
+}
+
+TEST(RawConsole, AKillingSignalLeavesTheTerminalAsFound) {
+    qztest::TempDevice device;
+    qztest::PtyProgram pty({DEMO_QZ_PATH});
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    pty.signal(SIGTERM);
+    EXPECT_EQ(pty.wait_exit(), 128 + SIGTERM);
+    EXPECT_EQ(pty.settings_text(), pty.initial_settings_text());
+}
+
+TEST(RawConsole, EveryLineOfABusyModuleThreadArrivesBeforeTheEnd) {
+    qztest::TempDevice device;
+    qztest::PtyProgram pty({"/proc/self/exe"}, {{child_flag, "1"}});
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    // Ctrl-D is typed with the command: the console ends as soon as it returns,
+    // with its output still queued in the pump.
+    pty.write_keys("print_from_two_threads 10000\r\x04");
+    EXPECT_EQ(pty.wait_exit(20000), 0);
+    const std::string& out = pty.output();
+    // The editor's own "\n" at Ctrl-D goes straight to the terminal and may land
+    // inside a line still being copied; judge the lines without line ends.
+    std::string flat;
+    for (char c : out) {
+        if (c != '\r' && c != '\n') flat += c;
+    }
+    EXPECT_EQ(count(flat, "console line "), 1000u);
+    size_t lost = 0;
+    for (unsigned i = 0; i < 10000; ++i) {
+        if (flat.find("module line " + std::to_string(i) + ";") == std::string::npos) ++lost;
+    }
+    EXPECT_EQ(lost, 0u);
+    EXPECT_EQ(pty.settings_text(), pty.initial_settings_text());
+}
+
+TEST(RawConsole, StartOffATerminalFailsWithStatusAndMessage) {
+    qztest::TempDevice device;
+    const auto r = qztest::run_program({DEMO_QZ_PATH}, "help\n", device.env(), 10000);
+    EXPECT_EQ(r.exit_code, 255);
+    // The message went through the pump and still reached standard error's terminal copy.
+    EXPECT_NE((r.out + r.err).find("tcgetattr"), std::string::npos) << r.out << r.err;
+}
+
+TEST(PlainMode, RunsLinesInOrderAndEndsAtEndOfInput) {
+    qztest::TempDevice device;
+    script_test::Scratch scratch;
+    const std::string link = scratch.dir() + "/qzcon";
+    ASSERT_EQ(::symlink(DEMO_QZ_PATH, link.c_str()), 0);
+    const auto r = qztest::run_program({link},
+                                       "help help\n"
+                                       "\t\t\n"
+                                       "no_such\n"
+                                       "example_args 1 2 255 1\n"
+                                       "example_args 1 2 3 1\n",
+                                       device.env(), 10000);
+    ASSERT_FALSE(r.timed_out) << "plain mode did not end at end of input";
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string& out = r.out;
+    const size_t version = out.find("version 1\n");
+    const size_t usage = out.find("QZ > help Usage:\n\tshow function info message.\n\n");
+    const size_t blank = out.find("QZ > \nQZ > ", usage);
+    const size_t unknown = out.find("command [no_such] not found! please check!!!", blank);
+    const size_t ran = out.find("1 2 255 1\n", unknown);
+    const size_t rejected = out.find("variable cast[2] failed!", ran);
+    const size_t hint = out.find("arg2~[255,256]%1\n", rejected);
+    EXPECT_NE(version, std::string::npos) << out;
+    EXPECT_NE(usage, std::string::npos) << out;
+    EXPECT_NE(blank, std::string::npos) << out;
+    EXPECT_NE(unknown, std::string::npos) << out;
+    EXPECT_NE(ran, std::string::npos) << out;
+    EXPECT_NE(rejected, std::string::npos) << out;
+    EXPECT_NE(hint, std::string::npos) << out;
+}
+
+} // namespace

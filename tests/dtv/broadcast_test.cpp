@@ -1,0 +1,127 @@
+// The broadcast behind a locked tuner: the stream plays at its own rate, by its PCR, and loops
+// with no break that the demultiplexer would see.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "qz_dmx.h"
+#include "qz_tuner.h"
+#include "qztest.h"
+#include "ts.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr double kRate = 2e6;  // bit/s
+constexpr int kPes = 40;
+
+// 40 numbered PES packets of 1500 bytes on PID 0x100 and a PCR on PID 0x101 every ten packets.
+Bytes numbered_stream() {
+    Bytes ts;
+    uint8_t cc = 0;
+    size_t since_pcr = 10;
+    for (uint32_t n = 0; n < kPes; ++n) {
+        Bytes e(1500, 0x5A);
+        e[0] = 0, e[1] = 0, e[2] = 1, e[3] = 0xBD, e[4] = (1500 - 6) >> 8, e[5] = (1500 - 6) & 0xFF;
+        e[6] = 0x80, e[7] = 0, e[8] = 0;
+        e[11] = static_cast<uint8_t>(n >> 24), e[12] = static_cast<uint8_t>(n >> 16);
+        e[13] = static_cast<uint8_t>(n >> 8), e[14] = static_cast<uint8_t>(n);
+        Bytes pk;
+        qzts::packetize(0x100, e.data(), e.size(), false, cc, pk);
+        for (size_t at = 0; at < pk.size(); at += 188) {
+            if (since_pcr++ >= 10) {
+                uint64_t pcr = static_cast<uint64_t>(static_cast<double>(ts.size()) * 8 / kRate * 27e6);
+                Bytes p(188, 0xFF);
+                uint64_t base = pcr / 300, ext = pcr % 300;
+                uint8_t head[12] = {0x47, 0x01, 0x01, 0x20, 183, 0x10, uint8_t(base >> 25), uint8_t(base >> 17),
+                                    uint8_t(base >> 9), uint8_t(base >> 1), uint8_t(((base & 1) << 7) | 0x7E | (ext >> 8)),
+                                    uint8_t(ext)};
+                std::memcpy(p.data(), head, sizeof head);
+                ts.insert(ts.end(), p.begin(), p.end());
+                since_pcr = 1;
+            }
+            ts.insert(ts.end(), pk.begin() + static_cast<long>(at), pk.begin() + static_cast<long>(at + 188));
+        }
+    }
+    return ts;
+}
+
+struct Seen {
+    std::mutex mu;
+    std::vector<uint32_t> numbers;
+};
+
+void on_pes(QZ_DMX_CallbackParams_t* p) {
+    auto* s = static_cast<Seen*>(p->pUserParam);
+    if (p->u32Length < 15) return;
+    const uint8_t* d = p->pu8Data;
+    std::lock_guard<std::mutex> g(s->mu);
+    s->numbers.push_back(uint32_t(d[11]) << 24 | uint32_t(d[12]) << 16 | uint32_t(d[13]) << 8 | d[14]);
+}
+
+TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
+        {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
+         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})"));
+    Bytes ts = numbered_stream();
+    ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
+    double pass_s = static_cast<double>(ts.size()) * 8 / kRate;
+
+    QZ_DMX_InitParams_t dip{};
+    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
+    Seen seen;
+    QZ_DMX_OpenParams_t op{};
+    op.u16Size = sizeof op;
+    op.u32Path = 0x101000;
+    op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
+    op.pfnCallback = on_pes;
+    op.pUserParam = &seen;
+    op.u32BufferSize = 16384;
+    QZ_HANDLE f;
+    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &f));
+    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0x100));
+    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
+
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
+    QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
+    QZ_HANDLE t;
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &t));
+    QZ_TUNER_TuneParams_t p;
+    std::memset(&p, 0, sizeof p);
+    p.stDvbc.u32Frequency = 700000;
+    p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
+    p.stDvbc.u16SymbolRate = 6875;
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(t, &p, 0));
+    while (QZ_TUNER_GetLock(t) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double play_s = 3.2 * pass_s;
+    std::this_thread::sleep_for(std::chrono::duration<double>(play_s));
+    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(t));  // the input stops with the tuner
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(QZ_OK, QZ_DMX_Stop(f));
+    std::vector<uint32_t> got;
+    {
+        std::lock_guard<std::mutex> g(seen.mu);
+        got = seen.numbers;
+    }
+    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
+    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
+    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+
+    // Every PES packet of every pass, in order: n + 1, or 0 after the last of a pass.
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(0u, got[0]);
+    for (size_t i = 1; i < got.size(); ++i)
+        ASSERT_EQ((got[i - 1] + 1) % kPes, got[i]) << "at " << i;
+    // At the stream's own rate: about 3.2 passes' worth (generous bounds for a loaded machine).
+    double expect = 3.2 * kPes;
+    EXPECT_GT(static_cast<double>(got.size()), expect * 0.7);
+    EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The sync model's clock: after Start the STC runs at 90 kHz from the last PCR of the chosen
+// PID on the mode record's path; other PIDs and other paths do not move it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "av_feed.h"
+#include "qz_sync.h"
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+namespace {
+
+constexpr uint32_t kPath = 0x101000;
+
+class SyncModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QZ_SYNC_InitParams_t init = {sizeof(QZ_SYNC_InitParams_t)};
+        ASSERT_EQ(QZ_SYNC_Init(&init), QZ_OK);
+        QZ_SYNC_OpenParams_t open = {sizeof(QZ_SYNC_OpenParams_t), 0, 0};
+        ASSERT_EQ(QZ_SYNC_Open(&open, &h_), QZ_OK);
+    }
+    void TearDown() override {
+        QZ_SYNC_Close(h_);
+        QZ_SYNC_DeInit();
+    }
+    void pcr(uint16_t pid, uint64_t base90k, uint32_t path = kPath) {
+        qzsim::av::deliver_pcr(path, pid, base90k * 300, qzsim::now_us());
+    }
+    qztest::TempDevice dev_;
+    QZ_HANDLE h_ = QZ_INVALID_HANDLE;
+};
+
+TEST_F(SyncModel, StcFollowsThePcrOfItsPid) {
+    QZ_SYNC_ModeParams_t mode{};
+    mode.u32Word0 = kPath;
+    mode.u16PcrPid = 0x2353;  // masked to 13 bits
+    mode.u32Word3 = 0x12345;  // an audio handle that may be closed after Start
+    ASSERT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_PCR_AUDIO_AUTO, &mode), QZ_OK);
+    QZ_U64 v = 0;
+    pcr(0x353, 1000000);  // before Start: not taken
+    EXPECT_NE(QZ_SYNC_GetStc(h_, &v), QZ_OK);
+    ASSERT_EQ(QZ_SYNC_Start(h_), QZ_OK);
+    EXPECT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_ERR_NOT_AVAILABLE);
+
+    pcr(0x353, 5000000);
+    ASSERT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_OK);
+    EXPECT_EQ(v, 5000000u);
+    auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_NEAR(static_cast<double>(v), 5000000 + ms * 90, 90 * 5);
+
+    // Another PID, and the same PID on another path, leave the clock alone.
+    pcr(0x354, 100);
+    pcr(0x353, 100, 0x102001);
+    ASSERT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_OK);
+    EXPECT_EQ(v, 5000000u);
+    // A jump of the stream's clock (a loop) is followed at once.
+    pcr(0x353, 42);
+    ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
+    EXPECT_LT(v, 42u + 90 * 5);
+    // After Stop nothing moves it.
+    ASSERT_EQ(QZ_SYNC_Stop(h_), QZ_OK);
+    pcr(0x353, 7777777);
+    EXPECT_NE(QZ_SYNC_GetPcr(h_, &v), QZ_OK);
+}
+
+TEST_F(SyncModel, ModeAndHandleRules) {
+    QZ_SYNC_ModeParams_t mode{};
+    EXPECT_EQ(QZ_SYNC_Start(h_), QZ_ERR_FAILED);  // no mode yet
+    mode.u16PcrPid = 0x1FFF;
+    EXPECT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_PCR_MASTER, &mode), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_NUM, &mode), QZ_ERR_INVALID_PARAMETER);
+    ASSERT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_AUDIO_MASTER, &mode), QZ_OK);
+    ASSERT_EQ(QZ_SYNC_Start(h_), QZ_OK);
+    // A free-running clock can be set and runs on from there.
+    ASSERT_EQ(QZ_SYNC_SetStc(h_, 900000), QZ_OK);
+    QZ_U64 v = 0;
+    ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
+    EXPECT_GE(v, 900000u);
+    EXPECT_LT(v, 900000u + 90 * 50);
+    EXPECT_EQ(QZ_SYNC_ReSync(h_), QZ_OK);
+    QZ_HANDLE other = QZ_INVALID_HANDLE;
+    QZ_SYNC_OpenParams_t open = {sizeof(QZ_SYNC_OpenParams_t), 0, 0};
+    EXPECT_EQ(QZ_SYNC_Open(&open, &other), QZ_ERR_BUSY);
+    open.ePlaybackPath = 2;
+    EXPECT_EQ(QZ_SYNC_Open(&open, &other), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(QZ_SYNC_GetStc(0, &v), QZ_ERR_INVALID_HANDLE);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// secstore_agent as a process: batches written through the shared area, its command line,
+// and a kill in the middle of a write.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "kestra.h"
+#include "tee_device.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The TEE side of the protocol, as a test writes it.
+void put_batch(uint8_t* area, const std::vector<std::pair<std::string, std::string>>& files) {
+    ASSERT_TRUE(ZDrv_SEM_Lock(ZDRV_SEM_RESOURCE_TEE, 5000));
+    uint32_t off = sua::OFF_DATA;
+    for (size_t i = 0; i < files.size(); ++i) {
+        sua::FileRecord rec{};
+        std::snprintf(rec.path, sizeof rec.path, "%s", files[i].first.c_str());
+        rec.tag = static_cast<uint32_t>(i);
+        rec.size = static_cast<uint32_t>(files[i].second.size());
+        std::memcpy(area + sua::OFF_RECORDS + i * sua::RECORD_SIZE, &rec, sizeof rec);
+        std::memcpy(area + off, files[i].second.data(), rec.size);
+        off += rec.size;
+    }
+    __atomic_store_n(reinterpret_cast<uint32_t*>(area + sua::OFF_DONE), 0u, __ATOMIC_RELEASE);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(area), static_cast<uint32_t>(files.size()), __ATOMIC_RELEASE);
+    ZDrv_SEM_Unlock(ZDRV_SEM_RESOURCE_TEE);
+}
+
+uint32_t wait_done(uint8_t* area, int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+        uint32_t count = __atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE);
+        uint32_t done = __atomic_load_n(reinterpret_cast<uint32_t*>(area + sua::OFF_DONE), __ATOMIC_ACQUIRE);
+        if (count == 0 && done != 0) return done;
+        usleep(10000);
+    }
+    return 0;
+}
+
+TEST(SecstoreAgent, WritesBatchesAndRefusesBadRecords) {
+    teetest::TeeDevice tee;
+    teetest::Daemon daemon(tee, {"-d"});
+    ASSERT_TRUE(daemon.ready());
+    put_batch(tee.area(), {{"/s/ta/Customer/a", "alpha"}, {"/s/ta/Customer/b", "bravo bravo"}});
+    EXPECT_EQ(wait_done(tee.area()), sua::DONE_OK);
+    EXPECT_EQ(qztest::read_file(tee.dev().root("Customer/a")), "alpha");
+    EXPECT_EQ(qztest::read_file(tee.dev().root("Customer/b")), "bravo bravo");
+
+    // An absolute escape and a climb are refused; the good record beside them is written.
+    put_batch(tee.area(), {{"/s/ta/../../etc/x", "no"}, {"/s/ta/Customer/b", "replaced"}, {"/tmp", "no"}});
+    EXPECT_EQ(wait_done(tee.area()), sua::DONE_FAILED);
+    EXPECT_EQ(qztest::read_file(tee.dev().root("Customer/b")), "replaced");
+    EXPECT_FALSE(fs::exists(tee.dev().dir() + "/etc"));
+    std::string log = daemon.log();
+    EXPECT_NE(log.find("not written: path climbs out of the storage root"), std::string::npos) << log;
+    EXPECT_NE(log.find("GET share mem info start"), std::string::npos) << "debug lines with -d";
+}
+
+TEST(SecstoreAgent, CommandLine) {
+    teetest::TeeDevice tee;
+    const std::string prog = teetest::program("secstore_agent");
+    qztest::ProgramResult r = qztest::run_program({prog, "a", "b", "c"}, "", tee.dev().env(), 5000);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.err.find("parameter is wrong"), std::string::npos) << r.err;
+    r = qztest::run_program({prog, tee.dev().dir() + "/no-such.ini"}, "", tee.dev().env(), 5000);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.err.find("fopen fail. Is mmap in partition?"), std::string::npos);
+    fs::remove(tee.dev().root("tee/mmap.ini"));
+    r = qztest::run_program({prog}, "", tee.dev().env(), 5000);
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.err.find("open fail!!!!!,Is mmap in partition?"), std::string::npos);
+    // An area smaller than the layout is refused at start.
+    qztest::write_file(tee.dev().dir() + "/small.ini",
+                       "E_SECURE_UPDATE_AREA_ADR 0x30000000\nE_SECURE_UPDATE_AREA_LEN 0x1000\n"
+                       "E_SECURE_UPDATE_AREA_MEMORY_TYPE (MIF0)\n");
+    r = qztest::run_program({prog, tee.dev().dir() + "/small.ini", "-d"}, "", tee.dev().env(), 5000);
+    EXPECT_EQ(r.exit_code, 255);
+}
+
+TEST(SecstoreAgent, KilledWhileWritingLeavesOneCompleteVersion) {
+    constexpr uint32_t kFile = 4u << 20;
+    teetest::TeeDevice tee(sua::OFF_DATA + kFile);
+    const std::string target = tee.dev().root("Customer/big");
+    const std::string old_content(kFile, 'A'), new_content(kFile, 'B');
+    int mid_write = 0;
+    for (int delay_us : {0, 1000, 3000, 20000}) {
+        SCOPED_TRACE(delay_us);
+        qztest::write_file(target, old_content);
+        teetest::Daemon daemon(tee);
+        ASSERT_TRUE(daemon.ready());
+        put_batch(tee.area(), {{"/s/ta/Customer/big", new_content}});
+        // Kill it once the temporary file has appeared, or a little later.
+        for (int i = 0; i < 5000 && !fs::exists(target + "_new"); ++i) usleep(200);
+        usleep(delay_us);
+        daemon.stop(SIGKILL);
+        if (fs::exists(target + "_new")) ++mid_write;
+        std::string now = qztest::read_file(target);
+        EXPECT_TRUE(now == old_content || now == new_content) << "size " << now.size();
+    }
+    EXPECT_GT(mid_write, 0) << "no kill landed while the new content was being written";
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// tee_selftest run as a program on a temporary device.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "ta_crypto.h"
+#include "tee_device.h"
+#include "vectors.h"
+
+using teetest::bytes;
+using teetest::unhex;
+
+namespace {
+
+const char* const kPassBanner = "\033[33m !!!!!PASS!!!!!PASS!!!!!PASS!!!!! \033[0m\n";
+const char* const kFailBanner = "\033[31m !!!!!fail!!!!!fail!!!!!fail!!!!! \033[0m\n";
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+    return n;
+}
+
+void expect_pass(const qztest::ProgramResult& r, const std::string& mode) {
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "[TEE][" + mode + "][Pass]\n"), 1u) << r.out;
+    EXPECT_EQ(count(r.out, kPassBanner), 5u);
+}
+
+void expect_fail(const qztest::ProgramResult& r, const std::string& mode) {
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "[TEE][" + mode + "][Fail]\n"), 1u) << r.out;
+    EXPECT_EQ(count(r.out, kFailBanner), 5u);
+}
+
+class TeeSelftest : public ::testing::Test {
+protected:
+    teetest::TeeDevice tee_;
+    std::string file(const std::string& name, const std::string& content) {
+        std::string p = tee_.dev().dir() + "/" + name;
+        qztest::write_file(p, content);
+        return p;
+    }
+};
+
+TEST_F(TeeSelftest, ModesPassOnTheDevice) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"aes128-cbc"}, {"aes128-ecb", "-d"}, {"aes128-ecb", "-e"}, {"aes128-cbc-cts"}, {"aes128-cbc-cts", "-e"},
+        {"aes128-ecb-keyladder"}, {"aes128-ecb-keyladder", "-e"}, {"aes-mbx-test"}, {"aes-multi-test"},
+        {"sha1"}, {"sha224"}, {"sha256"}, {"sha384"}, {"sha512"}, {"crypto"}, {"rsa2048-auth"},
+        {"dscmb-test"}, {"gen-random"}, {"gen-random-test"}, {"mem-test"}, {"read-sfile"}, {"mbx"},
+        {"mbx-test"}, {"hardware-memcpy"}, {"sha1-performance-test"}, {"aes128-ctr-performance-test"},
+        {"aes128-ecb-performance-test"}, {"rsa1024-performance-test"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run[0] + (run.size() > 1 ? " " + run[1] : ""));
+        std::vector<std::string> args = {"-m", run[0]};
+        args.insert(args.end(), run.begin() + 1, run.end());
+        expect_pass(tee_.run(args), run[0]);
+    }
+}
+
+TEST_F(TeeSelftest, WrongAnswersOfTheTaFail) {
+    const std::string root_key = tee_.dev().state("tee/root_key");
+    const std::string pem = tee_.dev().state("tee/ta_key.pem");
+    const std::string en_test = tee_.dev().root("Customer/en_test");
+    const std::string good_key = qztest::read_file(root_key), good_pem = qztest::read_file(pem),
+                      good_en = qztest::read_file(en_test);
+    std::string other_pem;
+    ASSERT_TRUE(teeta::rsa_generate(2048, &other_pem));
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* mode;
+    } cases[] = {
+        {"another root key", [&] { qztest::write_file(root_key, "00112233445566778899aabbccddeeff\n"); },
+         "aes128-ecb-keyladder"},
+        {"another root key", [&] { qztest::write_file(root_key, "00112233445566778899aabbccddeeff\n"); }, "read-sfile"},
+        {"another TA key pair", [&] { qztest::write_file(pem, other_pem); }, "rsa2048-auth"},
+        {"a damaged secure file", [&] {
+             std::string d = good_en;
+             d[120] ^= 0x40;
+             qztest::write_file(en_test, d);
+         }, "read-sfile"},
+        {"an unreadable root key", [&] { qztest::write_file(root_key, "zz\n"); }, "sha1"},
+        {"no secure-storage daemon", [&] { tee_.dev().patch_board({{"tee", {{"sstore_timeout_ms", 300}}}}); },
+         "ask-TA-do-sstore"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " / " + c.mode);
+        qztest::write_file(root_key, good_key);
+        qztest::write_file(pem, good_pem);
+        qztest::write_file(en_test, good_en);
+        c.damage();
+        expect_fail(tee_.run({"-m", c.mode}), c.mode);
+    }
+}
+
+TEST_F(TeeSelftest, CommandLine) {
+    qztest::ProgramResult r = tee_.run({});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.find("\nkvz - for testing and debugging\n"), 0u) << r.out;
+    EXPECT_NE(r.out.find("    auto-test\n    aes128-cbc\n"), std::string::npos);
+    EXPECT_NE(r.out.find("    gen-random\n    gen-random-test\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("[TEE]"), std::string::npos);
+
+    r = tee_.run({"-l", "debug"});
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.out.find("fail~fail~fail~"), std::string::npos);
+    EXPECT_EQ(r.out.find("[TEE]"), std::string::npos);
+
+    std::string trace = tee_.dev().enable_trace();
+    r = tee_.run({"-l", "loud", "-m", "sha1"});
+    EXPECT_EQ(r.exit_code, 255);
+    EXPECT_NE(r.out.find("wrong tee debug level"), std::string::npos);
+    EXPECT_EQ(qztest::read_file(trace).find("TEEC_Initialize"), std::string::npos) << "the TEE was contacted";
+
+    r = tee_.run({"-m", "foo"});
+    expect_fail(r, "foo");
+    EXPECT_NE(r.out.find("wrong mode"), std::string::npos);
+
+    expect_pass(tee_.run({"--mode", "sha384"}), "sha384");
+    r = tee_.run({"-m", "sha1", "-l", "debug"});
+    expect_pass(r, "sha1");
+    EXPECT_NE(r.out.find("[CA:DEBUG]"), std::string::npos);
+    EXPECT_NE(r.out.find("tee debug level=debug"), std::string::npos);
+
+    r = tee_.run({"-m", std::string(5000, 'x')});
+    EXPECT_EQ(r.exit_code, 255) << "an over-long argument is refused";
+}
+
+TEST_F(TeeSelftest, AesFilesGiveTheSp800_38aVectors) {
+    using namespace vectors;
+    const std::string key = file("key", bytes(unhex(kSp800_38a_key)));
+    struct Row {
+        const char* mode;
+        const char* iv;
+        const char* cipher;
+    } rows[] = {{"aes128-ecb", "00000000000000000000000000000000", kEcbCipher},
+                {"aes128-cbc", kCbcIv, kCbcCipher},
+                {"aes128-ctr", kCtrCounter, kCtrCipher}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        const std::string iv = file("iv", bytes(unhex(row.iv)));
+        const std::string plain = file("plain", bytes(unhex(kSp800_38a_plain)));
+        const std::string cipher = file("cipher", bytes(unhex(row.cipher)));
+        const std::string out = tee_.dev().dir() + "/out";
+        // -d then -e: the last one wins.
+        expect_pass(tee_.run({"-m", row.mode, "-d", "-e", "-i", plain, "-o", out, "-k", key, "-v", iv}), row.mode);
+        EXPECT_EQ(qztest::read_file(out), bytes(unhex(row.cipher)));
+        expect_pass(tee_.run({"-m", row.mode, "-i", cipher, "-o", out, "-k", key, "-v", iv}), row.mode);
+        EXPECT_EQ(qztest::read_file(out), bytes(unhex(kSp800_38a_plain)));
+    }
+}
+
+TEST_F(TeeSelftest, AesFileErrorsWriteNothing) {
+    const std::string in = file("in", std::string(32, 'a'));
+    const std::string key = file("key", std::string(16, 'k'));
+    const std::string short_key = file("short_key", std::string(8, 'k'));
+    const std::string iv = file("iv", std::string(16, 'v'));
+    const std::string out = tee_.dev().dir() + "/out";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {"no key file", {"-m", "aes128-ecb", "-i", in, "-o", out}, "One of input file is a null pointer"},
+        {"no IV file", {"-m", "aes128-cbc", "-i", in, "-o", out, "-k", key}, "load internal IV fail"},
+        {"key file of 8 bytes", {"-m", "aes128-ecb", "-i", in, "-o", out, "-k", short_key, "-v", iv},
+         "load internal key fail"},
+        {"missing input", {"-m", "aes128-ecb", "-i", in + "x", "-o", out, "-k", key, "-v", iv},
+         "load internal pattern fail"},
+        {"no built-in CTR pattern", {"-m", "aes128-ctr"}, "aes128-ctr not support"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qztest::ProgramResult r = tee_.run(c.args);
+        expect_fail(r, c.args[1]);
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(TeeSelftest, Sha256FileHoldsTheDigestLastByteFirst) {
+    for (const auto& v : vectors::kFips180) {
+        if (std::string(v.name) != "sha256") continue;
+        SCOPED_TRACE(v.message);
+        const std::string in = file("msg", v.message), out = tee_.dev().dir() + "/digest";
+        expect_pass(tee_.run({"-m", "sha256", "-i", in, "-o", out}), "sha256");
+        auto expected = unhex(v.hex);
+        std::reverse(expected.begin(), expected.end());
+        EXPECT_EQ(qztest::read_file(out), bytes(expected));
+    }
+    qztest::ProgramResult r = tee_.run({"-m", "sha256", "-i", file("msg", "abc")});
+    expect_fail(r, "sha256");
+    EXPECT_NE(r.out.find("One of input file is a null pointer"), std::string::npos);
+    EXPECT_NE(r.out.find("check pattern attribut fail"), std::string::npos);
+}
+
+TEST_F(TeeSelftest, SecureStorageSelfTest) {
+    expect_pass(tee_.run({"-m", "sstore"}), "sstore");
+    const std::string deep =
+        tee_.dev().root("tee/1st/2nd/3rd/4th/5th/6th/7th/8th/9th/10th/11th/12th/13th/14th/15th/16th/17th/18th/19th/20th/");
+    EXPECT_EQ(std::filesystem::file_size(deep + "SFile_1"), 192u);
+    EXPECT_EQ(std::filesystem::file_size(deep + "Unaligned.dat"), 196u);
+    EXPECT_EQ(std::filesystem::file_size(deep + "SFile_3"), 50u) << "the plain file stays plain";
+
+    // Without /tee the root is /Customer; without both the test fails and writes nothing.
+    std::filesystem::remove_all(tee_.dev().root("tee"));
+    std::filesystem::remove_all(tee_.dev().root("Customer"));
+    qztest::ProgramResult r = tee_.run({"-m", "sstore"});
+    expect_fail(r, "sstore");
+    EXPECT_NE(r.out.find("can't find both /Customer/ & /tee/"), std::string::npos);
+}
+
+TEST_F(TeeSelftest, PowerCutCaseFindsOneCompleteVersion) {
+    const std::string path = tee_.dev().root("Customer/unplug_power.dat");
+    expect_pass(tee_.run({"-m", "up"}), "up");
+    const std::string good = qztest::read_file(path);
+    ASSERT_EQ(good.size(), 96u + 524288u + 32u);
+    expect_pass(tee_.run({"-m", "up"}), "up");
+
+    qztest::write_file(path, good.substr(0, 4096));
+    qztest::ProgramResult r = tee_.run({"-m", "up"});
+    expect_fail(r, "up");
+    EXPECT_NE(r.out.find("data is broken"), std::string::npos);
+
+    std::string mixed = good;
+    for (size_t i = 96 + 4096; i < 96 + 8192; ++i) mixed[i] = static_cast<char>(mixed[i] ^ 0x55);
+    qztest::write_file(path, mixed);
+    expect_fail(tee_.run({"-m", "up"}), "up");
+}
+
+TEST_F(TeeSelftest, TaWritesFilesThroughTheDaemon) {
+    teetest::Daemon daemon(tee_);
+    ASSERT_TRUE(daemon.ready());
+    qztest::ProgramResult r = tee_.run({"-m", "ask-TA-do-sstore"});
+    expect_pass(r, "ask-TA-do-sstore");
+    EXPECT_NE(r.out.find(">>>>All tests pass<<<<"), std::string::npos);
+    for (int i = 0; i < 16; ++i) {
+        struct stat st;
+        ASSERT_EQ(stat(tee_.dev().root("Customer/test_" + std::to_string(i)).c_str(), &st), 0) << i;
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // A second run replaces the files through the temporary name.
+    expect_pass(tee_.run({"-m", "ask-TA-do-sstore"}), "ask-TA-do-sstore");
+    EXPECT_FALSE(std::filesystem::exists(tee_.dev().root("Customer/test_0_new")));
+}
+
+TEST_F(TeeSelftest, EightProcessesTakeTurnsOnTheSemaphore) {
+    std::string trace = tee_.dev().enable_trace();
+    qztest::ProgramResult r = tee_.run({"-m", "sema-test"});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(count(r.out, "[TEE][sema-test][Pass]\n"), 8u) << r.out;
+    std::regex turn(R"(TEE semphore_test\(-?\d+, pid (\d+), (in|out)\))");
+    std::vector<std::pair<std::string, std::string>> events;
+    for (const std::string& l : qztest::read_lines(trace)) {
+        std::smatch m;
+        if (std::regex_search(l, m, turn)) events.emplace_back(m[1], m[2]);
+    }
+    ASSERT_EQ(events.size(), 16u);
+    std::set<std::string> pids;
+    for (size_t i = 0; i < events.size(); i += 2) {
+        EXPECT_EQ(events[i].second, "in") << i;
+        EXPECT_EQ(events[i + 1].second, "out") << i;
+        EXPECT_EQ(events[i].first, events[i + 1].first) << "two holders at once";
+        pids.insert(events[i].first);
+    }
+    EXPECT_EQ(pids.size(), 8u);
+}
+
+}  // namespace

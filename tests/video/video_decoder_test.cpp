@@ -1,0 +1,196 @@
+// The video decoder and monitor models on the committed streams: each video PID's PES is
+// fed through the live path as the demultiplexer hands it over, and the decoder must report
+// the picture size and frame rate that ffprobe reports (fixtures/video_streams.json), with
+// its events in order.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "av_feed.h"
+#include "qz_video.h"
+#include "qz_vmon.h"
+#include "qztest.h"
+#include "ts_reader.h"
+
+namespace {
+
+struct Events {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::string> seen;  // "start" (the call), "first", "startdone", "display"
+    QZ_VIDEO_PictureInfo_t info_at_display{};
+    QZ_RESULT info_result = -1;
+    QZ_HANDLE dec = QZ_INVALID_HANDLE;
+
+    void add(const std::string& e) {
+        std::lock_guard<std::mutex> g(mu);
+        seen.push_back(e);
+        cv.notify_all();
+    }
+    bool wait_for(const std::string& e, int ms) {
+        std::unique_lock<std::mutex> g(mu);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            for (auto& s : seen)
+                if (s == e) return true;
+            return false;
+        });
+    }
+};
+Events* g_ev = nullptr;
+
+QZ_U32 on_video(QZ_HANDLE, QZ_U32 flags, void*) {
+    if (flags & QZ_VIDEO_EVENT_FIRST_FRAME) g_ev->add("first");
+    return 1;
+}
+QZ_U32 on_vmon(QZ_HANDLE, QZ_U32 flags, void*) {
+    if (flags & QZ_VMON_EVENT_START_DONE) g_ev->add("startdone");
+    if (flags & QZ_VMON_EVENT_DISPLAY_CHANGE) {
+        // The monitor's own callback reads the picture size, as the demo's callback does.
+        QZ_VIDEO_PictureInfo_t pi{};
+        pi.u16Size = sizeof(pi);
+        QZ_RESULT r = QZ_VIDEO_GetAttr(g_ev->dec, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi);
+        {
+            std::lock_guard<std::mutex> g(g_ev->mu);
+            g_ev->info_result = r;
+            g_ev->info_at_display = pi;
+        }
+        g_ev->add("display");
+    }
+    return 1;
+}
+
+class VideoDecoder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_ev = &ev_;
+        QZ_VIDEO_InitParams_t vi = {sizeof(QZ_VIDEO_InitParams_t), 0};
+        ASSERT_EQ(QZ_VIDEO_Init(&vi), QZ_OK);
+        QZ_VMON_InitParams_t mi{};
+        mi.u16Size = sizeof(mi);
+        ASSERT_EQ(QZ_VMON_Init(&mi), QZ_OK);
+        QZ_VIDEO_PlayerAttr_t attr{};
+        attr.u16Size = sizeof(attr);
+        ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec_), QZ_OK);
+        ASSERT_EQ(QZ_VMON_Open(0, &mon_), QZ_OK);
+        ev_.dec = dec_;
+        QZ_VIDEO_CallbackParams_t vcb = {QZ_VIDEO_EVENT_FIRST_FRAME, on_video, 0};
+        QZ_VMON_CallbackParams_t mcb = {QZ_VMON_EVENT_START_DONE | QZ_VMON_EVENT_DISPLAY_CHANGE, on_vmon, 0};
+        ASSERT_EQ(QZ_VIDEO_RegisterCallback(dec_, &vcb), QZ_OK);
+        ASSERT_EQ(QZ_VMON_RegisterCallback(mon_, &mcb), QZ_OK);
+        ASSERT_EQ(QZ_VMON_Start(mon_), QZ_OK);
+    }
+    void TearDown() override {
+        QZ_VMON_Close(mon_);
+        QZ_VIDEO_Close(dec_);
+        QZ_VMON_DeInit();
+        QZ_VIDEO_DeInit();
+        g_ev = nullptr;
+    }
+    void feed(const tstest::PidData& d) {
+        for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, p.data(), p.size());
+    }
+
+    qztest::TempDevice dev_;
+    Events ev_;
+    QZ_HANDLE dec_ = QZ_INVALID_HANDLE, mon_ = QZ_INVALID_HANDLE;
+};
+
+TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
+    std::ifstream f(qztest::source_dir() + "/tests/video/fixtures/video_streams.json");
+    ASSERT_TRUE(f) << "fixture missing";
+    nlohmann::json fixture = nlohmann::json::parse(f);
+    ASSERT_FALSE(fixture.empty());
+    for (auto& [file, videos] : fixture.items()) {
+        std::vector<uint8_t> ts = tstest::read_all(qztest::source_dir() + "/streams/" + file);
+        ASSERT_FALSE(ts.empty()) << file;
+        for (auto& v : videos) {
+            SCOPED_TRACE(file + " PID " + std::to_string(v["pid"].get<int>()));
+            tstest::PidData d = tstest::read_pid(ts, v["pid"].get<uint16_t>(), 0x1FFF);
+            ASSERT_FALSE(d.pes.empty());
+            QZ_U32 codec = v["codec_name"] == "h264" ? E_QZ_VIDEO_CODEC_H264 : E_QZ_VIDEO_CODEC_MPEG2;
+            ASSERT_EQ(QZ_VIDEO_Start(dec_, codec), QZ_OK);
+            QZ_VIDEO_PictureInfo_t pi{};
+            pi.u16Size = sizeof(pi);
+            // Nothing is known before the first picture.
+            EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+            feed(d);
+            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+            EXPECT_EQ(pi.u16Width, v["width"].get<int>());
+            EXPECT_EQ(pi.u16Height, v["height"].get<int>());
+            EXPECT_EQ(pi.u32FrameRate, v["frame_rate_x1000"].get<uint32_t>());
+            EXPECT_EQ(pi.u8Interlace, v["field_order"] == "progressive" ? 0 : 1);
+            QZ_VIDEO_DebugCounters_t c{};
+            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+            // Every PES of these streams is one picture; decoding starts on the first intra picture.
+            EXPECT_GT(c.u32Decoded, d.pes.size() * 9 / 10);
+            EXPECT_LE(c.u32Decoded + c.u32Skipped, d.pes.size());
+            ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+        }
+    }
+}
+
+TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
+    std::vector<uint8_t> ts = tstest::read_all(qztest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    // Data before Start is not decoded and raises nothing.
+    feed(d);
+    EXPECT_FALSE(ev_.wait_for("first", 100));
+    ev_.add("start");
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    feed(d);
+    ASSERT_TRUE(ev_.wait_for("display", 2000));
+    std::vector<std::string> seen;
+    {
+        std::lock_guard<std::mutex> g(ev_.mu);
+        seen = ev_.seen;
+        // The size can be read from the display-change callback itself.
+        EXPECT_EQ(ev_.info_result, QZ_OK);
+        EXPECT_EQ(ev_.info_at_display.u16Width, 176);
+    }
+    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "startdone", "display"}));
+
+    // The PTS is the stream's: it moves with the pictures, and stops with Stop.
+    QZ_U64 pts1 = 0, pts2 = 0;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts1), QZ_OK);
+    EXPECT_NE(pts1, 0u);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    feed(d);
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
+    EXPECT_EQ(pts1, pts2);
+}
+
+TEST_F(VideoDecoder, HandlesAndRecords) {
+    QZ_HANDLE h = QZ_INVALID_HANDLE, got = QZ_INVALID_HANDLE;
+    QZ_VIDEO_PlayerAttr_t attr{};
+    attr.u16Size = sizeof(attr);
+    EXPECT_EQ(QZ_VIDEO_Open(&attr, &h), QZ_ERR_BUSY);       // path 0 is open
+    attr.u8DecoderPath = 2;
+    EXPECT_EQ(QZ_VIDEO_Open(&attr, &h), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_NE(QZ_VIDEO_GetHandle(1, &got), QZ_OK);          // path 1 is not open
+    ASSERT_EQ(QZ_VIDEO_GetHandle(0, &got), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_Close(got), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_Close(got), QZ_ERR_INVALID_HANDLE);  // a closed handle stays dead
+    EXPECT_EQ(QZ_VIDEO_Start(0, E_QZ_VIDEO_CODEC_H264), QZ_ERR_INVALID_HANDLE);
+    EXPECT_EQ(QZ_VIDEO_Start(mon_, E_QZ_VIDEO_CODEC_H264), QZ_ERR_INVALID_HANDLE);  // another module's
+    // The monitor's mute type is set as a byte and reads back as 32 bits.
+    QZ_U8 mute = 3;
+    QZ_U32 wide = 0xFFFFFFFF;
+    ASSERT_EQ(QZ_VMON_SetAttr(mon_, E_QZ_VMON_PARAMTYPE_MUTE_TYPE, &mute), QZ_OK);
+    ASSERT_EQ(QZ_VMON_GetAttr(mon_, E_QZ_VMON_PARAMTYPE_MUTE_TYPE, &wide), QZ_OK);
+    EXPECT_EQ(wide, 3u);
+    // Init nests and takes the dispatcher's all-zero block.
+    static const uint8_t zeros[1204] = {0};
+    EXPECT_EQ(QZ_VIDEO_Init(reinterpret_cast<const QZ_VIDEO_InitParams_t*>(zeros)), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_DeInit(), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_GetHandle(0, &got), QZ_OK);  // still up after the inner DeInit
+    QZ_VIDEO_Close(got);
+}
+
+}  // namespace
