@@ -69,6 +69,7 @@ int copywriter::create(int in_fd, int out_fd) {
     // The earlier object is left alone rather than destroyed: in a forked child
     // its lock may have been held by a pump thread that no longer exists.
     auto* next = new copywriter(in_fd, out_fd);
+    next->previous = obj;
     obj = next;
     pthread_t tid;
     pthread_attr_t attr;

@@ -71,6 +71,7 @@ public:
 
 private:
     copywriter(int in, int out);
+    copywriter* previous = nullptr;  // the object this one replaced, kept, never freed
     void write_prefix();
 };
 

@@ -151,7 +151,8 @@ consteval demo_enum_row demo_enum_lookup(std::string_view name) {
 
 template <class E>
 demo_type<E> demo_enum(const demo_enum_row& r) {
-    return demo_type<E>(r.text, static_cast<E>(r.min), static_cast<E>(r.max), static_cast<E>(1), r.closed);
+    using B = typename demo_type<E>::bound_type;
+    return demo_type<E>(r.text, static_cast<B>(r.min), static_cast<B>(r.max), B{1}, r.closed);
 }
 
 // The shared descriptor of an enumeration, e.g. QZ_ENUM(QZ_FLASH_Type_e).

@@ -73,18 +73,27 @@ class demo_type {
 public:
     using value_type = T;
     using compare_type = demo_compare_t<T>;
+    // Bounds of an enumeration are kept as numbers: a bound such as a count or
+    // an all-ones mask need not be one of the enumeration's own values.
+    using bound_type = std::conditional_t<std::is_enum_v<T>, compare_type, T>;
 
     const char* desc;
-    T min;
-    T max;
-    T step;
+    bound_type min;
+    bound_type max;
+    bound_type step;
     bool closed;
 
-    constexpr demo_type(const char* d, T lo, T hi, T st, bool cl)
+    constexpr demo_type(const char* d, bound_type lo, bound_type hi, bound_type st, bool cl)
         : desc(d), min(lo), max(hi), step(st), closed(cl) {}
+    template <class E = T>
+        requires(std::is_enum_v<E> && std::is_same_v<E, T>)
+    constexpr demo_type(const char* d, E lo, E hi, E st, bool cl)
+        : demo_type(d, static_cast<bound_type>(lo), static_cast<bound_type>(hi), static_cast<bound_type>(st), cl) {}
 
-    bool valied(T value) const {
-        const compare_type v = static_cast<compare_type>(value);
+    bool valied(T value) const { return admits(static_cast<compare_type>(value)); }
+
+    // The range test on the number itself, before it becomes a T.
+    bool admits(compare_type v) const {
         const compare_type lo = static_cast<compare_type>(min);
         const compare_type hi = static_cast<compare_type>(max);
         const compare_type st = static_cast<compare_type>(step);
@@ -105,9 +114,8 @@ public:
     int complete(char*, int) const { return 0; }
 
 private:
-    static long as_long(T v) {
-        return static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(
-            static_cast<std::conditional_t<std::is_enum_v<T>, compare_type, T>>(v)))));
+    static long as_long(bound_type v) {
+        return static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))));
     }
 };
 
@@ -143,9 +151,8 @@ T variable_cast(const demo_type<T>& d, const char* text, bool& ok) {
         value = n.negative ? static_cast<C>(static_cast<U>(0) - static_cast<U>(n.magnitude))
                            : static_cast<C>(n.magnitude);
     }
-    const T v = static_cast<T>(value);
-    ok = d.valied(v);
-    return v;
+    ok = d.admits(value);
+    return ok ? static_cast<T>(value) : T{};
 }
 
 // ---------------------------------------------------------------- texts

@@ -24,11 +24,14 @@ bool demo_exec::str_cmp::less(const char* a, size_t alen, const char* b, size_t 
 }
 
 demo_exec& demo_exec::instance() {
-    static demo_exec table;
-    return table;
+    // Never destroyed: the operators it points at live for the whole process too.
+    static demo_exec* table = new demo_exec;
+    return *table;
 }
 
-void demo_exec::add_cmd(const char* name, demo_operator& op) { commands.emplace(name, &op); }
+void demo_exec::add_cmd(const char* name, demo_operator& op) {
+    insertion_order.push_back(commands.emplace(name, &op));
+}
 
 std::vector<std::string> demo_split_words(const std::string& line) {
     std::vector<std::string> words;

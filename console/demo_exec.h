@@ -113,6 +113,9 @@ public:
     uint32_t history_count = 0;
     uint32_t history_last = 0;
     command_map commands;
+    // The commands in the order they were registered (the catalogue's tests
+    // tell the families apart by it).
+    std::vector<command_map::const_iterator> insertion_order;
 
 private:
     demo_exec() = default;

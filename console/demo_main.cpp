@@ -84,6 +84,16 @@ int plain_line_mode() {
 
 bool dup_to(int from, int to) { return ::dup2(from, to) == to; }
 
+// A start-up step failed once the pump runs: let the pump copy what is queued,
+// give the streams back to the terminal, and say why on its error stream.
+[[noreturn]] void fail_start(const char* what) {
+    const int err = errno;
+    demo_pump_finish(DEMO_STDOUT, DEMO_STDERR, drain_timeout_ms);
+    errno = err;
+    perror(what);
+    std::exit(-1);
+}
+
 } // namespace
 
 void demo_sigint_handler(int) {}
@@ -159,10 +169,7 @@ int DEMO_QZ_main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGQUIT, SIG_IGN);
 
-    if (tcgetattr(DEMO_STDIN, &saved_termios) != 0) {
-        perror("tcgetattr\n");
-        std::exit(-1);
-    }
+    if (tcgetattr(DEMO_STDIN, &saved_termios) != 0) fail_start("tcgetattr\n");
     termios_saved = 1;
     // The terminal is changed from here on: leave it as found on a killing signal too.
     struct sigaction fatal {};
@@ -173,10 +180,7 @@ int DEMO_QZ_main(int argc, char** argv) {
 
     struct termios work = saved_termios;
     work.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ECHOCTL);
-    if (tcsetattr(DEMO_STDIN, TCSANOW, &work) != 0) {
-        perror("tcsetattr\n");
-        std::exit(-1);
-    }
+    if (tcsetattr(DEMO_STDIN, TCSANOW, &work) != 0) fail_start("tcsetattr\n");
 
     std::printf("compile time:%s\n", __TIME__);
     std::printf("help for cmd help message.\n");
@@ -185,10 +189,7 @@ int DEMO_QZ_main(int argc, char** argv) {
     demo_getline();
 
     termios_saved = 0;
-    if (tcsetattr(DEMO_STDIN, TCSAFLUSH, &saved_termios) != 0) {
-        perror("tcsetattr\n");
-        std::exit(-1);
-    }
+    if (tcsetattr(DEMO_STDIN, TCSAFLUSH, &saved_termios) != 0) fail_start("tcsetattr\n");
     return 0;
 }
 

@@ -68,6 +68,22 @@ public:
 // The red block printed when argument index does not convert.
 void demo_report_cast_failure(unsigned index);
 
+// Whether a descriptor value of type V can be handed to a parameter of type P:
+// integers or enumerations of the same width (the same bits), or a narrower
+// V whose every value P holds.
+template <class V, class P>
+constexpr bool demo_fits() {
+    if constexpr (!(std::is_integral_v<V> || std::is_enum_v<V>) || !(std::is_integral_v<P> || std::is_enum_v<P>)) {
+        return false;
+    } else {
+        using IV = demo_compare_t<V>;
+        using IP = demo_compare_t<P>;
+        if (sizeof(IV) == sizeof(IP)) return true;
+        if (sizeof(IV) > sizeof(IP)) return false;
+        return std::is_signed_v<IV> ? std::is_signed_v<IP> : true;
+    }
+}
+
 // How a converted value reaches a parameter of the function's declared type:
 // the same type, a text for a char* parameter, or an integer/enumeration of
 // the same width. Anything else is a catalogue mistake and does not compile.
@@ -82,9 +98,9 @@ decltype(auto) demo_pass_as(const V& v) {
     } else if constexpr (std::is_same_v<PP, const void*> && std::is_same_v<V, const char*>) {
         return static_cast<const void*>(v);
     } else {
-        static_assert((std::is_integral_v<PP> || std::is_enum_v<PP>) && (std::is_integral_v<V> || std::is_enum_v<V>) &&
-                          sizeof(PP) == sizeof(V),
-                      "argument descriptor does not match the function's parameter");
+        static_assert(demo_fits<V, PP>(),
+                      "argument descriptor does not match the function's parameter: a number or enumeration "
+                      "descriptor must have the parameter's width, or a narrower one whose values all fit");
         return static_cast<PP>(v);
     }
 }

@@ -125,7 +125,7 @@ script_line parse_script_line(std::string_view text) {
         case script_line_kind::wait_for_msg:
             if (!parse_wait(rest, out)) {
                 out.kind = script_line_kind::malformed;
-                out.error = "WaitForMsg Parser failed!(" + b + ")\n";
+                out.error = "WaitForMsg Parser failed!(" + std::string(text) + ")\n";
             }
             break;
         default: break;

@@ -244,28 +244,16 @@ void print_timing(uint32_t size, uint32_t elapsed_ms, uint32_t rounds) {
 
 }  // namespace
 
-int8_t verifyAES128() {
+namespace {
+// One AES test on its own session; with the key ladder, the cipher key is stored first.
+int8_t aes_on_session(bool keyladder) {
     uint32_t session = 0;
     if (TEEC_OpenSession(&session, TA_NAME) != 1) {
         CA_ERROR("fail");
         return -1;
     }
-    int8_t r = doAES128(session);
-    if (TEEC_CloseSession(session) == 0) {
-        CA_ERROR("fail");
-        return -1;
-    }
-    return r;
-}
-
-int8_t verifyKeyLadder() {
-    uint32_t session = 0;
-    if (TEEC_OpenSession(&session, TA_NAME) != 1) {
-        CA_ERROR("fail");
-        return -1;
-    }
-    if (_saveCipherKeyToTEE(session, 2, aes128_ecb_keyladder_cipher_key, 16, aes128_ecb_keyladder_key,
-                            kZero16) != 0) {
+    if (keyladder && _saveCipherKeyToTEE(session, 2, aes128_ecb_keyladder_cipher_key, 16,
+                                         aes128_ecb_keyladder_key, kZero16) != 0) {
         CA_ERROR("save cipher key to tee fail");
         TEEC_CloseSession(session);
         return -1;
@@ -277,6 +265,10 @@ int8_t verifyKeyLadder() {
     }
     return r;
 }
+}  // namespace
+
+int8_t verifyAES128() { return aes_on_session(false); }
+int8_t verifyKeyLadder() { return aes_on_session(true); }
 
 int8_t doAES_MBX_TEST() {
     uint32_t session = 0;

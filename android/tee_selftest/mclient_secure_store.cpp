@@ -115,86 +115,85 @@ int secure_round_trip(uint32_t session, const char* path, const uint8_t* data, u
 const CaseText kAlignText = {"fail in write sfile ret : %ld\n", "fail in pass sfile ret : %ld\n",
                              "fail in read sfile ret : %ld\n", "fail in compare data", nullptr};
 
-int AlignData_TestCase(uint32_t session, const char* folder) {
+// A case stored through TeecWriteSFile: `na` bytes of `a`, then `nb` bytes of `b`.
+struct SecureCase {
+    const char* name;
+    const char* file;
+    uint8_t a, na, b, nb;
+    CaseText text;
+    bool append_four;
+};
+
+int secure_case(uint32_t session, const char* folder, const SecureCase& c) {
     char path[kPathMax];
-    if (!begin_case("AlignData_TestCase", path, folder, "SFile_1")) return -1;
+    if (!begin_case(c.name, path, folder, c.file)) return -1;
     uint8_t data[64];
-    fill(data, 0x1E, 32, 0x1F, 32);
-    return secure_round_trip(session, path, data, 64, kAlignText, false);
+    fill(data, c.a, c.na, c.b, c.nb);
+    return secure_round_trip(session, path, data, c.na + c.nb, c.text, c.append_four);
+}
+
+int AlignData_TestCase(uint32_t session, const char* folder) {
+    return secure_case(session, folder, {"AlignData_TestCase", "SFile_1", 0x1E, 32, 0x1F, 32, kAlignText, false});
 }
 
 int NonAlignData_TestCase(uint32_t session, const char* folder) {
-    char path[kPathMax];
-    if (!begin_case("NonAlignData_TestCase", path, folder, "SFile_2")) return -1;
-    uint8_t data[60];
-    fill(data, 0x02, 32, 0x03, 28);
     const CaseText t = {nullptr, "TeecPassSDataToTA fail", "TeecReadSFile fail",
                         "encrypted data (2) error 60606060", "60606060"};
-    return secure_round_trip(session, path, data, 60, t, false);
+    return secure_case(session, folder, {"NonAlignData_TestCase", "SFile_2", 0x02, 32, 0x03, 28, t, false});
 }
 
-int ClearNonAlignData_TestCase1(uint32_t session, const char* folder) {
+int LongFileName_TestCase(uint32_t session, const char* folder) {
+    CaseText t = kAlignText;
+    t.mismatch = "encrypted data error LongFileName.dat";
+    t.dump_title = "LongFileName.dat";
+    return secure_case(session, folder, {"LongFileName_TestCase", "LongFileName.dat", 0x1E, 32, 0x1F, 32, t, false});
+}
+
+int UnalignedDataTestCase(uint32_t session, const char* folder) {
+    CaseText t = kAlignText;
+    t.mismatch = nullptr;
+    t.dump_title = "Unaligned.dat";
+    return secure_case(session, folder, {"UnalignedDataTestCase", "Unaligned.dat", 0x1E, 32, 0x1F, 32, t, true});
+}
+
+// A plain file handed to the TA as clear data. The first case stops at a failed pass or
+// read; the second prints their results and lets the comparison decide.
+int clear_case(uint32_t session, const char* folder, const char* name, const char* file, uint8_t second,
+               uint32_t len, bool strict, const char* mismatch, const char* title) {
     char path[kPathMax];
-    if (!begin_case("ClearNonAlignData_TestCase1", path, folder, "SFile_3")) return -1;
-    uint8_t data[50];
-    fill(data, 0x07, 32, 0x08, 18);
-    if (!write_plain(path, data, 50)) return -1;
-    if (TeecPassSDataToTA(session, path) <= 0) {
+    if (!begin_case(name, path, folder, file)) return -1;
+    uint8_t data[64];
+    fill(data, strict ? 0x07 : 0x09, 32, second, len - 32);
+    if (!write_plain(path, data, len)) return -1;
+    long pass = TeecPassSDataToTA(session, path);
+    if (!strict) std::printf("ret in pass %ld \n", pass);
+    if (strict && pass <= 0) {
         CA_ERROR("TeecPassSDataToTA fail");
         return -1;
     }
     uint8_t buf[64] = {};
-    long r = TeecReadSFile(session, path, buf, 50);
+    long r = TeecReadSFile(session, path, buf, len);
     std::printf("ret in read %ld \n", r);
-    if (r <= 0) {
+    if (strict && r <= 0) {
         CA_ERROR("TeecReadSFile fail");
         return -1;
     }
-    if (_CompareData(data, buf, 50) != 1) {
-        CA_ERROR("clear data (1) error 50505050");
-        _DumpData(buf, 50, "50505050");
+    if (_CompareData(data, buf, len) != 1) {
+        CA_ERROR("%s", mismatch);
+        _DumpData(buf, len, title);
         return -1;
     }
     return 1;
+}
+
+int ClearNonAlignData_TestCase1(uint32_t session, const char* folder) {
+    return clear_case(session, folder, "ClearNonAlignData_TestCase1", "SFile_3", 0x08, 50, true,
+                      "clear data (1) error 50505050", "50505050");
 }
 
 int ClearNonAlignData_TestCase2(uint32_t session, const char* folder) {
-    char path[kPathMax];
-    if (!begin_case("ClearNonAlignData_TestCase2", path, folder, "SFile_4")) return -1;
-    uint8_t data[38];
-    fill(data, 0x09, 32, 0x08, 6);
-    if (!write_plain(path, data, 38)) return -1;
-    std::printf("ret in pass %ld \n", TeecPassSDataToTA(session, path));
-    uint8_t buf[64] = {};
-    std::printf("ret in read %ld \n", TeecReadSFile(session, path, buf, 38));
-    if (_CompareData(data, buf, 38) != 1) {
-        CA_ERROR("clear data (2) error 38383838");
-        _DumpData(buf, 38, "38383838");
-        return -1;
-    }
-    return 1;
-}
-
-int LongFileName_TestCase(uint32_t session, const char* folder) {
-    char path[kPathMax];
-    if (!begin_case("LongFileName_TestCase", path, folder, "LongFileName.dat")) return -1;
-    uint8_t data[64];
-    fill(data, 0x1E, 32, 0x1F, 32);
-    CaseText t = kAlignText;
-    t.mismatch = "encrypted data error LongFileName.dat";
-    t.dump_title = "LongFileName.dat";
-    return secure_round_trip(session, path, data, 64, t, false);
-}
-
-int UnalignedDataTestCase(uint32_t session, const char* folder) {
-    char path[kPathMax];
-    if (!begin_case("UnalignedDataTestCase", path, folder, "Unaligned.dat")) return -1;
-    uint8_t data[64];
-    fill(data, 0x1E, 32, 0x1F, 32);
-    CaseText t = kAlignText;
-    t.mismatch = nullptr;
-    t.dump_title = "Unaligned.dat";
-    return secure_round_trip(session, path, data, 64, t, true);
+    return clear_case(session, folder, "ClearNonAlignData_TestCase2", "SFile_4", 0x08, 38, false,
+                      "clear data (2) error 38383838", "38383838");
 }
 
 // Creates every folder of the path before its last "/" (mkdir -p, without a shell).
@@ -430,6 +429,13 @@ int8_t ReadSfile() {
         return -1;
     }
     _DumpData(reenc, 256, "u8ReencryptBuf");
+    // The re-encrypted file must still give the clear content read before.
+    std::memset(reenc, 0, kCap);
+    long n = TeecReadSFile(session, path.c_str(), reenc, kCap);
+    if (result == 0 && (n <= 0 || std::memcmp(reenc, dest, kCap) != 0)) {
+        CA_ERROR("re-encrypted file gives other data");
+        result = -1;
+    }
     if (TEEC_CloseSession(session) == 0) return -1;
     return result;
 }

@@ -3,6 +3,10 @@
 #ifndef DEMO_CATALOGUE_FAMILIES_H
 #define DEMO_CATALOGUE_FAMILIES_H
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "demo_catalogue.h"
 
 namespace demo_symbols {
@@ -17,6 +21,19 @@ inline demo_operator* cmd(const char* name, R (*fn)(P...), const char* help, con
 void register_framework();
 // help is registered last, after every family.
 void register_help();
+
+// A family of the builder's list (catalogue.cpp).
+struct demo_family {
+    const char* name;
+    void (*reg)();
+};
+
+// What each family registered, in build order, for the catalogue's tests.
+struct demo_family_commands {
+    const char* name;
+    std::vector<std::pair<std::string, unsigned>> commands;  // name, arity
+};
+const std::vector<demo_family_commands>& demo_catalogue_families();
 
 } // namespace demo_symbols
 

@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, 3);
     ::dup2(null_fd, 4);
+    ::dup2(null_fd, 1);  // conversion error blocks; libFuzzer reports on standard error
     const demo_type<unsigned int> u32("QZ_U32.", 0, 0xFFFFFFFF, 1, false);
     const demo_type<unsigned char> u8("QZ_U8.", 0, 255, 1, false);
     const demo_string<char const*> str("QZ_SRTING.");

@@ -63,18 +63,44 @@ struct FilterGuard {
     }
 };
 
+// The checks both section callbacks make of the record the library hands them.
+bool callback_ok(const QZ_DMX_CallbackParams_t* p, const char* fn) {
+    if (!p) {
+        std::printf("Error: %s got invalid parameter pointer(0x%x)!!!\n", fn, 0);
+        return false;
+    }
+    if (!p->pu8Data || p->u32Length == 0) {
+        std::printf("Error: %s got invalid section pointer(0x%lx) or length(%u)!!!\n", fn,
+                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->pu8Data)), p->u32Length);
+        return false;
+    }
+    return true;
+}
+
+// Sets the first `len` bytes of the pattern and starts the filter, with the flows' messages.
+bool pattern_and_start(FilterGuard& f, const PatternArrays& pat, QZ_U8 len, const char* fn) {
+    QZ_DMX_PatternParams_t pp;
+    std::memset(&pp, 0, sizeof pp);
+    pp.pu8Match = pat.match;
+    pp.pu8Mask = pat.mask;
+    pp.u8Length = len;
+    QZ_RESULT r = QZ_DMX_SetPattern(f.h, &pp);
+    if (r != QZ_OK) {
+        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_SetPattern()!!!\n", r, fn, __LINE__);
+        return false;
+    }
+    if ((r = QZ_DMX_Start(f.h)) != QZ_OK) {
+        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_Start()!!!\n", r, fn, __LINE__);
+        return false;
+    }
+    f.started = true;
+    return true;
+}
+
 }  // namespace
 
 void _QZ_DEMO_DMX_PatSectionCallback(QZ_DMX_CallbackParams_t* p) {
-    if (!p) {
-        std::printf("Error: %s got invalid parameter pointer(0x%x)!!!\n", __FUNCTION__, 0);
-        return;
-    }
-    if (!p->pu8Data || p->u32Length == 0) {
-        std::printf("Error: %s got invalid section pointer(0x%lx) or length(%u)!!!\n", __FUNCTION__,
-                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->pu8Data)), p->u32Length);
-        return;
-    }
+    if (!callback_ok(p, __FUNCTION__)) return;
     std::printf("Got PAT len = %u:\n", p->u32Length);
     if (p->u32Length <= 12) return;
     hexdump(p->pu8Data, p->u32Length);
@@ -87,15 +113,7 @@ void _QZ_DEMO_DMX_PatSectionCallback(QZ_DMX_CallbackParams_t* p) {
 }
 
 void _QZ_DEMO_DMX_PmtSectionCallback(QZ_DMX_CallbackParams_t* p) {
-    if (!p) {
-        std::printf("Error: %s got invalid parameter pointer(0x%x)!!!\n", __FUNCTION__, 0);
-        return;
-    }
-    if (!p->pu8Data || p->u32Length == 0) {
-        std::printf("Error: %s got invalid section pointer(0x%lx) or length(%u)!!!\n", __FUNCTION__,
-                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->pu8Data)), p->u32Length);
-        return;
-    }
+    if (!callback_ok(p, __FUNCTION__)) return;
     std::printf("Got PMT len = %u:\n", p->u32Length);
     _ParsePMT(p->pu8Data, p->u32Length, static_cast<QZ_DEMO_DMX_ProgInfo_t*>(p->pUserParam));
 }
@@ -144,22 +162,10 @@ QZ_S32 _QZ_DEMO_DMX_Pat(QZ_DEMO_DMX_DtvDatabase_t* dest) {
     std::printf(" Get CrcMode:%u \n", crc);
     pat.match[0] = 0x00;
     pat.mask[0] = 0xFF;
-    QZ_DMX_PatternParams_t pp;
-    std::memset(&pp, 0, sizeof pp);
-    pp.pu8Match = pat.match;
-    pp.pu8Mask = pat.mask;
-    pp.u8Length = 1;
-    if ((r = QZ_DMX_SetPattern(f.h, &pp)) != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_SetPattern()!!!\n", r, __FUNCTION__, __LINE__);
+    if (!pattern_and_start(f, pat, 1, __FUNCTION__)) {
         DMX_FAIL();
         return 0;
     }
-    if ((r = QZ_DMX_Start(f.h)) != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_Start()!!!\n", r, __FUNCTION__, __LINE__);
-        DMX_FAIL();
-        return 0;
-    }
-    f.started = true;
     if (!wait_flag(&_stPatDatabase.u8PatParsed, 30 * 300)) {
         std::printf("Error! %s:%d wait PAT timeout!!!\n", __FUNCTION__, __LINE__);
         DMX_FAIL();
@@ -218,22 +224,10 @@ QZ_S32 QZ_DEMO_DMX_Pmt(QZ_U32 u32PmtPid, QZ_U32 u32ProgNum, QZ_DEMO_DMX_ProgInfo
     std::printf("pu16ProgNum 0x%X ", prog);
     std::printf("u8Match[1] 0x%X ", pat.match[1]);
     std::printf("u8Match[2] 0x%X ", pat.match[2]);
-    QZ_DMX_PatternParams_t pp;
-    std::memset(&pp, 0, sizeof pp);
-    pp.pu8Match = pat.match;
-    pp.pu8Mask = pat.mask;
-    pp.u8Length = 3;
-    if ((r = QZ_DMX_SetPattern(f.h, &pp)) != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_SetPattern()!!!\n", r, __FUNCTION__, __LINE__);
+    if (!pattern_and_start(f, pat, 3, __FUNCTION__)) {
         DMX_FAIL();
         return 0;
     }
-    if ((r = QZ_DMX_Start(f.h)) != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_Start()!!!\n", r, __FUNCTION__, __LINE__);
-        DMX_FAIL();
-        return 0;
-    }
-    f.started = true;
     if (!wait_flag(&local.u8Valid, 30 * 3000)) {
         std::printf("Error! %s:%d wait PMT timeout!!!\n", __FUNCTION__, __LINE__);
         DMX_FAIL();

@@ -6,10 +6,14 @@
 #include <type_traits>
 
 #include "qz_afe.h"
+#include "qz_aout.h"
+#include "qz_audio.h"
 #include "qz_cap.h"
 #include "qz_cec.h"
 #include "qz_cipher.h"
+#include "qz_display.h"
 #include "qz_dispout.h"
+#include "qz_dmx.h"
 #include "qz_dsc.h"
 #include "qz_extin.h"
 #include "qz_flash.h"
@@ -24,26 +28,14 @@
 #include "qz_sar.h"
 #include "qz_si.h"
 #include "qz_smc.h"
+#include "qz_sync.h"
+#include "qz_tuner.h"
 #include "qz_uart.h"
 #include "qz_v3d.h"
-// Modules whose headers land with other parts of the platform; a build without one reports
-// that module's commands as failed.
-#if __has_include("qz_aout.h")
-#include "qz_aout.h"
-#define SETDBGLV_HAS_AOUT 1
-#endif
-#if __has_include("qz_audio.h")
-#include "qz_audio.h"
-#define SETDBGLV_HAS_AUDIO 1
-#endif
-#if __has_include("qz_display.h")
-#include "qz_display.h"
-#define SETDBGLV_HAS_DISPLAY 1
-#endif
-#if __has_include("qz_dmx.h")
-#include "qz_dmx.h"
-#define SETDBGLV_HAS_DMX 1
-#endif
+#include "qz_video.h"
+#include "qz_vmon.h"
+// The IR receiver and the software demultiplexer join when their headers land; a build
+// without one reports that module's command as failed.
 #if __has_include("qz_irrt.h")
 #include "qz_irrt.h"
 #define SETDBGLV_HAS_IRRT 1
@@ -51,22 +43,6 @@
 #if __has_include("qz_swdmx.h")
 #include "qz_swdmx.h"
 #define SETDBGLV_HAS_SWDMX 1
-#endif
-#if __has_include("qz_sync.h")
-#include "qz_sync.h"
-#define SETDBGLV_HAS_SYNC 1
-#endif
-#if __has_include("qz_tuner.h")
-#include "qz_tuner.h"
-#define SETDBGLV_HAS_TUNER 1
-#endif
-#if __has_include("qz_video.h")
-#include "qz_video.h"
-#define SETDBGLV_HAS_VIDEO 1
-#endif
-#if __has_include("qz_vmon.h")
-#include "qz_vmon.h"
-#define SETDBGLV_HAS_VMON 1
 #endif
 
 namespace {
@@ -139,28 +115,12 @@ struct ModuleCalls {
     }
 
 const ModuleCalls kAfe = SETDBGLV_MODULE("AFE", AFE, 2, QZ_AFE_SetDebug);
-#ifdef SETDBGLV_HAS_AOUT
 const ModuleCalls kAout = SETDBGLV_MODULE("aout", AOUT, 8, QZ_AOUT_SetDebug);
-#else
-const ModuleCalls kAout = SETDBGLV_ABSENT("aout");
-#endif
-#ifdef SETDBGLV_HAS_AUDIO
 const ModuleCalls kAudio = SETDBGLV_MODULE("Audio", AUDIO, 8, QZ_AUDIO_SetDebug);
-#else
-const ModuleCalls kAudio = SETDBGLV_ABSENT("Audio");
-#endif
 const ModuleCalls kCap = SETDBGLV_MODULE("Cap", CAP, 4, QZ_CAP_SetDebug);
-#ifdef SETDBGLV_HAS_DISPLAY
 const ModuleCalls kDisplay = SETDBGLV_MODULE("Display", DISPLAY, 2, QZ_DISPLAY_SetDebug);
-#else
-const ModuleCalls kDisplay = SETDBGLV_ABSENT("Display");
-#endif
 const ModuleCalls kDispout = SETDBGLV_MODULE("Dispout", DISPOUT, 8, QZ_DISPOUT_SetDebug);
-#ifdef SETDBGLV_HAS_DMX
 const ModuleCalls kDmx = SETDBGLV_MODULE("Dmx", DMX, 24, QZ_DMX_SetDebug);
-#else
-const ModuleCalls kDmx = SETDBGLV_ABSENT("Dmx");
-#endif
 const ModuleCalls kDsc = SETDBGLV_MODULE("Dsc", DSC, 8, QZ_DSC_SetDebug);
 const ModuleCalls kExtin = SETDBGLV_MODULE("EXTIN", EXTIN, 28, QZ_EXTIN_SetDebug);
 const ModuleCalls kFlash = SETDBGLV_MODULE("Flash", FLASH, 8, QZ_FLASH_SetDebug);
@@ -185,28 +145,12 @@ const ModuleCalls kSwDmx = SETDBGLV_MODULE("Sw", SWDMX, 0, QZ_SWDMX_SetDebugLeve
 #else
 const ModuleCalls kSwDmx = SETDBGLV_ABSENT("Sw");
 #endif
-#ifdef SETDBGLV_HAS_SYNC
 const ModuleCalls kSync = SETDBGLV_MODULE("Sync", SYNC, 2, QZ_SYNC_SetDebug);
-#else
-const ModuleCalls kSync = SETDBGLV_ABSENT("Sync");
-#endif
-#ifdef SETDBGLV_HAS_TUNER
 const ModuleCalls kTuner = SETDBGLV_MODULE("Tuner", TUNER, 8, QZ_TUNER_SetDebug);
-#else
-const ModuleCalls kTuner = SETDBGLV_ABSENT("Tuner");
-#endif
 const ModuleCalls kUart = SETDBGLV_MODULE("Uart", UART, 8, QZ_UART_SetDebug);
 const ModuleCalls kV3d = SETDBGLV_MODULE("V3D", V3D, 1204, QZ_V3D_SetDebug);
-#ifdef SETDBGLV_HAS_VIDEO
 const ModuleCalls kVideo = SETDBGLV_MODULE("Video", VIDEO, 4, QZ_VIDEO_SetDebug);
-#else
-const ModuleCalls kVideo = SETDBGLV_ABSENT("Video");
-#endif
-#ifdef SETDBGLV_HAS_VMON
 const ModuleCalls kVmon = SETDBGLV_MODULE("Vmon", VMON, 12, QZ_VMON_SetDebug);
-#else
-const ModuleCalls kVmon = SETDBGLV_ABSENT("Vmon");
-#endif
 const ModuleCalls kCec = SETDBGLV_MODULE("CEC", CEC, 8, QZ_CEC_SetDebug);
 
 // The one shape of every handler: Init, level, DeInit; each failure is reported and the

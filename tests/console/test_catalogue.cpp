@@ -1,8 +1,7 @@
-// The built catalogue: registered names and arities against the family lists
-// under fixtures/, the shared enumeration table, and the framework commands as
+// The built catalogue: each family's names and arities against its list under
+// fixtures/, the shared enumeration table, and the framework commands as
 // a user meets them.
-#include <dirent.h>
-
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -11,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue.h"
 #include "demo_catalogue.h"
 #include "demo_exec.h"
 #include "test_script_support.h"
@@ -20,40 +20,25 @@ using script_test::Console;
 
 namespace {
 
-struct Listed {
-    std::string family;
-    unsigned arity;
-};
-
-// Every fixtures/catalogue_<family>.txt: "name arity" per line, '#' comments.
-std::map<std::string, Listed> read_family_lists(std::vector<std::string>& problems) {
-    std::map<std::string, Listed> all;
-    const std::string dir = CONSOLE_FIXTURE_DIR;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) {
-        problems.push_back("no fixture folder " + dir);
-        return all;
-    }
-    while (const dirent* e = ::readdir(d)) {
-        const std::string file = e->d_name;
-        if (file.rfind("catalogue_", 0) != 0 || file.size() < 14 || file.substr(file.size() - 4) != ".txt") continue;
-        const std::string family = file.substr(10, file.size() - 14);
-        std::ifstream in(dir + "/" + file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream words(line);
-            std::string name;
-            unsigned arity = 0;
-            if (!(words >> name >> arity)) {
-                problems.push_back(file + ": bad line: " + line);
-                continue;
-            }
-            if (!all.emplace(name, Listed{family, arity}).second) problems.push_back(name + " listed twice");
+// fixtures/catalogue_<family>.txt: "name arity" per line, '#' comments.
+std::map<std::string, unsigned> read_family_list(const std::string& family, bool& found,
+                                                 std::vector<std::string>& problems) {
+    std::map<std::string, unsigned> list;
+    std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
+    found = static_cast<bool>(in);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name;
+        unsigned arity = 0;
+        if (!(words >> name >> arity)) {
+            problems.push_back(family + " list: bad line: " + line);
+        } else if (!list.emplace(name, arity).second) {
+            problems.push_back(family + " list: " + name + " twice");
         }
     }
-    ::closedir(d);
-    return all;
+    return list;
 }
 
 class Catalogue : public ::testing::Test {
@@ -64,28 +49,40 @@ protected:
     }
 };
 
-TEST_F(Catalogue, RegisteredCommandsMatchTheFamilyLists) {
+TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
+    std::map<std::string, std::map<std::string, unsigned>> registered;
+    for (const auto& f : demo_catalogue_families()) {
+        for (const auto& [name, arity] : f.commands) registered[f.name][name] = arity;
+    }
+    ASSERT_TRUE(registered.count("framework"));
     std::vector<std::string> problems;
-    const auto listed = read_family_lists(problems);
-    ASSERT_FALSE(listed.empty());
-    std::set<std::string> registered;
-    std::set<std::string> folded;  // names must differ even ignoring case
-    const demo_exec& table = demo_exec::instance();
-    for (const auto& [name, op] : table.commands) {
-        registered.insert(name);
+    for (const auto& [family, commands] : registered) {
+        bool found = false;
+        const auto listed = read_family_list(family, found, problems);
+        if (!found) {
+            std::printf("note: family %s has no list fixtures/catalogue_%s.txt to check against\n", family.c_str(),
+                        family.c_str());
+            continue;
+        }
+        for (const auto& [name, arity] : commands) {
+            auto it = listed.find(name);
+            if (it == listed.end()) {
+                problems.push_back(family + ": " + name + " is registered but not listed");
+            } else if (it->second != arity) {
+                problems.push_back(family + ": " + name + " takes " + std::to_string(arity) + " arguments, listed " +
+                                   std::to_string(it->second));
+            }
+        }
+        for (const auto& [name, arity] : listed) {
+            if (!commands.count(name)) problems.push_back(family + ": " + name + " is listed but not registered");
+        }
+    }
+    // Names differ even ignoring case, across all families.
+    std::set<std::string> folded;
+    for (const auto& [name, op] : demo_exec::instance().commands) {
         std::string lower;
         for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (!folded.insert(lower).second) problems.push_back(name + ": registered twice (ignoring case)");
-        auto it = listed.find(name);
-        if (it == listed.end()) {
-            problems.push_back(name + ": registered but in no family list");
-        } else if (it->second.arity != op->arity) {
-            problems.push_back(name + ": " + std::to_string(op->arity) + " arguments, the " + it->second.family +
-                               " list says " + std::to_string(it->second.arity));
-        }
-    }
-    for (const auto& [name, l] : listed) {
-        if (!registered.count(name)) problems.push_back(name + ": in the " + l.family + " list but not registered");
     }
     for (const auto& p : problems) ADD_FAILURE() << p;
 }

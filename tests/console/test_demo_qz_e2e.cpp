@@ -114,8 +114,8 @@ TEST(RawConsole, StartOffATerminalFailsWithStatusAndMessage) {
     qztest::TempDevice device;
     const auto r = qztest::run_program({DEMO_QZ_PATH}, "help\n", device.env(), 10000);
     EXPECT_EQ(r.exit_code, 255);
-    // The message went through the pump and still reached standard error's terminal copy.
-    EXPECT_NE((r.out + r.err).find("tcgetattr"), std::string::npos) << r.out << r.err;
+    // The reason is on the error stream the program was given, not lost in the pump.
+    EXPECT_NE(r.err.find("tcgetattr\n: "), std::string::npos) << r.out << r.err;
 }
 
 TEST(PlainMode, RunsLinesInOrderAndEndsAtEndOfInput) {

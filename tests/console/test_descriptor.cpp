@@ -62,7 +62,15 @@ TEST(NumberConversion, UnsignedEightBitAndBool) {
 }
 
 TEST(NumberConversion, SixteenAndThirtyTwoBit) {
-    check_table(kinds::U16, {{"65534", true, 65534}, {"65535", false, 0}, {"65536", false, 0}, {"0xFFFE", true, 0xFFFE}});
+    check_table(kinds::U16, {{"0", true, 0},
+                             {"-1", false, 0},
+                             {"65534", true, 65534},
+                             {"65535", false, 0},
+                             {"65536", false, 0},  // used to wrap to 0 and pass
+                             {"0xFFFE", true, 0xFFFE},
+                             {"0177776", true, 0177776},
+                             {"100ms", true, 100},
+                             {"", true, 0}});
     check_table(kinds::U32, {{"0", true, 0u},
                              {"4294967294", true, 0xFFFFFFFEu},
                              {"0xFFFFFFFE", true, 0xFFFFFFFEu},  // used to saturate to 0x7FFFFFFF
@@ -80,8 +88,18 @@ TEST(NumberConversion, SixteenAndThirtyTwoBit) {
                              {"2147483648", false, 0},
                              {"-2147483649", false, 0},
                              {"-0x10", true, -16},
-                             {"0xFFFFFFFF", false, 0}});
-    check_table(kinds::S8, {{"-128", true, -128}, {"126", true, 126}, {"127", false, 0}, {"-129", false, 0}});
+                             {"-010", true, -8},
+                             {"-5x", true, -5},
+                             {"0xFFFFFFFF", false, 0},
+                             {"", true, 0}});
+    check_table(kinds::S8, {{"-128", true, -128},
+                            {"126", true, 126},
+                            {"127", false, 0},
+                            {"128", false, 0},  // used to wrap to -128 and pass
+                            {"-129", false, 0},
+                            {"-0x80", true, -128},
+                            {"0176", true, 126},
+                            {"", true, 0}});
 }
 
 TEST(NumberConversion, SixtyFourBit) {
@@ -89,9 +107,12 @@ TEST(NumberConversion, SixtyFourBit) {
                              {"18446744073709551614", true, ~0ull - 1},
                              {"0xFFFFFFFFFFFFFFFE", true, ~0ull - 1},
                              {"0x80000000", true, 0x80000000ull},  // used to become 0x7FFFFFFF
+                             {"01777777777777777777776", true, ~0ull - 1},
                              {"18446744073709551615", false, 0},
                              {"18446744073709551616", false, 0},
-                             {"-1", false, 0}});
+                             {"-1", false, 0},
+                             {"4294967296:", true, 4294967296ull},
+                             {"", true, 0ull}});
 }
 
 TEST(NumberConversion, ClosedHalfOpenAndStep) {
@@ -117,11 +138,11 @@ namespace {
 
 TEST(NumberConversion, Enumerations) {
     // Enumerations compare as signed 32-bit values...
-    check_table(demo_type<Plain>("Plain", plain_a, static_cast<Plain>(3), static_cast<Plain>(1), false),
-                {{"0", true, plain_a}, {"2", true, static_cast<Plain>(2)}, {"3", false, plain_a},
+    check_table(demo_type<Plain>("Plain", 0, 2, 1, false),
+                {{"0", true, plain_a}, {"1", true, plain_b}, {"2", false, plain_a},
                  {"-1", false, plain_a}, {"0x80000000", false, plain_a}});
     // ...bit masks declared unsigned take the whole 32-bit range.
-    check_table(demo_type<Mask>("Mask", mask_low, static_cast<Mask>(0xFFFFFFFFu), static_cast<Mask>(1), false),
+    check_table(demo_type<Mask>("Mask", 1u, 0xFFFFFFFFu, 1u, false),
                 {{"0", false, mask_low}, {"1", true, mask_low}, {"0x80000000", true, mask_high},
                  {"0xFFFFFFFE", true, static_cast<Mask>(0xFFFFFFFEu)}, {"0xFFFFFFFF", false, mask_low}});
 }

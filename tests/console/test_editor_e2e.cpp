@@ -98,7 +98,9 @@ protected:
         size_t from = pty_.mark();
         pty_.write_keys(bytes);
         if (echo.empty()) {
-            pty_.settle(80);
+            // Nothing to wait for: give the editor time to take the key as a read of its own
+            // before the next one is typed.
+            pty_.settle(300);
         } else {
             EXPECT_TRUE(pty_.wait_for(echo, 5000, from)) << "after " << testing::PrintToString(bytes) << " got "
                                                          << testing::PrintToString(pty_.output().substr(from));

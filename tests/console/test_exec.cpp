@@ -35,6 +35,11 @@ int takes_char_ptr(char* text) {
     seen.push_back(std::string("text ") + text);
     return 1;
 }
+// Wider parameters than the descriptor's values: each value reaches it whole.
+int widened(unsigned int a, int b) {
+    seen.push_back("widened " + std::to_string(a) + " " + std::to_string(b));
+    return 1;
+}
 int read_file(const char* path) {
     seen.push_back(std::string("file ") + path);
     return 1;
@@ -57,6 +62,7 @@ struct Commands {
         demo_export_api0("T_Two", returns_two, nullptr);
         demo_export_api0("T_Minus", returns_minus_one, nullptr);
         demo_export_api1("T_Text", takes_char_ptr, nullptr, STR);
+        demo_export_api2("T_Wide", widened, nullptr, U8, S8);
         demo_export_api1("T_File", read_file, nullptr, demo_filepath("file.", "*.txt"));
         const demo_type<QZ_U32> ht("QZ_DEMO_SCRIPT_HandleType_e.", 0, 3, 1, false);
         demo_export_api21("T_21", sum21, nullptr, ht, demo_type<QZ_U8>("QZ_CEC_DeviceLA_e", 0, 15, 1, true),
@@ -141,6 +147,21 @@ TEST_F(Table, WrongWordCountIsReportedAndTheCommandStillRuns) {
               "command [T_Pair] was found, but too many argument [just support 2]. please check!!\n"
               "command [T_Pair] was found, but too many argument [just support 2]. please check!!\n"
               "command [T_Info] was found, but too many argument [just support 0]. please check!!\n");
+}
+
+// Which descriptor values a parameter takes; the rest do not compile.
+enum Level32 { level_a };
+static_assert(demo_fits<unsigned int, Level32>() && demo_fits<Level32, unsigned int>());
+static_assert(demo_fits<unsigned char, unsigned int>() && demo_fits<unsigned char, int>());
+static_assert(demo_fits<signed char, int>() && !demo_fits<signed char, unsigned int>());
+static_assert(!demo_fits<unsigned int, unsigned char>() && !demo_fits<unsigned long long, unsigned int>());
+static_assert(!demo_fits<const char*, unsigned int>());
+
+TEST_F(Table, NarrowValuesReachWiderParameters) {
+    Console console;
+    EXPECT_EQ(run("T_Wide 254 -128"), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "widened 254 -128");
 }
 
 TEST_F(Table, OnlyAResultOfExactlyOnePasses) {

@@ -304,6 +304,7 @@ TEST(ScriptRun, AbortRetryIgnore) {
     const RunCase cases[] = {
         {"all pass", "t_pass\nt_pass\n", "", 1, {"pass", "pass"}},
         {"retry then ignore", "t_pass\nt_fail\nt_pass\n", "RI", 1, {"pass", "fail", "pass", "fail", "pass"}},
+        {"retry the first step", "t_fail\nt_pass\n", "RI", 1, {"fail", "fail", "pass"}},
         {"enter ignores", "t_fail\nt_pass\n", "\n", 1, {"fail", "pass"}},
         {"other keys ask again", "t_fail\n", "xzi", 1, {"fail"}},
         {"abort", "t_fail\nt_pass\n", "a", 0, {"fail"}},

@@ -28,7 +28,9 @@ Bytes numbered_stream() {
     size_t since_pcr = 10;
     for (uint32_t n = 0; n < kPes; ++n) {
         Bytes e(1500, 0x5A);
-        e[0] = 0, e[1] = 0, e[2] = 1, e[3] = 0xBD, e[4] = (1500 - 6) >> 8, e[5] = (1500 - 6) & 0xFF;
+        // PES_packet_length 0, as video has: each ends only at the next start, so the last of a
+        // pass survives the seam only if the counters carry on.
+        e[0] = 0, e[1] = 0, e[2] = 1, e[3] = 0xE0, e[4] = 0, e[5] = 0;
         e[6] = 0x80, e[7] = 0, e[8] = 0;
         e[11] = static_cast<uint8_t>(n >> 24), e[12] = static_cast<uint8_t>(n >> 16);
         e[13] = static_cast<uint8_t>(n >> 8), e[14] = static_cast<uint8_t>(n);

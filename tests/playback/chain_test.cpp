@@ -15,6 +15,7 @@
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
 #include "qz_aout.h"
+#include "qz_audio.h"
 #include "qz_display.h"
 #include "qz_sync.h"
 #include "qz_video.h"
@@ -54,7 +55,9 @@ void expect_in_order(const std::vector<std::string>& fns, const std::vector<std:
     std::vector<long> pos = positions(fns, names, last);
     for (size_t i = 0; i < names.size(); ++i) {
         EXPECT_GE(pos[i], 0) << names[i] << " missing";
-        if (i) EXPECT_LT(pos[i - 1], pos[i]) << names[i - 1] << " should come before " << names[i];
+        if (i) {
+            EXPECT_LT(pos[i - 1], pos[i]) << names[i - 1] << " should come before " << names[i];
+        }
     }
 }
 
@@ -121,8 +124,16 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc2), QZ_OK);
     double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     long long stc_delta = static_cast<long long>(stc2) - static_cast<long long>(stc);
-    if (stc_delta > 0)  // a loop of the broadcast may jump the clock back; the rate counts otherwise
+    if (stc_delta > 0) {  // a loop of the broadcast may jump the clock back; the rate counts otherwise
         EXPECT_NEAR(static_cast<double>(stc_delta), elapsed_ms * 90.0, static_cast<double>(frame));
+    }
+    // The sync start borrowed the running audio decoder (got, closed, de-initialised): the
+    // audio plays on.
+    QZ_U32 f1 = 0, f2 = 0;
+    ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f1), QZ_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f2), QZ_OK);
+    EXPECT_GT(f2, f1);
     ASSERT_EQ(QZ_DEMO_SYNC_Stop(0), 1u);
 
     ASSERT_EQ(QZ_DEMO_SYNC_UnInstallTest(), 1u);
@@ -157,7 +168,9 @@ TEST_F(Chain, AFailedStepUndoesTheStepsBeforeItInReverse) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QZ_U16 path = QZ_AOUT_PATH_ENV;
-        if (c.aout_taken) ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
+        if (c.aout_taken) {
+            ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
+        }
         size_t mark = functions(dev_).size();
         testing::internal::CaptureStdout();
         QZ_U32 r = install(c.freq, c.codec);
@@ -167,7 +180,9 @@ TEST_F(Chain, AFailedStepUndoesTheStepsBeforeItInReverse) {
         std::vector<std::string> all = functions(dev_);
         std::vector<std::string> fns(all.begin() + static_cast<long>(mark), all.end());
         if (!c.undone.empty()) expect_in_order(fns, c.undone, true);
-        for (const std::string& n : c.never) EXPECT_EQ(positions(fns, {n}, false)[0], -1) << n << " should not run";
+        for (const std::string& n : c.never) {
+            EXPECT_EQ(positions(fns, {n}, false)[0], -1) << n << " should not run";
+        }
         if (c.aout_taken) {
             // The other user's output is untouched by the undo; it is taken down by its owner.
             EXPECT_NE(_hAoutEnv, QZ_INVALID_HANDLE);

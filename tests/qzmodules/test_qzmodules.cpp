@@ -199,6 +199,7 @@ struct GpioUp {
 };
 
 TEST_F(QzModules, GpioBringUpReusesTheOpenObject) {
+    device.enable_trace();
     GpioUp up;
     QZ_HANDLE got = QZ_INVALID_HANDLE, h = QZ_INVALID_HANDLE, dup = QZ_INVALID_HANDLE;
     EXPECT_NE(QZ_GPIO_GetHandle(&got), QZ_OK) << "nothing open yet";
@@ -217,6 +218,17 @@ TEST_F(QzModules, GpioBringUpReusesTheOpenObject) {
     EXPECT_EQ(QZ_GPIO_Close(h), QZ_ERR_INVALID_HANDLE) << "closed twice";
     EXPECT_EQ(QZ_GPIO_Close(dup), QZ_OK);
     EXPECT_EQ(QZ_GPIO_GetHandle(&got), QZ_ERR_FAILED) << "the last reference is gone";
+
+    // Each call leaves one trace line with what it was given and what it answered.
+    std::vector<std::string> lines = device.trace_lines();
+    auto traced = [&](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(traced("GPIO QZ_GPIO_Init(size=8) = 0"));
+    EXPECT_TRUE(traced(qzsim::fmt("GPIO QZ_GPIO_SetOutput(0x%08x, 16, 1) = 0", dup)));
+    EXPECT_TRUE(traced("GPIO QZ_GPIO_Open(size=8) = 7")) << "the refused second Open";
 }
 
 TEST_F(QzModules, GpioPinsReadBackWhatWasSet) {

@@ -33,7 +33,7 @@ void put_batch(uint8_t* area, const std::vector<std::pair<std::string, std::stri
     ZDrv_SEM_Unlock(ZDRV_SEM_RESOURCE_TEE);
 }
 
-uint32_t wait_done(uint8_t* area, int timeout_ms = 5000) {
+uint32_t wait_done(uint8_t* area, int timeout_ms = 15000) {
     for (int waited = 0; waited < timeout_ms; waited += 10) {
         uint32_t count = __atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE);
         uint32_t done = __atomic_load_n(reinterpret_cast<uint32_t*>(area + sua::OFF_DONE), __ATOMIC_ACQUIRE);

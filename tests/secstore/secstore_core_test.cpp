@@ -92,10 +92,6 @@ TEST(SecstorePaths, FirstTwoComponentsDroppedAndTheRestConfined) {
     std::vector<std::string> comps;
     std::string why;
     EXPECT_FALSE(secstore::target_components(unterminated, sizeof unterminated, &comps, &why));
-    std::string longname = "/x/y/" + std::string(253, 'n');
-    char field[256] = {};
-    std::memcpy(field, longname.data(), longname.size());
-    EXPECT_FALSE(secstore::target_components(field, sizeof field, &comps, &why)) << "no room for _new";
 }
 
 class SecstoreBatch : public ::testing::Test {

@@ -41,13 +41,16 @@ TEST_F(SetDbgLv, FileThenConsoleSetLevelsAndReportBadLines) {
         "QzSetSmcDbgLv=a\n"
         "\n"
         "QzSetPcmciaDbgLv=0\n"
-        "QzSetPmDbgLv=2\n";
+        "QzSetPmDbgLv=2\n" +
+        std::string(150, 'Q') + "=3\n"  // line 11: too long, and its tail is no line of its own
+        "QzSetSarDbgLv=4\n";
     const std::string input =
         "QzSetCecDbgLv=QZ_DBG_ALL\n"
         "QzSetAfeDbgLv=ALL\n"
         "QzSetNothing=QZ_DBG_INFO\n"
         "garbage\n"
-        "\n"
+        "\n" +
+        std::string(1500, 'x') + "=QZ_DBG_ALL\n"
         "QzSetV3dDbgLv=QZ_DBG_WRN\n"
         "Exit\n"
         "QzSetCapDbgLv=QZ_DBG_ALL\n";
@@ -66,6 +69,9 @@ TEST_F(SetDbgLv, FileThenConsoleSetLevelsAndReportBadLines) {
     EXPECT_TRUE(has(out, "set Uart debug level ok...\n"));
     EXPECT_TRUE(has(out, "set PCMCIA debug level ok...\n"));
     EXPECT_TRUE(has(out, "set Pm debug level ok...\n"));
+    EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]DbgLvCfg.txt line 11: longer than 99 characters, passed over\n"));
+    EXPECT_FALSE(has(out, "line 12:"));
+    EXPECT_TRUE(has(out, "set SAR debug level ok...\n"));
 
     EXPECT_TRUE(has(out, "QZ Set Module Debug Level Help Start"));
     EXPECT_TRUE(has(out, "QzSetCecDbgLv=QZ_DBG_INFO\n"));
@@ -75,6 +81,7 @@ TEST_F(SetDbgLv, FileThenConsoleSetLevelsAndReportBadLines) {
     EXPECT_TRUE(has(out, "not suport debug level: 255\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]unknown command \"QzSetNothing\"\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]\"garbage\" is not <command>=<level name>\n"));
+    EXPECT_TRUE(has(out, "[SetDbgLv][ERROR]line longer than 1023 characters, passed over\n"));
     EXPECT_TRUE(has(out, "[SetDbgLv][INFO]exit now...\n"));
     EXPECT_FALSE(has(out, "QzSetCapDbgLv=QZ_DBG_ALL\n_u8")) << "nothing runs after Exit";
 
@@ -84,6 +91,7 @@ TEST_F(SetDbgLv, FileThenConsoleSetLevelsAndReportBadLines) {
     } want[] = {
         {Module::DMX, 3}, {Module::GPIO, 1}, {Module::UART, 5}, {Module::SMC, 1}, {Module::PCMCIA, 0},
         {Module::PM, 2},  {Module::CEC, 4},  {Module::AFE, 1},  {Module::V3D, 2}, {Module::CAP, 1},
+        {Module::SAR, 4},
     };
     for (const Want& w : want) EXPECT_EQ(qzsim::debug_level_get(w.m), w.level) << qzsim::module_name(w.m);
 }

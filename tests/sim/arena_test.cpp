@@ -63,7 +63,7 @@ TEST(SimArena, TwoProcessesShareTheBytes) {
     qztest::TempDevice dev;
     MemArea a;
     ASSERT_TRUE(mem_area("E_SECURE_UPDATE_AREA", &a));
-    EXPECT_EQ(a.size, 65536u);
+    EXPECT_EQ(a.size, 524288u);
     auto* p = static_cast<char*>(phys_to_virt(a.phy + 16));
     ASSERT_NE(p, nullptr);
     strcpy(p, "from parent");

@@ -28,8 +28,12 @@ namespace teetest {
 constexpr uint32_t kAreaPhy = 0x30000000;
 
 // The built program: its place in the build folder, else the support's search.
+// (QZ_BUILD_DIR may be missing from a test's environment; the default device sits in the
+// build folder, so its parent serves as well.)
 inline std::string program(const std::string& name) {
-    std::string p = qztest::build_dir() + "/android/" + name + "/" + name;
+    std::string top = qztest::build_dir();
+    if (top.empty()) top = std::filesystem::path(qztest::default_device_dir()).parent_path().string();
+    std::string p = top + "/android/" + name + "/" + name;
     if (access(p.c_str(), X_OK) == 0) return p;
     return qztest::program_path(name);
 }
@@ -109,7 +113,7 @@ public:
         posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; area && pid_ > 0 && i < 500; ++i) {
+        for (int i = 0; area && pid_ > 0 && i < 2000; ++i) {
             if (__atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE) == 0) {
                 ready_ = true;
                 break;

@@ -16,6 +16,7 @@
 #include "qz_video.h"
 #include "qz_vmon.h"
 #include "qztest.h"
+#include "test_paths.h"
 #include "ts_reader.h"
 
 namespace {
@@ -102,12 +103,12 @@ protected:
 };
 
 TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
-    std::ifstream f(qztest::source_dir() + "/tests/video/fixtures/video_streams.json");
+    std::ifstream f(tstest::source_dir() + "/tests/video/fixtures/video_streams.json");
     ASSERT_TRUE(f) << "fixture missing";
     nlohmann::json fixture = nlohmann::json::parse(f);
     ASSERT_FALSE(fixture.empty());
     for (auto& [file, videos] : fixture.items()) {
-        std::vector<uint8_t> ts = tstest::read_all(qztest::source_dir() + "/streams/" + file);
+        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + file);
         ASSERT_FALSE(ts.empty()) << file;
         for (auto& v : videos) {
             SCOPED_TRACE(file + " PID " + std::to_string(v["pid"].get<int>()));
@@ -136,7 +137,7 @@ TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
 }
 
 TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
-    std::vector<uint8_t> ts = tstest::read_all(qztest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
     tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
     ASSERT_GT(d.pes.size(), 10u);
     // Data before Start is not decoded and raises nothing.

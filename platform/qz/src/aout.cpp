@@ -3,15 +3,12 @@
 #include "qz_aout.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
 
-#include "qzsim/qzsim.h"
+#include "av_model.h"
 
 namespace {
 
-using qzsim::Module;
-constexpr Module kMod = Module::AOUT;
+using qzmodel::hx;
 
 struct Output {
     uint32_t path = 0;
@@ -24,31 +21,23 @@ struct PathState {
     uint32_t mute_type = 0;
 };
 
-struct State {
-    qzsim::Lifecycle lc{kMod};
-    qzsim::ObjectTable<Output> table{kMod, QZ_AOUT_PATH_NUM};
-    std::mutex mu;
+struct State : qzmodel::AvModel<Output> {
+    State() : AvModel(qzsim::Module::AOUT, QZ_AOUT_PATH_NUM) {}
     PathState paths[QZ_AOUT_PATH_NUM];
 };
 
 State& st() {
-    static State* s = new State;
+    static State* s = new State;  // immortal: model threads may outlive main
     return *s;
 }
 
-std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
-QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define TRACE(args, r) traced(__func__, args, r)
-
-QZ_RESULT check(QZ_HANDLE h, QZ_U32 path) {
-    if (!st().lc.inited()) return QZ_ERR_NOT_INITED;
-    QZ_RESULT r = QZ_OK;
-    if (!st().table.lookup(h, &r)) return QZ_ERR_INVALID_HANDLE;
-    if (path >= QZ_AOUT_PATH_NUM) return QZ_ERR_INVALID_PARAMETER;
-    return QZ_OK;
+// A call on a path through a handle: both must be good; `body` runs under the lock.
+QZ_RESULT on_path(const char* fn, const std::string& args, QZ_HANDLE h, QZ_U32 path,
+                  const std::function<QZ_RESULT(PathState&)>& body) {
+    return st().with(h, fn, args, [&](Output&) {
+        if (path >= QZ_AOUT_PATH_NUM) return QZ_ERR_INVALID_PARAMETER;
+        return body(st().paths[path]);
+    });
 }
 
 void dump(bool) {
@@ -64,104 +53,73 @@ void dump(bool) {
 extern "C" {
 
 QZ_RESULT QZ_AOUT_Init(const QZ_AOUT_InitParams_t* pstInit) {
-    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_AOUT_InitParams_t))
-                      ? st().lc.init([] {
-                            std::lock_guard<std::mutex> g(st().mu);
-                            for (auto& p : st().paths) p = PathState{};
-                            return QZ_OK;
-                        })
-                      : QZ_ERR_INVALID_PARAMETER;
-    return TRACE("", r);
+    return st().init(__func__, pstInit, sizeof(QZ_AOUT_InitParams_t), [] {
+        std::lock_guard<std::mutex> g(st().mu);
+        for (auto& p : st().paths) p = PathState{};
+        return QZ_OK;
+    });
 }
 
-QZ_RESULT QZ_AOUT_DeInit(void) {
-    return TRACE("", st().lc.deinit([] { st().table.clear(); }));
-}
+QZ_RESULT QZ_AOUT_DeInit(void) { return st().deinit(__func__, [] { st().table.clear(); }); }
 
-QZ_RESULT QZ_AOUT_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
-}
+QZ_RESULT QZ_AOUT_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_AOUT_GetCaps(QZ_AOUT_Caps_t* pstCaps) {
     QZ_RESULT r = QZ_OK;
     if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
     else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
     else pstCaps->u16PathCount = QZ_AOUT_PATH_NUM;
-    return TRACE("", r);
+    return st().traced(__func__, "", r);
 }
 
 QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstOpen || !phAout || pstOpen->eOpenPath >= QZ_AOUT_PATH_NUM) r = QZ_ERR_INVALID_PARAMETER;
-    else {
-        auto o = std::make_shared<Output>();
+    auto o = std::make_shared<Output>();
+    bool valid = pstOpen && pstOpen->eOpenPath < QZ_AOUT_PATH_NUM;
+    if (valid) {
         o->path = pstOpen->eOpenPath;
         o->value = pstOpen->u32Value;
-        r = st().table.open(o->path, o, phAout);
     }
-    return TRACE(qzsim::fmt("{path %u}", pstOpen ? pstOpen->eOpenPath : 0), r);
+    return st().open(__func__, qzsim::fmt("{path %u}", pstOpen ? pstOpen->eOpenPath : 0), valid, o->path, o, phAout);
 }
 
 QZ_RESULT QZ_AOUT_GetHandle(QZ_HANDLE* phAout, QZ_U32 ePath) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!phAout || ePath >= QZ_AOUT_PATH_NUM) r = QZ_ERR_INVALID_PARAMETER;
-    else r = st().table.get(ePath, phAout);
-    return TRACE(qzsim::fmt("%u", ePath), r);
+    return st().get(__func__, qzsim::fmt("%u", ePath), ePath < QZ_AOUT_PATH_NUM, ePath, phAout);
 }
 
 QZ_RESULT QZ_AOUT_DupHandle(QZ_HANDLE hAout, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
-    QZ_RESULT r = QZ_OK;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!st().table.lookup(hAout, &r)) r = QZ_ERR_INVALID_HANDLE;
-    else r = phNew ? st().table.dup(hAout, phNew) : QZ_ERR_INVALID_PARAMETER;
-    return TRACE(qzsim::fmt("%s, %u", hx(hAout).c_str(), bStrongRef), r);
+    return st().dup(__func__, hAout, bStrongRef, phNew);
 }
 
-QZ_RESULT QZ_AOUT_Close(QZ_HANDLE hAout) {
-    QZ_RESULT r = QZ_OK;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!st().table.lookup(hAout, &r)) r = QZ_ERR_INVALID_HANDLE;
-    else r = st().table.close(hAout);
-    return TRACE(hx(hAout), r);
-}
+QZ_RESULT QZ_AOUT_Close(QZ_HANDLE hAout) { return st().close(__func__, hAout, {}); }
 
 QZ_RESULT QZ_AOUT_SetVolume(QZ_HANDLE hAout, QZ_U32 ePath, QZ_U8 u8Volume) {
-    QZ_RESULT r = check(hAout, ePath);
-    if (r == QZ_OK && u8Volume > 100) r = QZ_ERR_INVALID_PARAMETER;
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> g(st().mu);
-        st().paths[ePath].volume = u8Volume;
-    }
-    return TRACE(qzsim::fmt("%s, %u, %u", hx(hAout).c_str(), ePath, u8Volume), r);
+    return on_path(__func__, qzsim::fmt("%s, %u, %u", hx(hAout).c_str(), ePath, u8Volume), hAout, ePath, [&](PathState& p) {
+        if (u8Volume > 100) return QZ_ERR_INVALID_PARAMETER;
+        p.volume = u8Volume;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_AOUT_GetVolume(QZ_HANDLE hAout, QZ_U32 ePath, QZ_U8* pu8Volume) {
-    QZ_RESULT r = check(hAout, ePath);
-    if (r == QZ_OK && !pu8Volume) r = QZ_ERR_INVALID_PARAMETER;
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> g(st().mu);
-        *pu8Volume = st().paths[ePath].volume;
-    }
-    return TRACE(qzsim::fmt("%s, %u", hx(hAout).c_str(), ePath), r);
+    return on_path(__func__, qzsim::fmt("%s, %u", hx(hAout).c_str(), ePath), hAout, ePath, [&](PathState& p) {
+        if (!pu8Volume) return QZ_ERR_INVALID_PARAMETER;
+        *pu8Volume = p.volume;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_AOUT_SetMute(QZ_HANDLE hAout, QZ_U32 eMuteType, QZ_U32 ePath, QZ_U8 bMute) {
-    QZ_RESULT r = check(hAout, ePath);
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> g(st().mu);
-        st().paths[ePath].mute = bMute ? 1 : 0;
-        st().paths[ePath].mute_type = eMuteType;
-    }
-    return TRACE(qzsim::fmt("%s, %u, %u, %u", hx(hAout).c_str(), eMuteType, ePath, bMute), r);
+    return on_path(__func__, qzsim::fmt("%s, %u, %u, %u", hx(hAout).c_str(), eMuteType, ePath, bMute), hAout, ePath,
+                   [&](PathState& p) {
+                       p.mute = bMute ? 1 : 0;
+                       p.mute_type = eMuteType;
+                       return QZ_OK;
+                   });
 }
 QZ_RESULT QZ_AOUT_GetMute(QZ_HANDLE hAout, QZ_U32 ePath, QZ_U8* pbMute) {
-    QZ_RESULT r = check(hAout, ePath);
-    if (r == QZ_OK && !pbMute) r = QZ_ERR_INVALID_PARAMETER;
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> g(st().mu);
-        *pbMute = st().paths[ePath].mute;
-    }
-    return TRACE(qzsim::fmt("%s, %u", hx(hAout).c_str(), ePath), r);
+    return on_path(__func__, qzsim::fmt("%s, %u", hx(hAout).c_str(), ePath), hAout, ePath, [&](PathState& p) {
+        if (!pbMute) return QZ_ERR_INVALID_PARAMETER;
+        *pbMute = p.mute;
+        return QZ_OK;
+    });
 }
 
 }  // extern "C"

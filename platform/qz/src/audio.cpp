@@ -5,13 +5,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
-
 #include "av_feed.h"
+#include "av_model.h"
 #include "es_parse.h"
 #include "qz_video.h"
-#include "qzsim/qzsim.h"
 
 namespace {
 
@@ -25,9 +22,7 @@ struct Decoder {
     uint32_t player = 0;
     uint32_t input_kind = 0;
     QZ_HANDLE input = QZ_INVALID_HANDLE;
-    QZ_U32 cb_flags = 0;
-    QZ_AUDIO_EventCallback fn = nullptr;
-    QZ_HANDLE cb_handle = QZ_INVALID_HANDLE;
+    qzmodel::Registration<QZ_AUDIO_EventCallback> cb;
     bool started = false;
     bool paused = false;
     bool attached = false;
@@ -39,49 +34,20 @@ struct Decoder {
     bool status_sent = false;
 };
 
-struct State {
-    qzsim::Lifecycle lc{kMod};
-    qzsim::ObjectTable<Decoder> table{kMod, kSlots};
-    std::mutex mu;
+struct State : qzmodel::AvModel<Decoder> {
+    State() : AvModel(kMod, kSlots) {}
 };
 
 State& st() {
-    static State* s = new State;
+    static State* s = new State;  // immortal: model threads may outlive main
     return *s;
 }
 
-std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
-QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define TRACE(args, r) traced(__func__, args, r)
+using qzmodel::hx;
+#define DEC(h, args, ...) st().with(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
 
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
-
-std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) {
-    if (!st().lc.inited()) {
-        *err = QZ_ERR_NOT_INITED;
-        return nullptr;
-    }
-    auto d = st().table.lookup(h, err);
-    if (!d) *err = QZ_ERR_INVALID_HANDLE;
-    return d;
-}
-
-QZ_RESULT with_decoder(QZ_HANDLE h, const char* fn, const std::string& args,
-                       const std::function<QZ_RESULT(Decoder&)>& body) {
-    QZ_RESULT r = QZ_OK;
-    auto d = lookup(h, &r);
-    if (d) {
-        std::lock_guard<std::mutex> g(st().mu);
-        r = body(*d);
-    }
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define DEC(h, args, ...) with_decoder(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
 
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
@@ -114,9 +80,9 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         if (got && pes.has_pts) d->pts = pes.pts;
         if (got && !d->status_sent) {
             d->status_sent = true;
-            if (d->fn && (d->cb_flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
-                fn = d->fn;
-                h = d->cb_handle;
+            if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
+                fn = d->cb.fn;
+                h = d->cb.handle;
             }
         }
     }
@@ -156,79 +122,56 @@ extern "C" {
 QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit) {
     // A repeated Init counts and answers QZ_OK: the sync start requires exactly 0 while the
     // audio environment is already up.
-    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_AUDIO_InitParams_t)) ? st().lc.init()
-                                                                                 : QZ_ERR_INVALID_PARAMETER;
-    return TRACE("", r);
+    return st().init(__func__, pstInit, sizeof(QZ_AUDIO_InitParams_t));
 }
 
 QZ_RESULT QZ_AUDIO_DeInit(void) {
-    QZ_RESULT r = st().lc.deinit([] {
+    return st().deinit(__func__, [] {
         for (uint32_t i = 0; i < kSlots; ++i) {
             if (auto d = st().table.at(i)) detach(d);
             qzsim::quiesce_callbacks(kMod, i);
         }
         st().table.clear();
     });
-    return TRACE("", r);
 }
 
-QZ_RESULT QZ_AUDIO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
-}
+QZ_RESULT QZ_AUDIO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_AUDIO_GetCaps(QZ_AUDIO_Caps_t* pstCaps) {
     QZ_RESULT r = QZ_OK;
     if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
     else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
     else pstCaps->u16MaxDecoders = QZ_AUDIO_MAX_PATHS;
-    return TRACE("", r);
+    return st().traced(__func__, "", r);
 }
 
 QZ_RESULT QZ_AUDIO_Open(const QZ_AUDIO_OpenParams_t* pstAttr, QZ_HANDLE* phAud) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstAttr || !phAud || pstAttr->ePath >= QZ_AUDIO_MAX_PATHS ||
-             pstAttr->ePlayerType >= QZ_AUDIO_MAX_PLAYER_TYPES)
-        r = QZ_ERR_INVALID_PARAMETER;
-    else {
-        auto d = std::make_shared<Decoder>();
+    auto d = std::make_shared<Decoder>();
+    bool valid = pstAttr && pstAttr->ePath < QZ_AUDIO_MAX_PATHS && pstAttr->ePlayerType < QZ_AUDIO_MAX_PLAYER_TYPES;
+    if (valid) {
         d->path = pstAttr->ePath;
         d->player = pstAttr->ePlayerType;
         d->input_kind = pstAttr->eInputKind;
         d->slot = slot_of(d->path, d->player);
-        r = st().table.open(d->slot, d, phAud);
     }
-    return TRACE(qzsim::fmt("{path %u, player %u, input %u}", pstAttr ? pstAttr->ePath : 0,
-                            pstAttr ? pstAttr->ePlayerType : 0, pstAttr ? pstAttr->eInputKind : 0),
-                 r);
+    return st().open(__func__,
+                     qzsim::fmt("{path %u, player %u, input %u}", pstAttr ? pstAttr->ePath : 0,
+                                pstAttr ? pstAttr->ePlayerType : 0, pstAttr ? pstAttr->eInputKind : 0),
+                     valid, d->slot, d, phAud);
 }
 
 QZ_RESULT QZ_AUDIO_GetHandle(QZ_U32 ePath, QZ_U32 ePlayerType, QZ_HANDLE* phAud) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!phAud || ePath >= QZ_AUDIO_MAX_PATHS || ePlayerType >= QZ_AUDIO_MAX_PLAYER_TYPES)
-        r = QZ_ERR_INVALID_PARAMETER;
-    else r = st().table.get(slot_of(ePath, ePlayerType), phAud);
-    return TRACE(qzsim::fmt("%u, %u", ePath, ePlayerType), r);
+    bool valid = ePath < QZ_AUDIO_MAX_PATHS && ePlayerType < QZ_AUDIO_MAX_PLAYER_TYPES;
+    return st().get(__func__, qzsim::fmt("%u, %u", ePath, ePlayerType), valid, valid ? slot_of(ePath, ePlayerType) : 0,
+                    phAud);
 }
 
 QZ_RESULT QZ_AUDIO_DupHandle(QZ_HANDLE hAud, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
-    QZ_RESULT r = QZ_OK;
-    if (lookup(hAud, &r)) r = phNew ? st().table.dup(hAud, phNew) : QZ_ERR_INVALID_PARAMETER;
-    return TRACE(qzsim::fmt("%s, %u", hx(hAud).c_str(), bStrongRef), r);
+    return st().dup(__func__, hAud, bStrongRef, phNew);
 }
 
 QZ_RESULT QZ_AUDIO_Close(QZ_HANDLE hAud) {
-    QZ_RESULT r = QZ_OK;
-    if (lookup(hAud, &r)) {
-        std::shared_ptr<Decoder> last;
-        r = st().table.close(hAud, &last);
-        if (r == QZ_OK && last) {
-            detach(last);
-            qzsim::quiesce_callbacks(kMod, last->slot);
-        }
-    }
-    return TRACE(hx(hAud), r);
+    return st().close(__func__, hAud, [](const std::shared_ptr<Decoder>& last, uint32_t) { detach(last); });
 }
 
 QZ_RESULT QZ_AUDIO_ConnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
@@ -247,7 +190,7 @@ QZ_RESULT QZ_AUDIO_DisconnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
 
 QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
     QZ_RESULT r = QZ_OK;
-    auto d = lookup(hAud, &r);
+    auto d = st().lookup(hAud, &r);
     if (d) {
         bool attach;
         {
@@ -268,14 +211,13 @@ QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
                                        [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
         }
     }
-    return TRACE(qzsim::fmt("%s, %u", hx(hAud).c_str(), eCodec), r);
+    return st().traced(__func__, qzsim::fmt("%s, %u", hx(hAud).c_str(), eCodec), r);
 }
 
 QZ_RESULT QZ_AUDIO_Stop(QZ_HANDLE hAud) {
     QZ_RESULT r = QZ_OK;
-    auto d = lookup(hAud, &r);
-    if (d) detach(d);
-    return TRACE(hx(hAud), r);
+    if (auto d = st().lookup(hAud, &r)) detach(d);
+    return st().traced(__func__, hx(hAud), r);
 }
 QZ_RESULT QZ_AUDIO_Pause(QZ_HANDLE hAud) {
     return DEC(hAud, hx(hAud), {
@@ -294,21 +236,16 @@ QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud) {
 
 QZ_RESULT QZ_AUDIO_RegisterCallback(QZ_HANDLE hAud, const QZ_AUDIO_CallbackParams_t* pstCb) {
     return DEC(hAud, qzsim::fmt("%s, 0x%x", hx(hAud).c_str(), pstCb ? pstCb->u32EventFlags : 0), {
-        if (!pstCb || !pstCb->pfCallback) return QZ_ERR_INVALID_PARAMETER;
-        d.cb_flags |= pstCb->u32EventFlags;
-        d.fn = pstCb->pfCallback;
-        d.cb_handle = hAud;
-        return QZ_OK;
+        if (!pstCb) return QZ_ERR_INVALID_PARAMETER;
+        return d.cb.add(pstCb->u32EventFlags, pstCb->pfCallback, hAud);
     });
 }
 QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
     QZ_RESULT r = DEC(hAud, qzsim::fmt("%s, 0x%x", hx(hAud).c_str(), u32EventFlags), {
-        d.cb_flags &= ~u32EventFlags;
-        if (!d.cb_flags) d.fn = nullptr;
+        d.cb.remove(u32EventFlags);
         return QZ_OK;
     });
-    uint32_t idx;
-    if (r == QZ_OK && st().table.lookup(hAud, nullptr, &idx)) qzsim::quiesce_callbacks(kMod, idx);
+    if (r == QZ_OK) st().quiesce(hAud);
     return r;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "av_model.h"
 #include "display_compose.h"
 #include "qzsim/qzsim.h"
 #include "video_model.h"
@@ -71,10 +72,8 @@ struct Window : Object {
 // Index in the handle table: displays 0-1, windows 2 + display * 2 + window.
 uint32_t window_slot(uint32_t d, uint32_t w) { return 2 + d * 2 + w; }
 
-struct State {
-    qzsim::Lifecycle lc{kMod};
-    qzsim::ObjectTable<Object> table{kMod, 6};
-    std::mutex mu;  // guards the objects' fields; never held while user code runs
+struct State : qzmodel::AvModel<Object> {
+    State() : AvModel(kMod, 6) {}
     std::map<Module, qzsim::display::SourceFn> sources;
 };
 
@@ -83,21 +82,10 @@ State& st() {
     return *s;
 }
 
-QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define TRACE(args, r) traced(__func__, args, r)
+#define TRACE(args, r) st().traced(__func__, args, r)
+using qzmodel::hx;
 
-std::shared_ptr<Object> lookup(QZ_HANDLE h, QZ_RESULT* err) {
-    if (!st().lc.inited()) {
-        *err = QZ_ERR_NOT_INITED;
-        return nullptr;
-    }
-    auto o = st().table.lookup(h, err);
-    if (!o) *err = QZ_ERR_INVALID_HANDLE;
-    return o;
-}
+std::shared_ptr<Object> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
 std::shared_ptr<Display> lookup_display(QZ_HANDLE h, QZ_RESULT* err) {
     auto o = lookup(h, err);
     if (!o) return nullptr;
@@ -280,8 +268,6 @@ QZ_RESULT display_call(QZ_HANDLE h, const char* fn, const std::string& args,
 }
 #define WIN(h, args, ...) window_call(h, __func__, args, [&](Window & w) -> QZ_RESULT __VA_ARGS__)
 #define DISP(h, args, ...) display_call(h, __func__, args, [&](Display & d) -> QZ_RESULT __VA_ARGS__)
-
-std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
 
 void dump(bool) {
     for (uint32_t i = 0; i < 6; ++i) {
@@ -787,7 +773,6 @@ QZ_RESULT QZ_DISPLAY_SetAttr(QZ_HANDLE hDisp, QZ_U32 eAttr, const QZ_DISPLAY_Att
 QZ_RESULT QZ_DISPLAY_GetAttr(QZ_HANDLE hDisp, QZ_U32 eAttr, QZ_DISPLAY_AttrParams_t* pstAttr) {
     return DISP(hDisp, qzsim::fmt("%s, %u", hx(hDisp).c_str(), eAttr), {
         if (!pstAttr || eAttr > 1) return QZ_ERR_INVALID_PARAMETER;
-        // Attribute 0 reads back the OSD timing set, or the output timing before any set.
         pstAttr->u32Value = d.attr[eAttr];
         return QZ_OK;
     });

@@ -198,6 +198,19 @@ QZ_RESULT with_filter(QZ_HANDLE h, std::shared_ptr<Filter>* out) {
 #define TRACE(fn, args, r) \
     do { if (qzsim::trace_enabled()) qzsim::trace(Module::DMX, fn, args, r); } while (0)
 
+// The calls that act on one filter under the model's lock: look the handle up, run `body`,
+// trace the call with the handle and one value.
+template <class F> QZ_RESULT on_filter(const char* fn, QZ_HANDLE h, unsigned value, F&& body) {
+    std::shared_ptr<Filter> f;
+    QZ_RESULT r = with_filter(h, &f);
+    if (!r) {
+        std::lock_guard<std::mutex> g(dmx().mu);
+        r = body(*f);
+    }
+    TRACE(fn, qzsim::fmt("0x%x, %u", h, value), r);
+    return r;
+}
+
 void dump(bool all) {
     Dmx& d = dmx();
     std::lock_guard<std::mutex> g(d.mu);
@@ -349,7 +362,8 @@ QZ_RESULT QZ_DMX_Open(const QZ_DMX_OpenParams_t* p, QZ_HANDLE* out) {
     QZ_RESULT r = QZ_OK;
     if (!p || !out) r = QZ_ERR_INVALID_PARAMETER;
     else if (!d.up) r = QZ_ERR_NOT_INITED;
-    else if (p->u16Size != 0 && p->u16Size != sizeof(QZ_DMX_OpenParams_t)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (p->u16Size != 0 && p->u16Size != sizeof(QZ_DMX_OpenParams_t) && p->u16Size != 40)
+        r = QZ_ERR_INVALID_PARAMETER;  // 40: the record's size on the 32-bit target
     else if (!valid_path(p->u32Path)) r = QZ_ERR_INVALID_PARAMETER;
     else if (p->eFilterType > E_QZ_DMX_FILTER_TYPE_AD || p->eFilterType == 3 || p->eFilterType == 4) r = QZ_ERR_NOT_SUPPORT;
     else if (p->eCrcMode > E_QZ_DMX_SECT_CRC_COUNT || p->eSectMode > E_QZ_DMX_SECT_MODE_POLL) r = QZ_ERR_INVALID_PARAMETER;
@@ -413,53 +427,39 @@ QZ_RESULT QZ_DMX_DupHandle(QZ_HANDLE h, QZ_BOOL strong, QZ_HANDLE* out) {
 }
 
 QZ_RESULT QZ_DMX_SetPid(QZ_HANDLE h, QZ_U16 pid) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r && pid > 0x1FFF) r = QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        bool was = f->started;
-        if (was) input(f->source).engine().detach(&f->ef);
-        f->ef.pid = pid;
-        if (was) input(f->source).engine().attach(&f->ef);
-    }
-    TRACE("QZ_DMX_SetPid", qzsim::fmt("0x%x, 0x%x", h, pid), r);
-    return r;
+    return on_filter("QZ_DMX_SetPid", h, pid, [pid](Filter& f) {
+        if (pid > 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
+        bool was = f.started;
+        if (was) input(f.source).engine().detach(&f.ef);
+        f.ef.pid = pid;
+        if (was) input(f.source).engine().attach(&f.ef);
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_GetPid(QZ_HANDLE h, QZ_U16* pid) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = pid ? with_filter(h, &f) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        *pid = f->ef.pid;
-    }
-    TRACE("QZ_DMX_GetPid", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!pid) return QZ_ERR_INVALID_PARAMETER;
+    return on_filter("QZ_DMX_GetPid", h, 0, [pid](Filter& f) {
+        *pid = f.ef.pid;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_SetCrcMode(QZ_HANDLE h, QZ_U32 mode) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r && mode > E_QZ_DMX_SECT_CRC_COUNT) r = QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        f->crc_mode = mode;
-        f->ef.crc_mode = static_cast<uint8_t>(mode);
-    }
-    TRACE("QZ_DMX_SetCrcMode", qzsim::fmt("0x%x, %u", h, mode), r);
-    return r;
+    return on_filter("QZ_DMX_SetCrcMode", h, mode, [mode](Filter& f) {
+        if (mode > E_QZ_DMX_SECT_CRC_COUNT) return QZ_ERR_INVALID_PARAMETER;
+        f.crc_mode = mode;
+        f.ef.crc_mode = static_cast<uint8_t>(mode);
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_GetCrcMode(QZ_HANDLE h, QZ_U32* mode) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = mode ? with_filter(h, &f) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        *mode = f->crc_mode;
-    }
-    TRACE("QZ_DMX_GetCrcMode", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!mode) return QZ_ERR_INVALID_PARAMETER;
+    return on_filter("QZ_DMX_GetCrcMode", h, 0, [mode](Filter& f) {
+        *mode = f.crc_mode;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_SetPattern(QZ_HANDLE h, const QZ_DMX_PatternParams_t* p) {
@@ -482,31 +482,23 @@ QZ_RESULT QZ_DMX_SetPattern(QZ_HANDLE h, const QZ_DMX_PatternParams_t* p) {
 }
 
 QZ_RESULT QZ_DMX_ClearPattern(QZ_HANDLE h) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        f->ef.pattern = qzdmx::Pattern{};
-    }
-    TRACE("QZ_DMX_ClearPattern", qzsim::fmt("0x%x", h), r);
-    return r;
+    return on_filter("QZ_DMX_ClearPattern", h, 0, [](Filter& f) {
+        f.ef.pattern = qzdmx::Pattern{};
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_Start(QZ_HANDLE h) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        if (f->ef.pid > 0x1FFF) r = QZ_ERR_FAILED;
-        else if (!f->started) {
-            f->ef.done = false;
-            f->ef.packets = 0;
-            f->started = true;
-            input(f->source).engine().attach(&f->ef);
+    return on_filter("QZ_DMX_Start", h, 0, [](Filter& f) {
+        if (f.ef.pid > 0x1FFF) return QZ_ERR_FAILED;
+        if (!f.started) {
+            f.ef.done = false;
+            f.ef.packets = 0;
+            f.started = true;
+            input(f.source).engine().attach(&f.ef);
         }
-    }
-    TRACE("QZ_DMX_Start", qzsim::fmt("0x%x", h), r);
-    return r;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_Stop(QZ_HANDLE h) {
@@ -524,28 +516,20 @@ QZ_RESULT QZ_DMX_Stop(QZ_HANDLE h) {
 }
 
 QZ_RESULT QZ_DMX_Reset(QZ_HANDLE h) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        f->queue.clear();
-        f->queued = 0;
-        f->ef.done = false;
-    }
-    TRACE("QZ_DMX_Reset", qzsim::fmt("0x%x", h), r);
-    return r;
+    return on_filter("QZ_DMX_Reset", h, 0, [](Filter& f) {
+        f.queue.clear();
+        f.queued = 0;
+        f.ef.done = false;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_ChangeSectionBufferSize(QZ_HANDLE h, QZ_U32 size) {
-    std::shared_ptr<Filter> f;
-    QZ_RESULT r = with_filter(h, &f);
-    if (!r && size == 0) r = QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(dmx().mu);
-        f->buffer_size = size;
-    }
-    TRACE("QZ_DMX_ChangeSectionBufferSize", qzsim::fmt("0x%x, %u", h, size), r);
-    return r;
+    return on_filter("QZ_DMX_ChangeSectionBufferSize", h, size, [size](Filter& f) {
+        if (size == 0) return QZ_ERR_INVALID_PARAMETER;
+        f.buffer_size = size;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_DMX_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {

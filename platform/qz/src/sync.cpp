@@ -4,11 +4,9 @@
 #include "qz_sync.h"
 
 #include <cstdio>
-#include <memory>
-#include <mutex>
 
 #include "av_feed.h"
-#include "qzsim/qzsim.h"
+#include "av_model.h"
 
 namespace {
 
@@ -32,23 +30,17 @@ struct Sync {
     uint64_t last_pcr_us = 0;
 };
 
-struct State {
-    qzsim::Lifecycle lc{kMod};
-    qzsim::ObjectTable<Sync> table{kMod, QZ_SYNC_MAX_PATHS};
-    std::mutex mu;
+struct State : qzmodel::AvModel<Sync> {
+    State() : AvModel(kMod, QZ_SYNC_MAX_PATHS) {}
 };
 
 State& st() {
-    static State* s = new State;
+    static State* s = new State;  // immortal: model threads may outlive main
     return *s;
 }
 
-std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
-QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define TRACE(args, r) traced(__func__, args, r)
+using qzmodel::hx;
+#define SYNC(h, args, ...) st().with(h, __func__, args, [&](Sync & s) -> QZ_RESULT __VA_ARGS__)
 
 bool pcr_mode(uint32_t m) { return m == E_QZ_SYNC_MODE_PCR_MASTER || m == E_QZ_SYNC_MODE_PCR_AUDIO_AUTO; }
 
@@ -56,28 +48,6 @@ uint64_t stc_now(const Sync& s) {
     uint64_t el = qzsim::now_us() - s.anchor_us;
     return (s.anchor_stc + el * 90 / 1000) & kStcMask;
 }
-
-std::shared_ptr<Sync> lookup(QZ_HANDLE h, QZ_RESULT* err) {
-    if (!st().lc.inited()) {
-        *err = QZ_ERR_NOT_INITED;
-        return nullptr;
-    }
-    auto s = st().table.lookup(h, err);
-    if (!s) *err = QZ_ERR_INVALID_HANDLE;
-    return s;
-}
-
-QZ_RESULT with_sync(QZ_HANDLE h, const char* fn, const std::string& args, const std::function<QZ_RESULT(Sync&)>& body) {
-    QZ_RESULT r = QZ_OK;
-    auto s = lookup(h, &r);
-    if (s) {
-        std::lock_guard<std::mutex> g(st().mu);
-        r = body(*s);
-    }
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define SYNC(h, args, ...) with_sync(h, __func__, args, [&](Sync & s) -> QZ_RESULT __VA_ARGS__)
 
 void on_pcr(const std::weak_ptr<Sync>& ws, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us) {
     auto s = ws.lock();
@@ -120,50 +90,32 @@ void dump(bool) {
 extern "C" {
 
 QZ_RESULT QZ_SYNC_Init(const QZ_SYNC_InitParams_t* pstInit) {
-    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_SYNC_InitParams_t)) ? st().lc.init()
-                                                                                : QZ_ERR_INVALID_PARAMETER;
-    return TRACE("", r);
+    return st().init(__func__, pstInit, sizeof(QZ_SYNC_InitParams_t));
 }
 
 QZ_RESULT QZ_SYNC_DeInit(void) {
-    QZ_RESULT r = st().lc.deinit([] {
+    return st().deinit(__func__, [] {
         for (uint32_t i = 0; i < QZ_SYNC_MAX_PATHS; ++i)
             if (auto s = st().table.at(i)) detach(s);
         st().table.clear();
     });
-    return TRACE("", r);
 }
 
-QZ_RESULT QZ_SYNC_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
-}
+QZ_RESULT QZ_SYNC_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_SYNC_Open(const QZ_SYNC_OpenParams_t* pstOpen, QZ_HANDLE* phSync) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstOpen || !phSync || pstOpen->ePlaybackPath >= QZ_SYNC_MAX_PATHS) r = QZ_ERR_INVALID_PARAMETER;
-    else {
-        auto s = std::make_shared<Sync>();
-        s->path = pstOpen->ePlaybackPath;
-        r = st().table.open(s->path, s, phSync);
-    }
-    return TRACE(qzsim::fmt("{path %u}", pstOpen ? pstOpen->ePlaybackPath : 0), r);
+    auto s = std::make_shared<Sync>();
+    bool valid = pstOpen && pstOpen->ePlaybackPath < QZ_SYNC_MAX_PATHS;
+    if (valid) s->path = pstOpen->ePlaybackPath;
+    return st().open(__func__, qzsim::fmt("{path %u}", pstOpen ? pstOpen->ePlaybackPath : 0), valid, s->path, s, phSync);
 }
 
 QZ_RESULT QZ_SYNC_DupHandle(QZ_HANDLE hSync, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
-    QZ_RESULT r = QZ_OK;
-    if (lookup(hSync, &r)) r = phNew ? st().table.dup(hSync, phNew) : QZ_ERR_INVALID_PARAMETER;
-    return TRACE(qzsim::fmt("%s, %u", hx(hSync).c_str(), bStrongRef), r);
+    return st().dup(__func__, hSync, bStrongRef, phNew);
 }
 
 QZ_RESULT QZ_SYNC_Close(QZ_HANDLE hSync) {
-    QZ_RESULT r = QZ_OK;
-    if (lookup(hSync, &r)) {
-        std::shared_ptr<Sync> last;
-        r = st().table.close(hSync, &last);
-        if (r == QZ_OK && last) detach(last);
-    }
-    return TRACE(hx(hSync), r);
+    return st().close(__func__, hSync, [](const std::shared_ptr<Sync>& last, uint32_t) { detach(last); });
 }
 
 QZ_RESULT QZ_SYNC_SetMode(QZ_HANDLE hSync, QZ_U32 eMode, const QZ_SYNC_ModeParams_t* pstMode) {
@@ -186,7 +138,7 @@ QZ_RESULT QZ_SYNC_SetMode(QZ_HANDLE hSync, QZ_U32 eMode, const QZ_SYNC_ModeParam
 
 QZ_RESULT QZ_SYNC_Start(QZ_HANDLE hSync) {
     QZ_RESULT r = QZ_OK;
-    auto s = lookup(hSync, &r);
+    auto s = st().lookup(hSync, &r);
     if (s) {
         bool attach = false;
         uint32_t path = 0;
@@ -208,14 +160,13 @@ QZ_RESULT QZ_SYNC_Start(QZ_HANDLE hSync) {
             qzsim::av::attach_pcr_sink(path, [ws](uint16_t pid, uint64_t pcr, uint64_t at) { on_pcr(ws, pid, pcr, at); });
         }
     }
-    return TRACE(hx(hSync), r);
+    return st().traced(__func__, hx(hSync), r);
 }
 
 QZ_RESULT QZ_SYNC_Stop(QZ_HANDLE hSync) {
     QZ_RESULT r = QZ_OK;
-    auto s = lookup(hSync, &r);
-    if (s) detach(s);
-    return TRACE(hx(hSync), r);
+    if (auto s = st().lookup(hSync, &r)) detach(s);
+    return st().traced(__func__, hx(hSync), r);
 }
 
 QZ_RESULT QZ_SYNC_ReSync(QZ_HANDLE hSync) {

@@ -73,6 +73,26 @@ int cc_step(int& last, uint8_t c) {
     return r;
 }
 
+// The checks both assemblers make first. Returns the payload offset, or 0 when the packet
+// brings nothing; an error or a continuity jump drops the unit in progress.
+size_t front(const uint8_t* pkt, bool& active, std::vector<uint8_t>& buf, int& last_cc, uint64_t& dropped) {
+    if (tei(pkt)) {
+        if (active) ++dropped;
+        buf.clear();
+        active = false;
+        return 0;
+    }
+    if (!has_payload(pkt)) return 0;
+    int step = cc_step(last_cc, cc(pkt));
+    if (step < 0) return 0;
+    if (step > 0 && active) {
+        ++dropped;
+        buf.clear();
+        active = false;
+    }
+    return payload_offset(pkt);
+}
+
 }  // namespace
 
 uint32_t crc32(const uint8_t* data, size_t len) {
@@ -119,21 +139,7 @@ void SectionAssembler::take(const uint8_t* data, size_t len, const Sink& sink) {
 }
 
 void SectionAssembler::feed(const uint8_t* pkt, const Sink& sink) {
-    if (tei(pkt)) {
-        if (active_) ++dropped_;
-        buf_.clear();
-        active_ = false;
-        return;
-    }
-    if (!has_payload(pkt)) return;
-    int step = cc_step(last_cc_, cc(pkt));
-    if (step < 0) return;
-    if (step > 0 && active_) {
-        ++dropped_;
-        buf_.clear();
-        active_ = false;
-    }
-    size_t off = payload_offset(pkt);
+    size_t off = front(pkt, active_, buf_, last_cc_, dropped_);
     if (off == 0) return;
     const uint8_t* d = pkt + off;
     size_t len = kPacket - off;
@@ -182,21 +188,7 @@ void PesAssembler::finish(const Sink& sink) {
 }
 
 void PesAssembler::feed(const uint8_t* pkt, const Sink& sink) {
-    if (tei(pkt)) {
-        if (active_) ++dropped_;
-        buf_.clear();
-        active_ = false;
-        return;
-    }
-    if (!has_payload(pkt)) return;
-    int step = cc_step(last_cc_, cc(pkt));
-    if (step < 0) return;
-    if (step > 0 && active_) {
-        ++dropped_;
-        buf_.clear();
-        active_ = false;
-    }
-    size_t off = payload_offset(pkt);
+    size_t off = front(pkt, active_, buf_, last_cc_, dropped_);
     if (off == 0) return;
     if (pusi(pkt)) {
         if (active_) finish(sink);

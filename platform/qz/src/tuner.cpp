@@ -79,6 +79,19 @@ QZ_RESULT with_tuner(QZ_HANDLE h, std::shared_ptr<Tuner>* out) {
 
 bool locked(const Tuner& t) { return t.tuned && t.matched && qzsim::now_ms() >= t.lock_at_ms; }
 
+// The calls that act on one tuner under the model's lock: look the handle up, run `body`,
+// trace the call with the handle and one value.
+template <class F> QZ_RESULT on_tuner(const char* fn, QZ_HANDLE h, unsigned v, F&& body) {
+    std::shared_ptr<Tuner> t;
+    QZ_RESULT r = with_tuner(h, &t);
+    if (!r) {
+        std::lock_guard<std::mutex> g(tmodel().mu);
+        r = body(*t);
+    }
+    TRACE(fn, qzsim::fmt("0x%x, %u", h, v), r);
+    return r;
+}
+
 void dump(bool all) {
     std::lock_guard<std::mutex> g(tmodel().mu);
     for (uint32_t i = 0; i < kTuners; ++i) {
@@ -234,44 +247,31 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
 }
 
 QZ_RESULT QZ_TUNER_GetLock(QZ_HANDLE h) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = with_tuner(h, &t);
-    if (!r) {
-        std::lock_guard<std::mutex> g(tmodel().mu);
-        if (!locked(*t)) r = QZ_ERR_FAILED;
-    }
-    TRACE("QZ_TUNER_GetLock", qzsim::fmt("0x%x", h), r);
-    return r;
+    return on_tuner("QZ_TUNER_GetLock", h, 0, [](Tuner& t) { return locked(t) ? QZ_OK : QZ_ERR_FAILED; });
 }
 
 QZ_RESULT QZ_TUNER_GetFrontendType(QZ_HANDLE h, QZ_U32* mode) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = mode ? with_tuner(h, &t) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) *mode = t->mode;
-    TRACE("QZ_TUNER_GetFrontendType", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!mode) return QZ_ERR_INVALID_PARAMETER;
+    return on_tuner("QZ_TUNER_GetFrontendType", h, 0, [mode](Tuner& t) {
+        *mode = t.mode;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_TUNER_GetSnr(QZ_HANDLE h, QZ_U16* snr) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = snr ? with_tuner(h, &t) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(tmodel().mu);
-        *snr = locked(*t) ? t->ch.snr : 0;
-    }
-    TRACE("QZ_TUNER_GetSnr", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!snr) return QZ_ERR_INVALID_PARAMETER;
+    return on_tuner("QZ_TUNER_GetSnr", h, 0, [snr](Tuner& t) {
+        *snr = locked(t) ? t.ch.snr : 0;
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_TUNER_GetBer(QZ_HANDLE h, QZ_FLOAT* ber) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = ber ? with_tuner(h, &t) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(tmodel().mu);
-        *ber = locked(*t) ? t->ch.ber : 1.0f;  // nothing decodes without lock
-    }
-    TRACE("QZ_TUNER_GetBer", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!ber) return QZ_ERR_INVALID_PARAMETER;
+    return on_tuner("QZ_TUNER_GetBer", h, 0, [ber](Tuner& t) {
+        *ber = locked(t) ? t.ch.ber : 1.0f;  // nothing decodes without lock
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_TUNER_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_U32* value) {
@@ -299,53 +299,46 @@ QZ_RESULT QZ_TUNER_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_U32* value) {
 }
 
 QZ_RESULT QZ_TUNER_GetTpsInfo(QZ_HANDLE h, QZ_TUNER_TuneParams_t* p) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = p ? with_tuner(h, &t) : QZ_ERR_INVALID_PARAMETER;
-    if (!r) {
-        std::lock_guard<std::mutex> g(tmodel().mu);
-        if (!t->tuned) r = QZ_ERR_FAILED;
-        else *p = t->tps;
-    }
-    TRACE("QZ_TUNER_GetTpsInfo", qzsim::fmt("0x%x", h), r);
-    return r;
+    if (!p) return QZ_ERR_INVALID_PARAMETER;
+    return on_tuner("QZ_TUNER_GetTpsInfo", h, 0, [p](Tuner& t) {
+        if (!t.tuned) return QZ_ERR_FAILED;
+        *p = t.tps;
+        return QZ_OK;
+    });
 }
 
-}  // extern "C"
-
-namespace {
-// The setters differ only in the field they keep.
-template <class F> QZ_RESULT set_field(const char* fn, QZ_HANDLE h, unsigned v, F&& apply) {
-    std::shared_ptr<Tuner> t;
-    QZ_RESULT r = with_tuner(h, &t);
-    if (!r) {
-        std::lock_guard<std::mutex> g(tmodel().mu);
-        apply(*t);
-    }
-    TRACE(fn, qzsim::fmt("0x%x, %u", h, v), r);
-    return r;
-}
-}  // namespace
-
-extern "C" {
 QZ_RESULT QZ_TUNER_SetPower(QZ_HANDLE h, QZ_BOOL on) {
-    return set_field("QZ_TUNER_SetPower", h, on, [on](Tuner& t) { t.power = on; });
+    return on_tuner("QZ_TUNER_SetPower", h, on, [on](Tuner& t) {
+        t.power = on;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_TUNER_SetLoopThrough(QZ_HANDLE h, QZ_BOOL on) {
-    return set_field("QZ_TUNER_SetLoopThrough", h, on, [on](Tuner& t) { t.loop_through = on; });
+    return on_tuner("QZ_TUNER_SetLoopThrough", h, on, [on](Tuner& t) {
+        t.loop_through = on;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_TUNER_SetPlpGroupId(QZ_HANDLE h, QZ_U8 plp, QZ_U8 group) {
-    return set_field("QZ_TUNER_SetPlpGroupId", h, plp, [plp, group](Tuner& t) {
+    return on_tuner("QZ_TUNER_SetPlpGroupId", h, plp, [plp, group](Tuner& t) {
         t.plp = plp;
         t.group = group;
+        return QZ_OK;
     });
 }
 QZ_RESULT QZ_TUNER_SetDemodType(QZ_HANDLE h, QZ_U8 type) {
-    return set_field("QZ_TUNER_SetDemodType", h, type, [type](Tuner& t) { t.demod = type; });
+    return on_tuner("QZ_TUNER_SetDemodType", h, type, [type](Tuner& t) {
+        t.demod = type;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_TUNER_SetTsSerial(QZ_HANDLE h, QZ_BOOL serial) {
-    return set_field("QZ_TUNER_SetTsSerial", h, serial, [serial](Tuner& t) { t.ts_serial = serial; });
+    return on_tuner("QZ_TUNER_SetTsSerial", h, serial, [serial](Tuner& t) {
+        t.ts_serial = serial;
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_TUNER_Reset(QZ_HANDLE h, QZ_BOOL reset) {
-    return set_field("QZ_TUNER_Reset", h, reset, [](Tuner&) {});
+    return on_tuner("QZ_TUNER_Reset", h, reset, [](Tuner&) { return QZ_OK; });
 }
 }  // extern "C"

@@ -6,12 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <mutex>
-
 #include "av_feed.h"
+#include "av_model.h"
 #include "es_parse.h"
-#include "qzsim/qzsim.h"
 #include "video_model.h"
 
 namespace {
@@ -19,11 +16,7 @@ namespace {
 using qzsim::Module;
 constexpr Module kMod = Module::VIDEO;
 
-struct Callback {
-    QZ_U32 flags = 0;
-    QZ_VIDEO_EventCallback fn = nullptr;
-    QZ_HANDLE handle = QZ_INVALID_HANDLE;
-};
+using Callback = qzmodel::Registration<QZ_VIDEO_EventCallback>;
 
 struct Decoder {
     uint32_t path = 0;
@@ -42,23 +35,16 @@ struct Decoder {
     uint32_t mode = 0, start_mode = 0, fifo = 0;
 };
 
-struct State {
-    qzsim::Lifecycle lc{kMod};
-    qzsim::ObjectTable<Decoder> table{kMod, QZ_VIDEO_MAX_DECODERS};
-    std::mutex mu;  // guards the decoders' fields; never held while user code runs
+struct State : qzmodel::AvModel<Decoder> {
+    State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
 };
 
 State& st() {
-    static State* s = new State;
+    static State* s = new State;  // immortal: model threads may outlive main
     return *s;
 }
 
-std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%x", h); }
-QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define TRACE(args, r) traced(__func__, args, r)
+using qzmodel::hx;
 
 uint32_t max_decoders() {
     try {
@@ -68,15 +54,7 @@ uint32_t max_decoders() {
     }
 }
 
-std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) {
-    if (!st().lc.inited()) {
-        *err = QZ_ERR_NOT_INITED;
-        return nullptr;
-    }
-    auto d = st().table.lookup(h, err);
-    if (!d) *err = QZ_ERR_INVALID_HANDLE;
-    return d;
-}
+std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
 
 // A picture became visible: first frame (decoder), then start done and display change
 // (its monitor), in that order, on the callback threads.
@@ -217,25 +195,20 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
 extern "C" {
 
 QZ_RESULT QZ_VIDEO_Init(const QZ_VIDEO_InitParams_t* pstInit) {
-    QZ_RESULT r = qzsim::init_record_ok(pstInit, sizeof(QZ_VIDEO_InitParams_t)) ? st().lc.init()
-                                                                                 : QZ_ERR_INVALID_PARAMETER;
-    return TRACE("", r);
+    return st().init(__func__, pstInit, sizeof(QZ_VIDEO_InitParams_t));
 }
 
 QZ_RESULT QZ_VIDEO_DeInit(void) {
-    QZ_RESULT r = st().lc.deinit([] {
+    return st().deinit(__func__, [] {
         for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
             if (auto d = st().table.at(i)) stop_locked_parts(d);
             qzsim::quiesce_callbacks(kMod, i);
         }
         st().table.clear();
     });
-    return TRACE("", r);
 }
 
-QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return TRACE(qzsim::fmt("%u, %u", eCmd, u32Value), qzsim::set_debug(st().lc, static_cast<int>(eCmd), u32Value, dump));
-}
+QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
     QZ_RESULT r = QZ_OK;
@@ -245,50 +218,32 @@ QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
         pstCaps->u32MaxDecoders = max_decoders();
         pstCaps->u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
     }
-    return TRACE("", r);
+    return st().traced(__func__, "", r);
 }
 
 QZ_RESULT QZ_VIDEO_Open(const QZ_VIDEO_PlayerAttr_t* pstAttr, QZ_HANDLE* phDec) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstAttr || !phDec || pstAttr->u8DecoderPath >= QZ_VIDEO_MAX_DECODERS ||
-             pstAttr->u8DecoderPath >= max_decoders() || pstAttr->eStreamType > E_QZ_VIDEO_STREAM_OTHER)
-        r = QZ_ERR_INVALID_PARAMETER;
-    else {
-        auto d = std::make_shared<Decoder>();
+    auto d = std::make_shared<Decoder>();
+    bool valid = pstAttr && pstAttr->u8DecoderPath < QZ_VIDEO_MAX_DECODERS && pstAttr->u8DecoderPath < max_decoders() &&
+                 pstAttr->eStreamType <= E_QZ_VIDEO_STREAM_OTHER;
+    if (valid) {
         d->path = pstAttr->u8DecoderPath;
         d->stream_type = pstAttr->eStreamType;
-        r = st().table.open(d->path, d, phDec);
     }
-    return TRACE(qzsim::fmt("{path %u, type %u}", pstAttr ? pstAttr->u8DecoderPath : 0, pstAttr ? pstAttr->eStreamType : 0), r);
+    return st().open(__func__,
+                     qzsim::fmt("{path %u, type %u}", pstAttr ? pstAttr->u8DecoderPath : 0, pstAttr ? pstAttr->eStreamType : 0),
+                     valid, d->path, d, phDec);
 }
 
 QZ_RESULT QZ_VIDEO_GetHandle(QZ_U32 eDecPath, QZ_HANDLE* phDec) {
-    QZ_RESULT r;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!phDec || eDecPath >= QZ_VIDEO_MAX_DECODERS) r = QZ_ERR_INVALID_PARAMETER;
-    else r = st().table.get(eDecPath, phDec);
-    return TRACE(qzsim::fmt("%u", eDecPath), r);
+    return st().get(__func__, qzsim::fmt("%u", eDecPath), eDecPath < QZ_VIDEO_MAX_DECODERS, eDecPath, phDec);
 }
 
 QZ_RESULT QZ_VIDEO_DupHandle(QZ_HANDLE hDec, QZ_U8 bStrongRef, QZ_HANDLE* phNew) {
-    QZ_RESULT r = QZ_OK;
-    if (lookup(hDec, &r)) r = phNew ? st().table.dup(hDec, phNew) : QZ_ERR_INVALID_PARAMETER;
-    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), bStrongRef), r);
+    return st().dup(__func__, hDec, bStrongRef, phNew);
 }
 
 QZ_RESULT QZ_VIDEO_Close(QZ_HANDLE hDec) {
-    QZ_RESULT r = QZ_OK;
-    auto d = lookup(hDec, &r);
-    if (d) {
-        std::shared_ptr<Decoder> last;
-        r = st().table.close(hDec, &last);
-        if (r == QZ_OK && last) {
-            stop_locked_parts(last);
-            qzsim::quiesce_callbacks(kMod, last->path);
-        }
-    }
-    return TRACE(hx(hDec), r);
+    return st().close(__func__, hDec, [](const std::shared_ptr<Decoder>& last, uint32_t) { stop_locked_parts(last); });
 }
 
 QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
@@ -317,30 +272,24 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
                                        [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
         }
     }
-    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eCodec), r);
+    return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eCodec), r);
 }
 
 QZ_RESULT QZ_VIDEO_Stop(QZ_HANDLE hDec) {
     QZ_RESULT r = QZ_OK;
     auto d = lookup(hDec, &r);
     if (d) stop_locked_parts(d);
-    return TRACE(hx(hDec), r);
+    return st().traced(__func__, hx(hDec), r);
 }
 
 QZ_RESULT QZ_VIDEO_RegisterCallback(QZ_HANDLE hDec, const QZ_VIDEO_CallbackParams_t* pstCb) {
     QZ_RESULT r = QZ_OK;
     auto d = lookup(hDec, &r);
     if (d) {
-        if (!pstCb || !pstCb->pfCallback) {
-            r = QZ_ERR_INVALID_PARAMETER;
-        } else {
-            std::lock_guard<std::mutex> g(st().mu);
-            d->cb.flags |= pstCb->u32EventFlags;
-            d->cb.fn = pstCb->pfCallback;
-            d->cb.handle = hDec;
-        }
+        std::lock_guard<std::mutex> g(st().mu);
+        r = pstCb ? d->cb.add(pstCb->u32EventFlags, pstCb->pfCallback, hDec) : QZ_ERR_INVALID_PARAMETER;
     }
-    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), pstCb ? pstCb->u32EventFlags : 0), r);
+    return st().traced(__func__, qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), pstCb ? pstCb->u32EventFlags : 0), r);
 }
 
 QZ_RESULT QZ_VIDEO_UnRegisterCallback(QZ_HANDLE hDec, QZ_U32 u32EventFlags) {
@@ -349,12 +298,11 @@ QZ_RESULT QZ_VIDEO_UnRegisterCallback(QZ_HANDLE hDec, QZ_U32 u32EventFlags) {
     if (d) {
         {
             std::lock_guard<std::mutex> g(st().mu);
-            d->cb.flags &= ~u32EventFlags;
-            if (!d->cb.flags) d->cb.fn = nullptr;
+            d->cb.remove(u32EventFlags);
         }
         qzsim::quiesce_callbacks(kMod, d->path);
     }
-    return TRACE(qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), u32EventFlags), r);
+    return st().traced(__func__, qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), u32EventFlags), r);
 }
 
 QZ_RESULT QZ_VIDEO_GetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, void* pValue) {
@@ -408,7 +356,7 @@ QZ_RESULT QZ_VIDEO_GetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, void* pValue) {
             }
         }
     }
-    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
+    return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
 }
 
 QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue) {
@@ -442,7 +390,7 @@ QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue) {
             }
         }
     }
-    return TRACE(qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
+    return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
 }
 
 }  // extern "C"

@@ -70,6 +70,15 @@ bool load_sfile(const teeta::DeviceKeys& keys, const std::string& ta, const char
     return kind != teeta::SFileKind::Bad;
 }
 
+// The clear content of a stored file for a session; the caller holds the lock.
+bool session_load(const char* fn, uint32_t session, const char* path, std::vector<uint8_t>* data) {
+    teeta::Session* s = find(session);
+    std::string why = "no such session";
+    if (s && load_sfile(client().keys, s->ta, path, data, &why)) return true;
+    lib_error(fn, why);
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -159,12 +168,9 @@ int TeecWriteSFile(uint32_t session, const char* path, const uint8_t* data, uint
 long TeecPassSDataToTA(uint32_t session, const char* path) {
     Client& c = client();
     std::lock_guard<std::mutex> lk(c.mu);
-    teeta::Session* s = find(session);
     std::vector<uint8_t> data;
-    std::string why = "no such session";
     long r = 0;
-    if (s && load_sfile(c.keys, s->ta, path, &data, &why)) r = data.empty() ? 1 : static_cast<long>(data.size());
-    else lib_error(__func__, why);
+    if (session_load(__func__, session, path, &data)) r = data.empty() ? 1 : static_cast<long>(data.size());
     qzsim::trace(qzsim::Module::TEE, "TeecPassSDataToTA", qzsim::fmt("%u, %s", session, path ? path : ""), r);
     return r;
 }
@@ -172,16 +178,12 @@ long TeecPassSDataToTA(uint32_t session, const char* path) {
 long TeecReadSFile(uint32_t session, const char* path, uint8_t* buf, uint32_t len) {
     Client& c = client();
     std::lock_guard<std::mutex> lk(c.mu);
-    teeta::Session* s = find(session);
     std::vector<uint8_t> data;
-    std::string why = "no such session";
     long r = 0;
-    if (s && buf && load_sfile(c.keys, s->ta, path, &data, &why)) {
+    if (buf && session_load(__func__, session, path, &data)) {
         size_t n = data.size() < len ? data.size() : len;
         std::memcpy(buf, data.data(), n);
         r = n ? static_cast<long>(n) : 1;
-    } else {
-        lib_error(__func__, why);
     }
     qzsim::trace(qzsim::Module::TEE, "TeecReadSFile", qzsim::fmt("%u, %s, %u", session, path ? path : "", len), r);
     return r;

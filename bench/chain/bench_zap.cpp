@@ -1,0 +1,150 @@
+// Channel change on the running chain: stop, start the other programme of the multiplex,
+// until the first decoded frame; against the stream's own bound: from the moment of the
+// change, the wait for the next PAT, then that programme's PMT, then its next I-frame, at the
+// stream's rate (averaged over every moment of the stream).
+// Uses the build's default simulated device (or $QZ_SIM).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "dtv/qz_demo_tuner.h"
+#include "playback/qz_demo_sync.h"
+#include "qz_video.h"
+#include "video/qz_demo_video.h"
+
+namespace {
+
+struct Prog {
+    uint16_t pmt, video, pcr;
+};
+// The 786000 kHz multiplex: programmes 1 and 2 (PMT PIDs as the stream's muxer placed them).
+const Prog kProgs[2] = {{0x100, 0x353, 0x353}, {0x101, 0x335, 0x335}};
+
+uint16_t pid_of(const uint8_t* p) { return static_cast<uint16_t>(((p[1] & 0x1F) << 8) | p[2]); }
+
+// Packet indexes of PAT starts, of PMT starts of `pmt`, and of IDR starts of `video`.
+struct Marks {
+    std::vector<size_t> pat, pmt, idr;
+};
+Marks marks(const std::vector<uint8_t>& ts, const Prog& pr) {
+    Marks m;
+    for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
+        const uint8_t* p = &ts[i];
+        if (p[0] != 0x47 || !(p[1] & 0x40)) continue;
+        uint16_t pid = pid_of(p);
+        size_t n = i / 188;
+        if (pid == 0) m.pat.push_back(n);
+        else if (pid == pr.pmt) m.pmt.push_back(n);
+        else if (pid == pr.video) {
+            size_t off = (p[3] & 0x20) ? 5 + p[4] : 4;
+            for (size_t k = off; k + 4 < 188; ++k)
+                if (p[k] == 0 && p[k + 1] == 0 && p[k + 2] == 1 && (p[k + 3] & 0x1F) == 5) {
+                    m.idr.push_back(n);
+                    break;
+                }
+        }
+    }
+    return m;
+}
+// The first mark at or after `from` (looping), as a distance in packets.
+size_t next_after(const std::vector<size_t>& v, size_t from, size_t total) {
+    auto it = std::lower_bound(v.begin(), v.end(), from);
+    return it != v.end() ? *it - from : v.front() + total - from;
+}
+
+double packets_per_second(const std::vector<uint8_t>& ts, uint16_t pcr_pid) {
+    double first = -1, last = -1;
+    size_t first_n = 0, last_n = 0;
+    for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
+        const uint8_t* p = &ts[i];
+        if (pid_of(p) != pcr_pid || !(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10)) continue;
+        double base = static_cast<double>((uint64_t(p[6]) << 25) | (uint64_t(p[7]) << 17) | (uint64_t(p[8]) << 9) |
+                                          (uint64_t(p[9]) << 1) | (p[10] >> 7));
+        if (first < 0) {
+            first = base;
+            first_n = i / 188;
+        }
+        last = base;
+        last_n = i / 188;
+    }
+    return (last_n - first_n) / ((last - first) / 90000.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int zaps = argc > 1 ? std::atoi(argv[1]) : 20;
+    FILE* f = std::fopen(QZ_STREAMS_DIR "/dvbc_786000.ts", "rb");
+    if (!f) return 1;
+    std::vector<uint8_t> ts;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) ts.insert(ts.end(), buf, buf + n);
+    std::fclose(f);
+    size_t total = ts.size() / 188;
+    double pps = packets_per_second(ts, kProgs[0].pcr);
+
+    // The bound, for each programme, averaged over every packet position of the stream.
+    double bound_ms[2] = {0, 0}, bound_max_ms[2] = {0, 0};
+    for (int p = 0; p < 2; ++p) {
+        Marks m = marks(ts, kProgs[p]);
+        if (m.pat.empty() || m.pmt.empty() || m.idr.empty()) return 1;
+        double sum = 0;
+        for (size_t at = 0; at < total; ++at) {
+            size_t d1 = next_after(m.pat, at, total);
+            size_t a2 = (at + d1) % total;
+            size_t d2 = next_after(m.pmt, a2, total);
+            size_t a3 = (a2 + d2) % total;
+            size_t d3 = next_after(m.idr, a3, total);
+            double ms = (d1 + d2 + d3) * 1000.0 / pps;
+            sum += ms;
+            bound_max_ms[p] = std::max(bound_max_ms[p], ms);
+        }
+        bound_ms[p] = sum / total;
+    }
+
+    _u32TunerLockTimeoutMs = 5000;
+    char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
+    if (QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, kProgs[0].video, kProgs[0].pcr, 11, 0x354, 2) != 1) {
+        std::fprintf(stderr, "bench_zap: the chain did not come up\n");
+        return 1;
+    }
+    std::vector<double> took[2];
+    int cur = 0;
+    for (int i = 0; i < zaps; ++i) {
+        int next = 1 - cur;
+        // A random moment of the broadcast, not one tied to the previous change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(37 * (i % 7) + 60));
+        auto t0 = std::chrono::steady_clock::now();
+        QZ_DEMO_VIDEO_Stop();
+        QZ_DEMO_VIDEO_Start(kProgs[next].video, kProgs[next].pcr, 11);
+        QZ_VIDEO_DebugCounters_t c{};
+        for (int k = 0; k < 5000; ++k) {
+            if (QZ_VIDEO_GetAttr(ghVidDec[0], E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c) == QZ_OK && c.u32Decoded > 0) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        took[next].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        cur = next;
+    }
+    QZ_DEMO_VIDEO_Stop();
+    QZ_DEMO_SYNC_UnInstallTest();
+
+    std::printf("channel change to first decoded frame, %d changes, stream %.0f packets/s\n", zaps, pps);
+    for (int p = 0; p < 2; ++p) {
+        if (took[p].empty()) continue;
+        double sum = 0, mx = 0;
+        for (double t : took[p]) {
+            sum += t;
+            mx = std::max(mx, t);
+        }
+        double mean = sum / took[p].size();
+        std::printf("to programme %d (video 0x%x): measured mean %.1f ms, max %.1f ms; bound mean %.1f ms, max %.1f ms; "
+                    "%s\n",
+                    p + 1, kProgs[p].video, mean, mx, bound_ms[p], bound_max_ms[p],
+                    mean <= bound_ms[p] + 50 ? "within bound + 50 ms" : "OVER bound + 50 ms");
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Board peripherals and system services: the GPIO console commands.
+#include "board/qz_demo_gpio.h"
+#include "catalogue.h"
+
+namespace demo_symbols {
+
+void register_board();
+
+void register_board() {
+    using namespace kinds;
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+    // GPIO
+    cmd("QZ_DEMO_SCRIPT_GPIO_Init", QZ_DEMO_SCRIPT_GPIO_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_GPIO_DeInit", QZ_DEMO_SCRIPT_GPIO_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_GPIO_Open", QZ_DEMO_SCRIPT_GPIO_Open, nullptr, U8);
+    cmd("QZ_DEMO_SCRIPT_GPIO_Close", QZ_DEMO_SCRIPT_GPIO_Close, nullptr, HT);
+    cmd("QZ_DEMO_SCRIPT_GPIO_GetHandle", QZ_DEMO_SCRIPT_GPIO_GetHandle, nullptr);
+    cmd("QZ_DEMO_SCRIPT_GPIO_DupHandle", QZ_DEMO_SCRIPT_GPIO_DupHandle, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_GPIO_RegisterCallback", QZ_DEMO_SCRIPT_GPIO_RegisterCallback, nullptr, HT);
+    cmd("QZ_DEMO_SCRIPT_GPIO_UnRegisterCallback", QZ_DEMO_SCRIPT_GPIO_UnRegisterCallback, nullptr, HT);
+    cmd("QZ_DEMO_SCRIPT_GPIO_SetInvert", QZ_DEMO_SCRIPT_GPIO_SetInvert, nullptr, HT, U8, BOOL, PF);
+    cmd("QZ_DEMO_SCRIPT_GPIO_SetInput", QZ_DEMO_SCRIPT_GPIO_SetInput, nullptr, HT, U8, PF);
+    cmd("QZ_DEMO_SCRIPT_GPIO_SetOutput", QZ_DEMO_SCRIPT_GPIO_SetOutput, nullptr, HT, U8, QZ_ENUM(QZ_GPIO_Level_e), PF);
+    cmd("QZ_DEMO_SCRIPT_GPIO_EnableInterrupt", QZ_DEMO_SCRIPT_GPIO_EnableInterrupt, nullptr, HT, U8, BOOL, PF);
+    cmd("QZ_DEMO_SCRIPT_GPIO_DisableInterrupt", QZ_DEMO_SCRIPT_GPIO_DisableInterrupt, nullptr, HT, U8, BOOL, PF);
+    cmd("QZ_DEMO_SCRIPT_GPIO_SetDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel, nullptr, DLV);
+}
+
+} // namespace demo_symbols

@@ -1,0 +1,175 @@
+// Audio output and decoder models, and the audio environment flows on them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "../video/test_paths.h"
+#include "../video/ts_reader.h"
+#include "audio/qz_demo_audio.h"
+#include "av_feed.h"
+#include "qz_aout.h"
+#include "qz_audio.h"
+#include "qz_dmx.h"
+#include "qz_video.h"
+#include "qztest.h"
+
+namespace {
+
+class Aout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QZ_AOUT_InitParams_t init{};
+        init.u16Size = sizeof(init);
+        ASSERT_EQ(QZ_AOUT_Init(&init), QZ_OK);
+    }
+    void TearDown() override { QZ_AOUT_DeInit(); }
+    qztest::TempDevice dev_;
+};
+
+TEST_F(Aout, VolumeAndMuteReadBackPerPath) {
+    QZ_HANDLE h = QZ_INVALID_HANDLE, spdif = QZ_INVALID_HANDLE;
+    EXPECT_NE(QZ_AOUT_GetHandle(&h, QZ_AOUT_PATH_ENV), QZ_OK);  // not open yet
+    QZ_AOUT_OpenParams_t open{};
+    open.eOpenPath = QZ_AOUT_PATH_ENV;
+    ASSERT_EQ(QZ_AOUT_Open(&open, &h), QZ_OK);
+    open.eOpenPath = QZ_AOUT_PATH_SPDIF;
+    ASSERT_EQ(QZ_AOUT_Open(&open, &spdif), QZ_OK);
+    EXPECT_EQ(QZ_AOUT_Open(&open, &spdif), QZ_ERR_BUSY);
+    open.eOpenPath = QZ_AOUT_PATH_NUM;
+    QZ_HANDLE bad;
+    EXPECT_EQ(QZ_AOUT_Open(&open, &bad), QZ_ERR_INVALID_PARAMETER);
+
+    ASSERT_EQ(QZ_AOUT_SetVolume(h, QZ_AOUT_PATH_ENV, 42), QZ_OK);
+    ASSERT_EQ(QZ_AOUT_SetVolume(h, QZ_AOUT_PATH_SPDIF, 7), QZ_OK);
+    ASSERT_EQ(QZ_AOUT_SetMute(h, 0, QZ_AOUT_PATH_ENV, 1), QZ_OK);
+    QZ_U8 v = 0, m = 0;
+    ASSERT_EQ(QZ_AOUT_GetVolume(h, QZ_AOUT_PATH_ENV, &v), QZ_OK);
+    EXPECT_EQ(v, 42);
+    ASSERT_EQ(QZ_AOUT_GetVolume(spdif, QZ_AOUT_PATH_SPDIF, &v), QZ_OK);
+    EXPECT_EQ(v, 7);
+    ASSERT_EQ(QZ_AOUT_GetMute(h, QZ_AOUT_PATH_ENV, &m), QZ_OK);
+    EXPECT_EQ(m, 1);
+    ASSERT_EQ(QZ_AOUT_GetMute(h, QZ_AOUT_PATH_SPDIF, &m), QZ_OK);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(QZ_AOUT_SetVolume(h, QZ_AOUT_PATH_NUM, 1), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(QZ_AOUT_SetVolume(h, QZ_AOUT_PATH_ENV, 101), QZ_ERR_INVALID_PARAMETER);
+    ASSERT_EQ(QZ_AOUT_Close(spdif), QZ_OK);
+    EXPECT_EQ(QZ_AOUT_SetVolume(spdif, QZ_AOUT_PATH_SPDIF, 1), QZ_ERR_INVALID_HANDLE);
+    ASSERT_EQ(QZ_AOUT_Close(h), QZ_OK);
+}
+
+TEST_F(Aout, EnvironmentInstallsOnceAndUninstallsOnce) {
+    QZ_U16 path = QZ_AOUT_PATH_ENV;
+    EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(nullptr, 0, 0), 0u);
+    ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Aout has been installed."), std::string::npos);
+    QZ_U8 v = 0;
+    ASSERT_EQ(QZ_AOUT_GetVolume(_hAoutEnv, QZ_AOUT_PATH_ENV, &v), QZ_OK);
+    EXPECT_EQ(v, _u8AudDefaultVolume);
+    ASSERT_EQ(QZ_DEMO_AOUT_UninstallEnv(), 1u);
+    EXPECT_EQ(_hAoutEnv, QZ_INVALID_HANDLE);
+    EXPECT_EQ(_u8AoutEnvPath, 255);
+    EXPECT_EQ(QZ_DEMO_AOUT_UninstallEnv(), 0u);
+}
+
+std::atomic<int> g_status{0};
+void on_audio(QZ_HANDLE, QZ_U32 ev, QZ_U32* param) {
+    if (ev == QZ_AUDIO_EVENT_DEC_STATUS && param && *param == 1) ++g_status;
+}
+
+class Audio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QZ_AUDIO_InitParams_t init{};
+        init.u16Size = sizeof(init);
+        ASSERT_EQ(QZ_AUDIO_Init(&init), QZ_OK);
+    }
+    void TearDown() override { QZ_AUDIO_DeInit(); }
+    qztest::TempDevice dev_;
+};
+
+TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
+    QZ_AUDIO_OpenParams_t open{};
+    open.u16Size = sizeof(open);
+    QZ_HANDLE opened = QZ_INVALID_HANDLE, got = QZ_INVALID_HANDLE, dup = QZ_INVALID_HANDLE;
+    // The start sequence of the environment: open, get, strong duplicate, close the got handle.
+    ASSERT_EQ(QZ_AUDIO_Open(&open, &opened), QZ_OK);
+    EXPECT_EQ(QZ_AUDIO_Open(&open, &got), QZ_ERR_BUSY);
+    ASSERT_EQ(QZ_AUDIO_GetHandle(0, 0, &got), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_DupHandle(got, 1, &dup), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(got), QZ_OK);
+    QZ_AUDIO_CallbackParams_t cb = {QZ_AUDIO_EVENT_DEC_STATUS, on_audio, 0};
+    ASSERT_EQ(QZ_AUDIO_RegisterCallback(dup, &cb), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_ConnectInput(dup, QZ_INVALID_HANDLE), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Start(dup, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
+    g_status = 0;
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 5u);
+    for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, p.data(), p.size());
+    QZ_U32 frames = 0, rate = 0, ch = 0;
+    QZ_U64 pts = 0;
+    ASSERT_EQ(QZ_AUDIO_GetAttr(opened, E_QZ_AUDIO_ATTR_FRAME_COUNT, &frames), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(dup, E_QZ_AUDIO_ATTR_SAMPLE_RATE, &rate), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(dup, E_QZ_AUDIO_ATTR_CHANNELS, &ch), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(dup, E_QZ_AUDIO_ATTR_CURRENT_PTS, &pts), QZ_OK);
+    // ffprobe: AC-3, 48 kHz, one channel; 4 s of 1536-sample frames is 125 frames.
+    EXPECT_GE(frames, 120u);
+    EXPECT_LE(frames, 130u);
+    EXPECT_EQ(rate, 48000u);
+    EXPECT_EQ(ch, 1u);
+    EXPECT_NE(pts, 0u);
+    for (int i = 0; i < 100 && g_status == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(g_status, 1);
+    // The instance lives on the duplicate until its last handle goes.
+    ASSERT_EQ(QZ_AUDIO_Close(opened), QZ_OK);
+    EXPECT_EQ(QZ_AUDIO_Stop(dup), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(dup), QZ_OK);
+    EXPECT_NE(QZ_AUDIO_GetHandle(0, 0, &got), QZ_OK);
+    // A repeated Init counts and answers 0: the sync start relies on it.
+    QZ_AUDIO_InitParams_t init{};
+    EXPECT_EQ(QZ_AUDIO_Init(&init), QZ_OK);
+    EXPECT_EQ(QZ_AUDIO_DeInit(), QZ_OK);
+}
+
+TEST_F(Audio, StartIsRefusedSilentlyInEnvironmentsThatPlayElsewhere) {
+    for (const char* env : {"AD", "MM", "ATV", "KTV"}) {
+        _eAudEnv = _QZ_DEMO_AUDIO_GetEnvId(env);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(QZ_DEMO_AUDIO_Start(0, 0x100, 2), 0u) << env;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << env;
+    }
+    EXPECT_EQ(_QZ_DEMO_AUDIO_GetEnvId("dtv"), -1);  // exact, case-sensitive
+    _eAudEnv = -1;
+}
+
+TEST_F(Audio, DtvStartMasksThePidForTheFilterAndKeepsItWhole) {
+    QZ_DMX_InitParams_t dinit{};
+    dinit.u16Size = sizeof(dinit);
+    ASSERT_EQ(QZ_DMX_Init(&dinit), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_AUDIO_InstallEnv(0, 0x2100, 2, "DTV"), 1u);
+    QZ_U16 pid = 0;
+    ASSERT_EQ(QZ_DMX_GetPid(_hAudDmxFilter, &pid), QZ_OK);
+    EXPECT_EQ(pid, 0x0100);
+    QZ_U16 stored = 0;
+    QZ_U32 codec = 0;
+    ASSERT_EQ(QZ_DEMO_AUDIO_GetPidInfo(&stored, &codec), 1u);
+    EXPECT_EQ(stored, 0x2100);
+    EXPECT_EQ(codec, 2u);
+    ASSERT_EQ(QZ_DEMO_AUDIO_UninstallEnv(0), 1u);
+    EXPECT_EQ(_hAudDmxFilter, QZ_INVALID_HANDLE);
+    EXPECT_EQ(_hAudPath[0], QZ_INVALID_HANDLE);
+    EXPECT_EQ(hAudDup, QZ_INVALID_HANDLE);
+    // A second stop finds nothing and says so.
+    EXPECT_EQ(QZ_DEMO_AUDIO_Stop(0), 0u);
+    QZ_DMX_DeInit();
+    _eAudEnv = -1;
+}
+
+}  // namespace
