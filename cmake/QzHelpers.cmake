@@ -43,12 +43,23 @@ macro(qz_find_android_libs)
   endif()
 endmacro()
 
-# qz_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s])
+# qz_add_gtest(<name> SOURCES ... LIBS ... [LABELS ...] [TIMEOUT s] [ENVIRONMENT var=value ...])
 # Every test gets the label "unit" unless it says "e2e" (end-to-end tests run the real
 # programs and are skipped on the cross build, where only unit tests run under qemu).
+# ENVIRONMENT: extra variables for the program, when its tests run and when they are listed.
 function(qz_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(T_ENVIRONMENT)
+    # The listing at build time runs the program without CTest's environment, so the
+    # variables are also set on the command line that runs it (under the emulator, if any).
+    set(launcher ${CMAKE_COMMAND} -E env ${T_ENVIRONMENT})
+    get_target_property(emulator ${name} CROSSCOMPILING_EMULATOR)
+    if(emulator)
+      list(APPEND launcher ${emulator})
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} qz_testsupport GTest::gtest GTest::gtest_main Threads::Threads)
   set(labels ${T_LABELS})
   if(NOT "e2e" IN_LIST labels)
@@ -62,10 +73,14 @@ function(qz_add_gtest name)
   # gtest_discover_tests flattens list-valued properties (labels, environment), so they are
   # set by a script of our own that CTest runs after the discovered list is read.
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  set(extra_env "")
+  foreach(e IN LISTS T_ENVIRONMENT)
+    string(APPEND extra_env ";${e}")
+  endforeach()
   file(WRITE ${props}
     "foreach(t IN LISTS ${name}_TESTS)\n"
     "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"QZ_SIM_DEFAULT=${QZ_SIM_DEFAULT_BUILD_DIR};QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}\")\n"
+    "    ENVIRONMENT \"QZ_SIM_DEFAULT=${QZ_SIM_DEFAULT_BUILD_DIR};QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}${extra_env}\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()

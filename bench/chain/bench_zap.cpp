@@ -76,7 +76,7 @@ double packets_per_second(const std::vector<uint8_t>& ts, uint16_t pcr_pid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int zaps = argc > 1 ? std::atoi(argv[1]) : 20;
+    int zaps = argc > 1 ? std::atoi(argv[1]) : 48;
     FILE* f = std::fopen(QZ_STREAMS_DIR "/dvbc_786000.ts", "rb");
     if (!f) return 1;
     std::vector<uint8_t> ts;
@@ -116,8 +116,9 @@ int main(int argc, char** argv) {
     int cur = 0;
     for (int i = 0; i < zaps; ++i) {
         int next = 1 - cur;
-        // A random moment of the broadcast, not one tied to the previous change.
-        std::this_thread::sleep_for(std::chrono::milliseconds(37 * (i % 7) + 60));
+        // Moments spread evenly over the stream's 480 ms picture group, so that the mean is
+        // the mean over every moment, as the bound's is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + (i * 173) % 480));
         auto t0 = std::chrono::steady_clock::now();
         QZ_DEMO_VIDEO_Stop();
         QZ_DEMO_VIDEO_Start(kProgs[next].video, kProgs[next].pcr, 11);

@@ -8,6 +8,7 @@ namespace {
 // The families in registration order; a family joins with one row here.
 const demo_family families[] = {
     {"framework", register_framework},
+    {"dtv", register_dtv},
 };
 
 std::vector<demo_family_commands>& built_families() {

@@ -19,6 +19,8 @@ inline demo_operator* cmd(const char* name, R (*fn)(P...), const char* help, con
 
 // The framework's own commands (examples, script runners, debug levels).
 void register_framework();
+// Module families, in catalogue order.
+void register_dtv();
 // help is registered last, after every family.
 void register_help();
 

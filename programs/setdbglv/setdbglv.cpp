@@ -156,21 +156,12 @@ const ModuleCalls kCec = SETDBGLV_MODULE("CEC", CEC, 8, QZ_CEC_SetDebug);
 // The one shape of every handler: Init, level, DeInit; each failure is reported and the
 // handler goes on.
 int set_module_level(const ModuleCalls& m, QZ_DBG_LEVEL_e level) {
-    char text[64];
-    if (m.init() != QZ_OK) {
-        std::snprintf(text, sizeof text, "%s connect error...\n", m.word);
-        error(text);
-    }
+    if (m.init() != QZ_OK) errorf("%s connect error...\n", m.word);
     QZ_RESULT set = m.level(level);
-    if (set != QZ_OK) {
-        std::snprintf(text, sizeof text, "%s set debug level error...\n", m.word);
-        error(text);
-    }
-    if (m.deinit() != QZ_OK) {
-        std::snprintf(text, sizeof text, "%s deinit error...\n", m.word);
-        error(text);
-    }
+    if (set != QZ_OK) errorf("%s set debug level error...\n", m.word);
+    if (m.deinit() != QZ_OK) errorf("%s deinit error...\n", m.word);
     if (set != QZ_OK) return 1;
+    char text[64];
     std::snprintf(text, sizeof text, "set %s debug level ok...\n", m.word);
     info(text);
     return 0;

@@ -459,7 +459,7 @@ TEST(ScriptDirRun, BackgroundRunLogsEveryLine) {
     const std::string last = "said two";
     std::string text;
     for (int i = 0; i < 200; ++i) {
-        text = script_test::read_file(log);
+        text = qztest::read_file(log);
         size_t n = 0;
         for (size_t p = text.find(last); p != std::string::npos; p = text.find(last, p + 1)) ++n;
         if (n == 3) break;

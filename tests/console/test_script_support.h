@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "qztest.h"
+
 namespace script_test {
 
 // Points descriptor `fd` at another open file for the life of the object.
@@ -60,14 +62,6 @@ inline std::string read_all(int fd) {
     return out;
 }
 
-inline std::string read_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    std::string text = read_all(fd);
-    ::close(fd);
-    return text;
-}
-
 // Descriptor 3 gives `answers` (then end of input); descriptor 4 is collected by direct().
 class Console {
 public:
@@ -98,9 +92,7 @@ public:
     const std::string& dir() const { return dir_; }
     std::string file(const std::string& name, const std::string& text) const {
         std::string path = dir_ + "/" + name;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
+        qztest::write_file(path, text);
         return path;
     }
 

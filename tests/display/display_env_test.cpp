@@ -142,6 +142,34 @@ TEST_F(DisplayEnv, FlowsCheckTheHandleAndTakeZeroAndFive) {
     EXPECT_EQ(QZ_DEMO_DISPLAY_UninstallEnv(d, w), 0u);
 }
 
+TEST_F(DisplayEnv, TimingChangeEventResetsMainWindowFromTheCallbackThread) {
+    QZ_HANDLE d = QZ_INVALID_HANDLE, w = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DEMO_DISPLAY_InstallEnv(0, 0, &d, &w), 0u);
+    QZ_DISPLAY_Rect_t small = {10, 10, 100, 100};
+    ASSERT_EQ(QZ_DISPLAY_UpdateWindowOutputRect(w, &small), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_ApplyWindowRect(w), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_EnableWindowMute(w, 1), QZ_OK);
+    // The display callback runs Init, gets display 0 and window 0, sets the whole output,
+    // unmutes, closes what it got and de-initialises: all on the callback thread.
+    ASSERT_EQ(QZ_DEMO_DISPLAY_SetOutputTiming(d, E_QZ_DISPLAY_TIMING_1280x720_50), 1u);
+    QZ_DISPLAY_Rect_t r{};
+    QZ_U32 mute = 1;
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QZ_DISPLAY_GetWindowOutputRect(w, &r);
+        QZ_DISPLAY_GetWindowMuteStatus(w, &mute, nullptr);
+        if (mute == 0 && r.u16Width == 1280) break;
+    }
+    EXPECT_EQ(mute, 0u);
+    EXPECT_EQ(r.u16X, 0);
+    EXPECT_EQ(r.u16Width, 1280);
+    EXPECT_EQ(r.u16Height, 720);
+    // The environment's own handles still work: the callback's Init and DeInit nested.
+    QZ_U32 enabled = 0;
+    EXPECT_EQ(QZ_DISPLAY_GetWindowEnableStatus(w, &enabled), QZ_OK);
+    EXPECT_EQ(QZ_DEMO_DISPLAY_UninstallEnv(d, w), 0u);
+}
+
 TEST(DisplayTables, ConnectedMatrixAndDualWindowTable) {
     struct {
         QZ_U8 main, sub, want;

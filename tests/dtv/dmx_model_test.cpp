@@ -338,6 +338,37 @@ TEST_F(Dmx, VideoFilterFeedsTheDecoderOfItsPathAndPcrsReachSync) {
     EXPECT_EQ(std::vector<uint64_t>{600}, pcrs);
 }
 
+TEST_F(Dmx, TheDescramblerSeesScrambledPacketsBeforeTheFilters) {
+    // A stand-in for the descrambler model: XOR 0x55 over the payload, then mark it clear.
+    qzsim::dmx::set_descrambler([](uint8_t source, uint8_t* p) {
+        if (source != qzsim::dmx::kLive1) return;
+        for (size_t i = 4; i < 188; ++i) p[i] ^= 0x55;
+        p[3] &= 0x3F;
+    });
+    Inbox pkts, secs;
+    QZ_HANDLE hp = open(E_QZ_DMX_FILTER_TYPE_PACKET, &pkts, 600);
+    QZ_HANDLE hs = open(E_QZ_DMX_FILTER_TYPE_SECTION, &secs, 600, E_QZ_DMX_SECT_CRC_CHECK);
+    QZ_DMX_Start(hp);
+    QZ_DMX_Start(hs);
+    Bytes clear = sections(600, {sec(9)});
+    Bytes scrambled = clear;
+    for (size_t at = 0; at < scrambled.size(); at += 188) {
+        scrambled[at + 3] |= 0xC0;
+        for (size_t i = 4; i < 188; ++i) scrambled[at + i] ^= 0x55;
+    }
+    feed(scrambled);
+    ASSERT_TRUE(wait_count(secs, 1));
+    EXPECT_EQ(sec(9), secs.items[0]);
+    ASSERT_TRUE(wait_count(pkts, 1));
+    EXPECT_EQ(Bytes(clear.begin(), clear.begin() + 188), pkts.items[0]);
+    QZ_U32 scrambled_status = 9;
+    EXPECT_EQ(QZ_OK, QZ_DMX_GetAttr(hp, E_QZ_DMX_SCRAMBLE_STATUS, &scrambled_status));
+    EXPECT_EQ(0u, scrambled_status);
+    qzsim::dmx::set_descrambler({});
+    QZ_DMX_Close(hp);
+    QZ_DMX_Close(hs);
+}
+
 TEST_F(Dmx, DuplicateSurvivesTheOriginalsClose) {
     Inbox in;
     QZ_HANDLE h = open(E_QZ_DMX_FILTER_TYPE_PACKET, &in, 500), d = QZ_INVALID_HANDLE;

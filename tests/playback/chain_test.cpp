@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/qz_demo_audio.h"
+#include "display_compose.h"
 #include "display/qz_demo_display.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
@@ -101,6 +102,20 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     QZ_U32 enabled = 0;
     ASSERT_EQ(QZ_DISPLAY_GetWindowEnableStatus(_hSyncDisplayWindow, &enabled), QZ_OK);
     EXPECT_EQ(enabled, 1u);
+    // The composed picture moves with the decoded pictures and holds still while frozen.
+    auto picture = [] {
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(qzsim::display::compose(0, 96, 54, &px));
+        return px;
+    };
+    auto p1 = picture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_NE(picture(), p1);
+    ASSERT_EQ(QZ_DISPLAY_FreezeWindow(_hSyncDisplayWindow), QZ_OK);
+    auto frozen = picture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(picture(), frozen);
+    ASSERT_EQ(QZ_DISPLAY_UnFreezeWindow(_hSyncDisplayWindow), QZ_OK);
     QZ_U8 volume = 0;
     ASSERT_EQ(QZ_AOUT_GetVolume(_hAoutEnv, QZ_AOUT_PATH_ENV, &volume), QZ_OK);
     EXPECT_EQ(volume, 30);  // the output is installed before the audio init raises the default to 50
@@ -114,24 +129,27 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
     const long long frame = 90000 / 25;
     const long long pcr_gap = 90000 / 10;  // the stream carries a PCR at least every 100 ms
-    long long lead = static_cast<long long>(stc) - static_cast<long long>(pcr);
-    EXPECT_GE(lead, -frame);
-    EXPECT_LE(lead, pcr_gap + frame);
-    QZ_U64 stc2 = 0;
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc2), QZ_OK);
-    double elapsed_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    long long stc_delta = static_cast<long long>(stc2) - static_cast<long long>(stc);
-    if (stc_delta > 0) {  // a loop of the broadcast may jump the clock back; the rate counts otherwise
-        EXPECT_NEAR(static_cast<double>(stc_delta), elapsed_ms * 90.0, static_cast<double>(frame));
+    // Sampled over half a second: the STC is never behind the last PCR by more than a frame
+    // and never ahead of it by more than the gap to the next PCR plus a frame, and it moves
+    // as far as the PCR moves.
+    QZ_U64 first_stc = stc, first_pcr = pcr;
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &pcr), QZ_OK);
+        ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
+        long long lead = static_cast<long long>(stc) - static_cast<long long>(pcr);
+        EXPECT_GE(lead, -frame) << i;
+        EXPECT_LE(lead, pcr_gap + frame) << i;
+    }
+    if (pcr > first_pcr) {  // a loop of the broadcast jumps both clocks back; skip the distance then
+        long long stc_moved = static_cast<long long>(stc - first_stc), pcr_moved = static_cast<long long>(pcr - first_pcr);
+        EXPECT_NEAR(static_cast<double>(stc_moved), static_cast<double>(pcr_moved), static_cast<double>(pcr_gap + frame));
     }
     // The sync start borrowed the running audio decoder (got, closed, de-initialised): the
     // audio plays on.
     QZ_U32 f1 = 0, f2 = 0;
     ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f1), QZ_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a PES carries several frames
     ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f2), QZ_OK);
     EXPECT_GT(f2, f1);
     ASSERT_EQ(QZ_DEMO_SYNC_Stop(0), 1u);

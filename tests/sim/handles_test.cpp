@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "qzsim/qzsim.h"
+#include "qztest.h"
 
 using namespace qzsim;
 
@@ -140,6 +143,33 @@ TEST(SimLifecycle, InitNestsAndDeInitTearsDownAtZero) {
     EXPECT_FALSE(lc.inited());
     EXPECT_EQ(lc.init(setup), QZ_OK);
     EXPECT_EQ(setups, 2);
+}
+
+// A thread of the parent is inside the first Init, holding the life cycle's lock, when the
+// process forks: in the child, where that thread does not exist, Init and DeInit still work.
+TEST(SimLifecycle, AForkedChildIsNotBlockedByAnInitInProgress) {
+    Lifecycle lc(Module::SMC);
+    std::atomic<bool> entered{false}, release{false};
+    std::thread t([&] {
+        lc.init([&] {
+            entered = true;
+            while (!release) sleep_ms(1);
+            return QZ_OK;
+        });
+    });
+    while (!entered) sleep_ms(1);
+    int rc = qztest::run_in_child(
+        [&] {
+            if (lc.inited()) return 1;  // the parent's Init had not finished
+            if (lc.init() != QZ_OK || lc.count() != 1) return 2;
+            if (lc.deinit() != QZ_OK || lc.inited()) return 3;
+            return 0;
+        },
+        5);
+    release = true;
+    t.join();
+    EXPECT_EQ(rc, 0);  // 142 (SIGALRM) when the child waited for the lost lock
+    EXPECT_EQ(lc.count(), 1);
 }
 
 TEST(SimLifecycle, InitRecordCheck) {

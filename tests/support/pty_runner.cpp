@@ -15,8 +15,6 @@
 
 #include "qztest.h"
 
-extern char** environ;
-
 namespace qztest {
 
 namespace {
@@ -68,32 +66,13 @@ PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::map<std:
     ioctl(slave_, TIOCSWINSZ, &ws);
     initial_ = settings_text();
 
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        if (!env.count(kv.substr(0, kv.find('=')))) envs.push_back(kv);
-    }
-    for (const auto& [k, v] : env) envs.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ExecVectors ev(args, env);
 
     pid_ = fork();
     if (pid_ == 0) {
         setsid();
         ioctl(slave_, TIOCSCTTY, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-        dup2(slave_, 0);
-        dup2(slave_, 1);
-        dup2(slave_, 2);
-        execve(exe.c_str(), argv.data(), envp.data());
-        dprintf(2, "pty_runner: cannot run %s: %s\n", exe.c_str(), std::strerror(errno));
-        _exit(127);
+        exec_in_child("pty_runner", exe, ev, slave_, slave_, slave_, {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP});
     }
     if (pid_ < 0) error_ = std::string("fork: ") + std::strerror(errno);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

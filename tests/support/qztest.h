@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,6 +72,13 @@ struct ExecVectors {
     std::vector<std::string> args, envs;
     std::vector<char*> argv, envp;
 };
+
+// The last step of a forked child that runs a program: the signal mask cleared, the signals
+// `to_default` back to their default action, descriptors 0-2 taken from `in`, `out`, `err`,
+// then `exe` run with `ev`. When it cannot be run, "<who>: cannot run <exe>: <reason>" goes
+// to standard error and the child exits with 127.
+[[noreturn]] void exec_in_child(const char* who, const std::string& exe, const ExecVectors& ev, int in, int out,
+                                int err, std::initializer_list<int> to_default);
 
 // Runs `fn` in a forked child and answers its result as the child's exit code (a signal N
 // gives 128+N). A child still running after `timeout_s` is ended by SIGALRM.

@@ -61,6 +61,20 @@ ExecVectors::ExecVectors(const std::vector<std::string>& a, const std::map<std::
     envp.push_back(nullptr);
 }
 
+void exec_in_child(const char* who, const std::string& exe, const ExecVectors& ev, int in, int out, int err,
+                   std::initializer_list<int> to_default) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s : to_default) signal(s, SIG_DFL);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(exe.c_str(), ev.argv.data(), ev.envp.data());
+    dprintf(2, "%s: cannot run %s: %s\n", who, exe.c_str(), strerror(errno));
+    _exit(127);
+}
+
 int run_in_child(const std::function<int()>& fn, unsigned timeout_s) {
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -112,17 +126,7 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        execve(exe.c_str(), ev.argv.data(), ev.envp.data());
-        dprintf(2, "run_program: cannot run %s: %s\n", exe.c_str(), strerror(errno));
-        _exit(127);
+        exec_in_child("run_program", exe, ev, in[0], out[1], err[1], {SIGPIPE, SIGINT});
     }
     close(in[0]);
     close(out[1]);

@@ -21,8 +21,6 @@
 #include "qztest.h"
 #include "secure_update_area.h"
 
-extern char** environ;
-
 namespace teetest {
 
 constexpr uint32_t kAreaPhy = 0x30000000;
@@ -98,20 +96,12 @@ public:
         EXPECT_FALSE(prog.empty());
         std::vector<std::string> args = {prog};
         args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> envs;
-        for (char** e = environ; *e; ++e) envs.push_back(*e);
-        for (auto& [k, v] : d.dev().env()) envs.push_back(k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : envs) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        qztest::ExecVectors ev(args, d.dev().env());
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         log_ = d.dev().dir() + "/secstore_agent.log";
         posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, ev.argv.data(), ev.envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         for (int i = 0; area && pid_ > 0 && i < 2000; ++i) {
             if (__atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE) == 0) {

@@ -9,6 +9,9 @@
  * A filter sees every packet of its path's source, whatever the port; 0x101000 and 0x102001 are
  * the live paths of video decoders 0 and 1. Live paths work without registration; file paths
  * are registered with QZ_DMX_PathRegister (registering again succeeds).
+ * A started video (type 5) or audio (6, 7) filter hands each whole PES packet of its PID to the
+ * decoder attached to its own path; every PCR seen on an input goes to the PCR sinks of that
+ * source's decoder paths (0x101000 and 0x102001 for live 1, 0x11018 and 0x22019 for the files).
  *
  * Records keep the offsets of the 32-bit target; each begins with its own size in bytes.
  */

@@ -70,6 +70,15 @@ bool load(const std::string& path, std::vector<uint8_t>* out) {
     return true;
 }
 
+// Forgets the holding of `key` (the caller holds the player's lock).
+void drop(Player& p, uint32_t key) {
+    for (auto it = p.holders.begin(); it != p.holders.end(); ++it)
+        if (it->key == key) {
+            p.holders.erase(it);
+            return;
+        }
+}
+
 void run(qzsim::Worker& w) {
     Player& p = player();
     std::string current;  // stream playing
@@ -174,11 +183,7 @@ bool find(const std::string& standard, uint32_t frequency, uint32_t qam, uint32_
 void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {
     Player& p = player();
     std::lock_guard<std::mutex> g(p.mu);
-    for (auto it = p.holders.begin(); it != p.holders.end(); ++it)
-        if (it->key == key) {
-            p.holders.erase(it);
-            break;
-        }
+    drop(p, key);
     p.holders.push_back(Holder{key, ch, qzsim::now_ms() + delay_ms});
     if (!p.started) {
         p.started = true;
@@ -189,11 +194,7 @@ void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {
 void release(uint32_t key) {
     Player& p = player();
     std::lock_guard<std::mutex> g(p.mu);
-    for (auto it = p.holders.begin(); it != p.holders.end(); ++it)
-        if (it->key == key) {
-            p.holders.erase(it);
-            break;
-        }
+    drop(p, key);
 }
 
 std::string playing() {

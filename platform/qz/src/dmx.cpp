@@ -110,9 +110,25 @@ private:
     qzdmx::Engine engine_;
 };
 
+qzsim::dmx::Descrambler& descrambler() {
+    static auto* d = new qzsim::dmx::Descrambler;
+    return *d;
+}
+
+void attach_descrambler(uint8_t source, qzdmx::Engine& e) {
+    if (!descrambler()) {
+        e.set_descrambler({});
+        return;
+    }
+    e.set_descrambler([source](uint8_t* pkt) { descrambler()(source, pkt); });
+}
+
 Input& input(uint8_t source) {
     auto& in = dmx().inputs[source];
-    if (!in) in = std::make_unique<Input>(source);
+    if (!in) {
+        in = std::make_unique<Input>(source);
+        attach_descrambler(source, in->engine());
+    }
     return *in;
 }
 
@@ -243,6 +259,12 @@ void feed(uint8_t source, const uint8_t* data, size_t len) {
         out.swap(d.pending);
     }
     flush_pending(out);
+}
+
+void set_descrambler(Descrambler fn) {
+    std::lock_guard<std::mutex> g(::dmx().mu);
+    descrambler() = std::move(fn);
+    for (auto& [s, in] : ::dmx().inputs) attach_descrambler(s, in->engine());
 }
 
 void input_reset(uint8_t source) {

@@ -55,7 +55,14 @@ void Engine::reset() {
         }
 }
 
-void Engine::packet(const uint8_t* p) {
+void Engine::packet(const uint8_t* in) {
+    const uint8_t* p = in;
+    uint8_t clear[qzts::kPacket];
+    if (descrambler_ && qzts::scrambling(in) != 0) {
+        std::memcpy(clear, in, qzts::kPacket);
+        descrambler_(clear);
+        p = clear;
+    }
     uint16_t id = qzts::pid(p);
     uint64_t v;
     if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);

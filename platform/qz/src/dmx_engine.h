@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
     void feed(const uint8_t* data, size_t len);
     // Drops every assembly in progress (the input's stream changed).
     void reset();
+    // Called on a copy of each scrambled packet before it is routed; it may descramble the
+    // payload in place and clear the scrambling bits (the descrambler model).
+    using Descrambler = std::function<void(uint8_t* pkt)>;
+    void set_descrambler(Descrambler d) { descrambler_ = std::move(d); }
     uint64_t sync_losses() const { return sync_losses_; }
 
 private:
@@ -70,6 +75,7 @@ private:
     void packet(const uint8_t* p);
     size_t scan(const uint8_t* d, size_t n);
     Sink* sink_;
+    Descrambler descrambler_;
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
     std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
     bool lost_ = false;

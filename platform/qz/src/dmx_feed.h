@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace qzsim::dmx {
 
@@ -15,5 +16,12 @@ constexpr uint8_t kLive1 = 0x10;
 void feed(uint8_t source, const uint8_t* data, size_t len);
 // The input's stream changed (retune, new file): assemblies in progress are dropped.
 void input_reset(uint8_t source);
+
+// The descrambler model: called (with the demultiplexer's lock held, so it must not call the
+// DMX API) on a copy of every scrambled packet of `source` before it is routed; it may
+// descramble the payload in place and clear the scrambling bits, which the filters then see
+// (scramble status included). An empty function removes it.
+using Descrambler = std::function<void(uint8_t source, uint8_t* pkt)>;
+void set_descrambler(Descrambler fn);
 
 }  // namespace qzsim::dmx

@@ -1,26 +1,568 @@
-// Model of the external inputs: life cycle and debug level.
-// The module's own operations join this file with the flows that use them.
+// Model of the external inputs: ports from board.json, each with a signal that follows its
+// timeline from the moment the input opens, settings that read back, events on the EXTIN
+// callback thread, and the HDMI EDID's short audio descriptors.
 #include "qz_extin.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 #include "basic_module.h"
+#include "display_compose.h"
 
 namespace {
 
-qzmodel::BasicModule& extin() {
-    static auto* m = new qzmodel::BasicModule(qzsim::Module::EXTIN, sizeof(QZ_EXTIN_InitParams_t));
+using qzsim::Module;
+constexpr uint32_t kTypes = E_QZ_EXTIN_INPUTSOURCE_NUM;
+constexpr uint32_t kPortsPerType = 10;
+const char* const kTypeNames[kTypes] = {"ypbpr", "vga", "hdmi", "cvbs", "svideo", "scart"};
+
+// One port as the board describes it.
+struct Port {
+    bool present = false;
+    uint64_t repeat_ms = 0;
+    std::vector<std::pair<uint64_t, uint32_t>> timeline;  // (at_ms, status), sorted
+    QZ_EXTIN_VideoFormat_t format{};
+    uint32_t avi_itc = 0;
+    uint32_t scart_pin8 = 0;
+    std::vector<uint16_t> ttx_lines;
+
+    uint32_t status_at(uint64_t t) const {
+        if (repeat_ms) t %= repeat_ms;
+        uint32_t s = E_QZ_EXTIN_SIGNAL_NONE;
+        for (const auto& [at, st] : timeline) {
+            if (at > t) break;
+            s = st;
+        }
+        return s;
+    }
+};
+
+// An open input and its settings.
+struct Input {
+    uint32_t type = 0, port = 0;
+    uint64_t opened_ms = 0;
+    QZ_EXTIN_ADCPhase_t phase{32, 32, 32};
+    QZ_EXTIN_ADCGainOffset_t gain_offset{0x1000, 0x1000, 0x1000, 0x800, 0x800, 0x800};
+    uint32_t clock = 1344;
+    int32_t x = 0, y = 0;
+    bool user_tv = false;
+    uint32_t tv_system = E_QZ_EXTIN_TVSYSTEM_NONE;
+    bool vbi_config = false, vbi_enabled = false;
+    QZ_EXTIN_PcModeInfo_t pc_mode{};
+    // callback
+    uint32_t mask = 0;
+    QZ_EXTIN_Callback_t cb = nullptr;
+    uint32_t last_status = E_QZ_EXTIN_SIGNAL_NONE;
+    size_t next_line = 0;
+    uint64_t next_ttx_ms = 0;
+};
+
+struct Extin {
+    qzmodel::BasicModule basic{Module::EXTIN, sizeof(QZ_EXTIN_InitParams_t)};
+    qzsim::ObjectTable<Input> table{Module::EXTIN, kTypes * kPortsPerType};
+    std::mutex mu;
+    std::array<std::array<Port, kPortsPerType>, kTypes> ports{};
+    std::vector<uint8_t> edid_sads;  // the audio descriptors of the HDMI EDID
+    qzsim::Worker events;
+};
+
+Extin& extin() {
+    static auto* m = new Extin;
     return *m;
+}
+
+std::string hx(QZ_HANDLE h) { return qzsim::fmt("0x%08x", h); }
+
+QZ_RESULT traced(const char* function, const std::string& args, QZ_RESULT r) {
+    qzsim::trace(Module::EXTIN, function, args, r);
+    return r;
+}
+
+uint32_t status_of(const Input& in) {
+    const Port& p = extin().ports[in.type][in.port];
+    return p.status_at(qzsim::now_ms() - in.opened_ms);
+}
+
+void load_board(Extin& e) {
+    for (auto& t : e.ports) t.fill(Port{});
+    const nlohmann::json& b = qzsim::board();
+    if (!b.contains("extin")) return;
+    for (const auto& in : b.at("extin").value("inputs", nlohmann::json::array())) {
+        std::string name = in.at("type").get<std::string>();
+        auto it = std::find(std::begin(kTypeNames), std::end(kTypeNames), name);
+        uint32_t index = in.at("index").get<uint32_t>();
+        if (it == std::end(kTypeNames) || index >= kPortsPerType) continue;  // not a port of this chip
+        Port& p = e.ports[it - std::begin(kTypeNames)][index];
+        p.present = true;
+        p.repeat_ms = in.at("repeat_ms").get<uint64_t>();
+        for (const auto& s : in.at("timeline"))
+            p.timeline.emplace_back(s.at("at_ms").get<uint64_t>(), s.at("status").get<uint32_t>());
+        std::stable_sort(p.timeline.begin(), p.timeline.end(),
+                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        QZ_EXTIN_VideoFormat_t& f = p.format;
+        f.u16SizeofStructure = sizeof f;
+        f.u32Width = in.at("width").get<uint32_t>();
+        f.u32Height = in.at("height").get<uint32_t>();
+        f.bInterlace = in.at("interlaced").get<bool>();
+        f.u32FrameRate = in.at("frame_rate").get<uint32_t>();
+        f.u32ColorSpace = in.at("color_space").get<uint32_t>();
+        f.eTvSystem = in.at("tv_system").get<uint32_t>();
+        f.bScartRgb = in.at("scart_rgb").get<bool>();
+        f.u32HdmiType = in.at("hdmi_type").get<uint32_t>();
+        p.avi_itc = in.at("avi_itc").get<uint32_t>();
+        p.scart_pin8 = in.at("scart_pin8").get<uint32_t>();
+        for (const auto& l : in.at("ttx_lines")) p.ttx_lines.push_back(l.get<uint16_t>());
+    }
+}
+
+// The input of a handle, or the reason there is none.
+std::shared_ptr<Input> lookup(QZ_HANDLE h, QZ_RESULT* r) {
+    if (!extin().basic.inited()) {
+        *r = QZ_ERR_NOT_INITED;
+        return nullptr;
+    }
+    QZ_RESULT err = QZ_OK;
+    auto in = extin().table.lookup(h, &err);
+    *r = in ? QZ_OK : (err == QZ_OK ? QZ_ERR_INVALID_HANDLE : err);
+    return in;
+}
+
+// Runs `f(input)` under the model's lock when the handle is good and its type one of `types`
+// (a bit per source type).
+template <class F>
+QZ_RESULT on_input(QZ_HANDLE h, uint32_t types, F&& f) {
+    QZ_RESULT r;
+    auto in = lookup(h, &r);
+    if (!in) return r;
+    if (!(types & (1u << in->type))) return QZ_ERR_NOT_SUPPORT;
+    std::lock_guard<std::mutex> l(extin().mu);
+    return f(*in);
+}
+
+constexpr uint32_t bit(QZ_EXTIN_INPUTSOURCE_TYPE_e t) { return 1u << t; }
+constexpr uint32_t kAll = (1u << kTypes) - 1;
+constexpr uint32_t kAdc = bit(E_QZ_EXTIN_INPUTSOURCE_VGA) | bit(E_QZ_EXTIN_INPUTSOURCE_YPBPR) |
+                          bit(E_QZ_EXTIN_INPUTSOURCE_SCART);
+constexpr uint32_t kPc = bit(E_QZ_EXTIN_INPUTSOURCE_VGA);
+constexpr uint32_t kHdmi = bit(E_QZ_EXTIN_INPUTSOURCE_HDMI);
+constexpr uint32_t kScart = bit(E_QZ_EXTIN_INPUTSOURCE_SCART);
+constexpr uint32_t kTv = bit(E_QZ_EXTIN_INPUTSOURCE_CVBS) | bit(E_QZ_EXTIN_INPUTSOURCE_SVIDEO) | kScart;
+constexpr uint32_t kVbi = kTv | bit(E_QZ_EXTIN_INPUTSOURCE_YPBPR);
+
+// Raises event 2 when an input's signal turns stable and hands out teletext lines, for every
+// input with a callback.
+void watch_events(qzsim::Worker& w) {
+    Extin& e = extin();
+    static uint8_t ttx_bytes[42];
+    for (size_t i = 0; i < sizeof ttx_bytes; ++i) ttx_bytes[i] = static_cast<uint8_t>(0x20 + i);
+    while (w.wait_for(10)) {
+        struct Ev {
+            uint32_t key;
+            QZ_EXTIN_Callback_t cb;
+            uint32_t event;
+            QZ_EXTIN_TtxVbiData_t ttx;
+        };
+        std::vector<Ev> evs;
+        {
+            std::lock_guard<std::mutex> l(e.mu);
+            uint64_t now = qzsim::now_ms();
+            for (uint32_t k = 0; k < kTypes * kPortsPerType; ++k) {
+                auto in = e.table.at(k);
+                if (!in || !in->cb) continue;
+                uint32_t st = status_of(*in);
+                if (st != in->last_status) {
+                    if (st == E_QZ_EXTIN_SIGNAL_STABLE && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE))
+                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, {}});
+                    in->last_status = st;
+                }
+                const Port& p = e.ports[in->type][in->port];
+                if (in->vbi_enabled && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA) && !p.ttx_lines.empty() &&
+                    st == E_QZ_EXTIN_SIGNAL_STABLE && now >= in->next_ttx_ms) {
+                    uint16_t line = p.ttx_lines[in->next_line++ % p.ttx_lines.size()];
+                    QZ_EXTIN_TtxVbiData_t d{static_cast<QZ_BOOL>(line < 313), sizeof ttx_bytes, line, ttx_bytes};
+                    evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA, d});
+                    in->next_ttx_ms = now + 40;
+                }
+            }
+        }
+        for (const Ev& ev : evs)
+            qzsim::post_callback(Module::EXTIN, ev.key, [ev] {
+                QZ_EXTIN_TtxVbiData_t d = ev.ttx;
+                ev.cb(0, ev.event, ev.event == E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA ? &d : nullptr);
+            });
+    }
+}
+
+// What a window connected to an input shows: its format while the signal is stable.
+bool source_picture(QZ_HANDLE h, qzsim::display::SourcePicture* pic) {
+    QZ_RESULT r;
+    uint32_t index = 0;
+    if (!extin().basic.inited()) return false;
+    auto in = extin().table.lookup(h, &r, &index);
+    if (!in) return false;
+    std::lock_guard<std::mutex> l(extin().mu);
+    const Port& p = extin().ports[in->type][in->port];
+    pic->valid = status_of(*in) == E_QZ_EXTIN_SIGNAL_STABLE;
+    pic->width = p.format.u32Width;
+    pic->height = p.format.u32Height;
+    pic->frame_rate_x1000 = p.format.u32FrameRate;
+    pic->interlaced = p.format.bInterlace;
+    pic->frame = (qzsim::now_ms() - in->opened_ms) * std::max<uint32_t>(p.format.u32FrameRate, 1) / 1000000;
+    pic->seed = 0xE0000 | index;
+    return true;
+}
+
+void dump(bool all) {
+    Extin& e = extin();
+    std::lock_guard<std::mutex> l(e.mu);
+    for (uint32_t t = 0; t < kTypes; ++t)
+        for (uint32_t p = 0; p < kPortsPerType; ++p) {
+            uint32_t k = t * kPortsPerType + p;
+            if (!e.ports[t][p].present) continue;
+            auto in = e.table.at(k);
+            if (!in && !all) continue;
+            e.basic.print_line("%s %u: %s, references %d%s", kTypeNames[t], p, in ? "open" : "closed", e.table.refs(k),
+                               in ? qzsim::fmt(", signal %u", status_of(*in)).c_str() : "");
+        }
+    e.basic.print_line("EDID audio descriptors: %zu bytes", e.edid_sads.size());
 }
 
 }  // namespace
 
 QZ_RESULT QZ_EXTIN_Init(const QZ_EXTIN_InitParams_t* pstInitParams) {
-    return extin().init(__func__, pstInitParams);
+    return extin().basic.init(__func__, pstInitParams, [] {
+        static std::once_flag registered;
+        std::call_once(registered, [] { qzsim::display::register_source(Module::EXTIN, source_picture); });
+        std::lock_guard<std::mutex> l(extin().mu);
+        load_board(extin());
+        extin().edid_sads.clear();
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_EXTIN_DeInit(void) {
-    return extin().deinit(__func__);
+    return extin().basic.deinit(__func__, [] {
+        extin().events.stop();
+        for (uint32_t k = 0; k < kTypes * kPortsPerType; ++k) qzsim::quiesce_callbacks(Module::EXTIN, k);
+        extin().table.clear();
+    });
 }
 
 QZ_RESULT QZ_EXTIN_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return extin().set_debug(__func__, eCmd, u32Value);
+    return extin().basic.set_debug(__func__, eCmd, u32Value, dump);
+}
+
+QZ_RESULT QZ_EXTIN_GetInputSourceCaps(QZ_U32 eSourceType, QZ_EXTIN_InputSourceCaps_t* pstCaps) {
+    QZ_RESULT r = QZ_OK;
+    if (!extin().basic.inited())
+        r = QZ_ERR_NOT_INITED;
+    else if (!pstCaps || eSourceType >= kTypes)
+        r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        std::lock_guard<std::mutex> l(extin().mu);
+        uint32_t n = 0;
+        for (const Port& p : extin().ports[eSourceType]) n += p.present;
+        pstCaps->u16SizeofStructure = sizeof *pstCaps;
+        pstCaps->u32InputSourceCount = n;
+    }
+    return traced(__func__, qzsim::fmt("%u", eSourceType), r);
+}
+
+QZ_RESULT QZ_EXTIN_Open(QZ_U32 eSourceType, QZ_U32 u32Index, QZ_HANDLE* phExtin) {
+    QZ_RESULT r;
+    if (!extin().basic.inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else if (!phExtin || eSourceType >= kTypes || u32Index >= kPortsPerType) {
+        r = QZ_ERR_INVALID_PARAMETER;
+    } else {
+        bool present;
+        {
+            std::lock_guard<std::mutex> l(extin().mu);
+            present = extin().ports[eSourceType][u32Index].present;
+        }
+        if (!present) {
+            r = QZ_ERR_NOT_AVAILABLE;
+        } else {
+            auto in = std::make_shared<Input>();
+            in->type = eSourceType;
+            in->port = u32Index;
+            in->opened_ms = qzsim::now_ms();
+            in->last_status = extin().ports[eSourceType][u32Index].status_at(0);
+            r = extin().table.open(eSourceType * kPortsPerType + u32Index, in, phExtin);
+        }
+    }
+    return traced(__func__, qzsim::fmt("%u, %u", eSourceType, u32Index), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetHandle(QZ_U32 eSourceType, QZ_U32 u32Index, QZ_HANDLE* phExtin) {
+    QZ_RESULT r;
+    if (!extin().basic.inited())
+        r = QZ_ERR_NOT_INITED;
+    else if (!phExtin || eSourceType >= kTypes || u32Index >= kPortsPerType)
+        r = QZ_ERR_INVALID_PARAMETER;
+    else
+        r = extin().table.get(eSourceType * kPortsPerType + u32Index, phExtin);
+    return traced(__func__, qzsim::fmt("%u, %u", eSourceType, u32Index), r);
+}
+
+QZ_RESULT QZ_EXTIN_DupHandle(QZ_HANDLE hExtin, QZ_BOOL bStrongRef, QZ_HANDLE* phDup) {
+    QZ_RESULT r;
+    if (lookup(hExtin, &r)) r = phDup ? extin().table.dup(hExtin, phDup) : QZ_ERR_INVALID_PARAMETER;
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), bStrongRef), r);
+}
+
+QZ_RESULT QZ_EXTIN_Close(QZ_HANDLE hExtin) {
+    QZ_RESULT r;
+    uint32_t index = 0;
+    std::shared_ptr<Input> last;
+    if (extin().basic.inited() && extin().table.lookup(hExtin, &r, &index)) {
+        r = extin().table.close(hExtin, &last);
+        if (last) qzsim::quiesce_callbacks(Module::EXTIN, index);
+    } else {
+        lookup(hExtin, &r);
+    }
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetSignalStatus(QZ_HANDLE hExtin, QZ_U32* peStatus) {
+    QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (!peStatus) return QZ_ERR_INVALID_PARAMETER;
+        *peStatus = status_of(in);
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetVideoFormat(QZ_HANDLE hExtin, QZ_EXTIN_VideoFormat_t* pstFormat) {
+    QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (!pstFormat) return QZ_ERR_INVALID_PARAMETER;
+        if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_NOT_AVAILABLE;
+        *pstFormat = extin().ports[in.type][in.port].format;
+        if (in.user_tv) pstFormat->eTvSystem = in.tv_system;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+// Set and Get of one stored record.
+#define QZ_EXTIN_RECORD_PAIR(SetName, GetName, Type, member, types)                                                \
+    QZ_RESULT SetName(QZ_HANDLE hExtin, const Type* p) {                                                           \
+        QZ_RESULT r = on_input(hExtin, types, [&](Input& in) {                                                     \
+            if (!p) return QZ_ERR_INVALID_PARAMETER;                                                               \
+            in.member = *p;                                                                                        \
+            return QZ_OK;                                                                                          \
+        });                                                                                                        \
+        return traced(#SetName, hx(hExtin), r);                                                                    \
+    }                                                                                                              \
+    QZ_RESULT GetName(QZ_HANDLE hExtin, Type* p) {                                                                 \
+        QZ_RESULT r = on_input(hExtin, types, [&](Input& in) {                                                     \
+            if (!p) return QZ_ERR_INVALID_PARAMETER;                                                               \
+            *p = in.member;                                                                                        \
+            return QZ_OK;                                                                                          \
+        });                                                                                                        \
+        return traced(#GetName, hx(hExtin), r);                                                                    \
+    }
+
+QZ_EXTIN_RECORD_PAIR(QZ_EXTIN_SetADCPhase, QZ_EXTIN_GetADCPhase, QZ_EXTIN_ADCPhase_t, phase, kAdc)
+QZ_EXTIN_RECORD_PAIR(QZ_EXTIN_SetADCGainOffset, QZ_EXTIN_GetADCGainOffset, QZ_EXTIN_ADCGainOffset_t, gain_offset, kAdc)
+
+QZ_RESULT QZ_EXTIN_SetADCClock(QZ_HANDLE hExtin, QZ_U32 u32Clock) {
+    QZ_RESULT r = on_input(hExtin, kAdc, [&](Input& in) {
+        in.clock = u32Clock;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), u32Clock), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetADCClock(QZ_HANDLE hExtin, QZ_U32* pu32Clock) {
+    QZ_RESULT r = on_input(hExtin, kAdc, [&](Input& in) {
+        if (!pu32Clock) return QZ_ERR_INVALID_PARAMETER;
+        *pu32Clock = in.clock;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_RunAdcCalibration(QZ_HANDLE hExtin, QZ_U32 eType, QZ_EXTIN_ADCGainOffset_t* pstGainOffset) {
+    QZ_RESULT r = on_input(hExtin, kAdc, [&](Input& in) {
+        if (!pstGainOffset || eType > E_QZ_EXTIN_ADC_CALIBRATION_EXTERNAL) return QZ_ERR_INVALID_PARAMETER;
+        if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_FAILED;  // nothing to calibrate against
+        in.gain_offset = {0x1000, 0x1000, 0x1000, 0x800, 0x800, 0x800};
+        *pstGainOffset = in.gain_offset;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), eType), r);
+}
+
+QZ_RESULT QZ_EXTIN_SetPCPosition(QZ_HANDLE hExtin, QZ_S32 s32X, QZ_S32 s32Y) {
+    QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
+        in.x = s32X;
+        in.y = s32Y;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %d, %d", hx(hExtin).c_str(), s32X, s32Y), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetPCPosition(QZ_HANDLE hExtin, QZ_S32* ps32X, QZ_S32* ps32Y) {
+    QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
+        if (!ps32X || !ps32Y) return QZ_ERR_INVALID_PARAMETER;
+        *ps32X = in.x;
+        *ps32Y = in.y;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_PCAuto(QZ_HANDLE hExtin) {
+    QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
+        if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_FAILED;
+        // The auto adjustment lands on the mode's own clock, phase and position.
+        in.clock = 1344;
+        in.phase = {40, 40, 40};
+        in.x = 0;
+        in.y = 0;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_UpdatePcModeTable(QZ_HANDLE hExtin, const QZ_EXTIN_PcModeInfo_t* pstMode, QZ_BOOL bSave) {
+    QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
+        if (!pstMode) return QZ_ERR_INVALID_PARAMETER;
+        in.pc_mode = *pstMode;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), bSave), r);
+}
+
+QZ_RESULT QZ_EXTIN_HdmiGetAviInfoFrameData(QZ_HANDLE hExtin, QZ_EXTIN_AviInfoFrame_t* pstInfoFrame,
+                                           QZ_EXTIN_AviPacket_t* pstPacket) {
+    QZ_RESULT r = on_input(hExtin, kHdmi, [&](Input& in) {
+        if (!pstInfoFrame || !pstPacket) return QZ_ERR_INVALID_PARAMETER;
+        if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_NOT_AVAILABLE;
+        std::memset(pstInfoFrame, 0, sizeof *pstInfoFrame);
+        std::memset(pstPacket, 0, sizeof *pstPacket);
+        pstInfoFrame->u16SizeofStructure = sizeof *pstInfoFrame;
+        pstInfoFrame->u32ITC = extin().ports[in.type][in.port].avi_itc;
+        pstPacket->u16SizeofStructure = sizeof *pstPacket;
+        pstPacket->au8Packet[0] = 0x82;  // AVI InfoFrame type, version 2, length 13
+        pstPacket->au8Packet[1] = 0x02;
+        pstPacket->au8Packet[2] = 0x0D;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetScartPin8Level(QZ_HANDLE hExtin, QZ_U32* pu32Level) {
+    QZ_RESULT r = on_input(hExtin, kScart, [&](Input& in) {
+        if (!pu32Level) return QZ_ERR_INVALID_PARAMETER;
+        *pu32Level = extin().ports[in.type][in.port].scart_pin8;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_SetUserTVSystem(QZ_HANDLE hExtin, QZ_BOOL bEnable, QZ_U32 eTvSystem) {
+    QZ_RESULT r = on_input(hExtin, kTv, [&](Input& in) {
+        if (eTvSystem > E_QZ_EXTIN_TVSYSTEM_NONE) return QZ_ERR_INVALID_PARAMETER;
+        in.user_tv = bEnable != 0;
+        in.tv_system = eTvSystem;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u, %u", hx(hExtin).c_str(), bEnable, eTvSystem), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetUserTVSystem(QZ_HANDLE hExtin, QZ_U32* peTvSystem) {
+    QZ_RESULT r = on_input(hExtin, kTv, [&](Input& in) {
+        if (!peTvSystem) return QZ_ERR_INVALID_PARAMETER;
+        *peTvSystem = in.tv_system;
+        return QZ_OK;
+    });
+    return traced(__func__, hx(hExtin), r);
+}
+
+QZ_RESULT QZ_EXTIN_GetAttr(QZ_HANDLE hExtin, QZ_U32 eAttr, QZ_EXTIN_Attr_t* pstAttr) {
+    QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (!pstAttr || eAttr > E_QZ_EXTIN_GETATTR_VD_VTOTAL) return QZ_ERR_INVALID_PARAMETER;
+        std::memset(pstAttr, 0, sizeof *pstAttr);
+        pstAttr->u16SizeofStructure = sizeof *pstAttr;
+        pstAttr->u16PhaseRange = 63;
+        pstAttr->u32GainRange = 0x1FFF;
+        pstAttr->u32OffsetRange = 0xFFF;
+        pstAttr->u16PcMinClock = 1200;
+        pstAttr->u16PcMaxClock = 1500;
+        pstAttr->u8PcModeIndex = in.pc_mode.u8ModeIndex;
+        const QZ_EXTIN_VideoFormat_t& f = extin().ports[in.type][in.port].format;
+        pstAttr->u16VdVTotal = static_cast<QZ_U16>(f.u32Height == 576 ? 625 : f.u32Height == 480 ? 525 : 0);
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), eAttr), r);
+}
+
+// Attributes 1 and 2 are the module's EDID and take no input (the CEC side passes the invalid
+// handle); other attributes belong to an input.
+QZ_RESULT QZ_EXTIN_SetAttr(QZ_HANDLE hExtin, QZ_U32 u32Attr, void* pParam) {
+    QZ_RESULT r;
+    if (u32Attr == QZ_EXTIN_SETATTR_EDID_SAD || u32Attr == QZ_EXTIN_SETATTR_EDID_RESET) {
+        if (!extin().basic.inited()) {
+            r = QZ_ERR_NOT_INITED;
+        } else if (u32Attr == QZ_EXTIN_SETATTR_EDID_RESET) {
+            std::lock_guard<std::mutex> l(extin().mu);
+            extin().edid_sads.clear();
+            r = QZ_OK;
+        } else {
+            auto* d = static_cast<const QZ_EXTIN_EdidDescriptor_t*>(pParam);
+            if (!d || !d->pu8Data || d->u32Count == 0 || d->u32Count % 3 != 0 || d->u32Count > 30) {
+                r = QZ_ERR_INVALID_PARAMETER;
+            } else {
+                std::lock_guard<std::mutex> l(extin().mu);
+                extin().edid_sads.assign(d->pu8Data, d->pu8Data + d->u32Count);
+                r = QZ_OK;
+            }
+        }
+    } else {
+        r = on_input(hExtin, kAll, [&](Input& in) {
+            if (u32Attr != QZ_EXTIN_SETATTR_VBI_INIT) return QZ_ERR_INVALID_PARAMETER;
+            in.vbi_config = true;
+            return QZ_OK;
+        });
+    }
+    return traced(__func__, qzsim::fmt("%s, %u, %s", hx(hExtin).c_str(), u32Attr, pParam ? "record" : "NULL"), r);
+}
+
+QZ_RESULT QZ_EXTIN_EnableVBIDataOutput(QZ_HANDLE hExtin, QZ_BOOL bEnable) {
+    QZ_RESULT r = on_input(hExtin, kVbi, [&](Input& in) {
+        in.vbi_enabled = bEnable != 0;
+        return QZ_OK;
+    });
+    return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), bEnable), r);
+}
+
+QZ_RESULT QZ_EXTIN_RegisterCallback(QZ_HANDLE hExtin, const QZ_EXTIN_CallbackParams_t* pstCallback) {
+    QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (!pstCallback || !pstCallback->pfnCallback || pstCallback->u32EventMask == 0)
+            return QZ_ERR_INVALID_PARAMETER;
+        in.cb = pstCallback->pfnCallback;
+        in.mask |= pstCallback->u32EventMask;
+        in.last_status = status_of(in);
+        return QZ_OK;
+    });
+    if (r == QZ_OK && !extin().events.running()) extin().events.start("qz-extin-events", watch_events);
+    return traced(__func__, qzsim::fmt("%s, 0x%x", hx(hExtin).c_str(), pstCallback ? pstCallback->u32EventMask : 0),
+                  r);
+}
+
+QZ_RESULT QZ_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask) {
+    uint32_t index = 0;
+    QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        in.mask &= ~u32EventMask;
+        if (in.mask == 0) in.cb = nullptr;
+        index = in.type * kPortsPerType + in.port;
+        return QZ_OK;
+    });
+    if (r == QZ_OK) qzsim::quiesce_callbacks(Module::EXTIN, index);
+    return traced(__func__, qzsim::fmt("%s, 0x%x", hx(hExtin).c_str(), u32EventMask), r);
 }

@@ -93,6 +93,14 @@ uint32_t on_picture(Decoder& d, char type, bool has_pts, uint64_t pts) {
     return events;
 }
 
+// What the picture's colours derive from: the stream's sequence header and the path, so that
+// the same programme looks the same in every run.
+uint32_t header_seed(uint32_t path, const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u ^ path;
+    for (size_t i = 0; i < n && i < 64; ++i) h = (h ^ p[i]) * 16777619u;
+    return h ? h : 1;
+}
+
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
     if (!d) return;
@@ -123,6 +131,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
                 if (qzsim::es::h264_parse_sps(u, ul, &vi)) {
                     d->info = vi;
                     d->have_header = true;
+                    if (!d->seed) d->seed = header_seed(d->path, u, ul);
                 }
             } else if (type == 1 || type == 5) {
                 pic = qzsim::es::h264_slice_picture(u, ul);
@@ -134,6 +143,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
                     vi.interlaced = d->info.interlaced;
                     d->info = vi;
                     d->have_header = true;
+                    if (!d->seed) d->seed = header_seed(d->path, u, ul);
                 }
             } else if (u[0] == 0xB5 && d->have_header) {
                 qzsim::es::mpeg2_parse_sequence_ext(u + 1, ul - 1, &d->info);
@@ -265,7 +275,7 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
                 d->counters = {};
                 d->counters.u16Size = size;
                 d->pts = 0;
-                d->seed = static_cast<uint32_t>(qzsim::now_us());
+                d->seed = 0;
             }
             std::weak_ptr<Decoder> wd = d;
             qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,

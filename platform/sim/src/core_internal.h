@@ -13,7 +13,7 @@ void ensure_fork_handlers();
 void device_after_fork();
 void threads_after_fork();
 void arena_after_fork();
-void tables_after_fork();
+void handles_after_fork();  // object tables and life cycles
 // Called by device_reload(): the arena of the previous device is forgotten.
 void arena_reload();
 void trace_reload();

@@ -91,31 +91,36 @@ struct ObjectTableBase::Impl {
 };
 
 namespace {
-// Tables are module globals and outlive main() (threads may still use them), so their state
-// is never freed. It is listed here so that a forked child can free the tables' locks (a
-// thread that held one at fork time does not exist there), and leak checkers see it.
-struct TableRegistry {
+// Tables and life cycles are module globals and outlive main() (threads may still use them),
+// so their state is never freed. It is listed here so that a forked child can free their
+// locks (a thread that held one at fork time does not exist there), and leak checkers see it.
+struct KeptState {
     std::mutex mu;
-    std::vector<const void*> impls;
+    std::vector<const void*> states;
     std::vector<std::mutex*> locks;
 };
-TableRegistry& tables() {
-    static TableRegistry* p = new TableRegistry;
+KeptState& kept() {
+    static KeptState* p = new KeptState;
     return *p;
+}
+
+void keep(const void* state, std::mutex* lock) {
+    detail::ensure_fork_handlers();
+    std::lock_guard<std::mutex> g(kept().mu);
+    kept().states.push_back(state);
+    kept().locks.push_back(lock);
 }
 }  // namespace
 
-void detail::tables_after_fork() {
-    new (&tables().mu) std::mutex;
-    for (auto* mu : tables().locks) new (mu) std::mutex;
+void detail::handles_after_fork() {
+    new (&kept().mu) std::mutex;
+    for (auto* mu : kept().locks) new (mu) std::mutex;
 }
 
 ObjectTableBase::ObjectTableBase(Module m, uint32_t capacity)
     : impl_(new Impl), module_(m), capacity_(capacity) {
     impl_->objects.resize(capacity);
-    std::lock_guard<std::mutex> g(tables().mu);
-    tables().impls.push_back(impl_);
-    tables().locks.push_back(&impl_->mu);
+    keep(impl_, &impl_->mu);
 }
 
 QZ_RESULT ObjectTableBase::open_any(uint32_t index, std::shared_ptr<void> obj, QZ_HANDLE* out) {
@@ -221,12 +226,17 @@ struct Changing {
 };
 }  // namespace
 
-Lifecycle::Lifecycle(Module m) : module_(m) {}
+struct Lifecycle::State {
+    std::mutex mu;
+    int count = 0;
+};
+
+Lifecycle::Lifecycle(Module m) : module_(m), state_(new State) { keep(state_, &state_->mu); }
 
 QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
-    std::lock_guard<std::mutex> g(mu_);
-    if (count_ > 0) {
-        ++count_;
+    std::lock_guard<std::mutex> g(state_->mu);
+    if (state_->count > 0) {
+        ++state_->count;
         return QZ_OK;
     }
     if (setup) {
@@ -234,14 +244,14 @@ QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
         QZ_RESULT r = setup();
         if (r != QZ_OK) return r;
     }
-    count_ = 1;
+    state_->count = 1;
     return QZ_OK;
 }
 
 QZ_RESULT Lifecycle::deinit(const std::function<void()>& teardown) {
-    std::lock_guard<std::mutex> g(mu_);
-    if (count_ == 0) return QZ_ERR_NOT_INITED;
-    if (--count_ == 0 && teardown) {
+    std::lock_guard<std::mutex> g(state_->mu);
+    if (state_->count == 0) return QZ_ERR_NOT_INITED;
+    if (--state_->count == 0 && teardown) {
         Changing c(this);
         teardown();
     }
@@ -251,9 +261,9 @@ QZ_RESULT Lifecycle::deinit(const std::function<void()>& teardown) {
 bool Lifecycle::inited() const { return count() > 0; }
 
 int Lifecycle::count() const {
-    if (tl_changing == this) return count_;
-    std::lock_guard<std::mutex> g(mu_);
-    return count_;
+    if (tl_changing == this) return state_->count;
+    std::lock_guard<std::mutex> g(state_->mu);
+    return state_->count;
 }
 
 bool init_record_ok(const void* record, uint16_t expected) {

@@ -256,7 +256,7 @@ void after_fork_child() {
     detail::device_after_fork();
     detail::threads_after_fork();
     detail::arena_after_fork();
-    detail::tables_after_fork();
+    detail::handles_after_fork();
     // The handler list is not changed while they run: a handler may register another one.
     std::vector<std::function<void()>> fns;
     {

@@ -62,15 +62,19 @@ template <class T> T board_value(const std::string& pointer) {
 class Lifecycle {
 public:
     explicit Lifecycle(Module m);
+    Lifecycle(const Lifecycle&) = delete;
+    Lifecycle& operator=(const Lifecycle&) = delete;
     QZ_RESULT init(const std::function<QZ_RESULT()>& setup = {});
     QZ_RESULT deinit(const std::function<void()>& teardown = {});
     bool inited() const;
     int count() const;
     Module module() const { return module_; }
 private:
+    // Kept by the core like an ObjectTable's state (never freed), so that a forked child can
+    // free a lock that a thread of the parent held in the middle of an Init or DeInit.
+    struct State;
     Module module_;
-    mutable std::mutex mu_;
-    int count_ = 0;
+    State* state_;
 };
 
 // Init's record check: a null record, or a record whose leading 16-bit size field is 0 (the
