@@ -147,5 +147,11 @@ int main(int argc, char** argv) {
                     p + 1, kProgs[p].video, mean, mx, bound_ms[p], bound_max_ms[p],
                     mean <= bound_ms[p] + 50 ? "within bound + 50 ms" : "OVER bound + 50 ms");
     }
+    double all = 0, bound_all = (bound_ms[0] + bound_ms[1]) / 2;
+    for (int p = 0; p < 2; ++p)
+        for (double t : took[p]) all += t;
+    all /= static_cast<double>(took[0].size() + took[1].size());
+    std::printf("all changes: measured mean %.1f ms; bound mean %.1f ms; goal bound + 50 ms: %s\n", all, bound_all,
+                all <= bound_all + 50 ? "met" : "missed");
     return 0;
 }

@@ -9,6 +9,9 @@ namespace {
 const demo_family families[] = {
     {"framework", register_framework},
     {"dtv", register_dtv},
+    {"video", register_video},
+    {"audio", register_audio},
+    {"playback", register_playback},
 };
 
 std::vector<demo_family_commands>& built_families() {

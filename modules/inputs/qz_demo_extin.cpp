@@ -220,11 +220,12 @@ QZ_U32 _QZ_ModuleTest_EXTIN_GetSourceType(const char* pName, QZ_U32* peType, QZ_
 
 // ---------------------------------------------------------------- audio tests' environment
 
-QZ_U32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExtin) {
+QZ_S32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExtin) {
     if (QZ_DEMO_EXTIN_Init() != 1) return 0;
-    QZ_U32 result = QZ_DEMO_EXTIN_LoadEDID();
+    QZ_S32 result = static_cast<QZ_S32>(QZ_DEMO_EXTIN_LoadEDID());
     if (result != 1) std::printf("Load EDID fail !\n");
-    if (QZ_EXTIN_GetHandle(eType, u32Index, phExtin) != QZ_OK) result = QZ_DEMO_EXTIN_Open(eType, u32Index, phExtin);
+    if (QZ_EXTIN_GetHandle(eType, u32Index, phExtin) != QZ_OK)
+        result = static_cast<QZ_S32>(QZ_DEMO_EXTIN_Open(eType, u32Index, phExtin));
     if (eType != E_QZ_EXTIN_INPUTSOURCE_HDMI) return result;
 
     _stMainRect = {0, 0, 1920, 1080};
@@ -276,7 +277,7 @@ QZ_U32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExti
     return result;
 }
 
-QZ_U32 QZ_DEMO_EXTIN_UnInstallEnv(QZ_HANDLE hExtin, QZ_U32 eType) {
+QZ_S32 QZ_DEMO_EXTIN_UnInstallEnv(QZ_HANDLE hExtin, QZ_U32 eType) {
     if (eType == E_QZ_EXTIN_INPUTSOURCE_HDMI) {
         std::printf("QZ_DEMO_DISPLAY_EnableMute! \n");
         QZ_DEMO_DISPLAY_EnableMute(win(0), 1);
@@ -290,7 +291,7 @@ QZ_U32 QZ_DEMO_EXTIN_UnInstallEnv(QZ_HANDLE hExtin, QZ_U32 eType) {
         _hExtinHandle[2] = QZ_INVALID_HANDLE;
     }
     if (QZ_DEMO_EXTIN_Close(hExtin) != 1) return 0;
-    return QZ_DEMO_EXTIN_DeInit();
+    return static_cast<QZ_S32>(QZ_DEMO_EXTIN_DeInit());
 }
 
 // ---------------------------------------------------------------- module-test environment

@@ -80,8 +80,9 @@ QZ_U32 QZ_DEMO_EXTIN_RegisterCallback(QZ_HANDLE hExtin, QZ_EXTIN_CallbackParams_
 QZ_U32 QZ_DEMO_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask);
 
 // ---------------------------------------------------------------- environments and source flows
-QZ_U32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExtin);
-QZ_U32 QZ_DEMO_EXTIN_UnInstallEnv(QZ_HANDLE hExtin, QZ_U32 eType);
+// The audio module's EXTIN environment declares these two itself (weak, 32-bit signed result).
+QZ_S32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExtin);
+QZ_S32 QZ_DEMO_EXTIN_UnInstallEnv(QZ_HANDLE hExtin, QZ_U32 eType);
 QZ_U32 QZ_ModuleTest_EXTIN_InstallEnv(QZ_U8 u8DispIndex, QZ_U8 u8WinIndex);
 QZ_U32 QZ_ModuleTest_EXTIN_UninstallEnv(QZ_U8 u8DispIndex, QZ_U8 u8WinIndex);
 QZ_U32 QZ_ModuleTest_EXTIN_OpenSource(const char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex, QZ_U16 u16X, QZ_U16 u16Y,

@@ -180,17 +180,17 @@ TEST(ExtinAudioEnv, InputThatNeverSettlesEndsWithinItsTimeout) {
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     uint64_t t0 = qzsim::now_ms();
     testing::internal::CaptureStdout();
-    QZ_U32 r = QZ_DEMO_EXTIN_InstallEnv(E_QZ_EXTIN_INPUTSOURCE_HDMI, 0, &h);
+    QZ_S32 r = QZ_DEMO_EXTIN_InstallEnv(E_QZ_EXTIN_INPUTSOURCE_HDMI, 0, &h);
     std::string out = testing::internal::GetCapturedStdout();
     uint64_t took = qzsim::now_ms() - t0;
-    EXPECT_EQ(r, 1u) << "the input is installed; its window stays muted";
+    EXPECT_EQ(r, 1) << "the input is installed; its window stays muted";
     EXPECT_LT(took, 7500u);
     EXPECT_NE(out.find("QZ_DEMO_DISPLAY_EnableMute"), std::string::npos) << out;
     QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
     ASSERT_EQ(QZ_DISPLAY_GetWindowMuteStatus(_hWinhandle[0], &flags, &colour), QZ_OK);
     EXPECT_EQ(flags & 1u, 1u);
-    EXPECT_EQ(QZ_DEMO_EXTIN_UnInstallEnv(h, E_QZ_EXTIN_INPUTSOURCE_HDMI), 1u);
+    EXPECT_EQ(QZ_DEMO_EXTIN_UnInstallEnv(h, E_QZ_EXTIN_INPUTSOURCE_HDMI), 1);
     QZ_DISPLAY_DeInit();
 }
 

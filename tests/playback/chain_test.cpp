@@ -128,22 +128,21 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &pcr), QZ_OK);
     ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
     const long long frame = 90000 / 25;
-    const long long pcr_gap = 90000 / 10;  // the stream carries a PCR at least every 100 ms
-    // Sampled over half a second: the STC is never behind the last PCR by more than a frame
-    // and never ahead of it by more than the gap to the next PCR plus a frame, and it moves
-    // as far as the PCR moves.
-    QZ_U64 first_stc = stc, first_pcr = pcr;
-    for (int i = 0; i < 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &pcr), QZ_OK);
+    // Each time a new PCR has come in, the STC stands within a frame of it; in between it
+    // runs on at 90 kHz (how far it gets depends on when the next PCR arrives, which the
+    // broadcast's pacing decides, so only the moment after a PCR is judged).
+    for (int n = 0; n < 5; ++n) {
+        QZ_U64 last = pcr, now_pcr = pcr;
+        for (int i = 0; i < 500 && now_pcr == last; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &now_pcr), QZ_OK);
+        }
+        ASSERT_NE(now_pcr, last) << "no new PCR";
         ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
-        long long lead = static_cast<long long>(stc) - static_cast<long long>(pcr);
-        EXPECT_GE(lead, -frame) << i;
-        EXPECT_LE(lead, pcr_gap + frame) << i;
-    }
-    if (pcr > first_pcr) {  // a loop of the broadcast jumps both clocks back; skip the distance then
-        long long stc_moved = static_cast<long long>(stc - first_stc), pcr_moved = static_cast<long long>(pcr - first_pcr);
-        EXPECT_NEAR(static_cast<double>(stc_moved), static_cast<double>(pcr_moved), static_cast<double>(pcr_gap + frame));
+        long long lead = static_cast<long long>(stc) - static_cast<long long>(now_pcr);
+        EXPECT_GE(lead, 0) << n;
+        EXPECT_LT(lead, frame) << n;
+        pcr = now_pcr;
     }
     // The sync start borrowed the running audio decoder (got, closed, de-initialised): the
     // audio plays on.

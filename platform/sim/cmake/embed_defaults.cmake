@@ -1,6 +1,9 @@
 # Run with -P: turns the board.json section files into a C++ source (the built-in defaults)
 # and into the default device's board.json (every key, pretty-printed).
 #   -DOUT_CPP=<file.cpp> -DOUT_JSON=<board.json> -DSECTIONS=<a.json;b.json;...>
+# A script run with -P has no policies set: a quoted "OUT_JSON" below must stay a string,
+# not be read as the variable of that name.
+cmake_policy(SET CMP0054 NEW)
 set(doc "{}")
 set(cpp "// Generated from platform/sim/defaults/*.json; do not edit.\n")
 string(APPEND cpp "#include \"board_sections.h\"\nnamespace qzsim::detail {\n")
