@@ -12,6 +12,8 @@ const demo_family families[] = {
     {"video", register_video},
     {"audio", register_audio},
     {"playback", register_playback},
+    {"inputs", register_inputs},
+    {"board", register_board},
 };
 
 std::vector<demo_family_commands>& built_families() {
