@@ -65,11 +65,7 @@ QZ_RESULT QZ_AOUT_DeInit(void) { return st().deinit(__func__, [] { st().table.cl
 QZ_RESULT QZ_AOUT_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_AOUT_GetCaps(QZ_AOUT_Caps_t* pstCaps) {
-    QZ_RESULT r = QZ_OK;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
-    else pstCaps->u16PathCount = QZ_AOUT_PATH_NUM;
-    return st().traced(__func__, "", r);
+    return st().caps(__func__, pstCaps, [](QZ_AOUT_Caps_t& c) { c.u16PathCount = QZ_AOUT_PATH_NUM; });
 }
 
 QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout) {

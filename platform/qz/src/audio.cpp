@@ -138,11 +138,7 @@ QZ_RESULT QZ_AUDIO_DeInit(void) {
 QZ_RESULT QZ_AUDIO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_AUDIO_GetCaps(QZ_AUDIO_Caps_t* pstCaps) {
-    QZ_RESULT r = QZ_OK;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
-    else pstCaps->u16MaxDecoders = QZ_AUDIO_MAX_PATHS;
-    return st().traced(__func__, "", r);
+    return st().caps(__func__, pstCaps, [](QZ_AUDIO_Caps_t& c) { c.u16MaxDecoders = QZ_AUDIO_MAX_PATHS; });
 }
 
 QZ_RESULT QZ_AUDIO_Open(const QZ_AUDIO_OpenParams_t* pstAttr, QZ_HANDLE* phAud) {
@@ -235,18 +231,10 @@ QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud) {
 }
 
 QZ_RESULT QZ_AUDIO_RegisterCallback(QZ_HANDLE hAud, const QZ_AUDIO_CallbackParams_t* pstCb) {
-    return DEC(hAud, qzsim::fmt("%s, 0x%x", hx(hAud).c_str(), pstCb ? pstCb->u32EventFlags : 0), {
-        if (!pstCb) return QZ_ERR_INVALID_PARAMETER;
-        return d.cb.add(pstCb->u32EventFlags, pstCb->pfCallback, hAud);
-    });
+    return st().register_callback(__func__, hAud, pstCb);
 }
 QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
-    QZ_RESULT r = DEC(hAud, qzsim::fmt("%s, 0x%x", hx(hAud).c_str(), u32EventFlags), {
-        d.cb.remove(u32EventFlags);
-        return QZ_OK;
-    });
-    if (r == QZ_OK) st().quiesce(hAud);
-    return r;
+    return st().unregister_callback(__func__, hAud, u32EventFlags);
 }
 
 QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {

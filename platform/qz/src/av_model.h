@@ -63,6 +63,15 @@ public:
     QZ_RESULT set_debug(const char* fn, QZ_U32 cmd, QZ_U32 value, const std::function<void(bool)>& dump) {
         return traced(fn, qzsim::fmt("%u, %u", cmd, value), qzsim::set_debug(lc, static_cast<int>(cmd), value, dump));
     }
+    // GetCaps: `fill` writes the record once the module is up and the pointer is not null.
+    template <class Caps, class Fill>
+    QZ_RESULT caps(const char* fn, Caps* c, Fill fill) {
+        QZ_RESULT r = QZ_OK;
+        if (!lc.inited()) r = QZ_ERR_NOT_INITED;
+        else if (!c) r = QZ_ERR_INVALID_PARAMETER;
+        else fill(*c);
+        return traced(fn, "", r);
+    }
 
     // Open of the object at `index` (`valid`: the index and out pointer are acceptable).
     QZ_RESULT open(const char* fn, const std::string& args, bool valid, uint32_t index, std::shared_ptr<T> obj,
@@ -103,6 +112,24 @@ public:
     void quiesce(QZ_HANDLE h) {
         uint32_t index;
         if (table.lookup(h, nullptr, &index)) qzsim::quiesce_callbacks(module_, index);
+    }
+
+    // Callback registration on the object's `cb` (a Registration below), traced with the flags.
+    template <class Params>
+    QZ_RESULT register_callback(const char* fn, QZ_HANDLE h, const Params* p) {
+        return with(h, fn, qzsim::fmt("%s, 0x%x", hx(h).c_str(), p ? p->u32EventFlags : 0), [&](T& o) -> QZ_RESULT {
+            if (!p) return QZ_ERR_INVALID_PARAMETER;
+            return o.cb.add(p->u32EventFlags, p->pfCallback, h);
+        });
+    }
+    // Unregistration, then a wait for a running callback of the object.
+    QZ_RESULT unregister_callback(const char* fn, QZ_HANDLE h, QZ_U32 flags) {
+        QZ_RESULT r = with(h, fn, qzsim::fmt("%s, 0x%x", hx(h).c_str(), flags), [&](T& o) -> QZ_RESULT {
+            o.cb.remove(flags);
+            return QZ_OK;
+        });
+        if (r == QZ_OK) quiesce(h);
+        return r;
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "av_model.h"
 #include "display_compose.h"
@@ -269,6 +270,57 @@ QZ_RESULT display_call(QZ_HANDLE h, const char* fn, const std::string& args,
 #define WIN(h, args, ...) window_call(h, __func__, args, [&](Window & w) -> QZ_RESULT __VA_ARGS__)
 #define DISP(h, args, ...) display_call(h, __func__, args, [&](Display & d) -> QZ_RESULT __VA_ARGS__)
 
+// The calls that only store one field or read one back, on a window or a display.
+template <class Obj>
+QZ_RESULT object_call(QZ_HANDLE h, const char* fn, const std::string& args, const std::function<QZ_RESULT(Obj&)>& body) {
+    if constexpr (std::is_same_v<Obj, Window>) return window_call(h, fn, args, body);
+    else return display_call(h, fn, args, body);
+}
+// Stores `v`.
+template <class Obj, class T, class V>
+QZ_RESULT put_field(QZ_HANDLE h, const char* fn, const std::string& args, T Obj::*field, V v) {
+    return object_call<Obj>(h, fn, args, [&](Obj& o) -> QZ_RESULT {
+        o.*field = v;
+        return QZ_OK;
+    });
+}
+// Stores `*in`; a null `in` is refused.
+template <class Obj, class T>
+QZ_RESULT copy_field_in(QZ_HANDLE h, const char* fn, T Obj::*field, const T* in) {
+    return object_call<Obj>(h, fn, hx(h), [&](Obj& o) -> QZ_RESULT {
+        if (!in) return QZ_ERR_INVALID_PARAMETER;
+        o.*field = *in;
+        return QZ_OK;
+    });
+}
+// Reads the field into `*out`; a null `out` is refused.
+template <class Obj, class T, class O>
+QZ_RESULT copy_field_out(QZ_HANDLE h, const char* fn, T Obj::*field, O* out) {
+    return object_call<Obj>(h, fn, hx(h), [&](Obj& o) -> QZ_RESULT {
+        if (!out) return QZ_ERR_INVALID_PARAMETER;
+        *out = o.*field;
+        return QZ_OK;
+    });
+}
+// The same over two fields set or read together.
+template <class Obj, class T1, class V1, class T2, class V2>
+QZ_RESULT put_fields(QZ_HANDLE h, const char* fn, const std::string& args, T1 Obj::*f1, V1 v1, T2 Obj::*f2, V2 v2) {
+    return object_call<Obj>(h, fn, args, [&](Obj& o) -> QZ_RESULT {
+        o.*f1 = v1;
+        o.*f2 = v2;
+        return QZ_OK;
+    });
+}
+template <class Obj, class T1, class O1, class T2, class O2>
+QZ_RESULT copy_fields_out(QZ_HANDLE h, const char* fn, T1 Obj::*f1, O1* out1, T2 Obj::*f2, O2* out2) {
+    return object_call<Obj>(h, fn, hx(h), [&](Obj& o) -> QZ_RESULT {
+        if (!out1 || !out2) return QZ_ERR_INVALID_PARAMETER;
+        *out1 = static_cast<O1>(o.*f1);
+        *out2 = static_cast<O2>(o.*f2);
+        return QZ_OK;
+    });
+}
+
 void dump(bool) {
     for (uint32_t i = 0; i < 6; ++i) {
         if (!st().table.is_open(i)) continue;
@@ -521,30 +573,13 @@ QZ_RESULT QZ_DISPLAY_ConnectWindowInput(QZ_HANDLE hInput, QZ_HANDLE hWin) {
 }
 
 QZ_RESULT QZ_DISPLAY_DisconnectWindowInput(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.input = QZ_INVALID_HANDLE;
-        return QZ_OK;
-    });
+    return put_field(hWin, __func__, hx(hWin), &Window::input, QZ_INVALID_HANDLE);
 }
 
-QZ_RESULT QZ_DISPLAY_EnableWindow(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.enabled = true;
-        return QZ_OK;
-    });
-}
-QZ_RESULT QZ_DISPLAY_DisableWindow(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.enabled = false;
-        return QZ_OK;
-    });
-}
+QZ_RESULT QZ_DISPLAY_EnableWindow(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::enabled, true); }
+QZ_RESULT QZ_DISPLAY_DisableWindow(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::enabled, false); }
 QZ_RESULT QZ_DISPLAY_GetWindowEnableStatus(QZ_HANDLE hWin, QZ_U32* pu32Status) {
-    return WIN(hWin, hx(hWin), {
-        if (!pu32Status) return QZ_ERR_INVALID_PARAMETER;
-        *pu32Status = w.enabled ? 1 : 0;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::enabled, pu32Status);  // 1 or 0
 }
 QZ_RESULT QZ_DISPLAY_EnableWindowMute(QZ_HANDLE hWin, QZ_U32 u32MuteFlags) {
     return WIN(hWin, qzsim::fmt("%s, 0x%x", hx(hWin).c_str(), u32MuteFlags), {
@@ -559,11 +594,7 @@ QZ_RESULT QZ_DISPLAY_DisableWindowMute(QZ_HANDLE hWin, QZ_U32 u32MuteFlags) {
     });
 }
 QZ_RESULT QZ_DISPLAY_SetWindowMuteColor(QZ_HANDLE hWin, const QZ_DISPLAY_Color_t* pstColor) {
-    return WIN(hWin, hx(hWin), {
-        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
-        w.mute_color = *pstColor;
-        return QZ_OK;
-    });
+    return copy_field_in(hWin, __func__, &Window::mute_color, pstColor);
 }
 QZ_RESULT QZ_DISPLAY_GetWindowMuteStatus(QZ_HANDLE hWin, QZ_U32* pu32MuteFlags, QZ_DISPLAY_Color_t* pstColor) {
     return WIN(hWin, hx(hWin), {
@@ -653,16 +684,10 @@ QZ_RESULT QZ_DISPLAY_ApplyWindowRect(QZ_HANDLE hWin) {
 }
 
 QZ_RESULT QZ_DISPLAY_UpdatePointToPoint(QZ_HANDLE hWin, QZ_U32 bEnable) {
-    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), {
-        w.p2p = bEnable != 0;
-        return QZ_OK;
-    });
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), &Window::p2p, bEnable != 0);
 }
 QZ_RESULT QZ_DISPLAY_UpdatePanorama(QZ_HANDLE hWin, QZ_U32 bEnable) {
-    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), {
-        w.panorama = bEnable != 0;
-        return QZ_OK;
-    });
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), bEnable), &Window::panorama, bEnable != 0);
 }
 QZ_RESULT QZ_DISPLAY_FreezeWindow(QZ_HANDLE hWin) {
     QZ_RESULT r = QZ_OK;
@@ -681,52 +706,25 @@ QZ_RESULT QZ_DISPLAY_FreezeWindow(QZ_HANDLE hWin) {
     }
     return TRACE(hx(hWin), r);
 }
-QZ_RESULT QZ_DISPLAY_UnFreezeWindow(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.frozen = false;
-        return QZ_OK;
-    });
-}
+QZ_RESULT QZ_DISPLAY_UnFreezeWindow(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::frozen, false); }
 
 QZ_RESULT QZ_DISPLAY_SetDisplayColor(QZ_HANDLE hDisp, const QZ_DISPLAY_Color_t* pstColor) {
-    return DISP(hDisp, hx(hDisp), {
-        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
-        d.color = *pstColor;
-        return QZ_OK;
-    });
+    return copy_field_in(hDisp, __func__, &Display::color, pstColor);
 }
 QZ_RESULT QZ_DISPLAY_GetDisplayColor(QZ_HANDLE hDisp, QZ_DISPLAY_Color_t* pstColor) {
-    return DISP(hDisp, hx(hDisp), {
-        if (!pstColor) return QZ_ERR_INVALID_PARAMETER;
-        *pstColor = d.color;
-        return QZ_OK;
-    });
+    return copy_field_out(hDisp, __func__, &Display::color, pstColor);
 }
 QZ_RESULT QZ_DISPLAY_SetWindowAlpha(QZ_HANDLE hWin, QZ_U32 u32Alpha) {
-    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Alpha), {
-        w.alpha = u32Alpha;
-        return QZ_OK;
-    });
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Alpha), &Window::alpha, u32Alpha);
 }
 QZ_RESULT QZ_DISPLAY_GetWindowAlpha(QZ_HANDLE hWin, QZ_U32* pu32Alpha) {
-    return WIN(hWin, hx(hWin), {
-        if (!pu32Alpha) return QZ_ERR_INVALID_PARAMETER;
-        *pu32Alpha = w.alpha;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::alpha, pu32Alpha);
 }
 QZ_RESULT QZ_DISPLAY_SetWindowZOrder(QZ_HANDLE hWin, QZ_U32 u32ZOrder) {
-    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32ZOrder), {
-        w.zorder = u32ZOrder;
-        return QZ_OK;
-    });
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32ZOrder), &Window::zorder, u32ZOrder);
 }
 QZ_RESULT QZ_DISPLAY_GetWindowZOrder(QZ_HANDLE hWin, QZ_U32* pu32ZOrder) {
-    return WIN(hWin, hx(hWin), {
-        if (!pu32ZOrder) return QZ_ERR_INVALID_PARAMETER;
-        *pu32ZOrder = w.zorder;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::zorder, pu32ZOrder);
 }
 
 QZ_RESULT QZ_DISPLAY_SetOutputTiming(QZ_HANDLE hDisp, QZ_DISPLAY_OutputTiming_t* pstTiming) {
@@ -778,19 +776,11 @@ QZ_RESULT QZ_DISPLAY_GetAttr(QZ_HANDLE hDisp, QZ_U32 eAttr, QZ_DISPLAY_AttrParam
     });
 }
 QZ_RESULT QZ_DISPLAY_SetPixelShift(QZ_HANDLE hDisp, QZ_S32 s32X, QZ_S32 s32Y) {
-    return DISP(hDisp, qzsim::fmt("%s, %d, %d", hx(hDisp).c_str(), s32X, s32Y), {
-        d.shift_x = s32X;
-        d.shift_y = s32Y;
-        return QZ_OK;
-    });
+    return put_fields(hDisp, __func__, qzsim::fmt("%s, %d, %d", hx(hDisp).c_str(), s32X, s32Y), &Display::shift_x, s32X,
+                      &Display::shift_y, s32Y);
 }
 QZ_RESULT QZ_DISPLAY_GetPixelShift(QZ_HANDLE hDisp, QZ_U32* pu32X, QZ_U32* pu32Y) {
-    return DISP(hDisp, hx(hDisp), {
-        if (!pu32X || !pu32Y) return QZ_ERR_INVALID_PARAMETER;
-        *pu32X = static_cast<QZ_U32>(d.shift_x);
-        *pu32Y = static_cast<QZ_U32>(d.shift_y);
-        return QZ_OK;
-    });
+    return copy_fields_out(hDisp, __func__, &Display::shift_x, pu32X, &Display::shift_y, pu32Y);
 }
 
 QZ_RESULT QZ_DISPLAY_GenerateTestPattern(QZ_HANDLE hHandle, QZ_U32 u32Mode, const void* pParams) {
@@ -878,80 +868,33 @@ QZ_RESULT QZ_DISPLAY_SetWindowPictureMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const 
     });
 }
 QZ_RESULT QZ_DISPLAY_GetWindowPictureMode(QZ_HANDLE hWin, QZ_DISPLAY_PictureModeParams_t* pst) {
-    return WIN(hWin, hx(hWin), {
-        if (!pst) return QZ_ERR_INVALID_PARAMETER;
-        *pst = w.picture;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::picture, pst);
 }
 QZ_RESULT QZ_DISPLAY_SetWindowColorTemperature(QZ_HANDLE hWin, const QZ_DISPLAY_ColorTemperature_t* pst) {
-    return WIN(hWin, hx(hWin), {
-        if (!pst) return QZ_ERR_INVALID_PARAMETER;
-        w.colortemp = *pst;
-        return QZ_OK;
-    });
+    return copy_field_in(hWin, __func__, &Window::colortemp, pst);
 }
 QZ_RESULT QZ_DISPLAY_GetWindowColorTemperature(QZ_HANDLE hWin, QZ_DISPLAY_ColorTemperature_t* pst) {
-    return WIN(hWin, hx(hWin), {
-        if (!pst) return QZ_ERR_INVALID_PARAMETER;
-        *pst = w.colortemp;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::colortemp, pst);
 }
 QZ_RESULT QZ_DISPLAY_SetNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level) {
-    return WIN(hWin, qzsim::fmt("%s, %u, %u", hx(hWin).c_str(), bEnable, u32Level), {
-        w.nr_enable = bEnable;
-        w.nr_level = u32Level;
-        return QZ_OK;
-    });
+    return put_fields(hWin, __func__, qzsim::fmt("%s, %u, %u", hx(hWin).c_str(), bEnable, u32Level), &Window::nr_enable,
+                      bEnable, &Window::nr_level, u32Level);
 }
 QZ_RESULT QZ_DISPLAY_GetNR(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Level) {
-    return WIN(hWin, hx(hWin), {
-        if (!pbEnable || !pu32Level) return QZ_ERR_INVALID_PARAMETER;
-        *pbEnable = w.nr_enable;
-        *pu32Level = w.nr_level;
-        return QZ_OK;
-    });
+    return copy_fields_out(hWin, __func__, &Window::nr_enable, pbEnable, &Window::nr_level, pu32Level);
 }
-QZ_RESULT QZ_DISPLAY_EnableGameMode(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.game = 1;
-        return QZ_OK;
-    });
-}
-QZ_RESULT QZ_DISPLAY_DisableGameMode(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.game = 0;
-        return QZ_OK;
-    });
-}
+QZ_RESULT QZ_DISPLAY_EnableGameMode(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::game, 1u); }
+QZ_RESULT QZ_DISPLAY_DisableGameMode(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::game, 0u); }
 QZ_RESULT QZ_DISPLAY_GetGameMode(QZ_HANDLE hWin, QZ_U32* pbEnable) {
-    return WIN(hWin, hx(hWin), {
-        if (!pbEnable) return QZ_ERR_INVALID_PARAMETER;
-        *pbEnable = w.game;
-        return QZ_OK;
-    });
+    return copy_field_out(hWin, __func__, &Window::game, pbEnable);
 }
 QZ_RESULT QZ_DISPLAY_EnableXVYCC(QZ_HANDLE hWin, QZ_U32 u32Format) {
-    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Format), {
-        w.xvycc = 1;
-        w.xvycc_format = u32Format;
-        return QZ_OK;
-    });
+    return put_fields(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Format), &Window::xvycc, 1u,
+                      &Window::xvycc_format, u32Format);
 }
-QZ_RESULT QZ_DISPLAY_DisableXVYCC(QZ_HANDLE hWin) {
-    return WIN(hWin, hx(hWin), {
-        w.xvycc = 0;
-        return QZ_OK;
-    });
-}
+QZ_RESULT QZ_DISPLAY_DisableXVYCC(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::xvycc, 0u); }
 QZ_RESULT QZ_DISPLAY_GetXVYCC(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Format) {
-    return WIN(hWin, hx(hWin), {
-        if (!pbEnable || !pu32Format) return QZ_ERR_INVALID_PARAMETER;
-        *pbEnable = w.xvycc;
-        *pu32Format = w.xvycc_format;
-        return QZ_OK;
-    });
+    return copy_fields_out(hWin, __func__, &Window::xvycc, pbEnable, &Window::xvycc_format, pu32Format);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 
 #include "basic_module.h"
 #include "display_compose.h"
+#include "timeline.h"
 
 namespace {
 
@@ -23,20 +24,14 @@ const char* const kTypeNames[kTypes] = {"ypbpr", "vga", "hdmi", "cvbs", "svideo"
 struct Port {
     bool present = false;
     uint64_t repeat_ms = 0;
-    std::vector<std::pair<uint64_t, uint32_t>> timeline;  // (at_ms, status), sorted
+    qzmodel::Timeline<uint32_t> timeline;  // (at_ms, status)
     QZ_EXTIN_VideoFormat_t format{};
     uint32_t avi_itc = 0;
     uint32_t scart_pin8 = 0;
     std::vector<uint16_t> ttx_lines;
 
     uint32_t status_at(uint64_t t) const {
-        if (repeat_ms) t %= repeat_ms;
-        uint32_t s = E_QZ_EXTIN_SIGNAL_NONE;
-        for (const auto& [at, st] : timeline) {
-            if (at > t) break;
-            s = st;
-        }
-        return s;
+        return qzmodel::timeline_at<uint32_t>(timeline, repeat_ms, t, E_QZ_EXTIN_SIGNAL_NONE);
     }
 };
 
@@ -98,10 +93,8 @@ void load_board(Extin& e) {
         Port& p = e.ports[it - std::begin(kTypeNames)][index];
         p.present = true;
         p.repeat_ms = in.at("repeat_ms").get<uint64_t>();
-        for (const auto& s : in.at("timeline"))
-            p.timeline.emplace_back(s.at("at_ms").get<uint64_t>(), s.at("status").get<uint32_t>());
-        std::stable_sort(p.timeline.begin(), p.timeline.end(),
-                         [](const auto& a, const auto& c) { return a.first < c.first; });
+        qzmodel::timeline_load(p.timeline, in.at("timeline"),
+                               [](const nlohmann::json& s) { return s.at("status").get<uint32_t>(); });
         QZ_EXTIN_VideoFormat_t& f = p.format;
         f.u16SizeofStructure = sizeof f;
         f.u32Width = in.at("width").get<uint32_t>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic_module.h"
+#include "timeline.h"
 
 namespace {
 
@@ -26,17 +27,9 @@ struct Pin {
 struct Drive {
     bool level = false;
     uint64_t repeat_ms = 0;
-    std::vector<std::pair<uint64_t, bool>> timeline;  // (at_ms, level), sorted
+    qzmodel::Timeline<bool> timeline;  // (at_ms, level)
 
-    bool pad_at(uint64_t t) const {
-        if (repeat_ms) t %= repeat_ms;
-        bool l = level;
-        for (const auto& [at, lv] : timeline) {
-            if (at > t) break;
-            l = lv;
-        }
-        return l;
-    }
+    bool pad_at(uint64_t t) const { return qzmodel::timeline_at(timeline, repeat_ms, t, level); }
 };
 
 struct Pins {};  // the open object; the pin state is the module's and outlives a Close
@@ -104,10 +97,8 @@ void load_board(Gpio& g) {
         Drive& d = g.drives[pin];
         d.level = in.at("level").get<int>() != 0;
         d.repeat_ms = in.at("repeat_ms").get<uint64_t>();
-        for (const auto& e : in.at("timeline"))
-            d.timeline.emplace_back(e.at("at_ms").get<uint64_t>(), e.at("level").get<int>() != 0);
-        std::stable_sort(d.timeline.begin(), d.timeline.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        qzmodel::timeline_load(d.timeline, in.at("timeline"),
+                               [](const nlohmann::json& e) { return e.at("level").get<int>() != 0; });
     }
 }
 

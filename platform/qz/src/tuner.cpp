@@ -92,6 +92,14 @@ template <class F> QZ_RESULT on_tuner(const char* fn, QZ_HANDLE h, unsigned v, F
     return r;
 }
 
+// A setter whose one value is stored in one field of the tuner.
+template <class T> QZ_RESULT set_field(const char* fn, QZ_HANDLE h, T Tuner::*field, T v) {
+    return on_tuner(fn, h, v, [field, v](Tuner& t) {
+        t.*field = v;
+        return QZ_OK;
+    });
+}
+
 void dump(bool all) {
     std::lock_guard<std::mutex> g(tmodel().mu);
     for (uint32_t i = 0; i < kTuners; ++i) {
@@ -308,16 +316,10 @@ QZ_RESULT QZ_TUNER_GetTpsInfo(QZ_HANDLE h, QZ_TUNER_TuneParams_t* p) {
 }
 
 QZ_RESULT QZ_TUNER_SetPower(QZ_HANDLE h, QZ_BOOL on) {
-    return on_tuner("QZ_TUNER_SetPower", h, on, [on](Tuner& t) {
-        t.power = on;
-        return QZ_OK;
-    });
+    return set_field("QZ_TUNER_SetPower", h, &Tuner::power, on);
 }
 QZ_RESULT QZ_TUNER_SetLoopThrough(QZ_HANDLE h, QZ_BOOL on) {
-    return on_tuner("QZ_TUNER_SetLoopThrough", h, on, [on](Tuner& t) {
-        t.loop_through = on;
-        return QZ_OK;
-    });
+    return set_field("QZ_TUNER_SetLoopThrough", h, &Tuner::loop_through, on);
 }
 QZ_RESULT QZ_TUNER_SetPlpGroupId(QZ_HANDLE h, QZ_U8 plp, QZ_U8 group) {
     return on_tuner("QZ_TUNER_SetPlpGroupId", h, plp, [plp, group](Tuner& t) {
@@ -327,16 +329,10 @@ QZ_RESULT QZ_TUNER_SetPlpGroupId(QZ_HANDLE h, QZ_U8 plp, QZ_U8 group) {
     });
 }
 QZ_RESULT QZ_TUNER_SetDemodType(QZ_HANDLE h, QZ_U8 type) {
-    return on_tuner("QZ_TUNER_SetDemodType", h, type, [type](Tuner& t) {
-        t.demod = type;
-        return QZ_OK;
-    });
+    return set_field("QZ_TUNER_SetDemodType", h, &Tuner::demod, type);
 }
 QZ_RESULT QZ_TUNER_SetTsSerial(QZ_HANDLE h, QZ_BOOL serial) {
-    return on_tuner("QZ_TUNER_SetTsSerial", h, serial, [serial](Tuner& t) {
-        t.ts_serial = serial;
-        return QZ_OK;
-    });
+    return set_field("QZ_TUNER_SetTsSerial", h, &Tuner::ts_serial, serial);
 }
 QZ_RESULT QZ_TUNER_Reset(QZ_HANDLE h, QZ_BOOL reset) {
     return on_tuner("QZ_TUNER_Reset", h, reset, [](Tuner&) { return QZ_OK; });

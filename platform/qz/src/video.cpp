@@ -221,14 +221,10 @@ QZ_RESULT QZ_VIDEO_DeInit(void) {
 QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
 
 QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
-    QZ_RESULT r = QZ_OK;
-    if (!st().lc.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!pstCaps) r = QZ_ERR_INVALID_PARAMETER;
-    else {
-        pstCaps->u32MaxDecoders = max_decoders();
-        pstCaps->u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
-    }
-    return st().traced(__func__, "", r);
+    return st().caps(__func__, pstCaps, [](QZ_VIDEO_Caps_t& c) {
+        c.u32MaxDecoders = max_decoders();
+        c.u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
+    });
 }
 
 QZ_RESULT QZ_VIDEO_Open(const QZ_VIDEO_PlayerAttr_t* pstAttr, QZ_HANDLE* phDec) {
@@ -293,13 +289,7 @@ QZ_RESULT QZ_VIDEO_Stop(QZ_HANDLE hDec) {
 }
 
 QZ_RESULT QZ_VIDEO_RegisterCallback(QZ_HANDLE hDec, const QZ_VIDEO_CallbackParams_t* pstCb) {
-    QZ_RESULT r = QZ_OK;
-    auto d = lookup(hDec, &r);
-    if (d) {
-        std::lock_guard<std::mutex> g(st().mu);
-        r = pstCb ? d->cb.add(pstCb->u32EventFlags, pstCb->pfCallback, hDec) : QZ_ERR_INVALID_PARAMETER;
-    }
-    return st().traced(__func__, qzsim::fmt("%s, 0x%x", hx(hDec).c_str(), pstCb ? pstCb->u32EventFlags : 0), r);
+    return st().register_callback(__func__, hDec, pstCb);
 }
 
 QZ_RESULT QZ_VIDEO_UnRegisterCallback(QZ_HANDLE hDec, QZ_U32 u32EventFlags) {

@@ -117,19 +117,11 @@ QZ_RESULT QZ_VMON_Stop(QZ_HANDLE hMon) {
 }
 
 QZ_RESULT QZ_VMON_RegisterCallback(QZ_HANDLE hMon, const QZ_VMON_CallbackParams_t* pstCb) {
-    return MON(hMon, qzsim::fmt("%s, 0x%x", hx(hMon).c_str(), pstCb ? pstCb->u32EventFlags : 0), {
-        if (!pstCb) return QZ_ERR_INVALID_PARAMETER;
-        return m.cb.add(pstCb->u32EventFlags, pstCb->pfCallback, hMon);
-    });
+    return st().register_callback(__func__, hMon, pstCb);
 }
 
 QZ_RESULT QZ_VMON_UnRegisterCallback(QZ_HANDLE hMon, QZ_U32 u32EventFlags) {
-    QZ_RESULT r = MON(hMon, qzsim::fmt("%s, 0x%x", hx(hMon).c_str(), u32EventFlags), {
-        m.cb.remove(u32EventFlags);
-        return QZ_OK;
-    });
-    if (r == QZ_OK) st().quiesce(hMon);
-    return r;
+    return st().unregister_callback(__func__, hMon, u32EventFlags);
 }
 
 QZ_RESULT QZ_VMON_EnableFastZap(QZ_HANDLE hMon, QZ_U8 bEnable) {
