@@ -245,37 +245,24 @@ void draw_window(const Window& w, uint32_t ow, uint32_t oh, uint32_t fw, uint32_
     }
 }
 
-QZ_RESULT window_call(QZ_HANDLE h, const char* fn, const std::string& args,
-                      const std::function<QZ_RESULT(Window&)>& body) {
-    QZ_RESULT r = QZ_OK;
-    auto w = lookup_window(h, &r);
-    if (w) {
-        std::lock_guard<std::mutex> g(st().mu);
-        r = body(*w);
-    }
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-QZ_RESULT display_call(QZ_HANDLE h, const char* fn, const std::string& args,
-                       const std::function<QZ_RESULT(Display&)>& body) {
-    QZ_RESULT r = QZ_OK;
-    auto d = lookup_display(h, &r);
-    if (d) {
-        std::lock_guard<std::mutex> g(st().mu);
-        r = body(*d);
-    }
-    qzsim::trace(kMod, fn, args, r);
-    return r;
-}
-#define WIN(h, args, ...) window_call(h, __func__, args, [&](Window & w) -> QZ_RESULT __VA_ARGS__)
-#define DISP(h, args, ...) display_call(h, __func__, args, [&](Display & d) -> QZ_RESULT __VA_ARGS__)
-
-// The calls that only store one field or read one back, on a window or a display.
+// Runs `body` on the window or display of `h` under the model's lock and traces the call.
 template <class Obj>
 QZ_RESULT object_call(QZ_HANDLE h, const char* fn, const std::string& args, const std::function<QZ_RESULT(Obj&)>& body) {
-    if constexpr (std::is_same_v<Obj, Window>) return window_call(h, fn, args, body);
-    else return display_call(h, fn, args, body);
+    QZ_RESULT r = QZ_OK;
+    std::shared_ptr<Obj> o;
+    if constexpr (std::is_same_v<Obj, Window>) o = lookup_window(h, &r);
+    else o = lookup_display(h, &r);
+    if (o) {
+        std::lock_guard<std::mutex> g(st().mu);
+        r = body(*o);
+    }
+    qzsim::trace(kMod, fn, args, r);
+    return r;
 }
+#define WIN(h, args, ...) object_call<Window>(h, __func__, args, [&](Window & w) -> QZ_RESULT __VA_ARGS__)
+#define DISP(h, args, ...) object_call<Display>(h, __func__, args, [&](Display & d) -> QZ_RESULT __VA_ARGS__)
+
+// The calls that only store one field or read one back, on a window or a display.
 // Stores `v`.
 template <class Obj, class T, class V>
 QZ_RESULT put_field(QZ_HANDLE h, const char* fn, const std::string& args, T Obj::*field, V v) {
