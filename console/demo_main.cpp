@@ -59,6 +59,10 @@ int plain_line_mode() {
     ::dup2(2, DEMO_STDERR);
     // Unbuffered, so that printed output and direct writes keep their order.
     setvbuf(stdout, nullptr, _IONBF, 0);
+    // Unbuffered input too: a script's Abort/Retry/Ignore question reads its answer
+    // straight from the descriptor, and must find the line that follows on the pipe
+    // rather than have it sitting in stdin's buffer.
+    setvbuf(stdin, nullptr, _IONBF, 0);
     std::printf("version 1\n");
     demo_variable_init_all();
     char buf[1024];

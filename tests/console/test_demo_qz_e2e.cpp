@@ -149,4 +149,24 @@ TEST(PlainMode, RunsLinesInOrderAndEndsAtEndOfInput) {
     EXPECT_NE(hint, std::string::npos) << out;
 }
 
+// A failing script step asks Abort/Retry/Ignore; in plain mode the answer is the
+// next line on standard input and must reach the question, not the command table.
+TEST(PlainMode, AScriptQuestionTakesItsAnswerFromTheNextLine) {
+    qztest::TempDevice device;
+    script_test::Scratch scratch;
+    const std::string link = scratch.dir() + "/qzcon";
+    ASSERT_EQ(::symlink(DEMO_QZ_PATH, link.c_str()), 0);
+    // The GPIO module is not initialised, so the step fails.
+    const std::string script = scratch.dir() + "/step.script";
+    qztest::write_file(script, "QZ_DEMO_SCRIPT_GPIO_SetOutput 0 16 1 0\n");
+    const auto r = qztest::run_program({link}, "runscript " + script + "\nI\nhelp help\n",
+                                       device.env(), 10000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    const size_t asked = r.out.find("next (A(bort)/R(etry)/I(gnore))?");
+    EXPECT_NE(asked, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("command [I] not found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("help Usage:", asked), std::string::npos) << r.out;
+}
+
 } // namespace
