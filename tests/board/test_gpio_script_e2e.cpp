@@ -1,32 +1,22 @@
 // GPIO output levels from a script file run with runscript at demo_qz, in plain line mode: the
 // levels 0 and 1 reach the API and print their pass blocks; a level the descriptor refuses
 // fails the load at its line, with the descriptor's hint, and nothing of the script runs.
-#include <unistd.h>
-
 #include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "console_run.h"
 #include "qztest.h"
 
 namespace {
 
+using qztest::count;
+using qztest::joined;
+
 const char kPassBlock[] = "\033[1;36m<<<[QZ DEMO PASS]: QZ_DEMO_SCRIPT_GPIO_SetOutput[";
 const char kAsk[] = "next (A(bort)/R(etry)/I(gnore))?";
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
 
 std::vector<std::string> gpio_calls(const qztest::TempDevice& dev) {
     std::vector<std::string> v;
@@ -38,13 +28,9 @@ std::vector<std::string> gpio_calls(const qztest::TempDevice& dev) {
 // Writes `lines` as <dev>/<name> and runs it with runscript in plain line mode.
 qztest::ProgramResult run_script(const qztest::TempDevice& dev, const std::string& name,
                                  const std::vector<std::string>& lines) {
-    const std::string demo_qz = qztest::build_dir() + "/console/demo_qz";
-    EXPECT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
-    const std::string console = dev.dir() + "/qzcon";  // no "demo_qz" in the name: plain line mode
-    EXPECT_EQ(0, ::symlink(demo_qz.c_str(), console.c_str()));
     const std::string path = dev.dir() + "/" + name;
     EXPECT_TRUE(qztest::write_file(path, joined(lines)));
-    return qztest::run_program({console}, "runscript " + path + "\n", dev.env(), 20000);
+    return qztest::run_console(dev, "runscript " + path + "\n", 20000);
 }
 
 TEST(GpioScript, LevelsZeroAndOneReachThePinAndPass) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_run.h"
 #include "demo_catalogue.h"
 #include "demo_main.h"
 #include "demo_operator.h"
@@ -46,11 +47,7 @@ struct ChildConsole {
     }
 } child_console;
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
+using qztest::count;
 
 TEST(RawConsole, PromptsRunsReportsAndRestoresTheTerminal) {
     qztest::TempDevice device;

@@ -18,6 +18,7 @@
 
 #include "demo_main.h"
 #include "dtv/qz_demo_tuner.h"
+#include "console_run.h"
 #include "qztest.h"
 
 namespace {
@@ -63,13 +64,9 @@ const std::vector<std::string> kMainRoadVerdicts = {
     "qz_demo_tuner QZ_DEMO_TUNER_DeInit pass",
 };
 
-std::vector<std::string> verdicts(const std::string& out) {
-    static const std::regex kVerdict(R"(\[AUTO_TEST\]\[([^\]]+)\]\[(\d+)\]\[([^\]]+)\]auto test (pass|fail))");
-    std::vector<std::string> v;
-    for (std::sregex_iterator i(out.begin(), out.end(), kVerdict), end; i != end; ++i)
-        v.push_back((*i)[1].str() + " " + (*i)[3].str() + " " + (*i)[4].str());
-    return v;
-}
+using qztest::count;
+using qztest::joined;
+using qztest::verdicts;
 
 // One program as the scan prints it, or as the fixture describes it.
 struct Program {
@@ -141,18 +138,6 @@ std::vector<Program> fixture_programs(const std::string& stream) {
         progs.push_back(r);
     }
     return progs;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
 }
 
 // ---------------------------------------------------------------- the main road

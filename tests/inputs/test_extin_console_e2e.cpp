@@ -3,10 +3,7 @@
 // shows the window muted (red) on the loss and shown again when the signal is stable; closing
 // stops the watch and tears the input and the window down. From lines on standard input and
 // from a script run with runscript.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -16,9 +13,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "console_run.h"
 #include "qztest.h"
 
 namespace {
+
+using qztest::count;
+using qztest::joined;
+using qztest::run_console;
 
 // Moments of the signal timeline after the input opens, and how late a 30 ms poll may see them
 // (generous: the sanitizer build and a busy machine are slower).
@@ -35,21 +37,9 @@ std::string drop_and_return() {
            ", \"status\": 1}, {\"at_ms\": " + std::to_string(kBackAt) + ", \"status\": 0}]";
 }
 
-struct Call {
-    uint64_t ms;
-    std::string fn, line;
-};
-
-std::vector<Call> calls(const qztest::TempDevice& dev) {
-    std::vector<Call> out;
-    for (const std::string& l : dev.trace_lines()) {
-        size_t a = l.find(' '), b = a == std::string::npos ? a : l.find(' ', a + 1);
-        size_t c = b == std::string::npos ? b : l.find('(', b);
-        if (c == std::string::npos) continue;
-        out.push_back({std::strtoull(l.c_str(), nullptr, 10), l.substr(b + 1, c - b - 1), l});
-    }
-    return out;
-}
+// One call of the model's trace.
+using Call = qztest::TraceCall;
+using qztest::trace_calls;
 
 // The calls of `fn` from `from` ms up to (not including) `to` ms.
 std::vector<Call> between(const std::vector<Call>& v, const std::string& fn, uint64_t from, uint64_t to) {
@@ -63,27 +53,6 @@ const Call* first(const std::vector<Call>& v, const std::string& fn) {
     for (const Call& c : v)
         if (c.fn == fn) return &c;
     return nullptr;
-}
-
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-qztest::ProgramResult run_console(const qztest::TempDevice& dev, const std::string& input) {
-    const std::string demo_qz = qztest::build_dir() + "/console/demo_qz";
-    EXPECT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
-    // A name without "demo_qz": the plain line mode.
-    const std::string console = dev.dir() + "/qzcon";
-    EXPECT_EQ(0, ::symlink(demo_qz.c_str(), console.c_str()));
-    return qztest::run_program({console}, input, dev.env(), 30000);
 }
 
 // The source road with a pause of `secs` while the source is open.
@@ -157,7 +126,7 @@ TEST_P(HdmiSource, MutesOnLossShowsWhenStableAndClosingTearsDown) {
         EXPECT_EQ(std::string::npos, out.find("next (A(bort)/R(etry)/I(gnore))?")) << out;
     }
 
-    const std::vector<Call> v = calls(dev);
+    const std::vector<Call> v = trace_calls(dev);
     const Call* open = first(v, "QZ_EXTIN_Open");
     const Call* close = first(v, "QZ_EXTIN_Close");
     ASSERT_NE(nullptr, open);
@@ -207,7 +176,7 @@ TEST(HdmiSourceNoSignal, IsMutedRedOnceNeverShownAndClosingTearsDown) {
     EXPECT_EQ(0u, count(r.out, "auto test fail")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("r= 0xff g=0x0 b=0x0")) << r.out;
 
-    const std::vector<Call> v = calls(dev);
+    const std::vector<Call> v = trace_calls(dev);
     const Call* open = first(v, "QZ_EXTIN_Open");
     const Call* close = first(v, "QZ_EXTIN_Close");
     ASSERT_NE(nullptr, open);

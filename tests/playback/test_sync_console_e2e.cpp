@@ -4,8 +4,6 @@
 // runscript. No console command reaches the sync auto test, so the road is its sequence made
 // of the catalogue's commands (install, debug level, start, resync, stop, uninstall; the
 // STC and PCR reads have no command of their own).
-#include <unistd.h>
-
 #include <map>
 #include <ostream>
 #include <regex>
@@ -14,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_run.h"
 #include "qztest.h"
 
 namespace {
@@ -23,14 +22,10 @@ const std::string kInstall = "QZ_SYNC_Install DVBC 786000 64 6875 0 0 0 0 0x353 
 // The same with no video codec: the video start refuses it.
 const std::string kInstallNoCodec = "QZ_SYNC_Install DVBC 786000 64 6875 0 0 0 0 0x353 0x353 0 0x354 2";
 
-// "tag function verdict" of every verdict line, in order.
-std::vector<std::string> verdicts(const std::string& out) {
-    static const std::regex kVerdict(R"(\[AUTO_TEST\]\[([^\]]+)\]\[(\d+)\]\[([^\]]+)\]auto test (pass|fail))");
-    std::vector<std::string> v;
-    for (std::sregex_iterator i(out.begin(), out.end(), kVerdict), end; i != end; ++i)
-        v.push_back((*i)[1].str() + " " + (*i)[3].str() + " " + (*i)[4].str());
-    return v;
-}
+using qztest::count;
+using qztest::joined;
+using qztest::run_console;
+using qztest::verdicts;
 
 std::vector<std::string> with_tag(const std::vector<std::string>& all, const std::string& tag) {
     std::vector<std::string> v;
@@ -47,33 +42,9 @@ bool in_order(const std::vector<std::string>& all, const std::vector<std::string
     return i == wanted.size();
 }
 
-size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + what.size())) ++n;
-    return n;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-}
-
-// One line of the model's trace: "<ms> <MODULE> <Function>(<args>) = <result>".
-struct Call {
-    std::string module, fn, line;
-};
-
-std::vector<Call> calls(const qztest::TempDevice& dev) {
-    std::vector<Call> out;
-    for (const std::string& l : dev.trace_lines()) {
-        size_t a = l.find(' '), b = a == std::string::npos ? a : l.find(' ', a + 1);
-        size_t c = b == std::string::npos ? b : l.find('(', b);
-        if (c == std::string::npos) continue;
-        out.push_back({l.substr(a + 1, b - a - 1), l.substr(b + 1, c - b - 1), l});
-    }
-    return out;
-}
+// One call of the model's trace.
+using Call = qztest::TraceCall;
+using qztest::trace_calls;
 
 long first_index(const std::vector<Call>& v, const std::string& fn, long from = 0) {
     for (size_t i = static_cast<size_t>(from); i < v.size(); ++i)
@@ -95,15 +66,6 @@ void expect_every_init_undone(const std::vector<Call>& v) {
         if (c.fn == "QZ_" + c.module + "_DeInit") --open[c.module];
     }
     for (const auto& [module, n] : open) EXPECT_EQ(n, 0) << module << " left initialised";
-}
-
-// demo_qz in plain line mode on `dev`: run through a name without "demo_qz".
-qztest::ProgramResult run_console(const qztest::TempDevice& dev, const std::string& input) {
-    const std::string demo_qz = qztest::build_dir() + "/console/demo_qz";
-    EXPECT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
-    const std::string console = dev.dir() + "/qzcon";
-    EXPECT_EQ(0, ::symlink(demo_qz.c_str(), console.c_str()));
-    return qztest::run_program({console}, input, dev.env(), 30000);
 }
 
 // ---------------------------------------------------------------- the main road
@@ -181,7 +143,7 @@ TEST_P(SyncRoad, PlaysTheDvbcProgrammeSyncsOnItsPcrAndTakesTheChainDown) {
         EXPECT_EQ(std::string::npos, out.find("next (A(bort)/R(etry)/I(gnore))?")) << out;
     }
 
-    const std::vector<Call> v = calls(dev);
+    const std::vector<Call> v = trace_calls(dev);
     // The programme plays: its first picture sets the window's input to the picture's size
     // before the sync starts.
     const long video = first_index(v, "QZ_VIDEO_Start");
@@ -258,7 +220,7 @@ TEST(SyncInstallFailure, ARefusedVideoStartUndoesTheChainAndTheNextInstallPlays)
                                           "qz_demo_tuner QZ_DEMO_TUNER_DeInit pass"}))
         << rest;
 
-    const std::vector<Call> v = calls(dev);
+    const std::vector<Call> v = trace_calls(dev);
     // The first install never reached the audio; the second did, once.
     size_t aout = 0;
     for (const Call& c : v) aout += c.fn == "QZ_AOUT_Init";
