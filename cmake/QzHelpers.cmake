@@ -5,12 +5,9 @@ function(qz_add_subdirs_if dir)
   endif()
 endfunction()
 
-# Adds every immediate child folder of <dir> that has a CMakeLists.txt (sorted).
-function(qz_add_subdirs dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-    return()
-  endif()
+# Adds every immediate child folder of <dir> (relative to the current source folder, "."
+# for itself) that has a CMakeLists.txt, in sorted order.
+function(qz_add_child_dirs dir)
   file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
@@ -18,6 +15,15 @@ function(qz_add_subdirs dir)
       add_subdirectory(${dir}/${child})
     endif()
   endforeach()
+endfunction()
+
+# Adds <dir> when it has a CMakeLists.txt of its own, else each of its child folders.
+function(qz_add_subdirs dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  else()
+    qz_add_child_dirs(${dir})
+  endif()
 endfunction()
 
 # Android libutils / liblog from Debian live in <libdir>/android.
