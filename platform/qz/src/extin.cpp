@@ -479,7 +479,8 @@ QZ_RESULT QZ_EXTIN_GetUserTVSystem(QZ_HANDLE hExtin, QZ_U32* peTvSystem) {
 
 QZ_RESULT QZ_EXTIN_GetAttr(QZ_HANDLE hExtin, QZ_U32 eAttr, QZ_EXTIN_Attr_t* pstAttr) {
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
-        if (!pstAttr || eAttr > E_QZ_EXTIN_GETATTR_VD_VTOTAL) return QZ_ERR_INVALID_PARAMETER;
+        // The record carries every attribute whatever the number asked for.
+        if (!pstAttr) return QZ_ERR_INVALID_PARAMETER;
         std::memset(pstAttr, 0, sizeof *pstAttr);
         pstAttr->u16SizeofStructure = sizeof *pstAttr;
         pstAttr->u16PhaseRange = 63;
