@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -29,9 +31,23 @@ struct Port {
     uint32_t avi_itc = 0;
     uint32_t scart_pin8 = 0;
     std::vector<uint16_t> ttx_lines;
+    qzmodel::Timeline<bool> cable;    // (at_ms on the device clock, plugged); empty: plugged
+    std::vector<uint32_t> read_cycle;  // statuses handed out one per read, round and round
+    QZ_RESULT open_error = QZ_OK;      // what Open answers
 
     uint32_t status_at(uint64_t t) const {
         return qzmodel::timeline_at<uint32_t>(timeline, repeat_ms, t, E_QZ_EXTIN_SIGNAL_NONE);
+    }
+    // Whether the cable is in at `t` (device clock), and since when.
+    bool plugged_at(uint64_t t, uint64_t* since) const {
+        bool in = true;
+        *since = 0;
+        for (const auto& [at, plugged] : cable) {
+            if (at > t) break;
+            if (plugged && !in) *since = at;
+            in = plugged;
+        }
+        return in;
     }
 };
 
@@ -51,6 +67,7 @@ struct Input {
     uint32_t mask = 0;
     QZ_EXTIN_Callback_t cb = nullptr;
     uint32_t last_status = E_QZ_EXTIN_SIGNAL_NONE;
+    size_t reads = 0;  // status reads, for a port with a read cycle
     size_t next_line = 0;
     uint64_t next_ttx_ms = 0;
 };
@@ -62,6 +79,8 @@ struct Extin {
     std::array<std::array<Port, kPortsPerType>, kTypes> ports{};
     std::vector<uint8_t> edid_sads;  // the audio descriptors of the HDMI EDID
     qzsim::Worker events;
+    uint64_t epoch_ms = 0;  // the cables' clock starts at the Init that starts the module
+    std::string board_error;
 };
 
 Extin& extin() {
@@ -76,20 +95,35 @@ QZ_RESULT traced(const char* function, const std::string& args, QZ_RESULT r) {
     return r;
 }
 
+// An unplugged port reads no signal; a plugged one follows its timeline from the later of the
+// open and the plug.
 uint32_t status_of(const Input& in) {
-    const Port& p = extin().ports[in.type][in.port];
-    return p.status_at(qzsim::now_ms() - in.opened_ms);
+    const Extin& e = extin();
+    const Port& p = e.ports[in.type][in.port];
+    const uint64_t now = qzsim::now_ms();
+    uint64_t since = 0;
+    if (!p.plugged_at(now - e.epoch_ms, &since)) return E_QZ_EXTIN_SIGNAL_NONE;
+    const uint64_t start = std::max(in.opened_ms, e.epoch_ms + since);
+    return p.status_at(now - start);
 }
 
-void load_board(Extin& e) {
+// False (with the key named in board_error) for a board the model cannot hold.
+bool load_board(Extin& e) {
     for (auto& t : e.ports) t.fill(Port{});
+    e.board_error.clear();
     const nlohmann::json& b = qzsim::board();
-    if (!b.contains("extin")) return;
+    if (!b.contains("extin")) return true;
+    size_t n = 0;
     for (const auto& in : b.at("extin").value("inputs", nlohmann::json::array())) {
+        const std::string key = "extin/inputs/" + std::to_string(n++);
         std::string name = in.at("type").get<std::string>();
         auto it = std::find(std::begin(kTypeNames), std::end(kTypeNames), name);
         uint32_t index = in.at("index").get<uint32_t>();
-        if (it == std::end(kTypeNames) || index >= kPortsPerType) continue;  // not a port of this chip
+        if (it == std::end(kTypeNames)) continue;  // not a port of this chip
+        if (index >= kPortsPerType) {
+            e.board_error = key + "/index: at most " + std::to_string(kPortsPerType) + " ports of a type";
+            return false;
+        }
         Port& p = e.ports[it - std::begin(kTypeNames)][index];
         p.present = true;
         p.repeat_ms = in.at("repeat_ms").get<uint64_t>();
@@ -108,7 +142,17 @@ void load_board(Extin& e) {
         p.avi_itc = in.at("avi_itc").get<uint32_t>();
         p.scart_pin8 = in.at("scart_pin8").get<uint32_t>();
         for (const auto& l : in.at("ttx_lines")) p.ttx_lines.push_back(l.get<uint16_t>());
+        qzmodel::timeline_load(p.cable, in.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
+        for (const auto& v : in.at("read_cycle")) {
+            if (!v.is_number_unsigned()) {
+                e.board_error = key + "/read_cycle: statuses are numbers from 0";
+                return false;
+            }
+            p.read_cycle.push_back(v.get<uint32_t>());
+        }
+        p.open_error = static_cast<QZ_RESULT>(in.at("open_error").get<int>());
     }
+    return true;
 }
 
 // The input of a handle, or the reason there is none.
@@ -230,7 +274,11 @@ QZ_RESULT QZ_EXTIN_Init(const QZ_EXTIN_InitParams_t* pstInitParams) {
         static std::once_flag registered;
         std::call_once(registered, [] { qzsim::display::register_source(Module::EXTIN, source_picture); });
         std::lock_guard<std::mutex> l(extin().mu);
-        load_board(extin());
+        extin().epoch_ms = qzsim::now_ms();
+        if (!load_board(extin())) {
+            std::fprintf(stderr, "board.json: %s\n", extin().board_error.c_str());
+            return QZ_ERR_INVALID_PARAMETER;
+        }
         extin().edid_sads.clear();
         return QZ_OK;
     });
@@ -272,12 +320,16 @@ QZ_RESULT QZ_EXTIN_Open(QZ_U32 eSourceType, QZ_U32 u32Index, QZ_HANDLE* phExtin)
         r = QZ_ERR_INVALID_PARAMETER;
     } else {
         bool present;
+        QZ_RESULT refused;
         {
             std::lock_guard<std::mutex> l(extin().mu);
             present = extin().ports[eSourceType][u32Index].present;
+            refused = extin().ports[eSourceType][u32Index].open_error;
         }
         if (!present) {
             r = QZ_ERR_NOT_AVAILABLE;
+        } else if (refused != QZ_OK) {
+            r = refused;
         } else {
             auto in = std::make_shared<Input>();
             in->type = eSourceType;
@@ -323,7 +375,12 @@ QZ_RESULT QZ_EXTIN_Close(QZ_HANDLE hExtin) {
 QZ_RESULT QZ_EXTIN_GetSignalStatus(QZ_HANDLE hExtin, QZ_U32* peStatus) {
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
         if (!peStatus) return QZ_ERR_INVALID_PARAMETER;
-        *peStatus = status_of(in);
+        const Port& p = extin().ports[in.type][in.port];
+        uint64_t since = 0;
+        if (!p.read_cycle.empty() && p.plugged_at(qzsim::now_ms() - extin().epoch_ms, &since))
+            *peStatus = p.read_cycle[in.reads++ % p.read_cycle.size()];
+        else
+            *peStatus = status_of(in);
         return QZ_OK;
     });
     return traced(__func__, hx(hExtin), r);
@@ -519,7 +576,8 @@ QZ_RESULT QZ_EXTIN_SetAttr(QZ_HANDLE hExtin, QZ_U32 u32Attr, void* pParam) {
         }
     } else {
         r = on_input(hExtin, kAll, [&](Input& in) {
-            if (u32Attr != QZ_EXTIN_SETATTR_VBI_INIT) return QZ_ERR_INVALID_PARAMETER;
+            // Every input attribute takes a record; a missing one is refused, never read.
+            if (u32Attr != QZ_EXTIN_SETATTR_VBI_INIT || !pParam) return QZ_ERR_INVALID_PARAMETER;
             in.vbi_config = true;
             return QZ_OK;
         });
@@ -552,6 +610,7 @@ QZ_RESULT QZ_EXTIN_RegisterCallback(QZ_HANDLE hExtin, const QZ_EXTIN_CallbackPar
 QZ_RESULT QZ_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask) {
     uint32_t index = 0;
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (u32EventMask == 0) return QZ_ERR_INVALID_PARAMETER;
         in.mask &= ~u32EventMask;
         if (in.mask == 0) in.cb = nullptr;
         index = in.type * kPortsPerType + in.port;
