@@ -88,7 +88,7 @@ std::vector<uint8_t> edid_build(const EdidSpec& spec) {
     b[21] = 121;   // 121 x 68 cm
     b[22] = 68;
     b[23] = 0x78;  // gamma 2.2
-    b[24] = 0x0A;  // RGB colour, the first detailed timing is the preferred one
+    b[24] = 0x0E;  // RGB colour, sRGB, the first detailed timing is the preferred one
     const uint8_t chroma[10] = {0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26, 0x0F, 0x50, 0x54};
     std::memcpy(b + 25, chroma, 10);
     b[35] = 0x21;  // 640x480@60, 800x600@60
@@ -116,12 +116,11 @@ std::vector<uint8_t> edid_build(const EdidSpec& spec) {
     uint8_t* x = b + 128;
     x[0] = 0x02;
     x[1] = 0x03;
-    x[3] = 0x70;  // underscan, basic audio, YCbCr 4:4:4 and 4:2:2
+    x[3] = 0xF1;  // underscan, basic audio, YCbCr 4:4:4 and 4:2:2; one native detailed timing
     size_t at = 4;
     std::vector<uint8_t> vics(spec.vics.begin(), spec.vics.begin() + std::min<size_t>(spec.vics.size(), 31));
     x[at++] = static_cast<uint8_t>((2 << 5) | vics.size());
-    for (size_t i = 0; i < vics.size(); ++i)
-        x[at++] = static_cast<uint8_t>(i == 0 && vics[i] < 65 ? vics[i] | 0x80 : vics[i]);  // the first is native
+    for (uint8_t v : vics) x[at++] = v;  // the native format is the detailed timing of the base block
     const size_t sads = std::min<size_t>(spec.sads.size() / 3, 10) * 3;
     x[at++] = static_cast<uint8_t>((1 << 5) | sads);
     for (size_t i = 0; i < sads; ++i) x[at++] = spec.sads[i];
@@ -131,6 +130,10 @@ std::vector<uint8_t> edid_build(const EdidSpec& spec) {
     const uint8_t speakers[4] = {(4 << 5) | 3, 0x01, 0x00, 0x00};  // front left and right
     std::memcpy(x + at, speakers, 4);
     at += 4;
+    // Video capability: selectable RGB and YCbCr ranges, IT and CE formats underscanned.
+    const uint8_t capability[3] = {(7 << 5) | 2, 0x00, 0xCA};
+    std::memcpy(x + at, capability, 3);
+    at += 3;
     x[2] = static_cast<uint8_t>(at);  // no detailed timings follow
     seal(x);
     return e;
