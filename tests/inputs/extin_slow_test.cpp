@@ -116,3 +116,28 @@ TEST(ExtinFunctionTest, WithoutASignalTheSoundStartsAfterEightSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The auto test shows the auto-test source (VGA) for 5 s and takes it down; its verdicts are
+// those of the flows it calls.
+TEST(ExtinAutoTest, ShowsVgaForFiveSecondsAndTakesItDown) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    QZ_DEMO_SCRIPT_EXTIN_VariableInit();
+    const uint64_t t0 = qzsim::now_ms();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Auto_Test_ExtIn_main(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(qzsim::now_ms() - t0, 5000u);
+    EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
+    EXPECT_GE(qztest::count(out, "[QZ_DEMO_EXTIN_Open]auto test pass"), 1u) << out;
+    EXPECT_GE(qztest::count(out, "[QZ_DEMO_EXTIN_DeInit]auto test pass"), 1u) << out;
+    size_t vga_open = 0;
+    for (const auto& c : qztest::trace_calls(dev))
+        if (c.fn == "QZ_EXTIN_Open" && c.line.find("(1, 0) = 0") != std::string::npos) ++vga_open;
+    EXPECT_EQ(vga_open, 1u);
+    EXPECT_EQ(_hExtinHandle[E_QZ_EXTIN_INPUTSOURCE_VGA], QZ_INVALID_HANDLE);
+}
+
+}  // namespace
