@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "display/qz_demo_display_script.h"
+#include "inputs/qz_demo_extin_offline.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -212,7 +213,9 @@ TEST(ExtinConsoleMonitor, MutesOnLossShowsWhenStableAndStopsOnDelete) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(0, 0, OPEN, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_Open(HDMI, 0, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect(1), 1u);
     const uint64_t t0 = qzsim::now_ms();
+    testing::internal::CaptureStdout();  // the offline task's lines
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 0, 0, OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 0, 0, OPEN), 0u)
         << "a second monitor on a running slot is refused";
@@ -232,9 +235,14 @@ TEST(ExtinConsoleMonitor, MutesOnLossShowsWhenStableAndStopsOnDelete) {
     EXPECT_TRUE(state_at(1200, &z)) << "muted after the loss";
     EXPECT_EQ(z, 1u);
     EXPECT_FALSE(state_at(1800, &z)) << "shown again";
+    EXPECT_EQ(_offlineCreate, 1) << "offline detection runs beside the monitor";
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread(HDMI, 0), 1u);
+    EXPECT_EQ(_offlineCreate, 0) << "and stops with it";
+    QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect(0);
     EXPECT_EQ(_stExtinWatchSignal[2].bExit, 1);
     EXPECT_EQ(_stExtinWatchSignal[2].hExtin, QZ_INVALID_HANDLE) << "the thread ended";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[OFFLINE DETECT]      HDMI  is CONNECTED"), std::string::npos) << out;
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_Close(HDMI, 0, OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_DeInit(), 1u);
     QZ_DEMO_SCRIPT_DISPLAY_CloseWindowHandle(0, 0, OPEN);
