@@ -90,6 +90,22 @@ TEST(ExtinAvi, InfoFramesCarryTheTimingsVicAndAValidChecksum) {
     QZ_EXTIN_DeInit();
 }
 
+TEST(ExtinAvi, DefaultPortsSendTheirTimingsVic) {
+    qztest::TempDevice dev;
+    ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
+    const uint8_t vics[3] = {16, 31, 95};  // 1080p60, 1080p50, 2160p30
+    for (uint32_t p = 0; p < 3; ++p) {
+        QZ_HANDLE h = QZ_INVALID_HANDLE;
+        ASSERT_EQ(QZ_EXTIN_Open(E_QZ_EXTIN_INPUTSOURCE_HDMI, p, &h), QZ_OK);
+        QZ_EXTIN_AviInfoFrame_t f{};
+        QZ_EXTIN_AviPacket_t pkt{};
+        ASSERT_EQ(QZ_EXTIN_HdmiGetAviInfoFrameData(h, &f, &pkt), QZ_OK);
+        EXPECT_EQ(pkt.au8Packet[7], vics[p]) << "port " << p;
+        QZ_EXTIN_Close(h);
+    }
+    QZ_EXTIN_DeInit();
+}
+
 std::atomic<int> g_event2{0};
 std::atomic<uint32_t> g_width{0}, g_height{0};
 
