@@ -219,6 +219,9 @@ TEST_F(DmxConsole, CommandsByLevelSlotAndCounter) {
         {"mode 1 without the notify flag is refused", 1,
          [] { return QZ_DEMO_SCRIPT_DMX_StartPolling(5, OPEN, 0, 0, E_QZ_DMX_SECT_MODE_NOTIFY); }, 0,
          "needs the notify flag", nullptr},
+        {"a section test count past one byte is refused", 1,
+         [] { return QZ_DEMO_SCRIPT_DMX_TestReciveSection(1502, 0xFFFFFFFFu); }, 0, "count 4294967295 exceeds 255",
+         nullptr},
         {"the unbound recorder attribute setter fails", 1, [] { return QZ_DEMO_SCRIPT_DMX_RecsSetAttr(); }, 0,
          "ASSERT FAIL", nullptr},
     };
