@@ -26,20 +26,6 @@ bool wait_count(const volatile QZ_U32* count, QZ_U32 above, unsigned total_ms) {
     }
 }
 
-QZ_DMX_OpenParams_t open_record(QZ_U32 type, QZ_U32 crc, QZ_DMX_Callback_pfn cb, void* user, QZ_U32 size) {
-    QZ_DMX_OpenParams_t op;
-    std::memset(&op, 0, sizeof op);
-    op.u16Size = 40;
-    op.u32Path = _eDmxPath;
-    op.eFilterType = type;
-    op.eCrcMode = crc;
-    op.pfnCallback = cb;
-    op.pUserParam = user;
-    op.u32BufferSize = size;
-    op.eSectMode = E_QZ_DMX_SECT_MODE_CALLBACK;
-    return op;
-}
-
 void dump_counted(QZ_DMX_CallbackParams_t* p, const char* fn) {
     if (!callback_ok(p, fn)) return;
     auto* count = static_cast<volatile QZ_U32*>(p->pUserParam);
@@ -141,38 +127,34 @@ QZ_S32 QZ_DEMO_DMX_Section(QZ_U32 pid, QZ_U32 m0, QZ_U32 m1, QZ_U32 k0, QZ_U32 k
     return 1;
 }
 
-QZ_S32 QZ_DEMO_DMX_Packet(QZ_U32 pid) {
+namespace {
+// The packet and PES flows: more than two items within the wait, each judged with a verdict.
+QZ_S32 counted_flow(const char* fn, QZ_U32 type, QZ_DMX_Callback_pfn cb, QZ_U32 size, QZ_U32 pid, unsigned wait_ms,
+                    const char* what) {
     volatile QZ_U32 count = 0;
     FilterGuard f;
-    auto op = open_record(E_QZ_DMX_FILTER_TYPE_PACKET, 0, _QZ_DEMO_DMX_PacketCallback, const_cast<QZ_U32*>(&count), 0x17800);
-    if (!open_pid_start(f, op, static_cast<QZ_U16>(pid), __FUNCTION__)) {
-        DMX_FAIL();
+    auto op = open_record(type, 0, cb, const_cast<QZ_U32*>(&count), size);
+    if (!open_pid_start(f, op, static_cast<QZ_U16>(pid), fn)) {
+        DTV_VERDICT_FAIL("qz_demo_dmx", __LINE__, fn);
         return 0;
     }
-    if (!wait_count(&count, 2, _u32DmxPacketWaitMs)) {
-        std::printf("Error! %s:%d wait Packet timeout!!!\n", __FUNCTION__, __LINE__);
-        DMX_FAIL();  // the packet flow judges itself like the PES flow
+    if (!wait_count(&count, 2, wait_ms)) {
+        std::printf("Error! %s:%d wait %s timeout!!!\n", fn, __LINE__, what);
+        DTV_VERDICT_FAIL("qz_demo_dmx", __LINE__, fn);  // the packet flow judges itself as the PES flow does
         return 0;
     }
-    DMX_PASS();
+    DTV_VERDICT_PASS("qz_demo_dmx", __LINE__, fn);
     return 1;
+}
+}  // namespace
+
+QZ_S32 QZ_DEMO_DMX_Packet(QZ_U32 pid) {
+    return counted_flow(__FUNCTION__, E_QZ_DMX_FILTER_TYPE_PACKET, _QZ_DEMO_DMX_PacketCallback, 0x17800, pid,
+                        _u32DmxPacketWaitMs, "Packet");
 }
 
 QZ_S32 QZ_DEMO_DMX_PES(QZ_U32 pid) {
-    volatile QZ_U32 count = 0;
-    FilterGuard f;
-    auto op = open_record(E_QZ_DMX_FILTER_TYPE_PES, 0, _QZ_DEMO_DMX_PesCallback, const_cast<QZ_U32*>(&count), 0x40000);
-    if (!open_pid_start(f, op, static_cast<QZ_U16>(pid), __FUNCTION__)) {
-        DMX_FAIL();
-        return 0;
-    }
-    if (!wait_count(&count, 2, 180 * 100)) {
-        std::printf("Error! %s:%d wait PES timeout!!!\n", __FUNCTION__, __LINE__);
-        DMX_FAIL();
-        return 0;
-    }
-    DMX_PASS();
-    return 1;
+    return counted_flow(__FUNCTION__, E_QZ_DMX_FILTER_TYPE_PES, _QZ_DEMO_DMX_PesCallback, 0x40000, pid, 180 * 100, "PES");
 }
 
 QZ_S32 QZ_DEMO_DMX_Packet_Test(QZ_U32 pid) {

@@ -66,15 +66,8 @@ void task_exit(QZ_DEMO_DMX_PollingParams_t* p, const char* name) {
 }
 
 QZ_DMX_OpenParams_t poll_open_record(QZ_U32 type, QZ_U32 crc, bool file_in, bool one_shot, QZ_U32 size, QZ_U32 mode) {
-    QZ_DMX_OpenParams_t op;
-    std::memset(&op, 0, sizeof op);
-    op.u16Size = 40;
-    op.u32Path = file_in ? kFilePath : kLivePath;
-    op.eFilterType = type;
-    op.eCrcMode = crc;
+    QZ_DMX_OpenParams_t op = open_record(type, crc, nullptr, nullptr, size, file_in ? kFilePath : kLivePath, mode);
     op.bOneShot = one_shot ? 1 : 0;
-    op.u32BufferSize = size;
-    op.eSectMode = mode;
     return op;
 }
 

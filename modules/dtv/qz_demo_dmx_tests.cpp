@@ -10,6 +10,9 @@
 
 #include "dtv_verdict.h"
 #include "qz_demo_dmx.h"
+#include "qz_demo_dmx_util.h"
+
+using qz_demo_dmx_util::open_record;
 
 namespace blk = qz_demo_blocks;
 
@@ -30,20 +33,6 @@ QZ_U32 verdict(bool pass, const char* fn, int line) {
     }
     std::printf("TestCase End.\n");
     return pass ? 1 : 0;
-}
-
-QZ_DMX_OpenParams_t open_record(QZ_U32 type, QZ_U32 crc, QZ_DMX_Callback_pfn cb, void* user, QZ_U32 size) {
-    QZ_DMX_OpenParams_t op;
-    std::memset(&op, 0, sizeof op);
-    op.u16Size = 40;
-    op.u32Path = _eDmxPath;
-    op.eFilterType = type;
-    op.eCrcMode = crc;
-    op.pfnCallback = cb;
-    op.pUserParam = user;
-    op.u32BufferSize = size;
-    op.eSectMode = E_QZ_DMX_SECT_MODE_CALLBACK;
-    return op;
 }
 
 // Stops and closes a filter; whether both succeeded (the callbacks can no longer run).

@@ -30,6 +30,22 @@ inline bool wait_flag(const volatile QZ_U8* flag, unsigned total_ms) {
     }
 }
 
+// A filter's open record, cleared first; data through the callback unless `mode` says else.
+inline QZ_DMX_OpenParams_t open_record(QZ_U32 type, QZ_U32 crc, QZ_DMX_Callback_pfn cb, void* user, QZ_U32 size,
+                                       QZ_U32 path = _eDmxPath, QZ_U32 mode = E_QZ_DMX_SECT_MODE_CALLBACK) {
+    QZ_DMX_OpenParams_t op;
+    std::memset(&op, 0, sizeof op);
+    op.u16Size = 40;
+    op.u32Path = path;
+    op.eFilterType = type;
+    op.eCrcMode = crc;
+    op.pfnCallback = cb;
+    op.pUserParam = user;
+    op.u32BufferSize = size;
+    op.eSectMode = mode;
+    return op;
+}
+
 inline void hexdump(const QZ_U8* p, QZ_U32 n) {
     for (QZ_U32 i = 0; i < n; ++i) {
         std::printf("%02x ", p[i]);
