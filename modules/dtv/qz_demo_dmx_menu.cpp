@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include "dtv_verdict.h"
@@ -42,20 +41,24 @@ int DEMO_DMX_main(void) {
     static char words[kWords][256];
     char first[256] = "";
     for (;;) {
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(0, &fds);
-        // Block until a line comes; end at the end of input.
-        int s = select(1, &fds, nullptr, nullptr, nullptr);
-        if (s < 0) {
-            if (errno == EINTR) continue;
-            return 0;
-        }
         std::printf("Command: %s\n", first);
+        std::fflush(stdout);
         char buf[256];
         std::memset(buf, 0, sizeof buf);
-        ssize_t n = read(0, buf, 255);
-        if (n <= 0) return 0;
+        // One line at a time, blocking; the end of input ends the menu. A line longer than
+        // 255 bytes keeps its first 255 and the rest is passed over.
+        size_t len = 0;
+        bool got = false;
+        for (;;) {
+            char c;
+            ssize_t n = read(0, &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got = true;
+            if (c == '\n') break;
+            if (len < 255) buf[len++] = c;
+        }
+        if (!got) return 0;
         split(buf, words);
         for (int i = 0; i < kWords - 1; ++i) std::printf("<%s>", words[i]);
         std::printf("<%s>\n", words[kWords - 1]);

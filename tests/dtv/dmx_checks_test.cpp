@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -321,3 +323,50 @@ TEST_F(DmxPolling, NotifiedStopReturnsAtOnceAndLongItemsAreCut) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- stand-alone menu
+namespace {
+
+// The menu in a child process with `input` on its standard input: what it printed and how it
+// ended (the exit status is the menu's result; a hang is killed after 20 s).
+std::pair<int, std::string> run_menu(const std::string& input) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return {-1, ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        alarm(20);
+        int r = DEMO_DMX_main();
+        std::fflush(stdout);
+        _exit(r);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) return {-1, ""};
+    close(in[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
+}  // namespace
+
+TEST(DmxMenu, EightWordsOverlongLinesAndTheEndOfInput) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the emulator cannot run a forked child's threads";
+    std::string longline(300, 'x');
+    auto [status, out] = run_menu("QZ_DMX_Help\na b c d e f g h i\n" + longline + "\n");
+    EXPECT_EQ(0, status);  // the end of input ends the menu
+    EXPECT_EQ(0u, out.rfind("Command: \n", 0)) << out.substr(0, 80);  // nothing before the first line
+    EXPECT_NE(std::string::npos, out.find("---------------------------------- DMX Help"));
+    EXPECT_NE(std::string::npos, out.find("Command: QZ_DMX_Help\n"));
+    EXPECT_NE(std::string::npos, out.find("<a><b><c><d><e><f><g><h>\n"));  // eight words are kept
+    EXPECT_NE(std::string::npos, out.find("<" + std::string(255, 'x') + ">"));
+}
