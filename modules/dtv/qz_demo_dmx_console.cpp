@@ -6,6 +6,7 @@
 
 #include "qz_demo_dmx.h"
 #include "qz_demo_dmx_util.h"
+#include "board/qz_demo_handle_family.h"
 
 namespace blk = qz_demo_blocks;
 using namespace qz_demo_dmx_util;
@@ -14,28 +15,14 @@ namespace {
 
 #define LVL _u8DmxDemoDbgLevel
 
-// A slot of one of the three tables of a kind (filters or recorders).
-struct Tables {
-    QZ_HANDLE* open;
-    QZ_HANDLE* get;
-    QZ_HANDLE* dup;
-    QZ_U32* get_cnt;
-    QZ_U32* dup_cnt;
-    QZ_U32 slots;
-};
-const Tables kFilt{_hDmxFiltOpen, _hDmxFiltGet, _hDmxFiltDup, _hDmxFiltGetCnt, _hDmxFiltDupCnt, QZ_DEMO_DMX_FILTER_SLOTS};
-const Tables kRec{_hDmxRecOpen, _hDmxRecGet, _hDmxRecDup, _hDmxRecGetCnt, _hDmxRecDupCnt, QZ_DEMO_DMX_REC_SLOTS};
-
-QZ_HANDLE* table_of(const Tables& t, QZ_DEMO_SCRIPT_HandleType_e type) {
-    switch (type) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return t.get;
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return t.dup;
-        default: return t.open;
-    }
-}
+// The filter and recorder tables in the board consoles' handle-table family.
+const qz_demo_family::Tables kFilt{"qz_demo_dmx", &_u8DmxDemoDbgLevel, QZ_DEMO_DMX_FILTER_SLOTS, _hDmxFiltOpen,
+                                   _hDmxFiltGet, _hDmxFiltDup, nullptr, _hDmxFiltGetCnt, _hDmxFiltDupCnt};
+const qz_demo_family::Tables kRec{"qz_demo_dmx", &_u8DmxDemoDbgLevel, QZ_DEMO_DMX_REC_SLOTS, _hDmxRecOpen,
+                                  _hDmxRecGet, _hDmxRecDup, nullptr, _hDmxRecGetCnt, _hDmxRecDupCnt};
 
 // A slot beyond the table never reaches it.
-bool slot_ok(const Tables& t, QZ_U32 index, const char* fn, int line) {
+bool slot_ok(const qz_demo_family::Tables& t, QZ_U32 index, const char* fn, int line) {
     if (index < t.slots) return true;
     if (LVL >= E_QZ_DEMO_DBG_LEVEL_ERR) {
         blk::err_begin(fn, line);
@@ -46,25 +33,16 @@ bool slot_ok(const Tables& t, QZ_U32 index, const char* fn, int line) {
 }
 
 // Family steps 1 and 2: the slot's handle, dumped at level 5.
-QZ_HANDLE pick(const Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type) {
-    QZ_HANDLE h = table_of(t, type)[index];
-    blk::dump_handle(LVL, index, static_cast<QZ_U32>(type), h);
-    return h;
+QZ_HANDLE pick(const qz_demo_family::Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type) {
+    return t.chosen(index, static_cast<QZ_U32>(type), "QZ_DEMO_SCRIPT_DMX", __LINE__);
 }
 
 // Family steps 4 and 5: 0 or 5 passes.
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(LVL, fn, line);
-        return 1;
-    }
-    blk::err_call(LVL, fn, line, call, r);
-    return 0;
-}
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return kFilt.judge(fn, line, call, r); }
 
 // One call on a slot's handle.
 template <class F>
-QZ_U32 on_slot(const Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line, const char* call,
+QZ_U32 on_slot(const qz_demo_family::Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line, const char* call,
                F&& body) {
     if (!slot_ok(t, index, fn, line)) return 0;
     QZ_HANDLE h = pick(t, index, type);
@@ -74,12 +52,12 @@ QZ_U32 on_slot(const Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, 
 // Closing with reference counting; a counted close of a counter at 0 is refused, as the
 // handle was never taken by the console and the counter must not wrap.
 template <class Close>
-QZ_U32 counted_close(const Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line,
+QZ_U32 counted_close(const qz_demo_family::Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line,
                      const char* call, Close&& close) {
     if (!slot_ok(t, index, fn, line)) return 0;
     QZ_HANDLE h = pick(t, index, type);
     if (type != E_QZ_DEMO_SCRIPT_HANDLE_OPEN) {
-        QZ_U32* cnt = (type == E_QZ_DEMO_SCRIPT_HANDLE_GET ? t.get_cnt : t.dup_cnt) + index;
+        QZ_U32* cnt = t.counter(index, static_cast<QZ_U32>(type));
         if (*cnt == 0) {
             blk::warn_text(LVL, fn, line, "[Warning] Handle counter is 0, nothing to close!!!\n");
             return 0;
@@ -95,7 +73,7 @@ QZ_U32 counted_close(const Tables& t, QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e 
         blk::err_call(LVL, fn, line, call, r);
         return 0;
     }
-    table_of(t, type)[index] = QZ_INVALID_HANDLE;
+    *t.slot(index, static_cast<QZ_U32>(type)) = QZ_INVALID_HANDLE;
     blk::pass(LVL, fn, line);
     return 1;
 }

@@ -104,11 +104,7 @@ QZ_S32 QZ_DEMO_DMX_Section(QZ_U32 pid, QZ_U32 m0, QZ_U32 m1, QZ_U32 k0, QZ_U32 k
     }
     _QZ_DEMO_DMX_BuildPattern6(m0, m1, pat.match);
     _QZ_DEMO_DMX_BuildPattern6(k0, k1, pat.mask);
-    std::printf("Pattern:");
-    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.match[i]);
-    std::printf("\nMask:");
-    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.mask[i]);
-    std::printf("\n");
+    print_pattern6(pat);
     if (!pattern_and_start(f, pat, 6, __FUNCTION__)) {
         DMX_FAIL();
         return 0;

@@ -148,11 +148,7 @@ QZ_S32 section_flow(const char* fn, bool notify, QZ_U32 pid, QZ_U32 m0, QZ_U32 m
     if ((r = QZ_DMX_SetPid(_hSecFilter, static_cast<QZ_U16>(pid))) != QZ_OK) return failed("QZ_DMX_SetPid", r);
     _QZ_DEMO_DMX_BuildPattern6(m0, m1, pat.match);
     _QZ_DEMO_DMX_BuildPattern6(k0, k1, pat.mask);
-    std::printf("Pattern:");
-    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.match[i]);
-    std::printf("\nMask:");
-    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.mask[i]);
-    std::printf("\n");
+    print_pattern6(pat);
     QZ_DMX_PatternParams_t pp;
     std::memset(&pp, 0, sizeof pp);
     pp.pu8Match = pat.match;

@@ -71,6 +71,15 @@ struct PatternArrays {
     }
 };
 
+// The six-byte pattern of the section flows as they show it.
+inline void print_pattern6(const PatternArrays& pat) {
+    std::printf("Pattern:");
+    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.match[i]);
+    std::printf("\nMask:");
+    for (int i = 0; i < 6; ++i) std::printf("%02x ", pat.mask[i]);
+    std::printf("\n");
+}
+
 // Stops and closes a filter on every way out of a flow.
 struct FilterGuard {
     QZ_HANDLE h = QZ_INVALID_HANDLE;
