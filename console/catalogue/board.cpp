@@ -1,5 +1,6 @@
-// Board peripherals and system services: the GPIO console commands.
+// Board peripherals and system services: the console commands of the board modules.
 #include "board/qz_demo_gpio.h"
+#include "board/qz_demo_pwm.h"
 #include "catalogue.h"
 
 namespace demo_symbols {
@@ -27,6 +28,18 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_GPIO_DisableInterrupt", QZ_DEMO_SCRIPT_GPIO_DisableInterrupt, nullptr, HT, U8, BOOL, PF);
     cmd("QZ_DEMO_SCRIPT_GPIO_SetDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel, nullptr, DLV);
+    // PWM
+    cmd("QZ_PWM_Test", QZ_DEMO_PWM_TEST, nullptr, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_PWM_Init", QZ_DEMO_SCRIPT_PWM_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PWM_DeInit", QZ_DEMO_SCRIPT_PWM_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PWM_Open", QZ_DEMO_SCRIPT_PWM_Open, nullptr, U32, U8);
+    cmd("QZ_DEMO_SCRIPT_PWM_Close", QZ_DEMO_SCRIPT_PWM_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PWM_GetHandle", QZ_DEMO_SCRIPT_PWM_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PWM_DupHandle", QZ_DEMO_SCRIPT_PWM_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetAttr", QZ_DEMO_SCRIPT_PWM_SetAttr, nullptr, U32, HT, U32, U32, U32, U32, U16, BOOL, BOOL,
+        BOOL, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols
