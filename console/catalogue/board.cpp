@@ -1,5 +1,6 @@
 // Board peripherals and system services: the console commands of the board modules.
 #include "board/qz_demo_gpio.h"
+#include "board/qz_demo_iic.h"
 #include "board/qz_demo_pwm.h"
 #include "catalogue.h"
 
@@ -40,6 +41,16 @@ void register_board() {
         BOOL, BOOL);
     cmd("QZ_DEMO_SCRIPT_PWM_SetDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel, nullptr, DLV);
+    // IIC
+    cmd("QZ_DEMO_SCRIPT_IIC_Init", QZ_DEMO_SCRIPT_IIC_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IIC_DeInit", QZ_DEMO_SCRIPT_IIC_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IIC_Open", QZ_DEMO_SCRIPT_IIC_Open, nullptr, U32, U8);
+    cmd("QZ_DEMO_SCRIPT_IIC_Close", QZ_DEMO_SCRIPT_IIC_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_IIC_GetHandle", QZ_DEMO_SCRIPT_IIC_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_IIC_DupHandle", QZ_DEMO_SCRIPT_IIC_DupHandle, nullptr, U32, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetSpeed", QZ_DEMO_SCRIPT_IIC_SetSpeed, nullptr, U32, HT, U32, PF);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDebugLevel, nullptr, U32, HT, LV);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols
