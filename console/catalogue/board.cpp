@@ -1,4 +1,5 @@
 // Board peripherals and system services: the console commands of the board modules.
+#include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
 #include "board/qz_demo_pwm.h"
@@ -51,6 +52,23 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_IIC_SetSpeed", QZ_DEMO_SCRIPT_IIC_SetSpeed, nullptr, U32, HT, U32, PF);
     cmd("QZ_DEMO_SCRIPT_IIC_SetDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDebugLevel, nullptr, U32, HT, LV);
     cmd("QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel, nullptr, DLV);
+    // FLASH
+    const auto FT = QZ_ENUM(QZ_FLASH_Type_e);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Init", QZ_DEMO_SCRIPT_FLASH_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_FLASH_DeInit", QZ_DEMO_SCRIPT_FLASH_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Open", QZ_DEMO_SCRIPT_FLASH_Open, nullptr, FT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Close", QZ_DEMO_SCRIPT_FLASH_Close, nullptr, FT, HT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_GetHandle", QZ_DEMO_SCRIPT_FLASH_GetHandle, nullptr, FT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_DupHandle", QZ_DEMO_SCRIPT_FLASH_DupHandle, nullptr, FT, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_FLASH_LoadEnv", QZ_DEMO_SCRIPT_FLASH_LoadEnv, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_StoreEnv", QZ_DEMO_SCRIPT_FLASH_StoreEnv, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetEnvVar", QZ_DEMO_SCRIPT_FLASH_SetEnvVar, nullptr, FT, HT, STR, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Read", QZ_DEMO_SCRIPT_FLASH_Read, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Write", QZ_DEMO_SCRIPT_FLASH_Write, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Erase", QZ_DEMO_SCRIPT_FLASH_Erase, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Upgrade", QZ_DEMO_SCRIPT_FLASH_Upgrade, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols
