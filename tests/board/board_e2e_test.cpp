@@ -60,4 +60,17 @@ TEST(BoardPrompt, CardTestThenTheCardIsPulled) {
     EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
 }
 
+TEST(BoardScript, TheRtcSetInOneProcessIsReadInTheNext) {
+    qztest::TempDevice dev;
+    qztest::ProgramResult set = qztest::run_console(dev, "QZ_DEMO_SCRIPT_PM_Init 1 70\nQZ_DEMO_SCRIPT_PM_RtcSetTime 1000000000\n");
+    ASSERT_TRUE(set.exited_ok()) << set.out << set.err;
+    qztest::ProgramResult r = qztest::run_console(
+        dev, "QZ_DEMO_SCRIPT_PM_Init 1 70\nQZ_DEMO_SCRIPT_PM_SetDemoDebugLevel 3\nQZ_DEMO_SCRIPT_PM_RtcGetTime\n");
+    size_t at = r.out.find("u32SysTime:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    unsigned long t = std::stoul(r.out.substr(at + 11));
+    EXPECT_GE(t, 1000000000u);
+    EXPECT_LT(t, 1000000000u + 60);
+}
+
 }  // namespace

@@ -122,19 +122,4 @@ TEST(PmDemo, AnEnabledRtcMatchWakesFirst) {
     teardown();
 }
 
-TEST(PmConsole, TheRtcOffsetIsSeenByASecondProcess) {
-    qztest::TempDevice dev;
-    QZ_PM_InitParams_t init = QZ_DEMO_PM_InitRecord(0x49, 0x46, 1);
-    ASSERT_EQ(QZ_PM_Init(&init), QZ_OK);
-    ASSERT_EQ(QZ_PM_RtcSetTime(1000000000u), QZ_OK);
-    teardown();
-    qztest::ProgramResult r = qztest::run_console(
-        dev, "QZ_DEMO_SCRIPT_PM_Init 1 70\nQZ_DEMO_SCRIPT_PM_SetDemoDebugLevel 3\nQZ_DEMO_SCRIPT_PM_RtcGetTime\n");
-    size_t at = r.out.find("u32SysTime:");
-    ASSERT_NE(at, std::string::npos) << r.out;
-    unsigned long t = std::stoul(r.out.substr(at + 11));
-    EXPECT_GE(t, 1000000000u);
-    EXPECT_LT(t, 1000000000u + 60);
-}
-
 }  // namespace
