@@ -382,9 +382,21 @@ QZ_S32 DEMO_AUDIO_main(QZ_S32 argc, char** argv) {
         if (s < 0 && errno != EINTR) return 0;
         if (s <= 0) continue;
         std::printf("Command: %s\n", first);
+        // One line of up to 255 bytes (the rest of a longer line is the next one), read a byte
+        // at a time so that the lines after it stay for the next reads and the tests' questions.
         char buf[256] = {0};
-        ssize_t n = read(0, buf, 255);
-        if (n <= 0) return 0;  // end of input
+        size_t n = 0;
+        bool ended = false;
+        while (n < 255) {
+            ssize_t r = read(0, buf + n, 1);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                ended = true;
+                break;
+            }
+            if (buf[n++] == '\n') break;
+        }
+        if (ended && n == 0) return 0;  // end of input
         _QZ_DEMO_SYNC_SplitWords(buf, words, 10);
         for (int i = 0; i < 9; ++i) std::printf("<%s>", words[i]);
         std::printf("<%s>\n", words[9]);
