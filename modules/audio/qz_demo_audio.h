@@ -57,6 +57,7 @@ QZ_U32 QZ_ModuleTest_AOUT_InstallEnv(QZ_U16 u16Path, QZ_U32 u32Unused1, QZ_U32 u
 QZ_U32 QZ_ModuleTest_AOUT_UninstallEnv(void);
 QZ_U32 _QZ_DEMO_AUDIO_InstallEnvArgs(char** ppszArgs);
 QZ_S32 _QZ_DEMO_AUDIO_GetEnvId(const char* pszName);
+bool _QZ_DEMO_AUDIO_StartDMX(QZ_U32 u32FilterType, QZ_U16 u16Pid, QZ_HANDLE* phFilter);
 void _QZ_DEMO_AUDIO_EventNotify(QZ_HANDLE hAud, QZ_U32 u32Event, QZ_U32* pu32Param);
 
 // ---------------------------------------------------------------- output settings

@@ -29,31 +29,6 @@ namespace {
 // close it; an output installed for other users stays).
 bool _bAudAdOpenedAout = false;
 
-// The AD filter on the live path of decoder 0.
-bool start_ad_filter(QZ_U32 u32Pid) {
-    static const char* const kName = "_QZ_DEMO_AUDIO_StartDMX";
-    QZ_DMX_OpenParams_t attr{};
-    attr.u16Size = sizeof(attr);
-    attr.u32Path = QZ_VIDEO_LIVE_PATH_0;
-    attr.eFilterType = E_QZ_DMX_FILTER_TYPE_AD;
-    QZ_RESULT r = QZ_DMX_Open(&attr, &_hAudAdDmxFilter);
-    if (r != QZ_OK) {
-        _hAudAdDmxFilter = QZ_INVALID_HANDLE;
-        std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_Open(audio path)!\033[m\n", r, kName, __LINE__);
-        return false;
-    }
-    QZ_U16 pid = static_cast<QZ_U16>(u32Pid & 0x1FFF);
-    if ((r = QZ_DMX_SetPid(_hAudAdDmxFilter, pid)) != QZ_OK) {
-        std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_SetPid(pid = 0x%x)!\033[m\n", r, kName, __LINE__, pid);
-        return false;
-    }
-    if ((r = QZ_DMX_Start(_hAudAdDmxFilter)) != QZ_OK) {
-        std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_Start()!\033[m\n", r, kName, __LINE__);
-        return false;
-    }
-    return true;
-}
-
 void stop_ad_filter() {
     if (_hAudAdDmxFilter == QZ_INVALID_HANDLE) return;
     QZ_DMX_Stop(_hAudAdDmxFilter);
@@ -161,7 +136,7 @@ QZ_U32 QZ_DEMO_AUDIO_AD_Start(QZ_U32 u32Pid, QZ_U32 u32StreamType) {
         FAIL(__FUNCTION__);
         return 0;
     }
-    if (!start_ad_filter(u32Pid)) {
+    if (!_QZ_DEMO_AUDIO_StartDMX(E_QZ_DMX_FILTER_TYPE_AD, static_cast<QZ_U16>(u32Pid), &_hAudAdDmxFilter)) {
         std::printf("[ERROR] %s(%d) failed to _QZ_DEMO_AUDIO_StartDMX(...)!\n", __FUNCTION__, __LINE__);
         FAIL(__FUNCTION__);
         return 0;
