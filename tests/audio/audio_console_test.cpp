@@ -415,4 +415,16 @@ TEST(AudioMenu, RunsItsWordsAndEndsWithItsInput) {
     EXPECT_NE(out.find("[QZ_ModuleTest_AUDIO_UninstallEnv]auto test pass"), std::string::npos) << out;
 }
 
+TEST(AudioMenu, BadAnswersAndLongLinesGiveALineAndNoHang) {
+    qztest::TempDevice dev;
+    std::string long_line(300, 'x');
+    std::string out = run_menu("TestDtv\nabc\n" + long_line + "\nTestAd\n");
+    EXPECT_NE(out.find("please enter audio path "), std::string::npos);
+    EXPECT_NE(out.find("not a number: abc"), std::string::npos) << out;
+    EXPECT_EQ(out.find("audio test dtv begin"), std::string::npos);
+    // A line over 255 bytes is read as two lines; the AD test then meets the end of input.
+    EXPECT_NE(out.find("<" + std::string(255, 'x') + ">"), std::string::npos);
+    EXPECT_NE(out.find("no answer"), std::string::npos) << out;
+}
+
 }  // namespace
