@@ -46,11 +46,13 @@ std::string md5_hex(const void* p, size_t n) {
     return s;
 }
 
-Decoded decode_pid(uint16_t pid, AVCodecID id) {
+// `decoder`: libavcodec's decoder by name (the model's fixed-point AC-3 decoder).
+Decoded decode_pid(uint16_t pid, const char* decoder) {
     Decoded out;
     auto ts = tstest::read_all(tstest::source_dir() + kStream);
     auto data = tstest::read_pid(ts, pid, 0x1FFF);
-    const AVCodec* dec = avcodec_find_decoder(id);
+    const AVCodec* dec = avcodec_find_decoder_by_name(decoder);
+    AVCodecID id = dec->id;
     AVCodecContext* ctx = avcodec_alloc_context3(dec);
     avcodec_open2(ctx, dec, nullptr);
     AVCodecParserContext* parser = av_parser_init(id);
@@ -161,7 +163,7 @@ size_t first_sound(const std::vector<int16_t>& pcm) {
 }
 
 TEST(AudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
-    Decoded d = decode_pid(852, AV_CODEC_ID_AC3);
+    Decoded d = decode_pid(852, "ac3_fixed");
     auto want = fixture_md5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(d.md5, want);
@@ -170,7 +172,7 @@ TEST(AudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
 // The DTV environment playing PID 852 on path 0, and a started capture of source 10.
 class Capture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ref_ = new Decoded(decode_pid(852, AV_CODEC_ID_AC3)); }
+    static void SetUpTestSuite() { ref_ = new Decoded(decode_pid(852, "ac3_fixed")); }
     void SetUp() override {
         ASSERT_EQ(QZ_ModuleTest_AUDIO_InstallEnv("DTV", "DVBC", "786000", "64", "6875"), 1u);
         ASSERT_EQ(QZ_DEMO_AUDIO_Start(0, 852, 2), 1u);

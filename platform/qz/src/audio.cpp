@@ -134,8 +134,16 @@ AVCodecID codec_id(uint32_t codec, const uint8_t* p, size_t n) {
     }
 }
 
+// The fixed-point decoder where libavcodec has one: it gives the same samples on every
+// platform (the float ones differ in the last bit between instruction sets).
+const AVCodec* find_decoder(AVCodecID id) {
+    const char* fixed = id == AV_CODEC_ID_AC3 ? "ac3_fixed" : id == AV_CODEC_ID_AAC ? "aac_fixed" : nullptr;
+    const AVCodec* dec = fixed ? avcodec_find_decoder_by_name(fixed) : nullptr;
+    return dec ? dec : avcodec_find_decoder(id);
+}
+
 bool open_codec(Codec& c, AVCodecID id) {
-    const AVCodec* dec = avcodec_find_decoder(id);
+    const AVCodec* dec = find_decoder(id);
     if (!dec) return false;
     c.ctx = avcodec_alloc_context3(dec);
     c.pkt = av_packet_alloc();
