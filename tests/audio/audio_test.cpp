@@ -94,6 +94,33 @@ protected:
     qztest::TempDevice dev_;
 };
 
+std::atomic<int> g_es_empty{0}, g_pcm_empty{0};
+void on_empty(QZ_HANDLE, QZ_U32 event, QZ_U32*) {
+    if (event == QZ_AUDIO_EVENT_ES_EMPTY) ++g_es_empty;
+    if (event == QZ_AUDIO_EVENT_PCM_EMPTY) ++g_pcm_empty;
+}
+
+TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
+    QZ_AUDIO_OpenParams_t open{};
+    open.u16Size = sizeof(open);
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_AUDIO_Open(&open, &h), QZ_OK);
+    QZ_AUDIO_CallbackParams_t cb = {QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY, on_empty, 0};
+    ASSERT_EQ(QZ_AUDIO_RegisterCallback(h, &cb), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
+    g_es_empty = g_pcm_empty = 0;
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
+    for (size_t i = 0; i < 3; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
+    for (int i = 0; i < 200 && g_pcm_empty == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(g_es_empty.load(), 1);
+    EXPECT_EQ(g_pcm_empty.load(), 1);
+    ASSERT_EQ(QZ_AUDIO_UnRegisterCallback(h, QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
+}
+
 TEST_F(Audio, AttributesWriteExactlyTheirSizeAndFollowTheStream) {
     QZ_AUDIO_OpenParams_t open{};
     open.u16Size = sizeof(open);

@@ -81,6 +81,7 @@ struct Decoder {
     uint32_t status = 0;  // 0 idle, 1 decoding, 2 the last data did not decode
     uint64_t last_data_ms = 0;
     bool status_sent = false;
+    bool dry_sent = false;  // the buffer-empty events of the current dry spell went out
     bool ad_enabled = false;
     uint64_t detect_done_ms = 0;  // 0: no detection running
     std::map<uint32_t, uint32_t> attrs;  // what was set, read back
@@ -92,6 +93,7 @@ struct Decoder {
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, kSlots) {}
+    qzsim::Worker dry_watch;  // reports the buffers running empty; started with such a callback
 };
 
 State& st() {
@@ -303,6 +305,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         if (bitrate) d->bit_rate = bitrate;
         d->es_level = static_cast<uint32_t>(n);
         d->last_data_ms = qzsim::now_ms();
+        d->dry_sent = false;
         d->frames += frames;
         d->decode_errors += errors;
         d->status = frames ? 1 : (errors ? 2 : d->status);
@@ -320,6 +323,42 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             QZ_U32 ok = 1;
             fn(h, QZ_AUDIO_EVENT_DEC_STATUS, &ok);
         });
+    }
+}
+
+// A started decoder whose input has stopped coming has emptied its buffers: once per dry
+// spell, the ES and then the PCM buffer-empty events.
+void watch_dry(qzsim::Worker& w) {
+    while (w.wait_for(50)) {
+        struct Ev {
+            uint32_t slot;
+            QZ_AUDIO_EventCallback fn;
+            QZ_HANDLE h;
+            QZ_U32 event;
+        };
+        std::vector<Ev> evs;
+        uint64_t now = qzsim::now_ms();
+        for (uint32_t i = 0; i < kSlots; ++i) {
+            auto d = st().table.at(i);
+            if (!d) continue;
+            std::lock_guard<std::mutex> g(st().mu);
+            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms || now - d->last_data_ms < kDryAfterMs)
+                continue;
+            d->dry_sent = true;
+            if (!d->cb.fn) continue;
+            if (d->cb.flags & QZ_AUDIO_EVENT_ES_EMPTY) evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_ES_EMPTY});
+            if (d->cb.flags & QZ_AUDIO_EVENT_PCM_EMPTY)
+                evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_PCM_EMPTY});
+        }
+        for (const Ev& e : evs) {
+            auto fn = e.fn;
+            QZ_HANDLE h = e.h;
+            QZ_U32 ev = e.event;
+            qzsim::post_callback(kMod, e.slot, [fn, h, ev] {
+                QZ_U32 param = 0;
+                fn(h, ev, &param);
+            });
+        }
     }
 }
 
@@ -457,6 +496,7 @@ QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit) {
 
 QZ_RESULT QZ_AUDIO_DeInit(void) {
     return st().deinit(__func__, [] {
+        st().dry_watch.stop();
         for (uint32_t i = 0; i < kSlots; ++i) {
             if (auto d = st().table.at(i)) detach(d);
             qzsim::quiesce_callbacks(kMod, i);
@@ -587,7 +627,11 @@ QZ_RESULT QZ_AUDIO_EnableAd(QZ_HANDLE hAud, QZ_U8 bEnable) {
 }
 
 QZ_RESULT QZ_AUDIO_RegisterCallback(QZ_HANDLE hAud, const QZ_AUDIO_CallbackParams_t* pstCb) {
-    return st().register_callback(__func__, hAud, pstCb);
+    QZ_RESULT r = st().register_callback(__func__, hAud, pstCb);
+    if (r == QZ_OK && (pstCb->u32EventFlags & (QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY)) &&
+        !st().dry_watch.running())
+        st().dry_watch.start("qz-audio-dry", watch_dry);
+    return r;
 }
 QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
     return st().unregister_callback(__func__, hAud, u32EventFlags);
