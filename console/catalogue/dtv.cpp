@@ -2,6 +2,7 @@
 // module tests.
 #include "catalogue.h"
 #include "dtv/qz_demo_dmx.h"
+#include "dtv/qz_demo_dsc.h"
 #include "dtv/qz_demo_tuner.h"
 
 namespace demo_symbols {
@@ -45,6 +46,35 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_TUNER_Reset", QZ_DEMO_SCRIPT_TUNER_Reset, nullptr, U32, HT, BOOL, PF);
         cmd("QZ_DEMO_SCRIPT_TUNER_SetDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDebugLevel, nullptr, LV);
         cmd("QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel, nullptr, DLV);
+    }
+    // DSC
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_DSC_Connect", QZ_DEMO_DSC_ConnectAv, nullptr, U32, U16, U16, U32);
+        cmd("QZ_DSC_Disconnect", QZ_DEMO_DSC_DisconnectAv, nullptr);
+        cmd("QZ_DSC_SetCW", QZ_DEMO_DSC_SetCw, nullptr, STR, STR, U32);
+        cmd("QZ_DSC_SetIV", QZ_DEMO_DSC_SetIv, nullptr, STR, STR, U32);
+        cmd("QZ_DSC_Dbg", QZ_DEMO_DSC_SetDebug, nullptr, U32);
+        cmd("QZ_DSC_Dump", QZ_DEMO_DSC_DumpInfo, nullptr, BOOL);
+        cmd("QZ_DSC_Help", QZ_DEMO_DSC_Help, nullptr);
+        cmd("QZ_ModuleTest_DSC_InstallEnv", QZ_ModuleTest_DSC_InstallEnv, nullptr, STR, STR, STR, STR, U32, U32, U32,
+            U32, U32, U32, U32, U32, U32);
+        cmd("QZ_ModuleTest_DSC_UninstallEnv", QZ_ModuleTest_DSC_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_Init", QZ_DEMO_SCRIPT_DSC_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_DeInit", QZ_DEMO_SCRIPT_DSC_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_Open", QZ_DEMO_SCRIPT_DSC_Open, nullptr, U32, U8, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_DupHandle", QZ_DEMO_SCRIPT_DSC_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_DSC_Close", QZ_DEMO_SCRIPT_DSC_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_Connect", QZ_DEMO_SCRIPT_DSC_Connect, nullptr, HT, U32, U16);
+        cmd("QZ_DEMO_SCRIPT_DSC_Disconnect", QZ_DEMO_SCRIPT_DSC_Disconnect, nullptr, HT, U32, U16);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetIv", QZ_DEMO_SCRIPT_DSC_SetIv, nullptr, HT, U32, STR, STR, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_DumpInfo", QZ_DEMO_SCRIPT_DSC_DumpInfo, nullptr, U8);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetDebugLevel", QZ_DEMO_SCRIPT_DSC_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetCw", QZ_DEMO_SCRIPT_DSC_SetCw, nullptr, HT, U32, STR, STR, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel, nullptr, DLV);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetAttr", QZ_DEMO_SCRIPT_DSC_SetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DSC_ParamType_e), U32,
+            U32, STR);
     }
 }
 

@@ -6,6 +6,7 @@
 //    number is payload bytes 2 to 5), counting up by one from 0;
 //  - a PAT and a PMT naming them, and a PCR on PID 0x1DF0, at a constant multiplex rate.
 // Usage: tsgen OUTPUT.ts [SECONDS]
+// With --scramble it writes a scrambled copy of a clear stream instead (scramble.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "scramble.h"
 #include "ts.h"
 
 namespace {
@@ -67,6 +69,7 @@ std::vector<uint8_t> pes(uint32_t number, size_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--scramble") == 0) return scramble_main(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS]\n");
         return 2;
