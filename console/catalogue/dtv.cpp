@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_dsc.h"
+#include "dtv/qz_demo_si.h"
 #include "dtv/qz_demo_tuner.h"
 
 namespace demo_symbols {
@@ -75,6 +76,30 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel, nullptr, DLV);
         cmd("QZ_DEMO_SCRIPT_DSC_SetAttr", QZ_DEMO_SCRIPT_DSC_SetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DSC_ParamType_e), U32,
             U32, STR);
+    }
+    // SI
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_SI_InstallEnv", QZ_DEMO_SI_MODULETEST_InstallEnv, nullptr);
+        cmd("QZ_SI_ParseFile", QZ_DEMO_SI_MODULETEST_ParseFile, nullptr, STR, U32);
+        cmd("QZ_SI_UninstallEnv", QZ_DEMO_SI_MODULETEST_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_Init", QZ_DEMO_SCRIPT_SI_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_DeInit", QZ_DEMO_SCRIPT_SI_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_Open", QZ_DEMO_SCRIPT_SI_Open, nullptr, QZ_ENUM(QZ_DMX_SrcInput_e), HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_Close", QZ_DEMO_SCRIPT_SI_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_CheckTsSync", QZ_DEMO_SCRIPT_SI_CheckTsSync, nullptr, U8, U32, U32, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_SI_ResyncTs", QZ_DEMO_SCRIPT_SI_ResyncTs, nullptr, HT, U32, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_SI_ResetParser", QZ_DEMO_SCRIPT_SI_ResetParser, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_Parse", QZ_DEMO_SCRIPT_SI_Parse, nullptr, HT, U32, U8, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_GetStreamInfo", QZ_DEMO_SCRIPT_SI_GetStreamInfo, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_VideoStreamType2CodecType", QZ_DEMO_SCRIPT_SI_VideoStreamType2CodecType, nullptr, U8,
+            BOOL, QZ_ENUM(QZ_VIDEO_CodecType_e));
+        cmd("QZ_DEMO_SCRIPT_SI_AudioStreamType2CodecType", QZ_DEMO_SCRIPT_SI_AudioStreamType2CodecType, nullptr, U8,
+            BOOL, QZ_ENUM(QZ_AUDIO_CodecType_e));
+        cmd("QZ_DEMO_SCRIPT_SI_SetDebugLevel", QZ_DEMO_SCRIPT_SI_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_SI_DupHandle", QZ_DEMO_SCRIPT_SI_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel, nullptr, DLV);
     }
 }
 

@@ -6,7 +6,8 @@
 //    number is payload bytes 2 to 5), counting up by one from 0;
 //  - a PAT and a PMT naming them, and a PCR on PID 0x1DF0, at a constant multiplex rate.
 // Usage: tsgen OUTPUT.ts [SECONDS]
-// With --scramble it writes a scrambled copy of a clear stream instead (scramble.cpp).
+// With --scramble it writes a scrambled copy of a clear stream instead (scramble.cpp), with
+// --twin a copy in 192- or 204-byte packets (twin.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +71,7 @@ std::vector<uint8_t> pes(uint32_t number, size_t total) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--scramble") == 0) return scramble_main(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--twin") == 0) return twin_main(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS]\n");
         return 2;
