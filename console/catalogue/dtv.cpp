@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_dsc.h"
+#include "dtv/qz_demo_pktmon.h"
 #include "dtv/qz_demo_si.h"
 #include "dtv/qz_demo_tuner.h"
 
@@ -21,6 +22,11 @@ void register_dtv() {
     cmd("QZ_DMX_ShowScrambleStatus", QZ_DEMO_DMX_ShowScrambleStatus, nullptr);
     cmd("QZ_DMX_Install", QZ_DEMO_DMX_InstallTest, nullptr, STR, STR, STR, STR, U32);
     cmd("QZ_DMX_UnInstall", QZ_DEMO_DMX_UninstallTest, nullptr);
+    // PKTMON
+    cmd("QZ_PKTMON_Video", QZ_DEMO_PKTMON_Video, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Audio", QZ_DEMO_PKTMON_Audio, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Packet", QZ_DEMO_PKTMON_Packet, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Dbg", QZ_DEMO_PKTMON_SetDebug, nullptr, U32);
     // TUNER
     {
         const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
