@@ -4,6 +4,7 @@
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_dsc.h"
 #include "dtv/qz_demo_pktmon.h"
+#include "dtv/qz_demo_pvr.h"
 #include "dtv/qz_demo_si.h"
 #include "dtv/qz_demo_tuner.h"
 
@@ -83,6 +84,31 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_DSC_SetAttr", QZ_DEMO_SCRIPT_DSC_SetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DSC_ParamType_e), U32,
             U32, STR);
     }
+    // PVR
+    cmd("QZ_PVR_InstallEnv", QZ_DEMO_PVR_InstallEnv, nullptr, BOOL, U32, U8, U8, U8);
+    cmd("QZ_PVR_RecordStartDTV", QZ_DEMO_PVR_RecordStartDTV, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PVR_RecordStopDTV", QZ_DEMO_PVR_RecordStopDTV, nullptr);
+    cmd("QZ_PVR_RecordInit", QZ_DEMO_PVR_RecordInit, nullptr);
+    cmd("QZ_PVR_RecordStart", QZ_DEMO_PVR_RecordStart, nullptr, STR);
+    cmd("QZ_PVR_RecordStop", QZ_DEMO_PVR_RecordStop, nullptr);
+    cmd("QZ_PVR_PlayInit", QZ_DEMO_PVR_PlaybackInit, nullptr);
+    cmd("QZ_PVR_PlayStart", QZ_DEMO_PVR_PlaybackStart, nullptr, STR, U32, U32, U32, U32);
+    cmd("QZ_PVR_PlayStop", QZ_DEMO_PVR_PlaybackStop, nullptr);
+    cmd("QZ_PVR_PlayPause", QZ_DEMO_PVR_PlaybackPause, nullptr);
+    cmd("QZ_PVR_PlayResume", QZ_DEMO_PVR_PlaybackResume, nullptr);
+    cmd("QZ_PVR_PlaySetSpeed", QZ_DEMO_PVR_PlaybackSetSpeed, nullptr, U32);
+    cmd("QZ_PVR_UnInstallEnv", QZ_DEMO_PVR_UninstallEnv, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_CIPHERInit", QZ_DEMO_SCRIPT_PVR_CIPHERInit, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PVR_CIPHERDeInit", QZ_DEMO_SCRIPT_PVR_CIPHERDeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecInit", QZ_DEMO_SCRIPT_PVR_RecInit, nullptr, U16, U16, U16, U16);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecStart", QZ_DEMO_SCRIPT_PVR_RecStart, nullptr, STR);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecStop", QZ_DEMO_SCRIPT_PVR_RecStop, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackInit", QZ_DEMO_SCRIPT_PVR_PlaybackInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackStart", QZ_DEMO_SCRIPT_PVR_PlaybackStart, nullptr, STR, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackPause", QZ_DEMO_SCRIPT_PVR_PlaybackPause, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackResume", QZ_DEMO_SCRIPT_PVR_PlaybackResume, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackSetSpeed", QZ_DEMO_SCRIPT_PVR_PlaybackSetSpeed, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackStop", QZ_DEMO_SCRIPT_PVR_PlaybackStop, nullptr);
     // SI
     {
         const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
