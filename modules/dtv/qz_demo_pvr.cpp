@@ -504,6 +504,7 @@ void _QZ_DEMO_PVR_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event) {
         std::printf("_QZ_DEMO_PVR_EventCallback.Warning! Unknown support event = %d \n", u32Event);
         return;
     }
+    std::fflush(stdout);  // from the player's thread: a script waiting for the line sees it now
     playback_stop(true);
 }
 
