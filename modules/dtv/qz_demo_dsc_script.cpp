@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/qz_demo_handle_family.h"
 #include "qz_demo_dmx.h"
 #include "qz_demo_dsc.h"
 
@@ -19,40 +20,16 @@ QZ_U32 gu32DscIvLen = 0;
 
 namespace {
 
-const char kTag[] = "qz_demo_dsc";
 constexpr QZ_U32 kSlots = 2;
 
-QZ_HANDLE* table_of(QZ_U32 type) {
-    switch (type) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return _hDscOpen;
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return _hDscGet;
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return _hDscDup;
-        default: return nullptr;
-    }
+const qz_demo_family::Tables& tables() {
+    static const qz_demo_family::Tables t{"qz_demo_dsc", &_u8DscDemoDbgLevel, kSlots, _hDscOpen, _hDscGet, _hDscDup,
+                                          nullptr, _hDscGetCnt, _hDscDupCnt};
+    return t;
 }
-
-bool slot_ok(QZ_U32 slot, const char* fn, int line) {
-    if (slot < kSlots) return true;
-    blk::err_text(_u8DscDemoDbgLevel, fn, line, "Error: slot out of range!!!\n");
-    return false;
-}
-
-QZ_HANDLE chosen(QZ_U32 type, QZ_U32 slot, const char* fn, int line) {
-    QZ_HANDLE* t = table_of(type);
-    QZ_HANDLE h = t ? t[slot] : QZ_INVALID_HANDLE;
-    if (!t) blk::verdict(false, kTag, line, fn);
-    blk::dump_handle(_u8DscDemoDbgLevel, slot, type, h);
-    return h;
-}
-
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(_u8DscDemoDbgLevel, fn, line);
-        return 1;
-    }
-    blk::err_call(_u8DscDemoDbgLevel, fn, line, call, r);
-    return 0;
-}
+bool slot_ok(QZ_U32 slot, const char* fn, int line) { return tables().slot_ok(slot, fn, line); }
+QZ_HANDLE chosen(QZ_U32 type, QZ_U32 slot, const char* fn, int line) { return tables().chosen(slot, type, fn, line); }
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return tables().judge(fn, line, call, r); }
 
 template <class... A>
 void errf(const char* fn, int line, const char* format, A... args) {
@@ -128,12 +105,7 @@ QZ_U32 set_pair(const char* fn, QZ_U32 type, QZ_U32 slot, const char* odd, const
 
 }  // namespace
 
-void QZ_DEMO_SCRIPT_DSC_VariableInit(void) {
-    for (QZ_U32 i = 0; i < kSlots; ++i) {
-        _hDscOpen[i] = _hDscGet[i] = _hDscDup[i] = QZ_INVALID_HANDLE;
-        _hDscGetCnt[i] = _hDscDupCnt[i] = 0;
-    }
-}
+void QZ_DEMO_SCRIPT_DSC_VariableInit(void) { tables().reset(); }
 
 QZ_U32 QZ_DEMO_SCRIPT_DSC_Init(void) {
     QZ_DSC_InitParams_t stDscInitParams;
@@ -163,41 +135,17 @@ QZ_U32 QZ_DEMO_SCRIPT_DSC_Open(QZ_U32 u32Value, QZ_U8 u8Algo, QZ_U32 u32DmxPath)
 
 QZ_U32 QZ_DEMO_SCRIPT_DSC_DupHandle(QZ_U32 u32Slot, QZ_BOOL bStrongRef) {
     if (!slot_ok(u32Slot, __func__, __LINE__)) return 0;
-    if (_hDscDup[u32Slot] == QZ_INVALID_HANDLE) {
-        QZ_RESULT r = QZ_DSC_DupHandle(_hDscOpen[u32Slot], bStrongRef, &_hDscDup[u32Slot]);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-            _hDscDup[u32Slot] = QZ_INVALID_HANDLE;
-            return judge(__func__, __LINE__,
-                         "QZ_DSC_DupHandle(_hDscOpen[u32DscPath],bStrongRef, &(_hDscDup[u32DscPath]))", r);
-        }
-    }
-    ++_hDscDupCnt[u32Slot];
-    blk::pass(_u8DscDemoDbgLevel, __func__, __LINE__);
-    return 1;
+    return tables().take(
+        __func__, __LINE__, &_hDscDup[u32Slot], &_hDscDupCnt[u32Slot],
+        [&](QZ_HANDLE* out) { return QZ_DSC_DupHandle(_hDscOpen[u32Slot], bStrongRef, out); },
+        "QZ_DSC_DupHandle(_hDscOpen[u32DscPath],bStrongRef, &(_hDscDup[u32DscPath]))", true);
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_DSC_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32Slot) {
     if (!slot_ok(u32Slot, __func__, __LINE__)) return 0;
-    QZ_HANDLE h = chosen(eHandleType, u32Slot, __func__, __LINE__);
-    QZ_U32* counter = eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_GET   ? &_hDscGetCnt[u32Slot]
-                      : eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_DUP ? &_hDscDupCnt[u32Slot]
-                                                                   : nullptr;
-    bool close = eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_OPEN;
-    if (counter) {
-        // A counted close needs a reference to release.
-        if (*counter == 0) {
-            errf(__func__, __LINE__, "Error: %s() no reference left to close!!!\n", __func__);
-            return 0;
-        }
-        close = --*counter == 0;
-    }
-    if (close) {
-        QZ_RESULT r = QZ_DSC_Close(h);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) return judge(__func__, __LINE__, "QZ_DSC_Close(hDscHandle)", r);
-        table_of(eHandleType)[u32Slot] = QZ_INVALID_HANDLE;
-    }
-    blk::pass(_u8DscDemoDbgLevel, __func__, __LINE__);
-    return 1;
+    // Types 1 and 2 count down and close at their last reference; a counter of 0 is refused.
+    return tables().close(__func__, __LINE__, u32Slot, eHandleType, {false, qz_demo_family::InvalidClose::Error},
+                          QZ_DSC_Close, "QZ_DSC_Close(hDscHandle) return FALSE!!\n");
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_DSC_Connect(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32Slot, QZ_U16 u16Pid) {

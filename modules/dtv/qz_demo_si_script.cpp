@@ -1,6 +1,7 @@
 // Service-information console commands: one parser call each on a handle of the 16-slot tables.
 #include <cstring>
 
+#include "board/qz_demo_handle_family.h"
 #include "qz_demo_si.h"
 
 namespace blk = qz_demo_blocks;
@@ -13,40 +14,16 @@ QZ_U32 _hSiDupCnt[16];
 
 namespace {
 
-const char kTag[] = "QZ_DEMO_SI";
 constexpr QZ_U32 kSlots = 16;
 
-QZ_HANDLE* table_of(QZ_U32 type) {
-    switch (type) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return _hSiOpen;
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return _hSiGet;
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return _hSiDup;
-        default: return nullptr;
-    }
+const qz_demo_family::Tables& tables() {
+    static const qz_demo_family::Tables t{"QZ_DEMO_SI", &_u8SiDemoDbgLevel, kSlots, _hSiOpen, _hSiGet, _hSiDup,
+                                          nullptr, _hSiGetCnt, _hSiDupCnt};
+    return t;
 }
-
-bool slot_ok(QZ_U32 slot, const char* fn, int line) {
-    if (slot < kSlots) return true;
-    blk::err_text(_u8SiDemoDbgLevel, fn, line, "Error: slot out of range!!!\n");
-    return false;
-}
-
-QZ_HANDLE chosen(QZ_U32 type, QZ_U32 slot, const char* fn, int line) {
-    QZ_HANDLE* t = table_of(type);
-    QZ_HANDLE h = t ? t[slot] : QZ_INVALID_HANDLE;
-    if (!t) blk::verdict(false, kTag, line, fn);
-    blk::dump_handle(_u8SiDemoDbgLevel, slot, type, h);
-    return h;
-}
-
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(_u8SiDemoDbgLevel, fn, line);
-        return 1;
-    }
-    blk::err_call(_u8SiDemoDbgLevel, fn, line, call, r);
-    return 0;
-}
+bool slot_ok(QZ_U32 slot, const char* fn, int line) { return tables().slot_ok(slot, fn, line); }
+QZ_HANDLE chosen(QZ_U32 type, QZ_U32 slot, const char* fn, int line) { return tables().chosen(slot, type, fn, line); }
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return tables().judge(fn, line, call, r); }
 
 // The data commands hand the parser their one byte, never more than that.
 QZ_SI_ParseData_t one_byte(const QZ_U8* byte, QZ_U32 len, QZ_U32 timeout) {
@@ -60,12 +37,7 @@ QZ_SI_ParseData_t one_byte(const QZ_U8* byte, QZ_U32 len, QZ_U32 timeout) {
 
 }  // namespace
 
-void QZ_DEMO_SCRIPT_SI_VariableInit(void) {
-    for (QZ_U32 i = 0; i < kSlots; ++i) {
-        _hSiOpen[i] = _hSiGet[i] = _hSiDup[i] = QZ_INVALID_HANDLE;
-        _hSiGetCnt[i] = _hSiDupCnt[i] = 0;
-    }
-}
+void QZ_DEMO_SCRIPT_SI_VariableInit(void) { tables().reset(); }
 
 QZ_U32 QZ_DEMO_SCRIPT_SI_Init(void) {
     QZ_SI_InitParams_t stSIInitParams;
@@ -94,25 +66,8 @@ QZ_U32 QZ_DEMO_SCRIPT_SI_Open(QZ_U32 eSrcInput, QZ_DEMO_SCRIPT_HandleType_e eHan
 
 QZ_U32 QZ_DEMO_SCRIPT_SI_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32Slot) {
     if (!slot_ok(u32Slot, __func__, __LINE__)) return 0;
-    QZ_HANDLE hSiHandle = chosen(eHandleType, u32Slot, __func__, __LINE__);
-    QZ_U32* counter = eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_GET   ? &_hSiGetCnt[u32Slot]
-                      : eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_DUP ? &_hSiDupCnt[u32Slot]
-                                                                   : nullptr;
-    bool close = eHandleType == E_QZ_DEMO_SCRIPT_HANDLE_OPEN;
-    if (counter) {
-        if (*counter == 0) {  // a counted close needs a reference to release
-            blk::err_text(_u8SiDemoDbgLevel, __func__, __LINE__, "Error: no reference left to close!!!\n");
-            return 0;
-        }
-        close = --*counter == 0;
-    }
-    if (close) {
-        QZ_RESULT r = QZ_SI_Close(hSiHandle);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) return judge(__func__, __LINE__, "QZ_SI_Close(hSiHandle)", r);
-        table_of(eHandleType)[u32Slot] = QZ_INVALID_HANDLE;
-    }
-    blk::pass(_u8SiDemoDbgLevel, __func__, __LINE__);
-    return 1;
+    return tables().close(__func__, __LINE__, u32Slot, eHandleType, {false, qz_demo_family::InvalidClose::Error},
+                          QZ_SI_Close, "QZ_SI_Close(hSiHandle) return FALSE!!\n");
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_SI_CheckTsSync(QZ_U8 u8Data, QZ_U32 u32DataLen, QZ_U32 u32Timeout, QZ_U32 u32FirstSyncOffset,
@@ -183,17 +138,10 @@ QZ_U32 QZ_DEMO_SCRIPT_SI_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel) {
 
 QZ_U32 QZ_DEMO_SCRIPT_SI_DupHandle(QZ_U32 u32Slot, QZ_BOOL bStrongRef) {
     if (!slot_ok(u32Slot, __func__, __LINE__)) return 0;
-    if (_hSiDup[u32Slot] == QZ_INVALID_HANDLE) {
-        QZ_RESULT r = QZ_SI_DupHandle(_hSiOpen[u32Slot], bStrongRef, &_hSiDup[u32Slot]);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-            _hSiDup[u32Slot] = QZ_INVALID_HANDLE;
-            return judge(__func__, __LINE__, "QZ_SI_DupHandle(_hSiOpen[u32SiPath], bStrongRef, &(_hSiDup[u32SiPath]))",
-                         r);
-        }
-    }
-    ++_hSiDupCnt[u32Slot];
-    blk::pass(_u8SiDemoDbgLevel, __func__, __LINE__);
-    return 1;
+    return tables().take(
+        __func__, __LINE__, &_hSiDup[u32Slot], &_hSiDupCnt[u32Slot],
+        [&](QZ_HANDLE* out) { return QZ_SI_DupHandle(_hSiOpen[u32Slot], bStrongRef, out); },
+        "QZ_SI_DupHandle(_hSiOpen[u32SiPath], bStrongRef, &(_hSiDup[u32SiPath]))", true);
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel(QZ_DEMO_DBG_LEVEL_e eLevel) {
