@@ -405,6 +405,16 @@ QZ_U32 QZ_DEMO_PVR_RecordStop(void) {
 
 // ---------------------------------------------------------------- playback
 
+long _QZ_DEMO_PVR_TrickPosition(QZ_U32 u32Speed, QZ_U32 u32StartMs, QZ_U32 u32NowMs, QZ_S32 s32BasePos,
+                                QZ_S32* ps32Offset) {
+    if (u32Speed >= 3 && u32Speed <= 32)
+        *ps32Offset = static_cast<QZ_S32>(u32Speed * (u32NowMs - u32StartMs));
+    else if (u32Speed >= 200 && u32Speed <= 3200)
+        *ps32Offset = static_cast<QZ_S32>(u32StartMs - u32NowMs) * static_cast<QZ_S32>(u32Speed / 100);
+    double pos = s32BasePos + static_cast<double>(*ps32Offset) * kBytesPerSecond / 1000.0;
+    return pos < 0 ? 0 : static_cast<long>(pos);
+}
+
 namespace {
 
 void _QZ_DEMO_PVR_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event);
@@ -414,15 +424,10 @@ void trick_step(QZ_DEMO_PVR_Task_t& t) {
     QZ_U8 ready = 0;
     if (!_bPvrTrickSeek || QZ_INJPLAY_GetAttr(t.hPlayer, E_QZ_INJPLAY_ATTR_STEP_READY, &ready) != QZ_OK || ready != 1)
         return;
-    QZ_U32 now = QZ_OS_GetSystemTime();
-    if (_u32PvrSpeed >= 3 && _u32PvrSpeed <= 32)
-        _s32PvrTrickOffset = static_cast<QZ_S32>(_u32PvrSpeed * (now - _u32PvrTrickStartMs));
-    else if (_u32PvrSpeed >= 200 && _u32PvrSpeed <= 3200)
-        _s32PvrTrickOffset = static_cast<QZ_S32>(_u32PvrTrickStartMs - now) * static_cast<QZ_S32>(_u32PvrSpeed / 100);
+    long at = _QZ_DEMO_PVR_TrickPosition(_u32PvrSpeed, _u32PvrTrickStartMs, QZ_OS_GetSystemTime(),
+                                         _s32PvrTrickBasePos, &_s32PvrTrickOffset);
     QZ_INJPLAY_Clear(t.hPlayer, 1);
     QZ_INJPLAY_StepDisp(t.hPlayer);
-    double pos = _s32PvrTrickBasePos + static_cast<double>(_s32PvrTrickOffset) * kBytesPerSecond / 1000.0;
-    long at = pos < 0 ? 0 : static_cast<long>(pos);
     std::fseek(t.pFile, at, SEEK_SET);
     if (at == 0) {
         QZ_INJPLAY_Pause(t.hPlayer);

@@ -52,6 +52,12 @@ QZ_U32 QZ_DEMO_PVR_PlaybackPause(void);
 QZ_U32 QZ_DEMO_PVR_PlaybackResume(void);
 QZ_U32 QZ_DEMO_PVR_PlaybackSetSpeed(QZ_U32 u32Speed);
 QZ_U32 _QZ_DEMO_PVR_CIPHER_Init(void);
+// The file position of a seek-based trick step: the play time since the start of trick play
+// times the speed (3 to 32 forward, 200 to 3200 rewinding at speed / 100), at 1 572 864 bytes a
+// second, from the base position; 0 when that falls before the file. Another speed keeps the
+// offset of the step before (*ps32Offset in and out).
+long _QZ_DEMO_PVR_TrickPosition(QZ_U32 u32Speed, QZ_U32 u32StartMs, QZ_U32 u32NowMs, QZ_S32 s32BasePos,
+                                QZ_S32* ps32Offset);
 QZ_U32 _QZ_DEMO_PVR_RecordInit(void);
 
 // Console commands of the script family: they always pass.

@@ -170,6 +170,27 @@ TEST_F(Pvr, AFailedEncryptionStopsTheRecordingWithNothingInClear) {
     _hPvrCipher = QZ_INVALID_HANDLE;
 }
 
+TEST(PvrTrick, StepsSeekByTheSpeedsPlayTime) {
+    struct Case {
+        QZ_U32 speed, start, now;
+        QZ_S32 base, offset_before;
+        long position;
+        QZ_S32 offset_after;
+    } cases[] = {
+        {16, 1000, 3000, 0, 0, 16L * 2000 * 1572864 / 1000, 32000},  // speed 16, 2 s in, from 0
+        {3, 0, 1000, 188000, 0, 188000 + 3L * 1572864, 3000},
+        {400, 5000, 6000, 1000000, 0, 0, -4000},             // rewinding past the start: 0
+        {800, 5000, 5100, 4000000, 0, 2741708, -800},  // 4000000 - 1258291.2, truncated
+        {100, 0, 9999, 1000, 500, 1000 + 500L * 1572864 / 1000, 500},  // another speed keeps the offset
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        QZ_S32 offset = c.offset_before;
+        EXPECT_EQ(c.position, _QZ_DEMO_PVR_TrickPosition(c.speed, c.start, c.now, c.base, &offset));
+        EXPECT_EQ(c.offset_after, offset);
+    }
+}
+
 TEST(PvrInstall, ACipherThatCannotBeKeyedFailsTheInstall) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"pvr": {"key": "not-a-key"}})"));
     testing::internal::CaptureStdout();
