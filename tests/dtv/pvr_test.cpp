@@ -177,11 +177,11 @@ TEST(PvrTrick, StepsSeekByTheSpeedsPlayTime) {
         long position;
         QZ_S32 offset_after;
     } cases[] = {
-        {16, 1000, 3000, 0, 0, 16L * 2000 * 1572864 / 1000, 32000},  // speed 16, 2 s in, from 0
+        {16, 1000, 3000, 0, 0, static_cast<long>(16LL * 2000 * 1572864 / 1000), 32000},  // speed 16, 2 s in, from 0
         {3, 0, 1000, 188000, 0, 188000 + 3L * 1572864, 3000},
         {400, 5000, 6000, 1000000, 0, 0, -4000},             // rewinding past the start: 0
         {800, 5000, 5100, 4000000, 0, 2741708, -800},  // 4000000 - 1258291.2, truncated
-        {100, 0, 9999, 1000, 500, 1000 + 500L * 1572864 / 1000, 500},  // another speed keeps the offset
+        {100, 0, 9999, 1000, 500, 1000 + static_cast<long>(500LL * 1572864 / 1000), 500},  // another speed keeps the offset
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
