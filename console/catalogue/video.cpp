@@ -1,6 +1,7 @@
 // Video decoding: the decoder environment's flows, the flow commands and the decoder and
 // monitor console commands.
 #include "catalogue.h"
+#include "video/qz_demo_photo.h"
 #include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
 #include "video/qz_demo_video_freeze.h"
@@ -18,6 +19,15 @@ void register_video() {
     const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
     const auto CODEC = QZ_ENUM(QZ_VIDEO_CodecType_e);
     const auto PATH = QZ_ENUM(QZ_VMON_Path_e);
+
+    // PHOTO
+    cmd("QZ_PHOTO_Init", QZ_DEMO_PHOTO_Init, nullptr);
+    cmd("QZ_PHOTO_DeInit", QZ_DEMO_PHOTO_DeInit, nullptr);
+    cmd("QZ_PHOTO_Decode", QZ_DEMO_PHOTO_Decode, nullptr);
+    cmd("QZ_PHOTO_Display", QZ_DEMO_PHOTO_Display, nullptr, U32, U32, S32, S32, U32, U32);
+    cmd("QZ_PHOTO_SetParam", QZ_DEMO_PHOTO_SetParam, nullptr, U32);
+    cmd("QZ_PHOTO_Hide", QZ_DEMO_PHOTO_Hide, nullptr, U32);
+    cmd("QZ_PHOTO_Show", QZ_DEMO_PHOTO_Show, nullptr, U32);
 
     // VIDEO: the flow commands
     cmd("QZ_VIDEO_Init", QZ_DEMO_VIDEO_Init, nullptr);

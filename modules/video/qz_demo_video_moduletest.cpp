@@ -200,8 +200,8 @@ int DEMO_VIDEO_main(int argc, char** argv) {
     QZ_DISPLAY_Init(&init);
     if (QZ_DISPLAY_GetDisplayHandle(0, &_hDisplay0Handle) != QZ_OK) QZ_DISPLAY_Open(0, &_hDisplay0Handle);
     for (QZ_U32 i = 0; i < u32MaxSupportVidDecNum && i < 2; ++i) {
-        if (QZ_DISPLAY_GetWindowHandle(_hDisplay0Handle, i, &_hWindowHandle[i]) != QZ_OK)
-            QZ_DISPLAY_OpenWindowHandle(_hDisplay0Handle, i, &_hWindowHandle[i]);
+        if (QZ_DISPLAY_GetWindowHandle(static_cast<QZ_U8>(i), _hDisplay0Handle, &_hWindowHandle[i]) != QZ_OK)
+            QZ_DISPLAY_OpenWindowHandle(static_cast<QZ_U8>(i), _hDisplay0Handle, &_hWindowHandle[i]);
         QZ_DISPLAY_Rect_t rc = {0, 0, 1920, 1080};
         QZ_DISPLAY_UpdateWindowOutputRect(_hWindowHandle[i], &rc);
     }
