@@ -196,30 +196,8 @@ QZ_U32 QZ_DEMO_VIDEO_TestFreezeImage(const char* pszSystem, const char* pszFreq,
     const QZ_U8 vdec = static_cast<QZ_U8>(u32VdecId);
     gbFreezeImageTest = 1;
     QZ_DEMO_ShowFreezeImageHook = freeze_hook;
-    std::printf("bf QZ_DEMO_TUNER_Lock,arg1=%s,arg2=%s,arg3=%s,arg4=%s\n", pszSystem, pszFreq, pszModulation,
-                pszSymbolRate);
-    char* argv[4] = {const_cast<char*>(pszSystem), const_cast<char*>(pszFreq), const_cast<char*>(pszModulation),
-                     const_cast<char*>(pszSymbolRate)};
-    QZ_S32 r = QZ_DEMO_TUNER_Lock(argv, &_hVideoTuner);
-    if (r != 1) {
-        std::printf("af QZ_DEMO_TUNER_Lock!eRet=%d\n", static_cast<int>(r));
+    if (!QZ_DEMO_VIDEO_InstallTunerDmxDisplay(pszSystem, pszFreq, pszModulation, pszSymbolRate, u32DmxPath, disp, win))
         return early_return();
-    }
-    std::printf("bf QZ_DEMO_DMX_Init!u32DmxPath=%d\n", static_cast<int>(u32DmxPath));
-    r = QZ_DEMO_DMX_Init();
-    if (r != 1) {
-        std::printf("af QZ_DEMO_DMX_Init!eRet=%d\n", static_cast<int>(r));
-        QZ_DEMO_TUNER_Exit(_hVideoTuner);
-        return early_return();
-    }
-    std::printf("bf QZ_DEMO_DISPLAY_InstallEnv!u8DispIndex=%d,u8windowIndex=%d\n", disp, win);
-    QZ_U32 e = QZ_DEMO_DISPLAY_InstallEnv(disp, win, &_hVideoDispHandle, &_hVideoDisplayWindow);
-    if (e != 0) {
-        std::printf("af QZ_DEMO_DISPLAY_InstallEnv!eRet=%d\n", static_cast<int>(e));
-        QZ_DEMO_TUNER_Exit(_hVideoTuner);
-        QZ_DEMO_DMX_UninstallEnv();
-        return early_return();
-    }
     std::printf("bf QZ_DEMO_VIDEO_InstallEnv!u8VdecId=%d,u32VidPid=%d,u32PcrPid=%d,u32EncodeType=%d\n", vdec,
                 static_cast<int>(u32VideoPid), static_cast<int>(u32PcrPid), static_cast<int>(eCodec));
     _hDisplay0Handle = _hVideoDispHandle;
@@ -228,7 +206,7 @@ QZ_U32 QZ_DEMO_VIDEO_TestFreezeImage(const char* pszSystem, const char* pszFreq,
     QZ_DISPLAY_ApplyWindowRect(_hVideoDisplayWindow);
     QZ_DISPLAY_EnableWindow(_hVideoDisplayWindow);
     QZ_DISPLAY_SetWindowZOrder(_hVideoDisplayWindow, 0);
-    e = QZ_DEMO_VIDEO_InstallEnv(vdec, _hVideoDisplayWindow, &_hVideoVdec);
+    QZ_U32 e = QZ_DEMO_VIDEO_InstallEnv(vdec, _hVideoDisplayWindow, &_hVideoVdec);
     if (e != 0) {
         std::printf("af QZ_DEMO_VIDEO_InstallEnv!eRet=%d\n", static_cast<int>(e));
         QZ_DEMO_TUNER_Exit(_hVideoTuner);
