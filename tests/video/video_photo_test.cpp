@@ -143,3 +143,32 @@ TEST(PhotoDemo, APictureFileThatIsNotAnImageFailsTheCommandOnly) {
     EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 1u);
     EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 0u) << "no context any more";
 }
+
+TEST(PhotoDemo, WindowRectangleIsScaledToTheOutputOrRefused) {
+    qztest::TempDevice dev;
+    ASSERT_EQ(QZ_DEMO_PHOTO_SetParam(0), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Decode(), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Display(0, 0, 0, 0, 320, 180), 1u);
+    // A 3840 x 2160 output: the window's 1920 x 1080 rectangle doubles.
+    QZ_DISPLAY_OutputTiming_t t{};
+    t.u8Size = sizeof t;
+    t.eTiming = E_QZ_DISPLAY_TIMING_3840x2160_60;
+    ASSERT_EQ(QZ_DISPLAY_SetOutputTiming(ghPhotoDisplay, &t), QZ_OK);
+    QZ_DISPLAY_Rect_t rc = {960, 540, 480, 270};
+    ASSERT_EQ(QZ_DISPLAY_UpdateWindowOutputRect(ghPhotoWindow[0], &rc), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_ApplyWindowRect(ghPhotoWindow[0]), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Display(0, 0, 0, 0, 320, 180), 1u);
+    QZ_DISPLAY_Rect_t out{};
+    ASSERT_EQ(QZ_DISPLAY_GetWindowOutputRect(ghPhotoWindow[0], &out), QZ_OK);
+    EXPECT_EQ(out.u16X, 1920);
+    EXPECT_EQ(out.u16Y, 1080);
+    EXPECT_EQ(out.u16Width, 960);
+    EXPECT_EQ(out.u16Height, 540);
+    // That rectangle, read back in 1920 x 1080 terms, no longer fits.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_DEMO_PHOTO_Display(0, 0, 0, 0, 320, 180), 0u);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("Window rect is not correct: x:1920, y:1080, w:960, h:540"), std::string::npos) << said;
+    EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 1u);
+}
