@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "display_compose.h"
 #include "qz_cap.h"
 #include "qz_display.h"
 #include "qz_sys.h"
@@ -171,4 +172,31 @@ TEST(PhotoDemo, WindowRectangleIsScaledToTheOutputOrRefused) {
     std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(said.find("Window rect is not correct: x:1920, y:1080, w:960, h:540"), std::string::npos) << said;
     EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 1u);
+}
+
+TEST(PhotoDemo, LayerPathShowsThePictureOverTheWindowsOnlyWhenShown) {
+    qztest::TempDevice dev;
+    QZ_DISPLAY_InitParams_t di{};
+    di.u16Size = 2;
+    ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+    QZ_HANDLE disp = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_PHOTO_SetParam(1), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Decode(), 1u);
+    ASSERT_EQ(QZ_DEMO_PHOTO_Display(0, 0, 0, 0, 1920, 1080), 1u);
+    auto lit = [] {
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(qzsim::display::compose(0, 64, 36, &px));
+        size_t n = 0;
+        for (uint32_t p : px) n += (p & 0xFFFFFF) != 0;
+        return n;
+    };
+    ASSERT_EQ(QZ_DEMO_PHOTO_Hide(0), 1u);
+    EXPECT_EQ(lit(), 0u) << "a hidden layer leaves the empty display black";
+    ASSERT_EQ(QZ_DEMO_PHOTO_Show(0), 1u);
+    EXPECT_GT(lit(), 64u * 36 / 2);
+    EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 1u);  // its display teardown also takes the display module down
+    QZ_DISPLAY_Close(disp);
+    QZ_DEMO_PHOTO_SetParam(0);
 }
