@@ -23,6 +23,7 @@ bool all_black(const std::vector<uint32_t>& px) {
 }  // namespace
 
 TEST(VideoFreeze, ZapsWithoutABlackPicture) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
     qztest::TempDevice dev;
     std::atomic<bool> done{false};
     QZ_U32 result = 0;

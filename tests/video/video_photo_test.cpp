@@ -67,6 +67,7 @@ void on_cap(QZ_HANDLE, QZ_U32, void*) {
 }  // namespace
 
 TEST(PhotoDemo, RotatedPictureOnTheVideoPathIsFfmpegsTranspose) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
     qztest::TempDevice dev;
     ASSERT_EQ(QZ_DEMO_PHOTO_SetParam(0), 1u);
     ASSERT_EQ(QZ_DEMO_PHOTO_Init(), 1u);
@@ -127,6 +128,7 @@ TEST(PhotoDemo, RotatedPictureOnTheVideoPathIsFfmpegsTranspose) {
 }
 
 TEST(PhotoDemo, APictureFileThatIsNotAnImageFailsTheCommandOnly) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
     qztest::TempDevice dev;
     std::string junk = dev.dir() + "/not_a_picture.jpg";
     {
@@ -146,6 +148,7 @@ TEST(PhotoDemo, APictureFileThatIsNotAnImageFailsTheCommandOnly) {
 }
 
 TEST(PhotoDemo, WindowRectangleIsScaledToTheOutputOrRefused) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
     qztest::TempDevice dev;
     ASSERT_EQ(QZ_DEMO_PHOTO_SetParam(0), 1u);
     ASSERT_EQ(QZ_DEMO_PHOTO_Init(), 1u);
@@ -175,6 +178,7 @@ TEST(PhotoDemo, WindowRectangleIsScaledToTheOutputOrRefused) {
 }
 
 TEST(PhotoDemo, LayerPathShowsThePictureOverTheWindowsOnlyWhenShown) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
     qztest::TempDevice dev;
     QZ_DISPLAY_InitParams_t di{};
     di.u16Size = 2;
