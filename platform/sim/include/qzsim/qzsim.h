@@ -207,7 +207,14 @@ struct MemArea {
 };
 bool mem_area(std::string_view name, MemArea* out);
 void* phys_to_virt(QZ_PHY phy);           // null outside every area
+// [phy, phy + len) whole inside one area (len 0: the first byte only), else null.
+void* phys_range_to_virt(QZ_PHY phy, uint64_t len);
 bool virt_to_phys(const void* p, QZ_PHY* out);
+// Memory of this process that devices must reach by physical address (a graphics surface):
+// [p, p + len) gets a physical range of its own, outside the board's areas, until unmapped.
+// Mapping the same `p` again updates its length and keeps its address. 0 when no room is left.
+QZ_PHY host_range_map(void* p, uint64_t len);
+void host_range_unmap(void* p);
 
 // Hardware semaphores: process-shared robust mutexes in the arena's header, ids 0..63.
 // Timed lock answers QZ_OK or QZ_ERR_TIMEOUT; a holder that died leaves the lock usable.
