@@ -1,6 +1,9 @@
 // Arbitrary bytes as the broadcast: through the demultiplexing engine's section, PES and packet
 // filters, with every delivered section handed to the PAT and PMT parsers, which also get the
 // raw input as one section.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -22,6 +25,14 @@ public:
 };
 
 }  // namespace
+
+// The parsers' error lines go to standard output; the fuzzer's own summary (standard error)
+// must be what a run shows.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) ::dup2(null_fd, 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseSink sink;
