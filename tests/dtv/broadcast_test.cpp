@@ -1,8 +1,12 @@
 // The broadcast behind a locked tuner: the stream plays at its own rate, by its PCR, and loops
 // with no break that the demultiplexer would see.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -124,6 +128,98 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     double expect = 3.2 * kPes;
     EXPECT_GT(static_cast<double>(got.size()), expect * 0.7);
     EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
+}
+
+// A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
+// huge file: each bad one is refused with a message naming the channel, nothing is created,
+// and the player goes on to play the next tuning at once.
+TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
+    namespace fs = std::filesystem;
+    const std::string escape = "escape_" + std::to_string(getpid());
+    nlohmann::json channels = nlohmann::json::array();
+    auto channel = [&](uint32_t f, const std::string& stream) {
+        channels.push_back({{"standard", "DVBC"}, {"frequency", f}, {"qam", 64}, {"symbol_rate", 6875},
+                            {"bandwidth", 0}, {"stream", stream}, {"snr", 1}, {"ber", 0.0}, {"quality", 1},
+                            {"strength", 1}});
+    };
+    channel(700000, "streams/fifo.ts");
+    channel(700001, "streams/zero.ts");
+    channel(700002, "../../../../" + escape + "/dir/x.ts");
+    channel(700003, "streams/nothing.ts");
+    channel(700004, "streams/huge.ts");
+    qztest::TempDevice dev(nlohmann::json{{"tuner", {{"lock_delay_ms", 20}, {"channels", channels}}}});
+    fs::create_directories(dev.root("streams"));
+    ASSERT_EQ(mkfifo(dev.root("streams/fifo.ts").c_str(), 0600), 0) << dev.root("streams/fifo.ts");
+    fs::create_symlink("/dev/zero", dev.root("streams/zero.ts"));
+    qztest::write_file(dev.root("streams/nothing.ts"), std::string(4096, 'x'));
+    // Far larger than the player would ever hold in memory; sparse, so it costs no disk.
+    Bytes ts = numbered_stream();
+    {
+        int fd = open(dev.root("streams/huge.ts").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, ts.data(), ts.size()), static_cast<ssize_t>(ts.size()));
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(3) << 30), 0);
+        close(fd);
+    }
+
+    QZ_DMX_InitParams_t dip{};
+    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
+    Seen seen;
+    QZ_DMX_OpenParams_t op{};
+    op.u16Size = sizeof op;
+    op.u32Path = 0x101000;
+    op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
+    op.pfnCallback = on_pes;
+    op.pUserParam = &seen;
+    op.u32BufferSize = 16384;
+    QZ_HANDLE f;
+    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &f));
+    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0x100));
+    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
+    QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
+    QZ_HANDLE t;
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &t));
+    testing::internal::CaptureStderr();
+    auto tune = [&](uint32_t freq) {
+        QZ_TUNER_TuneParams_t p;
+        std::memset(&p, 0, sizeof p);
+        p.stDvbc.u32Frequency = freq;
+        p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
+        p.stDvbc.u16SymbolRate = 6875;
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(t, &p, 0));
+        while (QZ_TUNER_GetLock(t) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The player takes a new tuning within its 5 ms cycle; give it a few.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u}) tune(freq);
+    tune(700004);
+    bool played = false;
+    for (int i = 0; i < 500 && !played; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::lock_guard<std::mutex> g(seen.mu);
+        played = seen.numbers.size() >= 3;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played) << "no channel played after the bad ones\n" << err;
+    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(t));
+    EXPECT_EQ(QZ_OK, QZ_DMX_Stop(f));
+    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
+    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
+    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+
+    EXPECT_NE(err.find("channel DVBC 700000 kHz: cannot play streams/fifo.ts: it is a FIFO"), std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: it is a device"), std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700002 kHz: cannot play ../../../../" + escape + "/dir/x.ts: the path leaves"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700003 kHz: cannot play streams/nothing.ts: it holds no transport-stream"),
+              std::string::npos) << err;
+    EXPECT_EQ(err.find("700004"), std::string::npos) << err;
+    // Looking the path up created nothing, inside root/ or out of it.
+    for (fs::path p = fs::path(dev.root()).parent_path();; p = p.parent_path()) {
+        EXPECT_FALSE(fs::exists(p / escape)) << p;
+        if (p == p.root_path() || p.empty()) break;
+    }
 }
 
 }  // namespace
