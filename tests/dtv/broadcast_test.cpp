@@ -71,6 +71,53 @@ void on_pes(QZ_DMX_CallbackParams_t* p) {
     s->numbers.push_back(uint32_t(d[11]) << 24 | uint32_t(d[12]) << 16 | uint32_t(d[13]) << 8 | d[14]);
 }
 
+// A PES filter on PID 0x100 of live input 1, and a DVB-C tuner that feeds it.
+struct PesOnTuner {
+    Seen seen;
+    QZ_HANDLE filter = 0, tuner = 0;
+
+    void open() {  // through ASSERT_NO_FATAL_FAILURE
+        QZ_DMX_InitParams_t dip{};
+        ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
+        QZ_DMX_OpenParams_t op{};
+        op.u16Size = sizeof op;
+        op.u32Path = 0x101000;
+        op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
+        op.pfnCallback = on_pes;
+        op.pUserParam = &seen;
+        op.u32BufferSize = 16384;
+        ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &filter));
+        ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(filter, 0x100));
+        ASSERT_EQ(QZ_OK, QZ_DMX_Start(filter));
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
+        QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &tuner));
+    }
+    // Tunes to a channel of the board (QAM 64, 6875 kS/s) and waits for the lock.
+    void tune(uint32_t freq) {
+        QZ_TUNER_TuneParams_t p;
+        std::memset(&p, 0, sizeof p);
+        p.stDvbc.u32Frequency = freq;
+        p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
+        p.stDvbc.u16SymbolRate = 6875;
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(tuner, &p, 0));
+        while (QZ_TUNER_GetLock(tuner) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<uint32_t> numbers() {
+        std::lock_guard<std::mutex> g(seen.mu);
+        return seen.numbers;
+    }
+    // The input stops with the tuner; then the filter and the modules go.
+    void close() {
+        EXPECT_EQ(QZ_OK, QZ_TUNER_Close(tuner));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(QZ_OK, QZ_DMX_Stop(filter));
+        EXPECT_EQ(QZ_OK, QZ_DMX_Close(filter));
+        EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
+        EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+    }
+};
+
 TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
         {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
@@ -79,45 +126,13 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
     double pass_s = static_cast<double>(ts.size()) * 8 / kRate;
 
-    QZ_DMX_InitParams_t dip{};
-    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
-    Seen seen;
-    QZ_DMX_OpenParams_t op{};
-    op.u16Size = sizeof op;
-    op.u32Path = 0x101000;
-    op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
-    op.pfnCallback = on_pes;
-    op.pUserParam = &seen;
-    op.u32BufferSize = 16384;
-    QZ_HANDLE f;
-    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &f));
-    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0x100));
-    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
-
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
-    QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
-    QZ_HANDLE t;
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &t));
-    QZ_TUNER_TuneParams_t p;
-    std::memset(&p, 0, sizeof p);
-    p.stDvbc.u32Frequency = 700000;
-    p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
-    p.stDvbc.u16SymbolRate = 6875;
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(t, &p, 0));
-    while (QZ_TUNER_GetLock(t) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
+    ASSERT_NO_FATAL_FAILURE(rx.tune(700000));
     const double play_s = 3.2 * pass_s;
     std::this_thread::sleep_for(std::chrono::duration<double>(play_s));
-    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(t));  // the input stops with the tuner
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(QZ_OK, QZ_DMX_Stop(f));
-    std::vector<uint32_t> got;
-    {
-        std::lock_guard<std::mutex> g(seen.mu);
-        got = seen.numbers;
-    }
-    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
-    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
-    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+    rx.close();
+    std::vector<uint32_t> got = rx.numbers();
 
     // Every PES packet of every pass, in order: n + 1, or 0 after the last of a pass.
     ASSERT_FALSE(got.empty());
@@ -162,51 +177,22 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
         close(fd);
     }
 
-    QZ_DMX_InitParams_t dip{};
-    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
-    Seen seen;
-    QZ_DMX_OpenParams_t op{};
-    op.u16Size = sizeof op;
-    op.u32Path = 0x101000;
-    op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
-    op.pfnCallback = on_pes;
-    op.pUserParam = &seen;
-    op.u32BufferSize = 16384;
-    QZ_HANDLE f;
-    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &f));
-    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0x100));
-    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
-    QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
-    QZ_HANDLE t;
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &t));
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
     testing::internal::CaptureStderr();
-    auto tune = [&](uint32_t freq) {
-        QZ_TUNER_TuneParams_t p;
-        std::memset(&p, 0, sizeof p);
-        p.stDvbc.u32Frequency = freq;
-        p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
-        p.stDvbc.u16SymbolRate = 6875;
-        ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(t, &p, 0));
-        while (QZ_TUNER_GetLock(t) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700004u}) {
+        ASSERT_NO_FATAL_FAILURE(rx.tune(freq));
         // The player takes a new tuning within its 5 ms cycle; give it a few.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    };
-    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u}) tune(freq);
-    tune(700004);
+    }
     bool played = false;
     for (int i = 0; i < 500 && !played; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard<std::mutex> g(seen.mu);
-        played = seen.numbers.size() >= 3;
+        played = rx.numbers().size() >= 3;
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(played) << "no channel played after the bad ones\n" << err;
-    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(t));
-    EXPECT_EQ(QZ_OK, QZ_DMX_Stop(f));
-    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
-    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
-    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+    rx.close();
 
     EXPECT_NE(err.find("channel DVBC 700000 kHz: cannot play streams/fifo.ts: it is a FIFO"), std::string::npos) << err;
     EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: it is a device"), std::string::npos) << err;
