@@ -37,7 +37,17 @@ bool module_from_name(std::string_view name, Module* out);  // case-insensitive
 // The simulated device: $QZ_SIM, else the installed default, else the build's default.
 const std::string& device_dir();
 std::string state_path(std::string_view rel);    // <device>/state/<rel>, parent folders created
-std::string root_path(std::string_view rel);     // <device>/root/<rel>
+// <device>/root/<rel> for a path the board names, resolved by its text and confined below
+// root/: "" when ".." would climb out of it. Creates nothing.
+std::string root_path(std::string_view rel);
+// The default device: the installed one, else the build's.
+std::string default_device_dir();
+// What every program checks before it does anything else: the device is a folder and its
+// board.json is sound. False with the message to print (the program then ends non-zero).
+bool device_start(std::string* error);
+// The same for a program's main: on failure "<program>: <message>" on standard error and
+// exit status 1.
+void device_start_or_exit(const char* program);
 // Re-reads QZ_SIM and board.json (tests switch devices inside one process).
 void device_reload();
 
