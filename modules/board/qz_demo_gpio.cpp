@@ -1,5 +1,6 @@
 // GPIO demo: the flows, the auto test, the stand-alone entry and the console commands.
 #include "board/qz_demo_gpio.h"
+#include "board/qz_demo_handle_family.h"
 
 #include <cstdio>
 
@@ -24,53 +25,12 @@ QZ_GPIO_OpenParams_t open_record() {
     return r;
 }
 
-// The console slot of a handle type (the descriptor admits 0 to 2 only).
-QZ_HANDLE* slot_of(QZ_DEMO_SCRIPT_HandleType_e t) {
-    switch (t) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return &_hGPIOGet[0];
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return &_hGPIODup[0];
-        default: return &_hGPIOOpen[0];
-    }
-}
-QZ_U32* counter_of(QZ_DEMO_SCRIPT_HandleType_e t) {
-    switch (t) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return &_u32GPIOGetCnt[0];
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return &_u32GPIODupCnt[0];
-        default: return &_u32GPIOOpenCnt[0];
-    }
-}
+const qz_demo_family::Tables& tables();
 
-QZ_HANDLE chosen(QZ_DEMO_SCRIPT_HandleType_e t) {
-    QZ_HANDLE h = *slot_of(t);
-    blk::dump_handle(_u8GpioDemoDbgLevel, 0, static_cast<QZ_U32>(t), h);
-    return h;
-}
+QZ_HANDLE chosen(QZ_DEMO_SCRIPT_HandleType_e t) { return tables().chosen(0, t, "", 0); }
 
 // Family rule 4: one call; 0 or 5 passes.
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(_u8GpioDemoDbgLevel, fn, line);
-        return 1;
-    }
-    blk::err_call(_u8GpioDemoDbgLevel, fn, line, call, r);
-    return 0;
-}
-
-// Family rule 7: fill an empty slot with `call`, count every success.
-template <class F>
-QZ_U32 take_into(const char* fn, int line, QZ_HANDLE* slot, QZ_U32* counter, F&& call) {
-    if (*slot == QZ_INVALID_HANDLE) {
-        QZ_RESULT r = call(slot);
-        if (r != QZ_OK) {
-            *slot = QZ_INVALID_HANDLE;
-            blk::err_text(_u8GpioDemoDbgLevel, fn, line, kTag);
-            return 0;
-        }
-    }
-    ++*counter;
-    blk::pass(_u8GpioDemoDbgLevel, fn, line);
-    return 1;
-}
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return tables().judge(fn, line, call, r); }
 
 void step_line(QZ_U32 ok, const char* what) { std::printf("TEST: %s %s!\n", what, ok == 1 ? "success" : "fail"); }
 }  // namespace
@@ -84,6 +44,14 @@ QZ_U32 _u32GPIOGetCnt[1];
 QZ_U32 _u32GPIODupCnt[1];
 QZ_HANDLE _hGPIOFlowHandle = 0;
 QZ_GPIO_CallbackParams_t _stGPIOCallbackParams = {0, _QZ_DEMO_GPIO_InterruptCallback, 0};
+
+namespace {
+const qz_demo_family::Tables& tables() {
+    static const qz_demo_family::Tables t{kTag,          &_u8GpioDemoDbgLevel, 1,         _hGPIOOpen,    _hGPIOGet,
+                                          _hGPIODup,     _u32GPIOOpenCnt,      _u32GPIOGetCnt, _u32GPIODupCnt};
+    return t;
+}
+}  // namespace
 
 // ---------------------------------------------------------------- flows
 
@@ -237,8 +205,7 @@ int DEMO_GPIO_main(int argc, char** argv) {
 }
 
 void QZ_DEMO_SCRIPT_GPIO_VariableInit(void) {
-    _hGPIOOpen[0] = _hGPIOGet[0] = _hGPIODup[0] = QZ_INVALID_HANDLE;
-    _u32GPIOOpenCnt[0] = _u32GPIOGetCnt[0] = _u32GPIODupCnt[0] = 0;
+    tables().reset();
 }
 
 // ---------------------------------------------------------------- console commands
@@ -251,61 +218,29 @@ QZ_U32 QZ_DEMO_SCRIPT_GPIO_Init(void) {
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_DeInit(void) { return QZ_GPIO_DeInit() == QZ_OK ? 1 : 0; }
 
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_Open(QZ_U8 bGetHandleIfOpenFail) {
-    if (_hGPIOOpen[0] == QZ_INVALID_HANDLE) {
-        QZ_GPIO_OpenParams_t open = open_record();
-        if (QZ_GPIO_Open(&open, &_hGPIOOpen[0]) != QZ_OK) {
-            _hGPIOOpen[0] = QZ_INVALID_HANDLE;
-            if (!bGetHandleIfOpenFail) {
-                blk::err_text(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__, "Open Handle Fail\n");
-                return 0;
-            }
-            QZ_RESULT r = QZ_GPIO_GetHandle(&_hGPIOOpen[0]);
-            if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-                _hGPIOOpen[0] = QZ_INVALID_HANDLE;
-                blk::err_call(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__, "QZ_GPIO_GetHandle(&_hGPIOOpen[0])", r);
-                return 0;
-            }
-        }
-    }
-    ++_u32GPIOOpenCnt[0];
-    blk::pass(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__);
-    return 1;
+    return tables().open_into(
+        __FUNCTION__, __LINE__, 0, bGetHandleIfOpenFail,
+        [](QZ_HANDLE* slot) {
+            QZ_GPIO_OpenParams_t open = open_record();
+            return QZ_GPIO_Open(&open, slot);
+        },
+        [](QZ_HANDLE* slot) { return QZ_GPIO_GetHandle(slot); }, "QZ_GPIO_GetHandle(&_hGPIOOpen[0])");
 }
 
-// A counter at 0 means the console never took this handle: refusing keeps the counter from
-// wrapping and the slot from being closed by a later, unrelated command.
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType) {
-    QZ_HANDLE h = chosen(eHandleType);
-    if (h == QZ_INVALID_HANDLE) {
-        blk::warn_text(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__,
-                       "[Warning] Handle is Null, GET_VALID_HANDLE failed,but it may be not necessary!!!\n");
-        return 0;
-    }
-    QZ_U32* counter = counter_of(eHandleType);
-    if (*counter == 0) {
-        blk::warn_text(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__, "[Warning] Handle counter is 0, nothing to close!!!\n");
-        return 0;
-    }
-    if (--*counter == 0) {
-        QZ_RESULT r = QZ_GPIO_Close(h);
-        if (r != QZ_OK) {
-            blk::err_text(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__, kTag);
-            return 0;
-        }
-        *slot_of(eHandleType) = QZ_INVALID_HANDLE;
-    }
-    blk::pass(_u8GpioDemoDbgLevel, __FUNCTION__, __LINE__);
-    return 1;
+    return tables().close(__FUNCTION__, __LINE__, 0, eHandleType, {true, qz_demo_family::InvalidClose::Warning},
+                          [](QZ_HANDLE h) { return QZ_GPIO_Close(h); });
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_GetHandle(void) {
-    return take_into(__FUNCTION__, __LINE__, &_hGPIOGet[0], &_u32GPIOGetCnt[0],
-                     [](QZ_HANDLE* slot) { return QZ_GPIO_GetHandle(slot); });
+    return tables().take(__FUNCTION__, __LINE__, &_hGPIOGet[0], &_u32GPIOGetCnt[0],
+                         [](QZ_HANDLE* slot) { return QZ_GPIO_GetHandle(slot); });
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_DupHandle(QZ_BOOL bStrongRef) {
-    return take_into(__FUNCTION__, __LINE__, &_hGPIODup[0], &_u32GPIODupCnt[0],
-                     [bStrongRef](QZ_HANDLE* slot) { return QZ_GPIO_DupHandle(_hGPIOOpen[0], bStrongRef, slot); });
+    return tables().take(__FUNCTION__, __LINE__, &_hGPIODup[0], &_u32GPIODupCnt[0], [bStrongRef](QZ_HANDLE* slot) {
+        return QZ_GPIO_DupHandle(_hGPIOOpen[0], bStrongRef, slot);
+    });
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_RegisterCallback(QZ_DEMO_SCRIPT_HandleType_e eHandleType) {

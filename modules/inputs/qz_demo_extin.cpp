@@ -95,26 +95,17 @@ std::atomic<QZ_U8> _u8ExtinTtxResult{0};
 QZ_DEMO_EXTIN_WatchThreadArgs_t _stWatchThreadArgs = {0, kNoType};
 QZ_DEMO_EXTIN_WatchThreadArgs_t _stWatchThreadStopArgs = {0, kNoType};
 QZ_DEMO_EXTIN_WatchSignal_t _stExtinWatchSignal[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-QZ_HANDLE _hExtinOpen[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-QZ_HANDLE _hExtinGet[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-QZ_HANDLE _hExtinDup[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-QZ_U32 _u32ExtinGetCnt[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-QZ_U32 _u32ExtinDupCnt[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-
-void QZ_DEMO_SCRIPT_EXTIN_VariableInit(void) {
-    for (QZ_U32 i = 0; i < QZ_DEMO_EXTIN_CONSOLE_SLOTS; ++i) {
-        _hExtinOpen[i] = _hExtinGet[i] = _hExtinDup[i] = QZ_INVALID_HANDLE;
-        _u32ExtinGetCnt[i] = _u32ExtinDupCnt[i] = 0;
-        _stExtinWatchSignal[i].hWin = QZ_INVALID_HANDLE;
-        _stExtinWatchSignal[i].hExtin = QZ_INVALID_HANDLE;
-        _stExtinWatchSignal[i].bExit = 1;
-    }
-}
 
 namespace {
-// The tables hold the invalid handle from process start, before the initialiser runs.
+// The monitor records hold no thread from process start, before the console's initialiser runs.
 struct StartState {
-    StartState() { QZ_DEMO_SCRIPT_EXTIN_VariableInit(); }
+    StartState() {
+        for (auto& r : _stExtinWatchSignal) {
+            r.hWin = QZ_INVALID_HANDLE;
+            r.hExtin = QZ_INVALID_HANDLE;
+            r.bExit = 1;
+        }
+    }
 } start_state;
 }  // namespace
 

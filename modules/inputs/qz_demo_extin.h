@@ -41,12 +41,6 @@ typedef struct {
 } QZ_DEMO_EXTIN_WatchSignal_t;
 extern QZ_DEMO_EXTIN_WatchSignal_t _stExtinWatchSignal[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
 
-// The console's handle tables (opened, got, duplicated) with their counters.
-extern QZ_HANDLE _hExtinOpen[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-extern QZ_HANDLE _hExtinGet[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-extern QZ_HANDLE _hExtinDup[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-extern QZ_U32 _u32ExtinGetCnt[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
-extern QZ_U32 _u32ExtinDupCnt[QZ_DEMO_EXTIN_CONSOLE_SLOTS];
 
 // ---------------------------------------------------------------- API wrappers (1 when the API gives 0)
 QZ_U32 QZ_DEMO_EXTIN_Init(void);
@@ -99,4 +93,5 @@ void QZEXTINEventCallback(QZ_U32 u32First, QZ_U32 u32Event, void* pData);
 QZ_U8 QZ_DEMO_EXTIN_CheckOfflineDetect_ConnectedStatus(QZ_U32 u32DispIndex, QZ_U32 u32WinIndex);
 QZ_U32 QZ_DEMO_EXTIN_ZAPPOfflineDetect_WindowOccupy(QZ_U32 u32DispIndex, QZ_U32 u32WinIndex, QZ_U8 u8Value);
 
+// The console's tables and their initialiser: inputs/qz_demo_extin_script.h.
 void QZ_DEMO_SCRIPT_EXTIN_VariableInit(void);

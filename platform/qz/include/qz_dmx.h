@@ -146,6 +146,50 @@ typedef struct {
     QZ_U32 u32TimeoutMs;
 } QZ_DMX_WaitParams_t;
 
+
+/* ---------------------------------------------------------------- recorder
+ * A recorder copies every transport packet of its PIDs, as the filters see them (after the
+ * descrambler), from the source of its path into a ring in the physical memory area
+ * "E_MMAP_ID_DMX_REC" (one ring per recorder, a whole number of 3008-byte groups, so that a
+ * wrap falls on a packet and AES-block boundary). The write pointer moves only past whole
+ * packets; the reader's position is the caller's business (an overrun is not detected). */
+typedef enum {
+    E_QZ_DMX_REC_ATTR_USER_PARAM = 0,  /* QZ_VOID*: the user parameter of the open record */
+    E_QZ_DMX_REC_ATTR_TIMESTAMP = 1,   /* QZ_U32: 90 kHz time of the last packet recorded */
+    E_QZ_DMX_REC_ATTR_WRITE_PTR = 2,   /* QZ_U32: physical address the next packet goes to */
+    E_QZ_DMX_REC_ATTR_TS_PREFIX = 3,   /* Set only, QZ_U8: 0 plain 188-byte packets */
+    E_QZ_DMX_REC_ATTR_BUFFER = 4,      /* QZ_DMX_RecBufferInfo_t (a size field of 0 is accepted) */
+} QZ_DMX_RecAttr_e;
+
+typedef struct {
+    QZ_U16 u16Size; /* 16 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32Path;       /* a record port of a live source, e.g. 0x100102 */
+    QZ_U32 u32UserParam;  /* handed back by attribute 0 */
+    QZ_U8 bFlag;
+    QZ_U8 au8Reserved[3];
+} QZ_DMX_RecOpenParams_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 4 */
+    QZ_U8 bFlag;
+    QZ_U8 u8Reserved;
+} QZ_DMX_RecStartParams_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 12 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32PhyStart;
+    QZ_U32 u32Size;
+} QZ_DMX_RecBufferInfo_t;
+
+/* Sizes that hold on every build. */
+#ifdef __cplusplus
+static_assert(sizeof(QZ_DMX_RecOpenParams_t) == 16, "recorder open record");
+static_assert(sizeof(QZ_DMX_RecStartParams_t) == 4, "recorder start record");
+static_assert(sizeof(QZ_DMX_RecBufferInfo_t) == 12, "recorder buffer record");
+#endif
+
 #if UINTPTR_MAX == 0xFFFFFFFFu
 #ifdef __cplusplus
 #define QZ_DMX_LAYOUT(c, m) static_assert(c, m)
@@ -201,6 +245,17 @@ QZ_RESULT QZ_DMX_GetAttr(QZ_HANDLE hFilter, QZ_U32 eAttr, QZ_VOID* pValue);
 QZ_RESULT QZ_DMX_WaitDataArrived(QZ_DMX_WaitParams_t* pstWait);
 QZ_RESULT QZ_DMX_ObtainData(QZ_HANDLE hFilter, QZ_U8** ppu8Data, QZ_U32* pu32Length, QZ_BOOL* pbMoreData);
 QZ_RESULT QZ_DMX_ReleaseData(QZ_HANDLE hFilter, QZ_U8* pu8Data, QZ_U32 u32Length);
+
+/* Recorders: at most board.json dmx.recorders (2) open at once. */
+QZ_RESULT QZ_DMX_RecOpen(const QZ_DMX_RecOpenParams_t* pstOpenParams, QZ_HANDLE* phRec);
+QZ_RESULT QZ_DMX_RecClose(QZ_HANDLE hRec);
+QZ_RESULT QZ_DMX_RecStart(QZ_HANDLE hRec, const QZ_DMX_RecStartParams_t* pstStartParams);
+QZ_RESULT QZ_DMX_RecStop(QZ_HANDLE hRec);
+QZ_RESULT QZ_DMX_RecReset(QZ_HANDLE hRec);
+QZ_RESULT QZ_DMX_RecAddPid(QZ_HANDLE hRec, QZ_U16 u16Pid);
+QZ_RESULT QZ_DMX_RecRemovePid(QZ_HANDLE hRec, QZ_U16 u16Pid);
+QZ_RESULT QZ_DMX_RecGetAttr(QZ_HANDLE hRec, QZ_U32 eAttr, QZ_VOID* pValue);
+QZ_RESULT QZ_DMX_RecSetAttr(QZ_HANDLE hRec, QZ_U32 eAttr, QZ_VOID* pValue);
 
 #ifdef __cplusplus
 }

@@ -72,6 +72,25 @@ typedef struct {
     QZ_U32 u32UserData;
 } QZ_VIDEO_CallbackParams_t;
 
+/* Decoder stages a Clear acts on. */
+typedef enum {
+    E_QZ_VIDEO_VDEC_STAGE_0 = 0,
+    E_QZ_VIDEO_VDEC_STAGE_1 = 1,
+    E_QZ_VIDEO_VDEC_STAGE_2 = 2,
+    E_QZ_VIDEO_VDEC_STAGE_3 = 3,
+} QZ_VIDEO_VdecStage_e;
+
+typedef QZ_U32 (*QZ_VIDEO_ClearCallback)(QZ_HANDLE hDec, QZ_U32 u32Stage, void* pData);
+/* Clear record (16 bytes on the target). */
+typedef struct {
+    QZ_U16 u16Value;
+    QZ_U8 u8Value;
+    QZ_U8 u8Reserved;
+    QZ_U32 u32Reserved; /* 0 */
+    QZ_VIDEO_ClearCallback pfCallback;
+    QZ_U32 eStage;      /* QZ_VIDEO_VdecStage_e */
+} QZ_VIDEO_ClearParams_t;
+
 /* Attribute selectors of GetAttr / SetAttr. */
 typedef enum {
     E_QZ_VIDEO_ATTR_DROP_ERROR_FRAME = 2, /* one byte */
@@ -133,6 +152,9 @@ static_assert(offsetof(QZ_VIDEO_PictureInfo_t, u32FrameRate) == 8, "picture info
 static_assert(offsetof(QZ_VIDEO_PictureInfo_t, u8Interlace) == 12, "picture info");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_VIDEO_CallbackParams_t) == 12, "callback record");
+static_assert(sizeof(QZ_VIDEO_ClearParams_t) == 16, "clear record");
+static_assert(offsetof(QZ_VIDEO_ClearParams_t, pfCallback) == 8, "clear record");
+static_assert(offsetof(QZ_VIDEO_ClearParams_t, eStage) == 12, "clear record");
 #endif
 #endif
 

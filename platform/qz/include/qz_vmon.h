@@ -13,6 +13,13 @@ extern "C" {
 #define QZ_VMON_EVENT_DISPLAY_CHANGE 0x4u
 #define QZ_VMON_EVENT_VIDEO_NOT_ENOUGH_FRAME_BUFFER 0x10000u
 
+/* A monitor watches the decoder of the same path. */
+typedef enum {
+    E_QZ_VMON_PATH_MAIN = 0,
+    E_QZ_VMON_PATH_SUB = 1,
+    E_QZ_VMON_PATH_NUM = 2,
+} QZ_VMON_Path_e;
+
 typedef enum {
     E_QZ_VMON_SIGNAL_VIDEO_DECODER_READY = 2,
     E_QZ_VMON_SIGNAL_VIDEO_DEMUX_READY = 4,

@@ -46,6 +46,25 @@ struct Filter {
     uint64_t overflows = 0;
 };
 
+// A recorder: copies the packets of its PIDs from its source into its ring.
+struct Recorder {
+    uint32_t index = 0;
+    uint32_t path = 0;
+    uint8_t source = 0;
+    uint32_t user = 0;
+    bool started = false;
+    std::vector<bool> pids = std::vector<bool>(8192, false);
+    QZ_PHY ring = 0;         // physical start of the ring
+    uint8_t* base = nullptr; // its mapping
+    uint32_t size = 0;       // a whole number of 3008-byte groups
+    uint32_t write = 0;      // offset of the next packet
+    uint32_t stamp = 0;      // 90 kHz time of the last packet
+};
+
+constexpr uint32_t kRecGroup = 16 * 188;  // 3008: packet- and AES-block-aligned
+constexpr uint32_t kRecRingGroups = 512;
+constexpr uint32_t kRecSlots = 8;         // most recorders the board may ask for
+
 struct Pending {  // deliveries to other models, made after the lock is released
     bool pes;
     uint32_t path;
@@ -67,6 +86,8 @@ struct Dmx {
     std::map<uint32_t, QZ_DMX_PathSet_t> registered;
     std::map<uint8_t, uint32_t> switched;  // port -> path chosen by PathSwitch
     std::vector<Pending> pending;           // filled under mu by the feeding thread
+    qzsim::ObjectTable<Recorder> recs{Module::DMX, kRecSlots};
+    std::vector<Recorder*> recording;       // started recorders
 };
 
 Dmx& dmx() {
@@ -104,6 +125,15 @@ public:
         for (size_t i = 0; i < n; ++i)
             dmx().pending.push_back(Pending{false, paths[i], qzsim::av::Kind::Video, pid, pcr, {}});
     }
+    void on_packet(uint16_t pid, const uint8_t* pkt) override {
+        for (Recorder* r : dmx().recording) {
+            if (r->source != source_ || !r->pids[pid]) continue;
+            std::memcpy(r->base + r->write, pkt, qzts::kPacket);
+            uint32_t next = r->write + qzts::kPacket;
+            r->write = next >= r->size ? 0 : next;  // the size is a multiple of 188
+            r->stamp = static_cast<uint32_t>(qzsim::now_us() * 9 / 100);
+        }
+    }
 
 private:
     uint8_t source_;
@@ -130,6 +160,23 @@ Input& input(uint8_t source) {
         attach_descrambler(source, in->engine());
     }
     return *in;
+}
+
+// Under mu: an input taps its packets while a recorder of its source runs.
+void retap() {
+    for (auto& [src, in] : dmx().inputs) {
+        bool on = false;
+        for (Recorder* r : dmx().recording) on = on || r->source == src;
+        in->engine().set_tap(on);
+    }
+}
+
+void rec_stop_locked(Recorder& r) {
+    if (!r.started) return;
+    auto& v = dmx().recording;
+    v.erase(std::remove(v.begin(), v.end(), &r), v.end());
+    r.started = false;
+    retap();
 }
 
 // Called under mu from the feeding thread.
@@ -300,6 +347,9 @@ QZ_RESULT QZ_DMX_DeInit(void) {
                 keys.push_back(i);
             }
         d.filters.clear();
+        d.recording.clear();
+        d.recs.clear();
+        for (auto& [s, in] : d.inputs) in->engine().set_tap(false);
         d.registered.clear();
         d.switched.clear();
         for (auto& [s, in] : d.inputs) in->engine().reset();
@@ -670,6 +720,156 @@ QZ_RESULT QZ_DMX_ReleaseData(QZ_HANDLE h, QZ_U8* data, QZ_U32 len) {
         }
     }
     return r;
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------- recorder
+
+namespace {
+
+QZ_RESULT with_rec(QZ_HANDLE h, std::shared_ptr<Recorder>* out) {
+    if (!dmx().up) return QZ_ERR_NOT_INITED;
+    QZ_RESULT err = QZ_OK;
+    *out = dmx().recs.lookup(h, &err);
+    return *out ? QZ_OK : (err ? err : QZ_ERR_INVALID_HANDLE);
+}
+
+template <class F> QZ_RESULT on_rec(const char* fn, QZ_HANDLE h, unsigned value, F&& body) {
+    std::shared_ptr<Recorder> r;
+    QZ_RESULT res = with_rec(h, &r);
+    if (!res) {
+        std::lock_guard<std::mutex> g(dmx().mu);
+        res = body(*r);
+    }
+    TRACE(fn, qzsim::fmt("0x%x, %u", h, value), res);
+    return res;
+}
+
+}  // namespace
+
+extern "C" {
+
+QZ_RESULT QZ_DMX_RecOpen(const QZ_DMX_RecOpenParams_t* p, QZ_HANDLE* out) {
+    Dmx& d = dmx();
+    QZ_RESULT r = QZ_OK;
+    qzsim::MemArea area;
+    if (!p || !out) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!d.up) r = QZ_ERR_NOT_INITED;
+    else if (p->u16Size != 0 && p->u16Size != sizeof(QZ_DMX_RecOpenParams_t)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!valid_path(p->u32Path)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!qzsim::mem_area("E_MMAP_ID_DMX_REC", &area)) r = QZ_ERR_MEMORY_ALLOCATE;
+    else {
+        const uint32_t ring = kRecRingGroups * kRecGroup;
+        uint32_t limit = std::min({qzmodel::cfg_u32("/dmx/recorders", 2), kRecSlots, area.size / ring});
+        std::lock_guard<std::mutex> g(d.mu);
+        uint32_t idx = 0;
+        while (idx < limit && d.recs.is_open(idx)) ++idx;
+        if (idx == limit) {
+            r = QZ_ERR_NOT_AVAILABLE;
+        } else {
+            auto rec = std::make_shared<Recorder>();
+            rec->index = idx;
+            rec->path = p->u32Path;
+            rec->source = static_cast<uint8_t>(p->u32Path >> 16);
+            rec->user = p->u32UserParam;
+            rec->ring = area.phy + idx * ring;
+            rec->size = ring;
+            rec->base = static_cast<uint8_t*>(qzsim::phys_to_virt(rec->ring));
+            if (!rec->base) r = QZ_ERR_MEMORY_ALLOCATE;
+            else r = d.recs.open(idx, std::move(rec), out);
+        }
+    }
+    TRACE("QZ_DMX_RecOpen", p ? qzsim::fmt("path 0x%x", p->u32Path) : "null", r);
+    return r;
+}
+
+QZ_RESULT QZ_DMX_RecClose(QZ_HANDLE h) {
+    Dmx& d = dmx();
+    QZ_RESULT r;
+    if (!d.up) r = QZ_ERR_NOT_INITED;
+    else {
+        std::lock_guard<std::mutex> g(d.mu);
+        std::shared_ptr<Recorder> last;
+        r = d.recs.close(h, &last);
+        if (last) rec_stop_locked(*last);
+    }
+    TRACE("QZ_DMX_RecClose", qzsim::fmt("0x%x", h), r);
+    return r;
+}
+
+QZ_RESULT QZ_DMX_RecStart(QZ_HANDLE h, const QZ_DMX_RecStartParams_t* p) {
+    return on_rec("QZ_DMX_RecStart", h, p ? p->bFlag : 0, [p](Recorder& r) {
+        if (p && p->u16Size != 0 && p->u16Size != sizeof(QZ_DMX_RecStartParams_t)) return QZ_ERR_INVALID_PARAMETER;
+        if (!r.started) {
+            r.started = true;
+            dmx().recording.push_back(&r);
+            input(r.source);  // so that the tap has an input to sit on
+            retap();
+        }
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DMX_RecStop(QZ_HANDLE h) {
+    return on_rec("QZ_DMX_RecStop", h, 0, [](Recorder& r) {
+        rec_stop_locked(r);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DMX_RecReset(QZ_HANDLE h) {
+    return on_rec("QZ_DMX_RecReset", h, 0, [](Recorder& r) {
+        r.write = 0;
+        r.stamp = 0;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DMX_RecAddPid(QZ_HANDLE h, QZ_U16 pid) {
+    return on_rec("QZ_DMX_RecAddPid", h, pid, [pid](Recorder& r) {
+        if (pid > 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
+        r.pids[pid] = true;  // adding a PID twice (PCR on the video PID) is harmless
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DMX_RecRemovePid(QZ_HANDLE h, QZ_U16 pid) {
+    return on_rec("QZ_DMX_RecRemovePid", h, pid, [pid](Recorder& r) {
+        if (pid > 0x1FFF || !r.pids[pid]) return QZ_ERR_INVALID_PARAMETER;
+        r.pids[pid] = false;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DMX_RecGetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    if (!value) return QZ_ERR_INVALID_PARAMETER;
+    return on_rec("QZ_DMX_RecGetAttr", h, attr, [attr, value](Recorder& r) {
+        switch (attr) {
+            case E_QZ_DMX_REC_ATTR_USER_PARAM:
+                *static_cast<QZ_VOID**>(value) = reinterpret_cast<QZ_VOID*>(static_cast<uintptr_t>(r.user));
+                return QZ_OK;
+            case E_QZ_DMX_REC_ATTR_TIMESTAMP: *static_cast<QZ_U32*>(value) = r.stamp; return QZ_OK;
+            case E_QZ_DMX_REC_ATTR_WRITE_PTR: *static_cast<QZ_U32*>(value) = r.ring + r.write; return QZ_OK;
+            case E_QZ_DMX_REC_ATTR_BUFFER: {
+                auto* b = static_cast<QZ_DMX_RecBufferInfo_t*>(value);
+                if (b->u16Size != 0 && b->u16Size != sizeof(QZ_DMX_RecBufferInfo_t)) return QZ_ERR_INVALID_PARAMETER;
+                b->u32PhyStart = r.ring;
+                b->u32Size = r.size;
+                return QZ_OK;
+            }
+            default: return QZ_ERR_INVALID_PARAMETER;
+        }
+    });
+}
+
+QZ_RESULT QZ_DMX_RecSetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    if (!value) return QZ_ERR_INVALID_PARAMETER;
+    return on_rec("QZ_DMX_RecSetAttr", h, attr, [attr, value](Recorder&) {
+        if (attr != E_QZ_DMX_REC_ATTR_TS_PREFIX) return QZ_ERR_INVALID_PARAMETER;
+        // Only plain 188-byte packets are recorded.
+        return *static_cast<QZ_U8*>(value) == 0 ? QZ_OK : QZ_ERR_NOT_SUPPORT;
+    });
 }
 
 }  // extern "C"

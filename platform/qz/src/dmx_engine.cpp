@@ -66,6 +66,7 @@ void Engine::packet(const uint8_t* in) {
     uint16_t id = qzts::pid(p);
     uint64_t v;
     if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);
+    if (tap_) sink_->on_packet(id, p);
     PidState* st = pids_[id].get();
     if (!st || st->filters.empty()) return;
     bool scrambled = qzts::scrambling(p) != 0;

@@ -47,6 +47,8 @@ public:
     virtual ~Sink() = default;
     virtual void on_data(EngineFilter& f, const uint8_t* data, size_t len) = 0;
     virtual void on_pcr(uint16_t pid, uint64_t pcr_27mhz) = 0;
+    // Every packet as the filters see it (after the descrambler), while taps are on.
+    virtual void on_packet(uint16_t /*pid*/, const uint8_t* /*pkt*/) {}
 };
 
 class Engine {
@@ -64,6 +66,8 @@ public:
     using Descrambler = std::function<void(uint8_t* pkt)>;
     void set_descrambler(Descrambler d) { descrambler_ = std::move(d); }
     uint64_t sync_losses() const { return sync_losses_; }
+    // Whether the sink sees every packet (a recorder is running on this input).
+    void set_tap(bool on) { tap_ = on; }
 
 private:
     struct PidState {
@@ -79,6 +83,7 @@ private:
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
     std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
     bool lost_ = false;
+    bool tap_ = false;
     uint64_t sync_losses_ = 0;
 };
 

@@ -1,0 +1,58 @@
+/* SYS: System services: the memory map and address conversions. */
+#ifndef QZ_SYS_H
+#define QZ_SYS_H
+
+#include "qz_common.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Init record (12 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* the record's size: 12 */
+    QZ_U8 au8Reserved[10];
+} QZ_SYS_InitParams_t;
+
+/* One area of the memory map (24 bytes). */
+typedef struct {
+    QZ_U32 u32gID;        /* the area's number in the map */
+    QZ_U32 u32Addr;       /* physical address */
+    QZ_U32 u32Size;       /* bytes */
+    QZ_U32 u32Align;      /* alignment of the start */
+    QZ_U32 u32MemoryType; /* 0: ordinary memory */
+    QZ_U32 u32IsMif0;     /* 1: behind memory interface 0 */
+} QZ_SYS_MmapInfo_t;
+
+/* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
+QZ_RESULT QZ_SYS_Init(const QZ_SYS_InitParams_t* pstInitParams);
+QZ_RESULT QZ_SYS_DeInit(void);
+/* eCmd: a QZ_DBG_CMD_e. SET_LEVEL: u32Value is a QZ_DBG_LEVEL_e; DUMP_INFO prints the map. */
+QZ_RESULT QZ_SYS_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
+
+/* The area named `pName` ("E_DFB_JPD_WRITE", ...). QZ_ERR_FAILED for a name the board's
+ * memory map does not hold. */
+QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInfo);
+/* Physical to virtual: the whole range [u32Pa, u32Pa + u32Size) must lie in one area of the
+ * map (a size of 0 checks the first byte only). */
+#ifdef __cplusplus
+QZ_RESULT QZ_SYS_MmapPa2Va(QZ_PHY u32Pa, QZ_VIRT* pVa, QZ_U32 u32Size = 0);
+#else
+QZ_RESULT QZ_SYS_MmapPa2Va(QZ_PHY u32Pa, QZ_VIRT* pVa, QZ_U32 u32Size);
+#endif
+/* Virtual (an address given by MmapPa2Va) to physical. */
+QZ_RESULT QZ_SYS_MmapVa2Pa(QZ_VIRT u32Va, QZ_PHY* pPa);
+/* Bus address (as the graphics engine sees memory) to physical. */
+QZ_RESULT QZ_SYS_Ba2Pa(QZ_PHY u32Ba, QZ_PHY* pPa);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(QZ_SYS_InitParams_t) == 12, "SYS init record size");
+static_assert(sizeof(QZ_SYS_MmapInfo_t) == 24, "SYS memory-map record size");
+static_assert(offsetof(QZ_SYS_MmapInfo_t, u32Addr) == 4 && offsetof(QZ_SYS_MmapInfo_t, u32Size) == 8 &&
+                  offsetof(QZ_SYS_MmapInfo_t, u32IsMif0) == 20,
+              "SYS memory-map record layout");
+#endif
+
+#endif /* QZ_SYS_H */
