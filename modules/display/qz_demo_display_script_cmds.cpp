@@ -6,6 +6,9 @@
 
 #include "display/qz_demo_display.h"
 #include "display/qz_demo_display_script.h"
+#include "inputs/qz_demo_afe.h"
+#include "inputs/qz_demo_extin_script.h"
+#include "video/qz_demo_video_script.h"
 
 namespace blk = qz_demo_blocks;
 namespace con = qz_demo_display_console;
@@ -398,4 +401,70 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_SetColorMatrix(QZ_U32 d, QZ_U32 w, QZ_DEMO_DISPLAY
     if (!con::pick_window(__FUNCTION__, d, w, k, &hWin)) return 0;
     blk::err_text(_u8DisplayDemoDbgLevel, __FUNCTION__, __LINE__, "Not Support Now\n");
     return 0;
+}
+
+// ---------------------------------------------------------------- input connection
+
+namespace {
+
+struct InputRow {
+    const char* name;
+    enum { VIDEO, AFE, NONE, EXTIN } from;
+    QZ_U32 a, b;         // decoder id, or external-input source type and index
+    QZ_U8 kind, index;   // the window's source code
+};
+const InputRow kInputs[13] = {
+    {"main dtv", InputRow::VIDEO, 0, 0, 6, 0}, {"sub dtv", InputRow::VIDEO, 1, 0, 6, 0},
+    {"atv", InputRow::AFE, 0, 0, 6, 0},        {"", InputRow::NONE, 0, 0, 6, 0},
+    {"pc", InputRow::EXTIN, 0, 0, 0, 0},       {"vga", InputRow::EXTIN, 1, 0, 1, 0},
+    {"hdmi1", InputRow::EXTIN, 2, 0, 2, 0},    {"hdmi2", InputRow::EXTIN, 2, 1, 2, 1},
+    {"hdmi3", InputRow::EXTIN, 2, 2, 2, 2},    {"hdmi4", InputRow::EXTIN, 2, 3, 2, 3},
+    {"cvbs", InputRow::EXTIN, 3, 0, 3, 0},     {"svideo", InputRow::EXTIN, 4, 0, 4, 0},
+    {"scart", InputRow::EXTIN, 5, 0, 5, 0},
+};
+
+}  // namespace
+
+QZ_U16 QZ_DEMO_SCRIPT_DISPLAY_SourceCode(QZ_DEMO_SCRIPT_DISPLAY_InputSrcType_e eInput) {
+    if (static_cast<QZ_U32>(eInput) > 12) return 9;
+    const InputRow& r = kInputs[eInput];
+    return static_cast<QZ_U16>(r.kind | (r.index << 8));
+}
+
+QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_ConnectWindowInput(QZ_U32 d, QZ_U32 w, QZ_DEMO_DISPLAY_K kWin,
+                                                 QZ_DEMO_SCRIPT_DISPLAY_InputSrcType_e eInput, QZ_DEMO_DISPLAY_K kInput) {
+    QZ_HANDLE hWin = QZ_INVALID_HANDLE;
+    QZ_U32 u32Idx = 0;
+    if (!con::pick_window(__FUNCTION__, d, w, kWin, &hWin, &u32Idx)) return 0;
+    QZ_HANDLE hInputSrc = QZ_INVALID_HANDLE;
+    const QZ_U32 id = static_cast<QZ_U32>(eInput);
+    if (id > 12) {
+        info("please check input src type:%d\n", static_cast<int>(id));
+        blk::err_text(_u8DisplayDemoDbgLevel, __FUNCTION__, __LINE__, "qz_demo_display");
+        return 0;
+    }
+    const InputRow& row = kInputs[id];
+    if (row.from != InputRow::NONE)
+        info("[%s][%d]you want to let %s connect display\n", "GetInputSrcHandleById", __LINE__, row.name);
+    QZ_U32 found = 1;
+    switch (row.from) {
+        case InputRow::VIDEO: (void)QZ_DEMO_SCRIPT_VIDEO_GetHandleEx(row.a, kInput, &hInputSrc); break;
+        case InputRow::AFE: found = QZ_DEMO_SCRIPT_AFE_GetHandleEx(kInput, &hInputSrc); break;
+        case InputRow::EXTIN: found = QZ_DEMO_SCRIPT_EXTIN_GetHandleEx(row.a, row.b, kInput, &hInputSrc); break;
+        case InputRow::NONE: break;
+    }
+    if (!found) {
+        blk::err_text(_u8DisplayDemoDbgLevel, __FUNCTION__, __LINE__, "qz_demo_display");
+        return 0;
+    }
+    info("hWin:%u, u32Idx:%u hInputSrc:%u\n", hWin, u32Idx, hInputSrc);
+    QZ_RESULT r = QZ_DISPLAY_ConnectWindowInput(hInputSrc, hWin);
+    if (!ok05(r)) {
+        blk::err_call(_u8DisplayDemoDbgLevel, __FUNCTION__, __LINE__, "QZ_DISPLAY_ConnectWindowInput(hInputSrc, hWin)", r);
+        return 0;
+    }
+    (void)QZ_DEMO_DISPLAY_SetWindowInputSource(static_cast<QZ_U8>(d), static_cast<QZ_U8>(w),
+                                               QZ_DEMO_SCRIPT_DISPLAY_SourceCode(eInput));
+    blk::pass(_u8DisplayDemoDbgLevel, __FUNCTION__, __LINE__);
+    return 1;
 }
