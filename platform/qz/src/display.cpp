@@ -65,6 +65,7 @@ struct Window : Object {
     uint32_t alpha = 0xFF;
     bool frozen = false;
     uint64_t frozen_frame = 0;
+    std::shared_ptr<const qzsim::display::Image> frozen_image;
     bool p2p = false, panorama = false;
     uint8_t hdr = 0;
     uint32_t picture_mode = 0;
@@ -205,6 +206,13 @@ void resolve_input(const Window& w, QZ_DISPLAY_Rect_t* out, uint32_t ow, uint32_
 // moves with the picture counter so that a frozen or stopped picture differs from a playing one.
 uint32_t source_pixel(const SourcePicture& pic, uint32_t sx, uint32_t sy) {
     if (!pic.valid || !pic.width || !pic.height) return 0xFF000000u;
+    if (pic.image && pic.image->width && pic.image->height) {
+        // The picture may be smaller than the size the decoder reports (cropping): scale.
+        const auto& im = *pic.image;
+        uint32_t ix = std::min(im.width - 1, static_cast<uint32_t>(uint64_t(sx) * im.width / pic.width));
+        uint32_t iy = std::min(im.height - 1, static_cast<uint32_t>(uint64_t(sy) * im.height / pic.height));
+        return 0xFF000000u | im.argb[static_cast<size_t>(iy) * im.width + ix];
+    }
     static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
     uint32_t c = bars[(sx * 8 / pic.width) & 7];
     uint32_t tint = (pic.seed * 2654435761u) >> 24;
@@ -245,7 +253,10 @@ void draw_window(const Window& w, uint32_t ow, uint32_t oh, uint32_t fw, uint32_
     resolve_input(w, &irc, ow, oh);
     SourcePicture pic;
     source_of(w.input, &pic);
-    if (w.frozen) pic.frame = w.frozen_frame;
+    if (w.frozen) {
+        pic.frame = w.frozen_frame;
+        pic.image = w.frozen_image;
+    }
     uint32_t x0 = whole_frame ? 0 : orc.u16X * fw / ow, y0 = whole_frame ? 0 : orc.u16Y * fh / oh;
     uint32_t x1 = whole_frame ? fw : (orc.u16X + orc.u16Width) * fw / ow;
     uint32_t y1 = whole_frame ? fh : (orc.u16Y + orc.u16Height) * fh / oh;
@@ -711,7 +722,10 @@ QZ_RESULT QZ_DISPLAY_FreezeWindow(QZ_HANDLE hWin) {
         SourcePicture pic;
         source_of(in, &pic);
         std::lock_guard<std::mutex> g(st().mu);
-        if (!w->frozen) w->frozen_frame = pic.frame;
+        if (!w->frozen) {
+            w->frozen_frame = pic.frame;
+            w->frozen_image = pic.image;
+        }
         w->frozen = true;
     }
     return TRACE(hx(hWin), r);

@@ -4,12 +4,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "qz_common.h"
 #include "qzsim/qzsim.h"
 
 namespace qzsim::display {
+
+// A decoded picture in 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory), row-major.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> argb;
+    bool has_pts = false;
+    uint64_t pts = 0;  // 90 kHz
+    // MD5 (hex) of the decoded planes, packed, as ffmpeg's framemd5 writes it; empty for
+    // pictures that were not decoded from a stream.
+    std::string source_md5;
+};
 
 // What a source (decoder, external input, front end) currently shows.
 struct SourcePicture {
@@ -21,6 +35,8 @@ struct SourcePicture {
     uint32_t codec = 0;
     uint64_t frame = 0;      // picture counter: moves while the source plays
     uint32_t seed = 0;       // what the source is (PID, port ...): changes the colours
+    // The decoder's current picture; without one the source shows colour bars from `seed`.
+    std::shared_ptr<const Image> image;
 };
 
 // Answers whether `input` is a live handle of the module and fills what it shows.
