@@ -141,6 +141,9 @@ QZ_U32 QZ_DEMO_DISPLAY_GetPixelReport(QZ_HANDLE hWin, QZ_DISPLAY_PixelReport_t* 
 QZ_U32 QZ_DEMO_DISPLAY_SetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32 u32Status);
 QZ_U32 QZ_DEMO_DISPLAY_LumaReportWindow(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRange);
 
+// The test-pattern record of a pattern mode and value (its size; 0: no record).
+QZ_U32 QZ_DEMO_DISPLAY_BuildTestPattern(QZ_U32 u32Mode, QZ_U8 u8Value, QZ_U8 au8Record[12]);
+
 // ---------------------------------------------------------------- aspect ratio and geometry
 void QZ_DEMO_DISPLAY_Fit43(QZ_DISPLAY_Rect_t* pstRect);
 void QZ_DEMO_DISPLAY_ZoomCrop(QZ_DISPLAY_Rect_t* pstRect);

@@ -1,26 +1,180 @@
-// Model of the capture engine: life cycle and debug level.
-// The module's own operations join this file with the flows that use them.
+// Model of the capture engine: life cycle, debug level, and captures of a display's composed
+// picture into frame buffers of the physical arena.
 #include "qz_cap.h"
 
-#include "basic_module.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "av_model.h"
+#include "display_compose.h"
 
 namespace {
 
-qzmodel::BasicModule& cap() {
-    static auto* m = new qzmodel::BasicModule(qzsim::Module::CAP, sizeof(QZ_CAP_InitParams_t));
-    return *m;
+using qzmodel::hx;
+
+struct Capture {
+    QZ_CAP_OpenParams_t open{};
+    QZ_HANDLE display = QZ_INVALID_HANDLE;
+    QZ_CAP_ConnectParams_t area{};
+    qzmodel::Registration<QZ_CAP_EventCallback> cb;
+    bool started = false;
+    std::vector<bool> busy;  // buffers the caller holds
+    uint32_t slot = 0;
+};
+
+struct State : qzmodel::AvModel<Capture> {
+    State() : AvModel(qzsim::Module::CAP, QZ_CAP_DEVICES) {}
+};
+
+State& st() {
+    static State* s = new State;  // immortal: callback threads may outlive main
+    return *s;
+}
+
+void dump(bool) {
+    for (uint32_t i = 0; i < QZ_CAP_DEVICES; ++i)
+        if (auto c = st().table.at(i))
+            std::printf("[CAP] capture %u %ux%u started %d\n", i, c->open.u16Width, c->open.u16Height, c->started);
+}
+
+uint32_t frame_size(const QZ_CAP_OpenParams_t& o) {
+    uint32_t bpp = (o.eMemFormat == 1 || o.eMemFormat == 2) ? 4 : 2;
+    return static_cast<uint32_t>(o.u16Width) * o.u16Height * bpp;
+}
+uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
+    uint32_t a = std::max<uint32_t>(o.u16Alignment, 1);
+    return (frame_size(o) + a - 1) / a * a;
+}
+
+// One frame into the first free buffer, then the data callback (on the capture thread).
+void capture_one(QZ_HANDLE h) {
+    QZ_RESULT r;
+    uint32_t index = 0;
+    auto c = st().lookup(h, &r, &index);
+    if (!c) return;
+    Capture snap;
+    int buf = -1;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!c->started) return;
+        for (size_t i = 0; i < c->busy.size(); ++i)
+            if (!c->busy[i]) {
+                buf = static_cast<int>(i);
+                break;
+            }
+        if (buf < 0) return;  // every buffer is held: the frame is dropped
+        c->busy[buf] = true;
+        snap = *c;
+    }
+    const QZ_CAP_OpenParams_t& o = snap.open;
+    uint32_t disp = 0;
+    std::vector<uint32_t> argb;
+    bool ok = qzsim::display::display_index_of(snap.display, &disp) &&
+              qzsim::display::compose(disp, o.u16Width, o.u16Height, &argb);
+    QZ_PHY pa = o.u32BufferAddr + static_cast<QZ_PHY>(buf) * stride_of(o);
+    uint8_t* dst = static_cast<uint8_t*>(qzsim::phys_to_virt(pa));
+    uint8_t* last = static_cast<uint8_t*>(qzsim::phys_to_virt(pa + frame_size(o) - 1));
+    if (ok && dst && last == dst + frame_size(o) - 1) {
+        if (o.eMemFormat == 1 || o.eMemFormat == 2) {
+            for (size_t i = 0; i < argb.size(); ++i) {
+                uint32_t p = argb[i];
+                dst[4 * i] = static_cast<uint8_t>(p);
+                dst[4 * i + 1] = static_cast<uint8_t>(p >> 8);
+                dst[4 * i + 2] = static_cast<uint8_t>(p >> 16);
+                dst[4 * i + 3] = static_cast<uint8_t>(p >> 24);
+            }
+        } else {
+            std::memset(dst, 0x80, frame_size(o));
+        }
+    }
+    if (snap.cb.fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
+        QZ_CAP_FrameInfo_t info{pa, frame_size(o), static_cast<QZ_U16>(buf), 0};
+        snap.cb.fn(h, QZ_CAP_EVENT_DATA, &info);
+    }
 }
 
 }  // namespace
 
+extern "C" {
+
 QZ_RESULT QZ_CAP_Init(const QZ_CAP_InitParams_t* pstInitParams) {
-    return cap().init(__func__, pstInitParams);
+    return st().init(__func__, pstInitParams, sizeof(QZ_CAP_InitParams_t));
 }
-
 QZ_RESULT QZ_CAP_DeInit(void) {
-    return cap().deinit(__func__);
+    return st().deinit(__func__, [] {
+        for (uint32_t i = 0; i < QZ_CAP_DEVICES; ++i) qzsim::quiesce_callbacks(qzsim::Module::CAP, i);
+        st().table.clear();
+    });
+}
+QZ_RESULT QZ_CAP_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(__func__, eCmd, u32Value, dump); }
+
+QZ_RESULT QZ_CAP_Open(const QZ_CAP_OpenParams_t* p, QZ_HANDLE* phCap) {
+    auto c = std::make_shared<Capture>();
+    uint32_t index = p ? p->u8CapIndex : 0;
+    bool valid = p && index < QZ_CAP_DEVICES && p->u16Width && p->u16Height && p->u32BufferSize;
+    if (valid) {
+        c->open = *p;
+        uint32_t n = p->u32BufferSize / stride_of(*p);
+        valid = n > 0 && qzsim::phys_to_virt(p->u32BufferAddr) != nullptr;
+        c->busy.assign(std::min<uint32_t>(n, 16), false);
+        c->slot = index;
+    }
+    return st().open(__func__, qzsim::fmt("%u, 0x%x, %u, %ux%u, %u", index, p ? p->u32BufferAddr : 0,
+                                         p ? p->u32BufferSize : 0, p ? p->u16Width : 0, p ? p->u16Height : 0,
+                                         p ? p->eMemFormat : 0),
+                     valid, index, c, phCap);
+}
+QZ_RESULT QZ_CAP_Close(QZ_HANDLE hCap) {
+    QZ_RESULT r;
+    if (auto c = st().lookup(hCap, &r)) {
+        std::lock_guard<std::mutex> g(st().mu);
+        c->started = false;
+    }
+    return st().close(__func__, hCap, nullptr);
+}
+QZ_RESULT QZ_CAP_RegisterCallback(QZ_HANDLE hCap, const QZ_CAP_CallbackParams_t* pstCb) {
+    return st().register_callback(__func__, hCap, pstCb);
+}
+QZ_RESULT QZ_CAP_UnRegisterCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags) {
+    return st().unregister_callback(__func__, hCap, u32EventFlags);
+}
+QZ_RESULT QZ_CAP_ConnectDisplay(QZ_HANDLE hCap, QZ_HANDLE hDisp, const QZ_CAP_ConnectParams_t* p) {
+    return st().with(hCap, __func__, qzsim::fmt("%s, %s", hx(hCap).c_str(), hx(hDisp).c_str()), [&](Capture& c) -> QZ_RESULT {
+        uint32_t d;
+        if (!qzsim::display::display_index_of(hDisp, &d)) return QZ_ERR_INVALID_HANDLE;
+        c.display = hDisp;
+        c.area = p ? *p : QZ_CAP_ConnectParams_t{};
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
+    uint32_t slot = 0;
+    QZ_RESULT r = st().with(hCap, __func__, hx(hCap), [&](Capture& c) -> QZ_RESULT {
+        if (c.display == QZ_INVALID_HANDLE) return QZ_ERR_FAILED;
+        c.started = true;
+        slot = c.slot;
+        return QZ_OK;
+    });
+    if (r == QZ_OK) qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { capture_one(hCap); });
+    return r;
+}
+QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap) {
+    uint32_t slot = 0;
+    QZ_RESULT r = st().with(hCap, __func__, hx(hCap), [&](Capture& c) -> QZ_RESULT {
+        c.started = false;
+        slot = c.slot;
+        return QZ_OK;
+    });
+    if (r == QZ_OK) qzsim::quiesce_callbacks(qzsim::Module::CAP, slot);
+    return r;
+}
+QZ_RESULT QZ_CAP_ProcessDone(QZ_HANDLE hCap, QZ_U16 u16BufferIndex) {
+    return st().with(hCap, __func__, qzsim::fmt("%s, %u", hx(hCap).c_str(), u16BufferIndex), [&](Capture& c) -> QZ_RESULT {
+        if (u16BufferIndex >= c.busy.size()) return QZ_ERR_INVALID_PARAMETER;
+        c.busy[u16BufferIndex] = false;
+        return QZ_OK;
+    });
 }
 
-QZ_RESULT QZ_CAP_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return cap().set_debug(__func__, eCmd, u32Value);
-}
+}  // extern "C"

@@ -368,6 +368,14 @@ void register_source(Module m, SourceFn fn) {
     st().sources[m] = std::move(fn);
 }
 
+bool display_index_of(QZ_HANDLE handle, uint32_t* index) {
+    QZ_RESULT r;
+    auto o = lookup(handle, &r);
+    if (!o) return false;
+    *index = o->display;
+    return true;
+}
+
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
     if (index >= 2 || !st().lc.inited()) return false;
     auto o = st().table.at(index);

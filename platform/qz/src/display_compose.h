@@ -51,6 +51,8 @@ bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32
 // The picture of one window (its source cropped to the input rectangle, mute and pattern
 // applied) at width x height.
 bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// The display index of a display or window handle; false for any other handle.
+bool display_index_of(QZ_HANDLE handle, uint32_t* index);
 // Output size of a display from its timing.
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height);
 
