@@ -26,6 +26,7 @@ State& st() {
 }
 
 void dump(bool) {
+    std::printf("[DISPOUT] init count %d, debug level %u\n", st().lc.count(), qzsim::debug_level_get(st().module()));
     for (uint32_t i = 0; i < QZ_DISPOUT_TYPE_COUNT; ++i)
         if (auto o = st().table.at(i)) std::printf("[DISPOUT] output %u mute 0x%x refs %d\n", i, o->mute, st().table.refs(i));
 }
