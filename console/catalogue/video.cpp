@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
+#include "video/qz_demo_video_moduletest.h"
 #include "video/qz_demo_video_script.h"
 
 namespace demo_symbols {
@@ -53,6 +54,8 @@ void register_video() {
     cmd("QZ_VIDEO_GetDispMode", QZ_DEMO_VIDEO_GetDispMode, nullptr);
     cmd("QZ_VIDEO_EnableFastZap", QZ_DEMO_VIDEO_EnableFastZap, nullptr, U32);
     cmd("QZ_VIDEO_Help", QZ_DEMO_VIDEO_Help, nullptr);
+    cmd("QZ_ModuleTest_VIDEO_InstallEnv", QZ_ModuleTest_VIDEO_InstallEnv, nullptr, STR, STR, STR, STR, U32, U32, U32, U32);
+    cmd("QZ_ModuleTest_VIDEO_UninstallEnv", QZ_ModuleTest_VIDEO_UninstallEnv, nullptr);
 
     // VIDEO: the console commands on the handle tables
     cmd("QZ_DEMO_SCRIPT_VIDEO_Init", QZ_DEMO_SCRIPT_VIDEO_Init, nullptr);

@@ -236,11 +236,8 @@ bool picture_info_locked(const Decoder& d, QZ_VIDEO_PictureInfo_t* pi) {
 
 // The frame SetMode names: `len` bytes at `pa`, all inside one area of the memory map.
 const uint8_t* arena_range(QZ_PHY pa, size_t len) {
-    if (!pa || !len || uint64_t(pa) + len - 1 > 0xFFFFFFFFu) return nullptr;
-    auto* first = static_cast<const uint8_t*>(qzsim::phys_to_virt(pa));
-    auto* last = static_cast<const uint8_t*>(qzsim::phys_to_virt(static_cast<QZ_PHY>(pa + len - 1)));
-    if (!first || last != first + (len - 1)) return nullptr;
-    return first;
+    if (!pa || !len) return nullptr;
+    return static_cast<const uint8_t*>(qzsim::phys_range_to_virt(pa, len));
 }
 
 void stop_locked_parts(const std::shared_ptr<Decoder>& d) {

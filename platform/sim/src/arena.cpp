@@ -175,6 +175,20 @@ void* phys_to_virt(QZ_PHY phy) {
     return nullptr;
 }
 
+void* phys_range_to_virt(QZ_PHY phy, uint64_t len) {
+    Arena& ar = arena();
+    std::lock_guard<std::mutex> g(ar.mu);
+    open_locked(ar);
+    if (!ar.base) return nullptr;
+    for (const auto& a : ar.areas) {
+        if (phy < a.area.phy || phy - a.area.phy >= a.area.size) continue;
+        uint64_t off = phy - a.area.phy;
+        if (off + len > a.area.size) return nullptr;
+        return ar.base + a.offset + off;
+    }
+    return nullptr;
+}
+
 bool virt_to_phys(const void* p, QZ_PHY* out) {
     Arena& ar = arena();
     std::lock_guard<std::mutex> g(ar.mu);

@@ -207,6 +207,8 @@ struct MemArea {
 };
 bool mem_area(std::string_view name, MemArea* out);
 void* phys_to_virt(QZ_PHY phy);           // null outside every area
+// [phy, phy + len) whole inside one area (len 0: the first byte only), else null.
+void* phys_range_to_virt(QZ_PHY phy, uint64_t len);
 bool virt_to_phys(const void* p, QZ_PHY* out);
 
 // Hardware semaphores: process-shared robust mutexes in the arena's header, ids 0..63.
