@@ -69,6 +69,8 @@ QZ_RESULT QZ_CAP_Close(QZ_HANDLE hCap);
 QZ_RESULT QZ_CAP_RegisterCallback(QZ_HANDLE hCap, const QZ_CAP_CallbackParams_t* pstCb);
 QZ_RESULT QZ_CAP_UnRegisterCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags);
 QZ_RESULT QZ_CAP_ConnectDisplay(QZ_HANDLE hCap, QZ_HANDLE hDisp, const QZ_CAP_ConnectParams_t* pstConnect);
+/* The window's own picture (its source cropped to its input rectangle), scaled to the open size. */
+QZ_RESULT QZ_CAP_ConnectWindow(QZ_HANDLE hCap, QZ_HANDLE hWin, const QZ_CAP_ConnectParams_t* pstConnect);
 QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap);
 QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap);
 QZ_RESULT QZ_CAP_ProcessDone(QZ_HANDLE hCap, QZ_U16 u16BufferIndex);

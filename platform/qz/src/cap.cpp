@@ -16,6 +16,7 @@ using qzmodel::hx;
 struct Capture {
     QZ_CAP_OpenParams_t open{};
     QZ_HANDLE display = QZ_INVALID_HANDLE;
+    QZ_HANDLE window = QZ_INVALID_HANDLE;  // ConnectWindow: the window's picture instead
     QZ_CAP_ConnectParams_t area{};
     qzmodel::Registration<QZ_CAP_EventCallback> cb;
     bool started = false;
@@ -33,7 +34,6 @@ State& st() {
 }
 
 void dump(bool) {
-    std::printf("[CAP] init count %d, debug level %u\n", st().lc.count(), qzsim::debug_level_get(st().module()));
     for (uint32_t i = 0; i < QZ_CAP_DEVICES; ++i)
         if (auto c = st().table.at(i))
             std::printf("[CAP] capture %u %ux%u started %d\n", i, c->open.u16Width, c->open.u16Height, c->started);
@@ -46,6 +46,28 @@ uint32_t frame_size(const QZ_CAP_OpenParams_t& o) {
 uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
     uint32_t a = std::max<uint32_t>(o.u16Alignment, 1);
     return (frame_size(o) + a - 1) / a * a;
+}
+
+// The picture a capture takes, at its open size: the window's picture, or the display's
+// composed picture cropped to the connected rectangle when that is not all zero.
+bool picture_of(const Capture& c, std::vector<uint32_t>* out) {
+    const QZ_CAP_OpenParams_t& o = c.open;
+    if (c.window != QZ_INVALID_HANDLE) return qzsim::display::compose_window(c.window, o.u16Width, o.u16Height, out);
+    uint32_t disp = 0;
+    if (!qzsim::display::display_index_of(c.display, &disp)) return false;
+    const QZ_CAP_ConnectParams_t& a = c.area;
+    if (!a.u16Width || !a.u16Height) return qzsim::display::compose(disp, o.u16Width, o.u16Height, out);
+    uint32_t ow = 0, oh = 0;
+    std::vector<uint32_t> whole;
+    if (!qzsim::display::output_size(disp, &ow, &oh) || !qzsim::display::compose(disp, ow, oh, &whole)) return false;
+    uint32_t x0 = std::min<uint32_t>(a.u16X, ow - 1), y0 = std::min<uint32_t>(a.u16Y, oh - 1);
+    uint32_t cw = std::min<uint32_t>(a.u16Width, ow - x0), ch = std::min<uint32_t>(a.u16Height, oh - y0);
+    out->assign(size_t(o.u16Width) * o.u16Height, 0);
+    for (uint32_t y = 0; y < o.u16Height; ++y)
+        for (uint32_t x = 0; x < o.u16Width; ++x)
+            (*out)[size_t(y) * o.u16Width + x] =
+                whole[size_t(y0 + y * ch / o.u16Height) * ow + x0 + x * cw / o.u16Width];
+    return true;
 }
 
 // One frame into the first free buffer, then the data callback (on the capture thread).
@@ -69,16 +91,18 @@ void capture_one(QZ_HANDLE h) {
         snap = *c;
     }
     const QZ_CAP_OpenParams_t& o = snap.open;
-    uint32_t disp = 0;
     std::vector<uint32_t> argb;
-    bool ok = qzsim::display::display_index_of(snap.display, &disp) &&
-              qzsim::display::compose(disp, o.u16Width, o.u16Height, &argb);
+    bool ok = picture_of(snap, &argb);
     QZ_PHY pa = o.u32BufferAddr + static_cast<QZ_PHY>(buf) * stride_of(o);
-    uint8_t* dst = static_cast<uint8_t*>(qzsim::phys_to_virt(pa));
-    uint8_t* last = static_cast<uint8_t*>(qzsim::phys_to_virt(pa + frame_size(o) - 1));
-    if (ok && dst && last == dst + frame_size(o) - 1) {
+    // Writes stop at the end of the area the capture was opened on, whatever the frame size.
+    uint32_t bpp = frame_size(o) / (uint32_t(o.u16Width) * o.u16Height);
+    uint32_t row = uint32_t(o.u16Width) * bpp;
+    uint64_t room = uint64_t(o.u32BufferAddr) + o.u32BufferSize - pa;
+    uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(o.u16Height, room / row));
+    auto* dst = static_cast<uint8_t*>(qzsim::phys_range_to_virt(pa, uint64_t(rows) * row));
+    if (ok && dst && rows) {
         if (o.eMemFormat == 1 || o.eMemFormat == 2) {
-            for (size_t i = 0; i < argb.size(); ++i) {
+            for (size_t i = 0; i < size_t(rows) * o.u16Width; ++i) {
                 uint32_t p = argb[i];
                 dst[4 * i] = static_cast<uint8_t>(p);
                 dst[4 * i + 1] = static_cast<uint8_t>(p >> 8);
@@ -86,7 +110,7 @@ void capture_one(QZ_HANDLE h) {
                 dst[4 * i + 3] = static_cast<uint8_t>(p >> 24);
             }
         } else {
-            std::memset(dst, 0x80, frame_size(o));
+            std::memset(dst, 0x80, size_t(rows) * row);
         }
     }
     if (snap.cb.fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
@@ -117,7 +141,7 @@ QZ_RESULT QZ_CAP_Open(const QZ_CAP_OpenParams_t* p, QZ_HANDLE* phCap) {
     if (valid) {
         c->open = *p;
         uint32_t n = p->u32BufferSize / stride_of(*p);
-        valid = n > 0 && qzsim::phys_to_virt(p->u32BufferAddr) != nullptr;
+        valid = n > 0 && qzsim::phys_range_to_virt(p->u32BufferAddr, p->u32BufferSize) != nullptr;
         c->busy.assign(std::min<uint32_t>(n, 16), false);
         c->slot = index;
     }
@@ -145,6 +169,19 @@ QZ_RESULT QZ_CAP_ConnectDisplay(QZ_HANDLE hCap, QZ_HANDLE hDisp, const QZ_CAP_Co
         uint32_t d;
         if (!qzsim::display::display_index_of(hDisp, &d)) return QZ_ERR_INVALID_HANDLE;
         c.display = hDisp;
+        c.window = QZ_INVALID_HANDLE;
+        c.area = p ? *p : QZ_CAP_ConnectParams_t{};
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_CAP_ConnectWindow(QZ_HANDLE hCap, QZ_HANDLE hWin, const QZ_CAP_ConnectParams_t* p) {
+    return st().with(hCap, __func__, qzsim::fmt("%s, %s", hx(hCap).c_str(), hx(hWin).c_str()), [&](Capture& c) -> QZ_RESULT {
+        uint32_t d;
+        qzsim::Module m;
+        if (!qzsim::handle_module(hWin, &m) || m != qzsim::Module::DISPLAY || !qzsim::display::display_index_of(hWin, &d))
+            return QZ_ERR_INVALID_HANDLE;
+        c.display = hWin;
+        c.window = hWin;
         c.area = p ? *p : QZ_CAP_ConnectParams_t{};
         return QZ_OK;
     });
