@@ -13,11 +13,7 @@
 #include "qz_dispout.h"
 #include "qz_video.h"
 #include "video/qz_demo_video.h"
-
-// The video module's test environment; a build without it fails the "video" source.
-QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* s1, const char* s2, const char* s3, const char* s4, QZ_U32 u32DmxPath,
-                                      QZ_U32 u32DispIndex, QZ_U32 u32WinIndex, QZ_U32 u32DecId) __attribute__((weak));
-QZ_U32 QZ_ModuleTest_VIDEO_UninstallEnv(void) __attribute__((weak));
+#include "video/qz_demo_video_moduletest.h"
 
 QZ_U8 _bVopSource = 0;
 QZ_U8 _bVideoSource = 0;
@@ -156,10 +152,8 @@ QZ_U32 MANUAL_QZ_DISPLAY_InstallEnv(QZ_U8 d, QZ_U8 w, const char* pSource, QZ_U1
     if (std::strcmp(S, "video") == 0) {
         std::printf("bf QZ_DEMO_TUNER_Lock,arg1=%s,arg2=%s,arg3=%s,arg4=%s\n", TunerParams.acStandard,
                     TunerParams.acFrequency, TunerParams.acParam1, TunerParams.acParam2);
-        QZ_U32 a = QZ_ModuleTest_VIDEO_InstallEnv
-                       ? QZ_ModuleTest_VIDEO_InstallEnv(TunerParams.acStandard, TunerParams.acFrequency,
-                                                        TunerParams.acParam1, TunerParams.acParam2, 0, d, w, 0)
-                       : 0;
+        QZ_U32 a = QZ_ModuleTest_VIDEO_InstallEnv(TunerParams.acStandard, TunerParams.acFrequency, TunerParams.acParam1,
+                                                  TunerParams.acParam2, 0, d, w, 0);
         sleep(2);
         QZ_U32 b = QZ_DEMO_VIDEO_Start(_u32VideoPid, _u32PcrPid, _u32EncodeType);
         if (a == 1 && b == 1) {
@@ -244,7 +238,7 @@ QZ_U32 MANUAL_QZ_DISPLAY_UninstallEnv(QZ_U8 d, QZ_U8 w) {
     }
     if (_bVideoSource == 1) {
         QZ_DEMO_VIDEO_Stop();
-        if (QZ_ModuleTest_VIDEO_UninstallEnv) QZ_ModuleTest_VIDEO_UninstallEnv();
+        QZ_ModuleTest_VIDEO_UninstallEnv();
         _bVideoSource = 0;
         DTV_VERDICT_PASS(DISP_TAG, __LINE__, kName);
         return 1;

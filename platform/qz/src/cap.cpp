@@ -34,6 +34,7 @@ State& st() {
 }
 
 void dump(bool) {
+    std::printf("[CAP] init count %d, debug level %u\n", st().lc.count(), qzsim::debug_level_get(st().module()));
     for (uint32_t i = 0; i < QZ_CAP_DEVICES; ++i)
         if (auto c = st().table.at(i))
             std::printf("[CAP] capture %u %ux%u started %d\n", i, c->open.u16Width, c->open.u16Height, c->started);
