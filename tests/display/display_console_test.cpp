@@ -2,7 +2,9 @@
 // picture reports read from a window's picture, and the input connection by input id.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "display/qz_demo_display_script.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "qztest.h"
+#include "video/qz_demo_video.h"
+#include "video/qz_demo_video_moduletest.h"
+#include "video/qz_demo_video_script.h"
 
 namespace {
 
@@ -270,6 +275,52 @@ TEST_F(DisplayConsole, InputIdsGiveSourceCodesAndAFailedConnectKeepsTheOldCode) 
     QZ_DEMO_SCRIPT_DISPLAY_DisconnectWindowInput(0, 0, kOpen);
     QZ_EXTIN_Close(_hEXTINOpen[slot]);
     QZ_EXTIN_DeInit();
+}
+
+}  // namespace
+
+namespace {
+
+// The road of a script: the video module test plays a programme on decoder 0 (display 1); the
+// display console connects the video console's decoder 0 to its own window of display 0.
+TEST(DisplayConsoleRoad, TheConsolesWindowShowsTheProgrammeOfTheVideoConsolesDecoder) {
+    qztest::TempDevice dev;
+    QZ_DEMO_SCRIPT_DISPLAY_VariableInit();
+    QZ_DEMO_SCRIPT_VIDEO_VariableInit();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_ModuleTest_VIDEO_InstallEnv("DVBC", "786000", "64", "6875", 0, 1, 0, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_VIDEO_Start(851, 851, 11), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VIDEO_GetHandle(0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(0, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(0, 0, kOpen, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_ConnectWindowInput(0, 0, kOpen, E_QZ_DEMO_SCRIPT_DISPLAY_INPUT_MAIN_DTV,
+                                                        E_QZ_DEMO_SCRIPT_HANDLE_GET),
+              1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_ApplyWindowRect(0, 0, kOpen, kArgs), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_EnableWindow(0, 0, kOpen), 1u);
+    const QZ_HANDLE win = _hDISPLAYOpen[2];
+    EXPECT_EQ(QZ_DEMO_DISPLAY_GetWindowInputSource(0, 0), 0x0006);
+    // A playing programme: the picture is not black and changes between two readings.
+    QZ_U32 motion = 0, luma = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QZ_DISPLAY_GetMotion(win, &motion);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(QZ_DISPLAY_GetMotion(win, &motion), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_GetAverageLuma(win, &luma), QZ_OK);
+        if (motion > 0 && luma > 0) break;
+    }
+    EXPECT_GT(motion, 0u);
+    EXPECT_GT(luma, 0u);
+    QZ_DEMO_SCRIPT_DISPLAY_DisconnectWindowInput(0, 0, kOpen);
+    QZ_DEMO_SCRIPT_DISPLAY_CloseWindowHandle(0, 0, kOpen);
+    QZ_DEMO_SCRIPT_DISPLAY_Close(0, kOpen);
+    QZ_DEMO_SCRIPT_VIDEO_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_GET);
+    QZ_DEMO_VIDEO_Stop();
+    QZ_ModuleTest_VIDEO_UninstallEnv();
+    QZ_DEMO_SCRIPT_DISPLAY_DeInit();
+    testing::internal::GetCapturedStdout();
 }
 
 }  // namespace
