@@ -21,6 +21,24 @@ bool ok05(QZ_RESULT r) { return r == QZ_OK || r == QZ_ERR_NOT_SUPPORT; }
         }                                           \
     } while (0)
 
+// The steps both walks share: the whole source in and the current output fitted to 4:3 (left
+// in `rc`), and the current input cropped by the zoom.
+QZ_RESULT fit_43(QZ_HANDLE w, QZ_DISPLAY_Rect_t* rc) {
+    QZ_RESULT r = QZ_DISPLAY_UpdateWindowInputRect(w, &kWholeSource);
+    if (ok05(r)) r = QZ_DISPLAY_GetWindowOutputRect(w, rc);
+    if (ok05(r)) QZ_DEMO_DISPLAY_Fit43(rc);
+    return r;
+}
+QZ_RESULT zoom(QZ_HANDLE w) {
+    QZ_DISPLAY_Rect_t rc{};
+    QZ_RESULT r = QZ_DISPLAY_GetWindowInputRect(w, &rc);
+    if (ok05(r)) {
+        QZ_DEMO_DISPLAY_ZoomCrop(&rc);
+        r = QZ_DISPLAY_UpdateWindowInputRect(w, &rc);
+    }
+    return r;
+}
+
 }  // namespace
 
 void QZ_DEMO_DISPLAY_Fit43(QZ_DISPLAY_Rect_t* r) {
@@ -73,9 +91,7 @@ QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio(QZ_HANDLE hWin) {
         switch (mode) {
             case 0:
                 std::printf("%s %d 4:3\n", kName, __LINE__);
-                STEP(QZ_DISPLAY_UpdateWindowInputRect(hWin, &kWholeSource));
-                STEP(QZ_DISPLAY_GetWindowOutputRect(hWin, &rc));
-                QZ_DEMO_DISPLAY_Fit43(&rc);
+                STEP(fit_43(hWin, &rc));
                 STEP(QZ_DISPLAY_UpdatePointToPoint(hWin, 0));
                 STEP(QZ_DISPLAY_UpdatePanorama(hWin, 0));
                 STEP(QZ_DISPLAY_UpdateWindowOutputRect(hWin, &rc));
@@ -84,9 +100,7 @@ QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio(QZ_HANDLE hWin) {
                 break;
             case 1:
                 std::printf("%s %d ZOOM\n", kName, __LINE__);
-                STEP(QZ_DISPLAY_GetWindowInputRect(hWin, &rc));
-                QZ_DEMO_DISPLAY_ZoomCrop(&rc);
-                STEP(QZ_DISPLAY_UpdateWindowInputRect(hWin, &rc));
+                STEP(zoom(hWin));
                 STEP(QZ_DISPLAY_UpdatePointToPoint(hWin, 0));
                 STEP(QZ_DISPLAY_UpdatePanorama(hWin, 0));
                 STEP(QZ_DISPLAY_UpdateWindowOutputRect(hWin, &kWholeOutput));
@@ -147,15 +161,11 @@ QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio_STB(QZ_HANDLE hWin) {
         QZ_DISPLAY_Rect_t rc{};
         if (mode == 0) {
             std::printf("%s %d 4:3\n", kName, __LINE__);
-            STEP(QZ_DISPLAY_UpdateWindowInputRect(hWin, &kWholeSource));
-            STEP(QZ_DISPLAY_GetWindowOutputRect(hWin, &rc));
-            QZ_DEMO_DISPLAY_Fit43(&rc);
+            STEP(fit_43(hWin, &rc));
             STEP(QZ_DISPLAY_UpdateWindowOutputRect(hWin, &rc));
         } else if (mode == 1) {
             std::printf("%s %d ZOOM\n", kName, __LINE__);
-            STEP(QZ_DISPLAY_GetWindowInputRect(hWin, &rc));
-            QZ_DEMO_DISPLAY_ZoomCrop(&rc);
-            STEP(QZ_DISPLAY_UpdateWindowInputRect(hWin, &rc));
+            STEP(zoom(hWin));
             STEP(QZ_DISPLAY_UpdateWindowOutputRect(hWin, &kWholeOutput));
         } else {
             std::printf("%s %d 16:9\n", kName, __LINE__);

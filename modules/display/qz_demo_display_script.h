@@ -44,7 +44,12 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_CloseWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinI
 // How every display console command picks its handle. The pick prints the module-tag block and
 // answers false for an index out of range; a kind outside 0 to 2 prints the fail verdict and
 // picks the invalid handle. The handle itself is not tested.
+namespace qz_demo_family {
+struct Tables;
+}
 namespace qz_demo_display_console {
+// The console's tables in the shape the board consoles' command family works on.
+const qz_demo_family::Tables& tables();
 bool pick_window(const char* fn, QZ_U32 d, QZ_U32 w, QZ_DEMO_SCRIPT_HandleType_e k, QZ_HANDLE* h, QZ_U32* slot = nullptr);
 bool pick_display(const char* fn, QZ_U32 d, QZ_DEMO_SCRIPT_HandleType_e k, QZ_HANDLE* h);
 }  // namespace qz_demo_display_console

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/qz_demo_handle_family.h"
 #include "display/qz_demo_display.h"
 #include "display/qz_demo_display_script.h"
 #include "inputs/qz_demo_afe.h"
@@ -17,14 +18,7 @@ namespace {
 
 bool ok05(QZ_RESULT r) { return r == QZ_OK || r == QZ_ERR_NOT_SUPPORT; }
 
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (ok05(r)) {
-        blk::pass(_u8DisplayDemoDbgLevel, fn, line);
-        return 1;
-    }
-    blk::err_call(_u8DisplayDemoDbgLevel, fn, line, call, r);
-    return 0;
-}
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return con::tables().judge(fn, line, call, r); }
 
 __attribute__((format(printf, 1, 2))) void info(const char* fmt, ...) {
     if (_u8DisplayDemoDbgLevel < E_QZ_DEMO_DBG_LEVEL_INFO) return;
