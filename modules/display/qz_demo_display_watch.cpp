@@ -147,8 +147,8 @@ namespace {
 }
 
 // Shows the input cropped by its overscan, full screen, unmuted. False (with the failing
-// call's line) when a display call fails.
-bool show_input(QZ_HANDLE M, QZ_HANDLE E) {
+// call's line, unless `quiet`: the same failure again) when a display call fails.
+bool show_input(QZ_HANDLE M, QZ_HANDLE E, bool quiet) {
     QZ_EXTIN_VideoFormat_t fmt{};
     fmt.u16SizeofStructure = sizeof fmt;
     (void)QZ_EXTIN_GetVideoFormat(E, &fmt);
@@ -164,7 +164,7 @@ bool show_input(QZ_HANDLE M, QZ_HANDLE E) {
     else if (QZ_DISPLAY_ApplyWindowRect(M) != QZ_OK) failed = "QZ_DISPLAY_ApplyWindowRect";
     else if (QZ_DISPLAY_DisableWindowMute(M, 1) != QZ_OK) failed = "QZ_DISPLAY_DisableWindowMute";
     if (failed) {
-        std::printf("qz_module_test_display : %s", failed);
+        if (!quiet) std::printf("qz_module_test_display : %s", failed);
         return false;
     }
     QZ_U32 z = 0;
@@ -195,7 +195,7 @@ void* DispWatchSignal(void* pArg) {
             if (!done && !failing) std::printf("qz_module_test_display : QZ_DISPLAY_EnableWindowMute");
         } else {
             if (!failing) std::printf("\r\n QZ_DEMO_DISPLAY_DisableMute");
-            done = show_input(_hMainWinHandle, _hDispExtinHandle);
+            done = show_input(_hMainWinHandle, _hDispExtinHandle, failing);
         }
         failing = !done;
         if (!done) continue;

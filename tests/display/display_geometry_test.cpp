@@ -178,4 +178,33 @@ TEST_F(DisplayWatch, MutesOnceOnLossAndShowsCroppedOnceOnEachStableSignal) {
     QZ_EXTIN_DeInit();
 }
 
+// A failed display call does not end the watch: with no main window the show fails, and once
+// the window is there the next poll shows the input.
+TEST_F(DisplayWatch, AFailedShowIsTriedAgainAtTheNextPoll) {
+    QZ_EXTIN_InitParams_t init{};
+    init.u16SizeofStructure = sizeof init;
+    ASSERT_EQ(QZ_EXTIN_Init(&init), QZ_OK);
+    ASSERT_EQ(QZ_EXTIN_Open(2, 0, &_hDispExtinHandle), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_ConnectWindowInput(_hDispExtinHandle, win_), QZ_OK);
+    _hMainWinHandle = QZ_INVALID_HANDLE;
+    _eInputSrc = 2;
+    QZ_DEMO_DISPLAY_WatchSignalArg_t arg = {0, 2};
+    ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff") < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GE(calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff"), 3u) << "tried at every poll";
+    _hMainWinHandle = win_;
+    const std::string h = qzsim::fmt("0x%x", win_);
+    while (calls("QZ_DISPLAY_DisableWindowMute", h) < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(calls("QZ_DISPLAY_DisableWindowMute", h), 1u);
+    DestroyThreadDispWatchSignal(&arg);
+    QZ_DISPLAY_DisconnectWindowInput(win_);
+    QZ_EXTIN_Close(_hDispExtinHandle);
+    _hDispExtinHandle = QZ_INVALID_HANDLE;
+    _hMainWinHandle = QZ_INVALID_HANDLE;
+    QZ_EXTIN_DeInit();
+}
+
 }  // namespace

@@ -133,3 +133,27 @@ TEST(DisplayConsoleE2E, AConsoleScriptOpensConnectsAndShowsAWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every one of the family's commands typed once: each is found, none ends the console.
+TEST(DisplayConsoleE2E, EveryDisplayCommandRunsFromThePrompt) {
+    qztest::TempDevice dev;
+    std::string input;
+    size_t commands = 0;
+    for (const std::string& l :
+         qztest::read_lines(qztest::source_dir() + "/tests/display/fixtures/every_display_command.txt")) {
+        if (l.empty() || l.rfind("//", 0) == 0) continue;
+        input += l + "\n";
+        ++commands;
+    }
+    ASSERT_EQ(commands, 112u);
+    const auto r = run_console(dev, input, 120000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "not found! please check"), 0u) << r.out;
+    EXPECT_EQ(count(r.out, "QZ > "), 113u) << "one prompt a command, and the last";
+    EXPECT_NE(r.out.find("[QZ_DEMO_DISPLAY_VerifyWinTestPattern]auto test pass"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[MANUAL_QZ_DISPLAY_UninstallEnv]auto test pass"), std::string::npos);
+}
+
+}  // namespace
