@@ -148,15 +148,20 @@ namespace {
 
 // Shows the input cropped by its overscan, full screen, unmuted. False (with the failing
 // call's line, unless `quiet`: the same failure again) when a display call fails.
-bool show_input(QZ_HANDLE M, QZ_HANDLE E, bool quiet) {
-    QZ_EXTIN_VideoFormat_t fmt{};
-    fmt.u16SizeofStructure = sizeof fmt;
-    (void)QZ_EXTIN_GetVideoFormat(E, &fmt);
-    QZ_DISPLAY_Rect_t rc = {0, 0, static_cast<QZ_U16>(fmt.u32Width), static_cast<QZ_U16>(fmt.u32Height)};
-    QZ_DEMO_DISPLAY_CropInfo_t crop{};
-    if (_eInputSrc == 2) GetCropInfoFromHDMIOverScanTable(&crop.u16Left, &crop.u16Right, &crop.u16Up, &crop.u16Down, &fmt, 0);
-    else if (_eInputSrc == 0) GetCropInfoFromYpbprOverScanTable(&crop.u16Left, &crop.u16Right, &crop.u16Up, &crop.u16Down, &fmt, 0);
-    GetOverScanInfo(&rc, crop);
+bool show_input(QZ_HANDLE M, QZ_HANDLE E, bool quiet, QZ_DISPLAY_Rect_t* crop_rect) {
+    if (!quiet) {  // a retry keeps the crop it worked out
+        QZ_EXTIN_VideoFormat_t fmt{};
+        fmt.u16SizeofStructure = sizeof fmt;
+        (void)QZ_EXTIN_GetVideoFormat(E, &fmt);
+        *crop_rect = {0, 0, static_cast<QZ_U16>(fmt.u32Width), static_cast<QZ_U16>(fmt.u32Height)};
+        QZ_DEMO_DISPLAY_CropInfo_t crop{};
+        if (_eInputSrc == 2)
+            GetCropInfoFromHDMIOverScanTable(&crop.u16Left, &crop.u16Right, &crop.u16Up, &crop.u16Down, &fmt, 0);
+        else if (_eInputSrc == 0)
+            GetCropInfoFromYpbprOverScanTable(&crop.u16Left, &crop.u16Right, &crop.u16Up, &crop.u16Down, &fmt, 0);
+        GetOverScanInfo(crop_rect, crop);
+    }
+    const QZ_DISPLAY_Rect_t& rc = *crop_rect;
     const QZ_DISPLAY_Rect_t whole = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     const char* failed = nullptr;
     if (QZ_DISPLAY_UpdateWindowInputRect(M, &rc) != QZ_OK) failed = "QZ_DISPLAY_UpdateWindowInputRect";
@@ -178,26 +183,33 @@ bool show_input(QZ_HANDLE M, QZ_HANDLE E, bool quiet) {
 // again at the next poll, so a window is never left muted while the watch looks alive.
 void* DispWatchSignal(void* pArg) {
     auto* a = static_cast<QZ_DEMO_DISPLAY_WatchSignalArg_t*>(pArg);
-    const QZ_U8 win = a->u8WindowIndex;
+    const QZ_U8 win = a->u8WindowIndex & 1;
     prctl(PR_SET_NAME, "QzDemoDisplayWatchSignal", 0, 0, 0);
     for (int i = 0; i < 100 && !bDisplayWatchSignalExit[win]; ++i) usleep(10 * 1000);
     QZ_U32 last = 1;
-    bool failing = false;
+    bool failing = false;  // the change to `failed` was tried and failed: retry it quietly
+    QZ_U32 failed = 0;
+    QZ_DISPLAY_Rect_t crop_rect{};
     while (!bDisplayWatchSignalExit[win]) {
         usleep(30 * 1000);
         QZ_U32 status = 1;
         (void)QZ_EXTIN_GetSignalStatus(_hDispExtinHandle, &status);
-        if (status == last) continue;
+        if (status == last) {
+            failing = false;
+            continue;
+        }
+        const bool quiet = failing && status == failed;
         bool done;
         if (status != 0) {
-            if (!failing) std::printf("\r\n QZ_DEMO_DISPLAY_EnableMute");
+            if (!quiet) std::printf("\r\n QZ_DEMO_DISPLAY_EnableMute");
             done = QZ_DISPLAY_EnableWindowMute(_hMainWinHandle, 1) == QZ_OK;
-            if (!done && !failing) std::printf("qz_module_test_display : QZ_DISPLAY_EnableWindowMute");
+            if (!done && !quiet) std::printf("qz_module_test_display : QZ_DISPLAY_EnableWindowMute");
         } else {
-            if (!failing) std::printf("\r\n QZ_DEMO_DISPLAY_DisableMute");
-            done = show_input(_hMainWinHandle, _hDispExtinHandle, failing);
+            if (!quiet) std::printf("\r\n QZ_DEMO_DISPLAY_DisableMute");
+            done = show_input(_hMainWinHandle, _hDispExtinHandle, quiet, &crop_rect);
         }
         failing = !done;
+        failed = status;
         if (!done) continue;
         std::printf("\r\n **********************");
         last = status;
