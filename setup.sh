@@ -10,11 +10,14 @@ PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libssl-dev libdvbcsa-dev
   libdirectfb-dev libdirectfb-extra android-libutils-dev android-liblog-dev
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev)
+# Tests only: an outside section decoder checks the generated test streams.
+PACKAGES+=(libdvbpsi-dev)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf
   libdirectfb-dev:armhf android-libutils-dev:armhf android-liblog-dev:armhf
   libavcodec-dev:armhf libavutil-dev:armhf libswscale-dev:armhf libswresample-dev:armhf libavformat-dev:armhf)
+CROSS_PACKAGES+=(libdvbpsi-dev:armhf)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -1,6 +1,13 @@
-// External inputs, analog TV and HDMI control: the external-input environment and source flows.
+// External inputs, analog TV and HDMI control: the external-input environment and source flows,
+// module tests, function test and console commands.
 #include "catalogue.h"
 #include "inputs/qz_demo_extin.h"
+#include "inputs/qz_demo_extin_script.h"
+#include "inputs/qz_demo_extin_test.h"
+
+// The event mask compares as an unsigned 32-bit number (1 to 0xFFFFFFFE).
+template <>
+struct demo_symbols::demo_compares_unsigned<QZ_EXTIN_CallbackEvent_e> : std::true_type {};
 
 namespace demo_symbols {
 
@@ -9,10 +16,85 @@ void register_inputs();
 void register_inputs() {
     using namespace kinds;
     // EXTIN
-    cmd("QZ_ModuleTest_EXTIN_InstallEnv", QZ_ModuleTest_EXTIN_InstallEnv, nullptr, U8, U8);
-    cmd("QZ_ModuleTest_EXTIN_UninstallEnv", QZ_ModuleTest_EXTIN_UninstallEnv, nullptr, U8, U8);
-    cmd("QZ_ModuleTest_EXTIN_OpenSource", QZ_ModuleTest_EXTIN_OpenSource, nullptr, STR, U8, U8, U16, U16, U16, U16);
-    cmd("QZ_ModuleTest_EXTIN_CloseSource", QZ_ModuleTest_EXTIN_CloseSource, nullptr, STR, U8, U8);
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto SRC = QZ_ENUM(QZ_EXTIN_INPUTSOURCE_TYPE_e);
+        const auto SIG = QZ_ENUM(QZ_EXTIN_SIGNAL_STATUS_e);
+        const auto CAL = QZ_ENUM(QZ_EXTIN_ADC_CALIBRATION_TYPE_E);
+        const auto TVS = QZ_ENUM(QZ_EXTIN_TVSYSTEM_E);
+        const auto ATTR = QZ_ENUM(QZ_EXTIN_GetAttr_e);
+        const auto EVT = QZ_ENUM(QZ_EXTIN_CallbackEvent_e);
+        cmd("QZ_ModuleTest_EXTIN_InstallEnv", QZ_ModuleTest_EXTIN_InstallEnv, nullptr, U8, U8);
+        cmd("QZ_ModuleTest_EXTIN_UninstallEnv", QZ_ModuleTest_EXTIN_UninstallEnv, nullptr, U8, U8);
+        cmd("QZ_ModuleTest_EXTIN_OpenSource", QZ_ModuleTest_EXTIN_OpenSource, nullptr, STR, U8, U8, U16, U16, U16, U16);
+        cmd("QZ_ModuleTest_EXTIN_CloseSource", QZ_ModuleTest_EXTIN_CloseSource, nullptr, STR, U8, U8);
+        cmd("QZ_ModuleTest_EXTIN_GetInputSourceCaps", QZ_ModuleTest_EXTIN_GetInputSourceCaps, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_GetVideoFormat", QZ_ModuleTest_EXTIN_GetVideoFormat, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_SetADCPhase", QZ_ModuleTest_EXTIN_SetADCPhase, nullptr, STR, U32, U32, U32);
+        cmd("QZ_ModuleTest_EXTIN_GetADCPhase", QZ_ModuleTest_EXTIN_GetADCPhase, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_GetHandle", QZ_ModuleTest_EXTIN_GetHandle, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_DupHandle", QZ_ModuleTest_EXTIN_DupHandle, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_SetADCGainOffset", QZ_ModuleTest_EXTIN_SetADCGainOffset, nullptr, STR, U32, U32, U32, U32,
+            U32, U32);
+        cmd("QZ_ModuleTest_EXTIN_GetADCGainOffset", QZ_ModuleTest_EXTIN_GetADCGainOffset, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_SetADCClock", QZ_ModuleTest_EXTIN_SetADCClock, nullptr, STR, U32);
+        cmd("QZ_ModuleTest_EXTIN_GetADCClock", QZ_ModuleTest_EXTIN_GetADCClock, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_RunAdcCalibration", QZ_ModuleTest_EXTIN_RunAdcCalibration, nullptr, STR, U32);
+        cmd("QZ_ModuleTest_EXTIN_SetPCPosition", QZ_ModuleTest_EXTIN_SetPCPosition, nullptr, STR, S32, S32);
+        cmd("QZ_ModuleTest_EXTIN_GetPCPosition", QZ_ModuleTest_EXTIN_GetPCPosition, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_HdmiGetAviInfoFrameData", QZ_ModuleTest_EXTIN_HdmiGetAviInfoFrameData, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_PCAuto", QZ_ModuleTest_EXTIN_PCAuto, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_GetScartPin8Level", QZ_ModuleTest_EXTIN_GetScartPin8Level, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_SetUserTVSystem", QZ_ModuleTest_EXTIN_SetUserTVSystem, nullptr, STR, U8, U32);
+        cmd("QZ_ModuleTest_EXTIN_GetUserTVSystem", QZ_ModuleTest_EXTIN_GetUserTVSystem, nullptr, STR);
+        cmd("QZ_ModuleTest_EXTIN_SetDebugLevel", QZ_ModuleTest_EXTIN_SetDebugLevel, nullptr, U32);
+        cmd("QZ_ModuleTest_EXTIN_GetAttr", QZ_ModuleTest_EXTIN_GetAttr, nullptr, STR, U32);
+        cmd("QZ_ModuleTest_EXTIN_TTXVBI", QZ_ModuleTest_EXTIN_TTXVBI, nullptr, STR);
+        cmd("QZ_FunctionTest_EXTIN_Start", QZ_FunctionTest_EXTIN_Start, nullptr, U8, STR, U16, U16, U16, U16);
+        cmd("QZ_FunctionTest_EXTIN_Stop", QZ_FunctionTest_EXTIN_Stop, nullptr, U8, STR);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_Init", QZ_DEMO_SCRIPT_EXTIN_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_DeInit", QZ_DEMO_SCRIPT_EXTIN_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_Open", QZ_DEMO_SCRIPT_EXTIN_Open, nullptr, SRC, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_Close", QZ_DEMO_SCRIPT_EXTIN_Close, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetHandle", QZ_DEMO_SCRIPT_EXTIN_GetHandle, nullptr, SRC, U32);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_DupHandle", QZ_DEMO_SCRIPT_EXTIN_DupHandle, nullptr, SRC, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetSignalStatus", QZ_DEMO_SCRIPT_EXTIN_GetSignalStatus, nullptr, SRC, U32, HT, SIG, U32,
+            PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetVideoFormat", QZ_DEMO_SCRIPT_EXTIN_GetVideoFormat, nullptr, SRC, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetADCPhase", QZ_DEMO_SCRIPT_EXTIN_SetADCPhase, nullptr, SRC, U32, HT, U32, U32, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetADCPhase", QZ_DEMO_SCRIPT_EXTIN_GetADCPhase, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetADCGainOffset", QZ_DEMO_SCRIPT_EXTIN_SetADCGainOffset, nullptr, SRC, U32, HT, U32, U32,
+            U32, U32, U32, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetADCGainOffset", QZ_DEMO_SCRIPT_EXTIN_GetADCGainOffset, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetADCClock", QZ_DEMO_SCRIPT_EXTIN_SetADCClock, nullptr, SRC, U32, HT, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetADCClock", QZ_DEMO_SCRIPT_EXTIN_GetADCClock, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_RunAdcCalibration", QZ_DEMO_SCRIPT_EXTIN_RunAdcCalibration, nullptr, SRC, U32, HT, CAL,
+            U32, U32, U32, U32, U32, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetPCPosition", QZ_DEMO_SCRIPT_EXTIN_SetPCPosition, nullptr, SRC, U32, HT, S32, S32);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetPCPosition", QZ_DEMO_SCRIPT_EXTIN_GetPCPosition, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_PCAuto", QZ_DEMO_SCRIPT_EXTIN_PCAuto, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetScartPin8Level", QZ_DEMO_SCRIPT_EXTIN_GetScartPin8Level, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetUserTVSystem", QZ_DEMO_SCRIPT_EXTIN_SetUserTVSystem, nullptr, SRC, U32, HT, BOOL, TVS);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetUserTVSystem", QZ_DEMO_SCRIPT_EXTIN_GetUserTVSystem, nullptr, SRC, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetDebugLevel", QZ_DEMO_SCRIPT_EXTIN_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect", QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect, nullptr, BOOL);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_EnableVBIDataOutput", QZ_DEMO_SCRIPT_EXTIN_EnableVBIDataOutput, nullptr, SRC, U32, HT,
+            BOOL);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_RegisterCallback", QZ_DEMO_SCRIPT_EXTIN_RegisterCallback, nullptr, SRC, U32, HT, EVT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_UnRegisterCallback", QZ_DEMO_SCRIPT_EXTIN_UnRegisterCallback, nullptr, SRC, U32, HT, EVT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetInputSourceCaps", QZ_DEMO_SCRIPT_EXTIN_GetInputSourceCaps, nullptr, SRC, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_GetAttr", QZ_DEMO_SCRIPT_EXTIN_GetAttr, nullptr, SRC, U32, HT, ATTR, PF);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_SetDemoDebugLevel", QZ_DEMO_SCRIPT_EXTIN_SetDemoDebugLevel, nullptr, DLV);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_HdmiGetAviInfoFrameData", QZ_DEMO_SCRIPT_EXTIN_HdmiGetAviInfoFrameData, nullptr, SRC, U32,
+            HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread", QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread, nullptr, SRC,
+            U32, HT, U32, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread", QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread, nullptr, SRC,
+            U32);
+        cmd("QZ_DEMO_SCRIPT_EXTIN_TTXVBI", QZ_DEMO_SCRIPT_EXTIN_TTXVBI, nullptr, SRC, U32, HT);
+    }
 }
 
 } // namespace demo_symbols

@@ -7,97 +7,12 @@
 
 #include "dtv_verdict.h"
 #include "qz_demo_dmx.h"
+#include "qz_demo_dmx_util.h"
 
 QZ_DEMO_DMX_DtvDatabase_t _stPatDatabase;
 QZ_DEMO_DMX_DtvDatabase_t _stDmxDatabase;
 
-namespace {
-
-// Waits for a flag that a callback sets, up to `total_ms`. The flag is looked at every
-// millisecond, so the flow goes on as soon as the table is in rather than at the end of a
-// long sleep; the time-out is the whole of the flow's polling.
-bool wait_flag(const volatile QZ_U8* flag, unsigned total_ms) {
-    for (unsigned waited = 0;; ++waited) {
-        if (*flag) {
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return true;
-        }
-        if (waited >= total_ms) return false;
-        usleep(1000);
-    }
-}
-
-void hexdump(const QZ_U8* p, QZ_U32 n) {
-    for (QZ_U32 i = 0; i < n; ++i) {
-        std::printf("%02x ", p[i]);
-        if ((i + 1) % 16 == 0) std::printf("\n");
-    }
-    std::printf("\n");
-}
-
-// Match and mask arrays of the pattern depth; a depth below what the pattern needs is refused
-// rather than overrun.
-struct PatternArrays {
-    QZ_U8* match = nullptr;
-    QZ_U8* mask = nullptr;
-    bool alloc(unsigned need) {
-        if (_u8PatternDepth < need) return false;
-        match = static_cast<QZ_U8*>(std::calloc(_u8PatternDepth, 1));
-        mask = static_cast<QZ_U8*>(std::calloc(_u8PatternDepth, 1));
-        return match && mask;
-    }
-    ~PatternArrays() {
-        std::free(match);
-        std::free(mask);
-    }
-};
-
-// Stops and closes a filter on every way out of a flow.
-struct FilterGuard {
-    QZ_HANDLE h = QZ_INVALID_HANDLE;
-    bool started = false;
-    ~FilterGuard() {
-        if (h == QZ_INVALID_HANDLE) return;
-        if (started) QZ_DMX_Stop(h);
-        QZ_DMX_Close(h);
-    }
-};
-
-// The checks both section callbacks make of the record the library hands them.
-bool callback_ok(const QZ_DMX_CallbackParams_t* p, const char* fn) {
-    if (!p) {
-        std::printf("Error: %s got invalid parameter pointer(0x%x)!!!\n", fn, 0);
-        return false;
-    }
-    if (!p->pu8Data || p->u32Length == 0) {
-        std::printf("Error: %s got invalid section pointer(0x%lx) or length(%u)!!!\n", fn,
-                    static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->pu8Data)), p->u32Length);
-        return false;
-    }
-    return true;
-}
-
-// Sets the first `len` bytes of the pattern and starts the filter, with the flows' messages.
-bool pattern_and_start(FilterGuard& f, const PatternArrays& pat, QZ_U8 len, const char* fn) {
-    QZ_DMX_PatternParams_t pp;
-    std::memset(&pp, 0, sizeof pp);
-    pp.pu8Match = pat.match;
-    pp.pu8Mask = pat.mask;
-    pp.u8Length = len;
-    QZ_RESULT r = QZ_DMX_SetPattern(f.h, &pp);
-    if (r != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_SetPattern()!!!\n", r, fn, __LINE__);
-        return false;
-    }
-    if ((r = QZ_DMX_Start(f.h)) != QZ_OK) {
-        std::printf("Error 0x%x: %s(%d) failed to execute QZ_DMX_Start()!!!\n", r, fn, __LINE__);
-        return false;
-    }
-    f.started = true;
-    return true;
-}
-
-}  // namespace
+using namespace qz_demo_dmx_util;
 
 void _QZ_DEMO_DMX_PatSectionCallback(QZ_DMX_CallbackParams_t* p) {
     if (!callback_ok(p, __FUNCTION__)) return;

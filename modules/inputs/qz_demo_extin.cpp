@@ -54,6 +54,28 @@ bool wait_window_free(QZ_U32 d, QZ_U32 w) {
     return true;
 }
 
+}  // namespace
+
+bool _QZ_DEMO_EXTIN_WaitWindowFree(QZ_U32 d, QZ_U32 w) { return wait_window_free(d, w); }
+
+// Settle: the third poll that differs from the last settled status ends it; an input that
+// never shows a signal ends it after the time-out, with the status it has.
+QZ_U32 _QZ_DEMO_EXTIN_Settle(QZ_HANDLE hExtin, int* pDiffering) {
+    _eSignalStatus = E_QZ_EXTIN_SIGNAL_NONE;
+    sleep_ms(1000);
+    QZ_U32 status = E_QZ_EXTIN_SIGNAL_NONE;
+    int differing = 0;
+    for (unsigned waited = 0; differing < 3 && waited < kSettleTimeoutMs; waited += kPollUs / 1000) {
+        usleep(kPollUs);
+        status = E_QZ_EXTIN_SIGNAL_NONE;
+        QZ_DEMO_EXTIN_GetSignalStatus(hExtin, &status);
+        if (status != _eSignalStatus) ++differing;
+    }
+    if (pDiffering) *pDiffering = differing;
+    return status;
+}
+
+namespace {
 bool indexes_ok(QZ_U32 d, QZ_U32 w, const char* fn, int line) {
     if (d <= 1 && w <= 1) return true;
     blk::err_text(_u8ExtinDemoDbgLevel, fn, line, "display and window index must be 0 or 1\n");
@@ -240,18 +262,8 @@ QZ_S32 QZ_DEMO_EXTIN_InstallEnv(QZ_U32 eType, QZ_U32 u32Index, QZ_HANDLE* phExti
     QZ_DEMO_DISPLAY_ApplyWindowRect(win(0), nullptr, &_stMainRect);
     QZ_DEMO_DISPLAY_EnableWindow(win(0));
 
-    // Settle: the third poll that differs from the last settled status ends it; an input that
-    // never shows a signal ends it after the time-out, with the status it has.
-    _eSignalStatus = E_QZ_EXTIN_SIGNAL_NONE;
-    sleep_ms(1000);
-    QZ_U32 status = E_QZ_EXTIN_SIGNAL_NONE;
     int differing = 0;
-    for (unsigned waited = 0; differing < 3 && waited < kSettleTimeoutMs; waited += kPollUs / 1000) {
-        usleep(kPollUs);
-        status = E_QZ_EXTIN_SIGNAL_NONE;
-        QZ_DEMO_EXTIN_GetSignalStatus(_hExtinHandle[2], &status);
-        if (status != _eSignalStatus) ++differing;
-    }
+    QZ_U32 status = _QZ_DEMO_EXTIN_Settle(_hExtinHandle[2], &differing);
     _eSignalStatus = status;
     std::printf("\r\n eSignalStatus = %d ,i = %d", static_cast<int>(status), differing);
     if (status == E_QZ_EXTIN_SIGNAL_STABLE) {

@@ -82,6 +82,10 @@ QZ_U32 QZ_ModuleTest_EXTIN_UninstallEnv(QZ_U8 u8DispIndex, QZ_U8 u8WinIndex);
 QZ_U32 QZ_ModuleTest_EXTIN_OpenSource(const char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex, QZ_U16 u16X, QZ_U16 u16Y,
                                       QZ_U16 u16Width, QZ_U16 u16Height);
 QZ_U32 QZ_ModuleTest_EXTIN_CloseSource(const char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex);
+// The settle after a source is shown (status at its end; the polls that differed), and the
+// bounded wait while offline detection holds a window (false when it never let go).
+QZ_U32 _QZ_DEMO_EXTIN_Settle(QZ_HANDLE hExtin, int* pDiffering);
+bool _QZ_DEMO_EXTIN_WaitWindowFree(QZ_U32 u32DispIndex, QZ_U32 u32WinIndex);
 QZ_U32 _QZ_ModuleTest_EXTIN_GetSourceType(const char* pName, QZ_U32* peType, QZ_U32* pu32Index);
 
 // ---------------------------------------------------------------- threads, callback, occupancy

@@ -2,12 +2,15 @@
 // physical arena, the write pointer moves by whole packets and wraps inside the buffer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <qzsim/qzsim.h>
 
 #include "dmx_feed.h"
+#include "dtv/qz_demo_dmx.h"
 #include "qz_dmx.h"
 #include "qztest.h"
 #include "ts.h"
@@ -147,6 +150,79 @@ TEST_F(Recorder, AttributesLimitsAndStaleHandles) {
     EXPECT_NE(QZ_INVALID_HANDLE, c);
     EXPECT_EQ(QZ_OK, QZ_DMX_RecClose(b));
     EXPECT_EQ(QZ_OK, QZ_DMX_RecClose(c));
+}
+
+TEST_F(Recorder, RecordsWhatTheFiltersSeeAfterTheDescrambler) {
+    // A descrambler that "clears" a packet: scrambling bits off, payload bytes inverted.
+    qzsim::dmx::set_descrambler([](uint8_t, uint8_t* pkt) {
+        pkt[3] &= 0x3F;
+        for (size_t i = 4; i < qzts::kPacket; ++i) pkt[i] = static_cast<uint8_t>(~pkt[i]);
+    });
+    QZ_HANDLE h = open_rec();
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecAddPid(h, 0x100));
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecStart(h, nullptr));
+    Bytes p = packet(0x100, 7);
+    p[3] |= 0x80;  // scrambled with the even key
+    qzsim::dmx::feed(qzsim::dmx::kLive1, p.data(), p.size());
+    qzsim::dmx::set_descrambler({});
+    QZ_DMX_RecBufferInfo_t info{};
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_BUFFER, &info));
+    const auto* ring = static_cast<const uint8_t*>(qzsim::phys_to_virt(info.u32PhyStart));
+    EXPECT_EQ(p[3] & 0x3F, ring[3]);
+    EXPECT_EQ(static_cast<uint8_t>(~p[100]), ring[100]);
+    EXPECT_EQ(QZ_OK, QZ_DMX_RecClose(h));
+}
+
+// The broadcast of the programme channel: what the ring holds between its start and the write
+// pointer is a run of the file's own packets of the recorded PIDs, none left out.
+TEST(RecorderOnTheBroadcast, RingHoldsAContiguousRunOfTheStreamsPackets) {
+    qztest::TempDevice dev;
+    char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
+    ASSERT_EQ(1, QZ_DEMO_DMX_InstallTest(s1, s2, s3, s4, 0));
+    QZ_DMX_RecOpenParams_t op{};
+    op.u16Size = sizeof op;
+    op.u32Path = 0x100102;
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecOpen(&op, &h));
+    const std::vector<uint16_t> pids = {0, 0x100, 851, 852};
+    for (uint16_t pid : pids) ASSERT_EQ(QZ_OK, QZ_DMX_RecAddPid(h, pid));
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecStart(h, nullptr));
+    QZ_DMX_RecBufferInfo_t info{};
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_BUFFER, &info));
+    QZ_U32 wp = info.u32PhyStart;
+    for (int i = 0; i < 3000 && wp - info.u32PhyStart < 200 * qzts::kPacket; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_WRITE_PTR, &wp));
+    }
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecStop(h));
+    ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_WRITE_PTR, &wp));
+    const size_t n = (wp - info.u32PhyStart) / qzts::kPacket;
+    ASSERT_GE(n, 200u);
+    ASSERT_EQ(0u, (wp - info.u32PhyStart) % qzts::kPacket);
+    const auto* ring = static_cast<const uint8_t*>(qzsim::phys_to_virt(info.u32PhyStart));
+
+    // The file's packets of those PIDs, in order.
+    std::string file = qztest::read_file(qztest::default_device_dir() + "/root/streams/dvbc_786000.ts");
+    std::vector<const uint8_t*> want;
+    for (size_t at = 0; at + qzts::kPacket <= file.size(); at += qzts::kPacket) {
+        auto* pk = reinterpret_cast<const uint8_t*>(file.data() + at);
+        for (uint16_t pid : pids)
+            if (qzts::pid(pk) == pid) want.push_back(pk);
+    }
+    ASSERT_GT(want.size(), n);
+    // Where the run begins in the file: the continuity counters make the match unique.
+    size_t found = 0, start = 0;
+    for (size_t j = 0; j + n <= want.size(); ++j) {
+        bool same = true;
+        for (size_t k = 0; k < n && same; ++k) same = std::memcmp(ring + k * qzts::kPacket, want[j + k], qzts::kPacket) == 0;
+        if (same) {
+            ++found;
+            start = j;
+        }
+    }
+    EXPECT_EQ(1u, found) << "the ring is no run of the stream's packets (first at " << start << ")";
+    EXPECT_EQ(QZ_OK, QZ_DMX_RecClose(h));
+    EXPECT_EQ(1, QZ_DEMO_DMX_UninstallTest());
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 //  - PID 0x1DF0: PES packets of about 5 KB at about 10 Mbit/s, PID 0x1DEF: about 32 KB at about
 //    15 Mbit/s, each numbered big-endian in PES bytes 11 to 14 (header_data_length 0, so the
 //    number is payload bytes 2 to 5), counting up by one from 0;
+//  - PID 1503: a two-section table 0x3C for every table_id_extension 1 to 255, once a second;
 //  - a PAT and a PMT naming them, and a PCR on PID 0x1DF0, at a constant multiplex rate.
-// Usage: tsgen OUTPUT.ts [SECONDS]
+// The file ends after whole units of every PID, so a looped broadcast cuts no section or PES
+// packet (the PES numbers restart at 0 there).
+// With --faulty the stream breaks what the tests judge: one PES number is skipped on 0x1DF0,
+// and section 2 of table_id_extension 3 on 1502 is left out of every cycle.
+// Usage: tsgen OUTPUT.ts [SECONDS] [--faulty]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +22,8 @@
 
 namespace {
 
-constexpr double kMuxRate = 27e6;  // bit/s
-constexpr uint16_t kPmtPid = 0x20, kSectPid = 1502, kPesA = 0x1DF0, kPesB = 0x1DEF;
+constexpr double kMuxRate = 29e6;  // bit/s
+constexpr uint16_t kPmtPid = 0x20, kSectPid = 1502, kManyPid = 1503, kPesA = 0x1DF0, kPesB = 0x1DEF;
 
 using Packet = std::array<uint8_t, qzts::kPacket>;
 
@@ -68,7 +73,12 @@ std::vector<uint8_t> pes(uint32_t number, size_t total) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS]\n");
+        std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS] [--faulty]\n");
+        return 2;
+    }
+    bool faulty = argc > 3 && std::strcmp(argv[3], "--faulty") == 0;
+    if (argc > 3 && !faulty) {
+        std::fprintf(stderr, "tsgen: unknown option %s\n", argv[3]);
         return 2;
     }
     double secs = argc > 2 ? std::atof(argv[2]) : 2.0;
@@ -85,35 +95,54 @@ int main(int argc, char** argv) {
 
     const std::vector<uint8_t> pat_body = {0x00, 0x01, static_cast<uint8_t>(0xE0 | (kPmtPid >> 8)), static_cast<uint8_t>(kPmtPid)};
     std::vector<uint8_t> pmt_body = {static_cast<uint8_t>(0xE0 | (kPesA >> 8)), static_cast<uint8_t>(kPesA), 0xF0, 0x00};
-    for (auto [type, pid] : {std::pair<uint8_t, uint16_t>{0x0B, kSectPid}, {0x06, kPesA}, {0x06, kPesB}}) {
+    for (auto [type, pid] : {std::pair<uint8_t, uint16_t>{0x0B, kSectPid}, {0x0B, kManyPid}, {0x06, kPesA}, {0x06, kPesB}}) {
         pmt_body.insert(pmt_body.end(), {type, static_cast<uint8_t>(0xE0 | (pid >> 8)), static_cast<uint8_t>(pid), 0xF0, 0x00});
     }
     const auto pat = qzts::make_section(0x00, 1, 0, 0, pat_body);
     const auto pmt = qzts::make_section(0x02, 1, 0, 0, pmt_body);
 
-    Stream psi{0, 0}, pmts{kPmtPid, 0}, sect{kSectPid, 0}, a{kPesA, 10e6}, b{kPesB, 15e6};
+    Stream psi{0, 0}, pmts{kPmtPid, 0}, sect{kSectPid, 0}, many{kManyPid, 0}, a{kPesA, 10e6}, b{kPesB, 15e6};
     uint32_t na = 0, nb = 0;
-    double next_psi = 0, next_sect = 0, last_pcr = -1;
+    double next_psi = 0, next_sect = 0, next_many = 0, last_pcr = -1;
     std::vector<Stream*> es = {&a, &b};
     uint64_t slots = static_cast<uint64_t>(secs * kMuxRate / (8 * qzts::kPacket));
     uint64_t written = 0;
-    for (uint64_t k = 0; k < slots; ++k) {
+    auto idle = [&] {
+        for (Stream* st : {&psi, &pmts, &sect, &many, &a, &b})
+            if (!st->queue.empty()) return false;
+        return true;
+    };
+    for (uint64_t k = 0;; ++k) {
+        // Past the length asked for, no unit starts; the file ends once every unit is out.
+        const bool draining = k >= slots;
+        if (draining && idle()) break;
         double t = static_cast<double>(k) * 8 * qzts::kPacket / kMuxRate;
-        if (t >= next_psi) {  // PAT and PMT every 40 ms
+        if (draining) {
+        } else if (t >= next_psi) {  // PAT and PMT every 40 ms
             packetize(psi, pat, true);
             packetize(pmts, pmt, true);
             next_psi += 0.04;
         }
-        if (t >= next_sect) {  // one cycle of every table every 100 ms
+        if (!draining && t >= next_sect) {  // one cycle of every table every 100 ms
             for (uint16_t ext = 1; ext <= 8; ++ext)
                 for (uint8_t n = 0; n <= 3; ++n) {
+                    if (faulty && ext == 3 && n == 2) continue;
                     std::vector<uint8_t> body(120 + 20 * n, static_cast<uint8_t>(ext * 16 + n));
                     packetize(sect, qzts::make_section(0x3C, ext, n, 3, body), true);
                 }
             next_sect += 0.1;
         }
-        if (a.queue.empty()) packetize(a, pes(na++, 5120), false);
-        if (b.queue.empty()) packetize(b, pes(nb++, 32768), false);
+        if (!draining && t >= next_many) {  // every extension low byte but 0, once a second
+            for (uint16_t ext = 1; ext <= 255; ++ext)
+                for (uint8_t n = 0; n <= 1; ++n)
+                    packetize(many, qzts::make_section(0x3C, ext, n, 1, std::vector<uint8_t>(16, static_cast<uint8_t>(ext))), true);
+            next_many += 1.0;
+        }
+        if (!draining && a.queue.empty()) {
+            if (faulty && na == 20) ++na;  // a number never sent
+            packetize(a, pes(na++, 5120), false);
+        }
+        if (!draining && b.queue.empty()) packetize(b, pes(nb++, 32768), false);
         Packet p;
         Stream* from = nullptr;
         for (Stream* s : {&psi, &pmts, &sect})
@@ -123,7 +152,8 @@ int main(int argc, char** argv) {
             }
         if (!from)
             for (Stream* s : es)
-                if (s->next <= t && (!from || s->next < from->next)) from = s;
+                if ((draining || s->next <= t) && !s->queue.empty() && (!from || s->next < from->next)) from = s;
+        if (!from && !many.queue.empty()) from = &many;  // fills what the others leave
         if (from) {
             p = from->queue.front();
             from->queue.pop_front();

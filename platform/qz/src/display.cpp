@@ -363,6 +363,26 @@ void dump(bool) {
 
 namespace qzsim::display {
 
+void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height) {
+    for (uint32_t i = 0; i < 6; ++i) {
+        if (!st().table.is_open(i)) continue;
+        auto o = st().table.at(i);
+        if (!o || !o->is_window) continue;
+        std::shared_ptr<Window> w = std::static_pointer_cast<Window>(o);
+        QZ_HANDLE input;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            input = w->input;
+        }
+        if (input == QZ_INVALID_HANDLE || !same_source(input)) continue;
+        uint8_t data[8] = {0, 0, static_cast<uint8_t>(w->window), static_cast<uint8_t>(w->display),
+                           static_cast<uint8_t>(width & 0xFF), static_cast<uint8_t>(width >> 8),
+                           static_cast<uint8_t>(height & 0xFF), static_cast<uint8_t>(height >> 8)};
+        post_event(w, window_slot(w->display, w->window), QZ_DISPLAY_WINDOW_EVENT_SIZE_CHANGE, data);
+    }
+}
+
+
 void register_source(Module m, SourceFn fn) {
     std::lock_guard<std::mutex> g(st().mu);
     st().sources[m] = std::move(fn);

@@ -53,6 +53,9 @@ bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32
 bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
 // The display index of a display or window handle; false for any other handle.
 bool display_index_of(QZ_HANDLE handle, uint32_t* index);
+// A source's picture changed size (an external input's new timing): every window whose input
+// `same_source` accepts gets a size-change event with the new size.
+void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height);
 // Output size of a display from its timing.
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height);
 

@@ -65,6 +65,10 @@ constexpr uint32_t kRecGroup = 16 * 188;  // 3008: packet- and AES-block-aligned
 constexpr uint32_t kRecRingGroups = 512;
 constexpr uint32_t kRecSlots = 8;         // most recorders the board may ask for
 
+// The pool is board.json dmx.filters (default 64), at most this many.
+constexpr uint32_t kMaxFilters = 256;
+uint32_t pool_size() { return std::min(qzmodel::cfg_u32("/dmx/filters", 64), kMaxFilters); }
+
 struct Pending {  // deliveries to other models, made after the lock is released
     bool pes;
     uint32_t path;
@@ -81,7 +85,7 @@ struct Dmx {
     std::condition_variable data_cv;
     qzsim::Lifecycle lc{Module::DMX};
     std::atomic<bool> up{false};  // between the first Init and the last DeInit
-    qzsim::ObjectTable<Filter> filters{Module::DMX, 64};
+    qzsim::ObjectTable<Filter> filters{Module::DMX, kMaxFilters};
     std::map<uint8_t, std::unique_ptr<Input>> inputs;
     std::map<uint32_t, QZ_DMX_PathSet_t> registered;
     std::map<uint8_t, uint32_t> switched;  // port -> path chosen by PathSwitch
@@ -277,7 +281,7 @@ template <class F> QZ_RESULT on_filter(const char* fn, QZ_HANDLE h, unsigned val
 void dump(bool all) {
     Dmx& d = dmx();
     std::lock_guard<std::mutex> g(d.mu);
-    std::printf("[DMX] filters (pool %u):\n", d.filters.capacity());
+    std::printf("[DMX] filters (pool %u):\n", pool_size());
     for (uint32_t i = 0; i < d.filters.capacity(); ++i) {
         auto f = d.filters.at(i);
         if (!f) continue;
@@ -369,7 +373,7 @@ QZ_RESULT QZ_DMX_GetCaps(QZ_DMX_Caps_t* c) {
         uint16_t size = c->u16Size;
         std::memset(c, 0, sizeof(*c));
         c->u16Size = size;
-        c->u32PidFilterNum = dmx().filters.capacity();
+        c->u32PidFilterNum = pool_size();
         c->u32LiveInputNum = qzmodel::cfg_u32("/dmx/live_inputs", 4);
         c->u32FileInputNum = qzmodel::cfg_u32("/dmx/file_inputs", 2);
         c->u32SectionFilter = qzmodel::cfg_u32("/dmx/pattern_depth", 16);
@@ -441,9 +445,9 @@ QZ_RESULT QZ_DMX_Open(const QZ_DMX_OpenParams_t* p, QZ_HANDLE* out) {
     else if (p->eCrcMode > E_QZ_DMX_SECT_CRC_COUNT || p->eSectMode > E_QZ_DMX_SECT_MODE_POLL) r = QZ_ERR_INVALID_PARAMETER;
     else {
         std::lock_guard<std::mutex> g(d.mu);
-        uint32_t idx = 0;
-        while (idx < d.filters.capacity() && d.filters.is_open(idx)) ++idx;
-        if (idx == d.filters.capacity()) {
+        uint32_t idx = 0, pool = pool_size();
+        while (idx < pool && d.filters.is_open(idx)) ++idx;
+        if (idx == pool) {
             r = QZ_ERR_NOT_AVAILABLE;  // the pool is exhausted
         } else {
             auto f = std::make_shared<Filter>();

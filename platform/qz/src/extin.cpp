@@ -3,19 +3,25 @@
 // callback thread, and the HDMI EDID's short audio descriptors.
 #include "qz_extin.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
 #include "basic_module.h"
 #include "display_compose.h"
+#include "extin_signal.h"
 #include "timeline.h"
 
 namespace {
 
 using qzsim::Module;
+using qzmodel::extin::Timing;
 constexpr uint32_t kTypes = E_QZ_EXTIN_INPUTSOURCE_NUM;
 constexpr uint32_t kPortsPerType = 10;
 const char* const kTypeNames[kTypes] = {"ypbpr", "vga", "hdmi", "cvbs", "svideo", "scart"};
@@ -29,9 +35,30 @@ struct Port {
     uint32_t avi_itc = 0;
     uint32_t scart_pin8 = 0;
     std::vector<uint16_t> ttx_lines;
+    qzmodel::Timeline<bool> cable;    // (at_ms on the device clock, plugged); empty: plugged
+    std::vector<uint32_t> read_cycle;  // statuses handed out one per read, round and round
+    QZ_RESULT open_error = QZ_OK;      // what Open answers
+    const Timing* timing = nullptr;    // the board's "timing", or null for the format as given
+    qzmodel::Timeline<const Timing*> timing_steps;  // timeline steps that change the timing
+    qzmodel::extin::EdidSpec edid;     // HDMI: what the port's EDID is built from
+
+    const Timing* timing_at(uint64_t t) const {
+        return qzmodel::timeline_at<const Timing*>(timing_steps, repeat_ms, t, timing);
+    }
 
     uint32_t status_at(uint64_t t) const {
         return qzmodel::timeline_at<uint32_t>(timeline, repeat_ms, t, E_QZ_EXTIN_SIGNAL_NONE);
+    }
+    // Whether the cable is in at `t` (device clock), and since when.
+    bool plugged_at(uint64_t t, uint64_t* since) const {
+        bool in = true;
+        *since = 0;
+        for (const auto& [at, plugged] : cable) {
+            if (at > t) break;
+            if (plugged && !in) *since = at;
+            in = plugged;
+        }
+        return in;
     }
 };
 
@@ -51,6 +78,8 @@ struct Input {
     uint32_t mask = 0;
     QZ_EXTIN_Callback_t cb = nullptr;
     uint32_t last_status = E_QZ_EXTIN_SIGNAL_NONE;
+    size_t reads = 0;  // status reads, for a port with a read cycle
+    const Timing* last_timing = nullptr;  // the timing the events worker saw last
     size_t next_line = 0;
     uint64_t next_ttx_ms = 0;
 };
@@ -62,6 +91,10 @@ struct Extin {
     std::array<std::array<Port, kPortsPerType>, kTypes> ports{};
     std::vector<uint8_t> edid_sads;  // the audio descriptors of the HDMI EDID
     qzsim::Worker events;
+    uint64_t epoch_ms = 0;  // the cables' clock starts at the Init that starts the module
+    std::array<std::vector<uint8_t>, kPortsPerType> edid;  // each HDMI port's EDID, kept in state/
+    std::array<bool, kPortsPerType> edid_loaded{};         // put on the port by an EDID-load Init
+    std::string board_error;
 };
 
 Extin& extin() {
@@ -76,20 +109,99 @@ QZ_RESULT traced(const char* function, const std::string& args, QZ_RESULT r) {
     return r;
 }
 
-uint32_t status_of(const Input& in) {
-    const Port& p = extin().ports[in.type][in.port];
-    return p.status_at(qzsim::now_ms() - in.opened_ms);
+// The time on an input's signal timeline, which runs from the later of the open and the plug;
+// false while the cable is out.
+bool signal_clock(const Input& in, uint64_t* t) {
+    const Extin& e = extin();
+    const Port& p = e.ports[in.type][in.port];
+    const uint64_t now = qzsim::now_ms();
+    uint64_t since = 0;
+    const bool plugged = p.plugged_at(now - e.epoch_ms, &since);
+    *t = now - std::max(in.opened_ms, e.epoch_ms + since);
+    return plugged;
 }
 
-void load_board(Extin& e) {
+// An unplugged port reads no signal; a plugged one follows its timeline.
+uint32_t status_of(const Input& in) {
+    uint64_t t;
+    if (!signal_clock(in, &t)) return E_QZ_EXTIN_SIGNAL_NONE;
+    return extin().ports[in.type][in.port].status_at(t);
+}
+
+const Timing* timing_of(const Input& in) {
+    uint64_t t;
+    signal_clock(in, &t);
+    return extin().ports[in.type][in.port].timing_at(t);
+}
+
+// The port's format with its current timing over it.
+QZ_EXTIN_VideoFormat_t format_of(const Input& in) {
+    QZ_EXTIN_VideoFormat_t f = extin().ports[in.type][in.port].format;
+    if (const Timing* t = timing_of(in)) {
+        f.u32Width = t->width;
+        f.u32Height = t->height;
+        f.bInterlace = t->interlaced;
+        f.u32FrameRate = t->frame_rate_x1000;
+    }
+    return f;
+}
+
+std::string edid_file(uint32_t port) { return qzsim::state_path("extin/edid_hdmi" + std::to_string(port) + ".bin"); }
+std::string pc_mode_file(uint32_t mode) { return qzsim::state_path("extin/pcmode" + std::to_string(mode) + ".bin"); }
+
+// Whole small files of the state folder, replaced through a file aside.
+bool save_bytes(const std::string& file, const void* data, size_t n) {
+    const std::string tmp = file + ".tmp." + std::to_string(getpid());
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, n, f) == n;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+bool load_bytes(const std::string& file, void* data, size_t n) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = std::fread(data, 1, n, f) == n;
+    std::fclose(f);
+    return ok;
+}
+
+// The EDIDs of the HDMI ports: the kept ones, or built from the board and kept.
+void load_edids(Extin& e) {
+    for (uint32_t p = 0; p < kPortsPerType; ++p) {
+        e.edid[p].clear();
+        const Port& port = e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][p];
+        if (!port.present) continue;
+        std::vector<uint8_t> bytes(256);
+        if (!load_bytes(edid_file(p), bytes.data(), bytes.size())) {
+            bytes = qzmodel::extin::edid_build(port.edid);
+            save_bytes(edid_file(p), bytes.data(), bytes.size());
+        }
+        e.edid[p] = std::move(bytes);
+    }
+}
+
+// False (with the key named in board_error) for a board the model cannot hold.
+bool load_board(Extin& e) {
     for (auto& t : e.ports) t.fill(Port{});
+    e.board_error.clear();
     const nlohmann::json& b = qzsim::board();
-    if (!b.contains("extin")) return;
+    if (!b.contains("extin")) return true;
+    size_t n = 0;
     for (const auto& in : b.at("extin").value("inputs", nlohmann::json::array())) {
+        const std::string key = "extin/inputs/" + std::to_string(n++);
         std::string name = in.at("type").get<std::string>();
         auto it = std::find(std::begin(kTypeNames), std::end(kTypeNames), name);
         uint32_t index = in.at("index").get<uint32_t>();
-        if (it == std::end(kTypeNames) || index >= kPortsPerType) continue;  // not a port of this chip
+        if (it == std::end(kTypeNames)) continue;  // not a port of this chip
+        if (index >= kPortsPerType) {
+            e.board_error = key + "/index: at most " + std::to_string(kPortsPerType) + " ports of a type";
+            return false;
+        }
         Port& p = e.ports[it - std::begin(kTypeNames)][index];
         p.present = true;
         p.repeat_ms = in.at("repeat_ms").get<uint64_t>();
@@ -108,7 +220,38 @@ void load_board(Extin& e) {
         p.avi_itc = in.at("avi_itc").get<uint32_t>();
         p.scart_pin8 = in.at("scart_pin8").get<uint32_t>();
         for (const auto& l : in.at("ttx_lines")) p.ttx_lines.push_back(l.get<uint16_t>());
+        qzmodel::timeline_load(p.cable, in.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
+        for (const auto& v : in.at("read_cycle")) {
+            if (!v.is_number_unsigned()) {
+                e.board_error = key + "/read_cycle: statuses are numbers from 0";
+                return false;
+            }
+            p.read_cycle.push_back(v.get<uint32_t>());
+        }
+        p.open_error = static_cast<QZ_RESULT>(in.at("open_error").get<int>());
+        const std::string timing = in.at("timing").get<std::string>();
+        if (!timing.empty() && !(p.timing = qzmodel::extin::timing_named(timing))) {
+            e.board_error = key + "/timing: unknown timing \"" + timing + "\"";
+            return false;
+        }
+        size_t step = 0;
+        for (const auto& st : in.at("timeline")) {
+            const std::string t = st.value("timing", std::string());
+            const Timing* tt = t.empty() ? nullptr : qzmodel::extin::timing_named(t);
+            if (!t.empty() && !tt) {
+                e.board_error = key + "/timeline/" + std::to_string(step) + "/timing: unknown timing \"" + t + "\"";
+                return false;
+            }
+            if (tt) p.timing_steps.emplace_back(st.at("at_ms").get<uint64_t>(), tt);
+            ++step;
+        }
+        const nlohmann::json& ed = in.at("edid");
+        p.edid.name = ed.at("name").get<std::string>();
+        for (const auto& v : ed.at("vics")) p.edid.vics.push_back(v.get<uint8_t>());
+        for (const auto& v : ed.at("sads")) p.edid.sads.push_back(v.get<uint8_t>());
+        p.edid.port = index;
     }
+    return true;
 }
 
 // The input of a handle, or the reason there is none.
@@ -159,12 +302,26 @@ void watch_events(qzsim::Worker& w) {
             QZ_EXTIN_TtxVbiData_t ttx;
         };
         std::vector<Ev> evs;
+        struct Resize {
+            uint32_t key, width, height;
+        };
+        std::vector<Resize> resized;
         {
             std::lock_guard<std::mutex> l(e.mu);
             uint64_t now = qzsim::now_ms();
             for (uint32_t k = 0; k < kTypes * kPortsPerType; ++k) {
                 auto in = e.table.at(k);
-                if (!in || !in->cb) continue;
+                if (!in) continue;
+                // A new timing: one event 2 and a size change on the windows that show it.
+                const Timing* tm = timing_of(*in);
+                if (tm != in->last_timing) {
+                    in->last_timing = tm;
+                    const QZ_EXTIN_VideoFormat_t f = format_of(*in);
+                    resized.push_back({k, f.u32Width, f.u32Height});
+                    if (in->cb && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE))
+                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, {}});
+                }
+                if (!in->cb) continue;
                 uint32_t st = status_of(*in);
                 if (st != in->last_status) {
                     if (st == E_QZ_EXTIN_SIGNAL_STABLE && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE))
@@ -181,6 +338,14 @@ void watch_events(qzsim::Worker& w) {
                 }
             }
         }
+        for (const Resize& z : resized)
+            qzsim::display::source_resized(
+                [&e, z](QZ_HANDLE h) {
+                    QZ_RESULT r;
+                    uint32_t index = 0;
+                    return e.table.lookup(h, &r, &index) && index == z.key;
+                },
+                z.width, z.height);
         for (const Ev& ev : evs)
             qzsim::post_callback(Module::EXTIN, ev.key, [ev] {
                 QZ_EXTIN_TtxVbiData_t d = ev.ttx;
@@ -197,13 +362,13 @@ bool source_picture(QZ_HANDLE h, qzsim::display::SourcePicture* pic) {
     auto in = extin().table.lookup(h, &r, &index);
     if (!in) return false;
     std::lock_guard<std::mutex> l(extin().mu);
-    const Port& p = extin().ports[in->type][in->port];
+    const QZ_EXTIN_VideoFormat_t f = format_of(*in);
     pic->valid = status_of(*in) == E_QZ_EXTIN_SIGNAL_STABLE;
-    pic->width = p.format.u32Width;
-    pic->height = p.format.u32Height;
-    pic->frame_rate_x1000 = p.format.u32FrameRate;
-    pic->interlaced = p.format.bInterlace;
-    pic->frame = (qzsim::now_ms() - in->opened_ms) * std::max<uint32_t>(p.format.u32FrameRate, 1) / 1000000;
+    pic->width = f.u32Width;
+    pic->height = f.u32Height;
+    pic->frame_rate_x1000 = f.u32FrameRate;
+    pic->interlaced = f.bInterlace;
+    pic->frame = (qzsim::now_ms() - in->opened_ms) * std::max<uint32_t>(f.u32FrameRate, 1) / 1000000;
     pic->seed = 0xE0000 | index;
     return true;
 }
@@ -221,19 +386,34 @@ void dump(bool all) {
                                in ? qzsim::fmt(", signal %u", status_of(*in)).c_str() : "");
         }
     e.basic.print_line("EDID audio descriptors: %zu bytes", e.edid_sads.size());
+    for (uint32_t p = 0; p < kPortsPerType; ++p)
+        if (!e.edid[p].empty())
+            e.basic.print_line("hdmi %u EDID: %zu bytes%s", p, e.edid[p].size(), e.edid_loaded[p] ? ", loaded" : "");
 }
 
 }  // namespace
 
 QZ_RESULT QZ_EXTIN_Init(const QZ_EXTIN_InitParams_t* pstInitParams) {
-    return extin().basic.init(__func__, pstInitParams, [] {
+    QZ_RESULT r = extin().basic.init(__func__, pstInitParams, [] {
         static std::once_flag registered;
         std::call_once(registered, [] { qzsim::display::register_source(Module::EXTIN, source_picture); });
         std::lock_guard<std::mutex> l(extin().mu);
-        load_board(extin());
-        extin().edid_sads.clear();
+        extin().epoch_ms = qzsim::now_ms();
+        if (!load_board(extin())) {
+            std::fprintf(stderr, "board.json: %s\n", extin().board_error.c_str());
+            return QZ_ERR_INVALID_PARAMETER;
+        }
+        load_edids(extin());
+        extin().edid_loaded.fill(false);
         return QZ_OK;
     });
+    // An EDID-load Init, first or nested, puts each HDMI port's EDID on its port.
+    if ((r == QZ_OK || r == QZ_HAS_INITED) && pstInitParams && pstInitParams->u16SizeofStructure != 0 &&
+        pstInitParams->bLoadEdid) {
+        std::lock_guard<std::mutex> l(extin().mu);
+        for (uint32_t p = 0; p < kPortsPerType; ++p) extin().edid_loaded[p] = !extin().edid[p].empty();
+    }
+    return r;
 }
 
 QZ_RESULT QZ_EXTIN_DeInit(void) {
@@ -272,19 +452,31 @@ QZ_RESULT QZ_EXTIN_Open(QZ_U32 eSourceType, QZ_U32 u32Index, QZ_HANDLE* phExtin)
         r = QZ_ERR_INVALID_PARAMETER;
     } else {
         bool present;
+        QZ_RESULT refused;
         {
             std::lock_guard<std::mutex> l(extin().mu);
             present = extin().ports[eSourceType][u32Index].present;
+            refused = extin().ports[eSourceType][u32Index].open_error;
         }
         if (!present) {
             r = QZ_ERR_NOT_AVAILABLE;
+        } else if (refused != QZ_OK) {
+            r = refused;
         } else {
             auto in = std::make_shared<Input>();
             in->type = eSourceType;
             in->port = u32Index;
             in->opened_ms = qzsim::now_ms();
-            in->last_status = extin().ports[eSourceType][u32Index].status_at(0);
+            {
+                std::lock_guard<std::mutex> l(extin().mu);
+                const Port& p = extin().ports[eSourceType][u32Index];
+                in->last_status = p.status_at(0);
+                in->last_timing = p.timing_at(0);
+                if (eSourceType == E_QZ_EXTIN_INPUTSOURCE_VGA && in->last_timing) in->clock = in->last_timing->h_total;
+            }
             r = extin().table.open(eSourceType * kPortsPerType + u32Index, in, phExtin);
+            // Timing changes reach the windows whether or not a callback is registered.
+            if (r == QZ_OK && !extin().events.running()) extin().events.start("qz-extin-events", watch_events);
         }
     }
     return traced(__func__, qzsim::fmt("%u, %u", eSourceType, u32Index), r);
@@ -323,7 +515,12 @@ QZ_RESULT QZ_EXTIN_Close(QZ_HANDLE hExtin) {
 QZ_RESULT QZ_EXTIN_GetSignalStatus(QZ_HANDLE hExtin, QZ_U32* peStatus) {
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
         if (!peStatus) return QZ_ERR_INVALID_PARAMETER;
-        *peStatus = status_of(in);
+        const Port& p = extin().ports[in.type][in.port];
+        uint64_t since = 0;
+        if (!p.read_cycle.empty() && p.plugged_at(qzsim::now_ms() - extin().epoch_ms, &since))
+            *peStatus = p.read_cycle[in.reads++ % p.read_cycle.size()];
+        else
+            *peStatus = status_of(in);
         return QZ_OK;
     });
     return traced(__func__, hx(hExtin), r);
@@ -333,7 +530,7 @@ QZ_RESULT QZ_EXTIN_GetVideoFormat(QZ_HANDLE hExtin, QZ_EXTIN_VideoFormat_t* pstF
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
         if (!pstFormat) return QZ_ERR_INVALID_PARAMETER;
         if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_NOT_AVAILABLE;
-        *pstFormat = extin().ports[in.type][in.port].format;
+        *pstFormat = format_of(in);
         if (in.user_tv) pstFormat->eTvSystem = in.tv_system;
         return QZ_OK;
     });
@@ -412,11 +609,21 @@ QZ_RESULT QZ_EXTIN_GetPCPosition(QZ_HANDLE hExtin, QZ_S32* ps32X, QZ_S32* ps32Y)
 QZ_RESULT QZ_EXTIN_PCAuto(QZ_HANDLE hExtin) {
     QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
         if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_FAILED;
-        // The auto adjustment lands on the mode's own clock, phase and position.
-        in.clock = 1344;
+        // The auto adjustment lands on the mode's own clock, phase and position: those kept for
+        // the mode, else the mode's totals.
+        const Timing* t = timing_of(in);
+        in.clock = t ? t->h_total : 1344;
         in.phase = {40, 40, 40};
         in.x = 0;
         in.y = 0;
+        QZ_EXTIN_PcModeInfo_t kept{};
+        if (t && t->pc_mode && load_bytes(pc_mode_file(t->pc_mode), &kept, sizeof kept) &&
+            kept.u16SizeofStructure == sizeof kept) {
+            in.clock = kept.u32AdcClock;
+            in.phase = kept.stPhase;
+            in.x = kept.s32PositionX;
+            in.y = kept.s32PositionY;
+        }
         return QZ_OK;
     });
     return traced(__func__, hx(hExtin), r);
@@ -426,6 +633,7 @@ QZ_RESULT QZ_EXTIN_UpdatePcModeTable(QZ_HANDLE hExtin, const QZ_EXTIN_PcModeInfo
     QZ_RESULT r = on_input(hExtin, kPc, [&](Input& in) {
         if (!pstMode) return QZ_ERR_INVALID_PARAMETER;
         in.pc_mode = *pstMode;
+        if (bSave && !save_bytes(pc_mode_file(pstMode->u8ModeIndex), pstMode, sizeof *pstMode)) return QZ_ERR_FAILED;
         return QZ_OK;
     });
     return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), bSave), r);
@@ -438,12 +646,16 @@ QZ_RESULT QZ_EXTIN_HdmiGetAviInfoFrameData(QZ_HANDLE hExtin, QZ_EXTIN_AviInfoFra
         if (status_of(in) != E_QZ_EXTIN_SIGNAL_STABLE) return QZ_ERR_NOT_AVAILABLE;
         std::memset(pstInfoFrame, 0, sizeof *pstInfoFrame);
         std::memset(pstPacket, 0, sizeof *pstPacket);
+        const Port& p = extin().ports[in.type][in.port];
+        const QZ_EXTIN_VideoFormat_t f = format_of(in);
+        const Timing* t = timing_of(in);
+        if (!t) t = qzmodel::extin::timing_like(f.u32Width, f.u32Height, f.bInterlace, f.u32FrameRate);
+        const auto frame = qzmodel::extin::avi_infoframe(t, f.u32Width, f.u32Height, f.u32ColorSpace, p.avi_itc != 0);
         pstInfoFrame->u16SizeofStructure = sizeof *pstInfoFrame;
-        pstInfoFrame->u32ITC = extin().ports[in.type][in.port].avi_itc;
+        pstInfoFrame->u32ITC = p.avi_itc;
+        std::memcpy(pstInfoFrame->au8Data, frame.data(), frame.size());
         pstPacket->u16SizeofStructure = sizeof *pstPacket;
-        pstPacket->au8Packet[0] = 0x82;  // AVI InfoFrame type, version 2, length 13
-        pstPacket->au8Packet[1] = 0x02;
-        pstPacket->au8Packet[2] = 0x0D;
+        std::memcpy(pstPacket->au8Packet, frame.data(), frame.size());
         return QZ_OK;
     });
     return traced(__func__, hx(hExtin), r);
@@ -479,17 +691,22 @@ QZ_RESULT QZ_EXTIN_GetUserTVSystem(QZ_HANDLE hExtin, QZ_U32* peTvSystem) {
 
 QZ_RESULT QZ_EXTIN_GetAttr(QZ_HANDLE hExtin, QZ_U32 eAttr, QZ_EXTIN_Attr_t* pstAttr) {
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
-        if (!pstAttr || eAttr > E_QZ_EXTIN_GETATTR_VD_VTOTAL) return QZ_ERR_INVALID_PARAMETER;
+        // The record carries every attribute whatever the number asked for.
+        if (!pstAttr) return QZ_ERR_INVALID_PARAMETER;
         std::memset(pstAttr, 0, sizeof *pstAttr);
         pstAttr->u16SizeofStructure = sizeof *pstAttr;
         pstAttr->u16PhaseRange = 63;
         pstAttr->u32GainRange = 0x1FFF;
         pstAttr->u32OffsetRange = 0xFFF;
-        pstAttr->u16PcMinClock = 1200;
-        pstAttr->u16PcMaxClock = 1500;
-        pstAttr->u8PcModeIndex = in.pc_mode.u8ModeIndex;
-        const QZ_EXTIN_VideoFormat_t& f = extin().ports[in.type][in.port].format;
-        pstAttr->u16VdVTotal = static_cast<QZ_U16>(f.u32Height == 576 ? 625 : f.u32Height == 480 ? 525 : 0);
+        const Timing* t = timing_of(in);
+        pstAttr->u16PcMinClock = static_cast<QZ_U16>(t ? t->h_total - t->h_total / 20 : 1200);
+        pstAttr->u16PcMaxClock = static_cast<QZ_U16>(t ? t->h_total + t->h_total / 20 : 1500);
+        pstAttr->u8PcModeIndex = t && t->pc_mode ? t->pc_mode : in.pc_mode.u8ModeIndex;
+        const QZ_EXTIN_VideoFormat_t f = format_of(in);
+        pstAttr->u16VdVTotal = static_cast<QZ_U16>(t                    ? t->v_total
+                                                   : f.u32Height == 576 ? 625
+                                                   : f.u32Height == 480 ? 525
+                                                                        : 0);
         return QZ_OK;
     });
     return traced(__func__, qzsim::fmt("%s, %u", hx(hExtin).c_str(), eAttr), r);
@@ -505,6 +722,13 @@ QZ_RESULT QZ_EXTIN_SetAttr(QZ_HANDLE hExtin, QZ_U32 u32Attr, void* pParam) {
         } else if (u32Attr == QZ_EXTIN_SETATTR_EDID_RESET) {
             std::lock_guard<std::mutex> l(extin().mu);
             extin().edid_sads.clear();
+            // The board's EDID comes back on every HDMI port.
+            for (uint32_t p = 0; p < kPortsPerType; ++p) {
+                const Port& port = extin().ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][p];
+                if (!port.present) continue;
+                extin().edid[p] = qzmodel::extin::edid_build(port.edid);
+                save_bytes(edid_file(p), extin().edid[p].data(), extin().edid[p].size());
+            }
             r = QZ_OK;
         } else {
             auto* d = static_cast<const QZ_EXTIN_EdidDescriptor_t*>(pParam);
@@ -513,12 +737,19 @@ QZ_RESULT QZ_EXTIN_SetAttr(QZ_HANDLE hExtin, QZ_U32 u32Attr, void* pParam) {
             } else {
                 std::lock_guard<std::mutex> l(extin().mu);
                 extin().edid_sads.assign(d->pu8Data, d->pu8Data + d->u32Count);
+                // Every HDMI port's EDID carries the new audio descriptors.
+                for (uint32_t p = 0; p < kPortsPerType; ++p) {
+                    std::vector<uint8_t>& ed = extin().edid[p];
+                    if (ed.empty() || !qzmodel::extin::edid_replace_audio(&ed, extin().edid_sads)) continue;
+                    save_bytes(edid_file(p), ed.data(), ed.size());
+                }
                 r = QZ_OK;
             }
         }
     } else {
         r = on_input(hExtin, kAll, [&](Input& in) {
-            if (u32Attr != QZ_EXTIN_SETATTR_VBI_INIT) return QZ_ERR_INVALID_PARAMETER;
+            // Every input attribute takes a record; a missing one is refused, never read.
+            if (u32Attr != QZ_EXTIN_SETATTR_VBI_INIT || !pParam) return QZ_ERR_INVALID_PARAMETER;
             in.vbi_config = true;
             return QZ_OK;
         });
@@ -551,6 +782,7 @@ QZ_RESULT QZ_EXTIN_RegisterCallback(QZ_HANDLE hExtin, const QZ_EXTIN_CallbackPar
 QZ_RESULT QZ_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask) {
     uint32_t index = 0;
     QZ_RESULT r = on_input(hExtin, kAll, [&](Input& in) {
+        if (u32EventMask == 0) return QZ_ERR_INVALID_PARAMETER;
         in.mask &= ~u32EventMask;
         if (in.mask == 0) in.cb = nullptr;
         index = in.type * kPortsPerType + in.port;

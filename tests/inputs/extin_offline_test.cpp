@@ -1,0 +1,117 @@
+// Offline detection over boards of its own: which ports the task probes, what it reports for
+// each, a cable pulled and put back, and a task that ends on a failed open.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console_run.h"
+#include "display/qz_demo_display.h"
+#include "inputs/qz_demo_extin_offline.h"
+#include "inputs/qz_demo_extin_script.h"
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// HDMI ports 0 and 1 (port 1 pulled at 1.5 s and back at 3 s) and a VGA port whose status
+// changes on every read; no other type has a port.
+nlohmann::json offline_board() {
+    return nlohmann::json::parse(R"({"extin": {"inputs": [
+        {"type": "hdmi", "index": 0, "timeline": [{"at_ms": 0, "status": 0}]},
+        {"type": "hdmi", "index": 1, "timeline": [{"at_ms": 0, "status": 0}],
+         "cable": [{"at_ms": 0, "plugged": true}, {"at_ms": 1500, "plugged": false}, {"at_ms": 3000, "plugged": true}]},
+        {"type": "vga", "index": 0, "timeline": [{"at_ms": 0, "status": 0}], "read_cycle": [0, 1]}]}})");
+}
+
+class ExtinOffline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dev_.enable_trace();
+        QZ_DEMO_SCRIPT_EXTIN_VariableInit();
+        ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
+        QZ_DEMO_DISPLAY_SetWindowInputSource(0, 0, 9);
+        QZ_DEMO_DISPLAY_SetWindowInputSource(0, 1, 9);
+    }
+    void TearDown() override {
+        QZ_DEMO_DISPLAY_SetWindowInputSource(0, 1, 9);
+        QZ_EXTIN_DeInit();
+    }
+    qztest::TempDevice dev_{offline_board()};
+};
+
+TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
+    // The sub window shows HDMI port 0: it is skipped.
+    QZ_DEMO_DISPLAY_SetWindowInputSource(0, 1, static_cast<QZ_U16>(E_QZ_EXTIN_INPUTSOURCE_HDMI));
+    testing::internal::CaptureStdout();
+    const uint64_t t0 = qzsim::now_ms();
+    ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
+    ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u) << "a second start does nothing";
+    while (qzsim::now_ms() < t0 + 4500) qzsim::sleep_ms(20);
+    ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
+    EXPECT_EQ(_offlineCreate, 0);
+    ASSERT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
+    std::string out = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(out.find("stInputCap[2].u32InputSourceCount = 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("stInputCap[4].u32InputSourceCount = 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("skip online source=9 index=0 SourceType=2"), std::string::npos) << "names the main window";
+    EXPECT_EQ(count(out, "HDMI  is"), 0u) << "the shown port is never probed";
+    EXPECT_NE(out.find("[OFFLINE DETECT]       VGA  is DISCONNECTED"), std::string::npos)
+        << "a status that changes on every read never settles";
+    // Port 1: connected, pulled, then back.
+    size_t a = out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED");
+    size_t b = out.find("[OFFLINE DETECT]      HDMI2 is DISCONNECTED", a);
+    size_t c = out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED", b);
+    EXPECT_NE(a, std::string::npos) << out;
+    EXPECT_NE(b, std::string::npos) << out;
+    EXPECT_NE(c, std::string::npos) << out;
+    EXPECT_NE(out.find("\r  Hdmi1 is Connected \n"), std::string::npos) << "the status printer counts from 0";
+    EXPECT_NE(out.find("\r   Vga  is Disconnected \n"), std::string::npos);
+    // Types without ports are never opened.
+    for (const auto& call : qztest::trace_calls(dev_)) {
+        if (call.fn == "QZ_EXTIN_GetHandle" || call.fn == "QZ_EXTIN_Open") {
+            EXPECT_TRUE(call.line.find("(2, 1)") != std::string::npos || call.line.find("(1, 0)") != std::string::npos)
+                << call.line;
+        }
+    }
+}
+
+TEST_F(ExtinOffline, AFailedOpenEndsTheTaskAndTheStopReturns) {
+    dev_.patch_board(nlohmann::json::parse(R"({"extin": {"inputs": [
+        {"type": "cvbs", "index": 0, "timeline": [{"at_ms": 0, "status": 0}], "open_error": 1}]}})"));
+    QZ_EXTIN_DeInit();
+    ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
+    for (int i = 0; i < 500 && _offlineCreate != 0; ++i) qzsim::sleep_ms(10);
+    EXPECT_EQ(_offlineCreate, 0) << "the task cleared it as it ended";
+    const uint64_t t0 = qzsim::now_ms();
+    EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
+    EXPECT_LT(qzsim::now_ms() - t0, 500u);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[OFFLINE DETECT]["), std::string::npos) << out;
+    EXPECT_NE(out.find("][_QZ_Offline_Task]auto test fail"), std::string::npos) << out;
+    // And it starts again afterwards.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
+    EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(ExtinOfflineStatus, NothingBeforeAnyStartAndAStopWithoutAStartReturns) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
+    EXPECT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    QZ_U32 status = 7;
+    EXPECT_EQ(QZ_DEMO_EXTIN_DetectSignalStatus(QZ_INVALID_HANDLE, nullptr), 0u);
+    EXPECT_EQ(status, 7u);
+}
+
+}  // namespace
