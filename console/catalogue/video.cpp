@@ -1,8 +1,10 @@
 // Video decoding: the decoder environment's flows, the flow commands and the decoder and
 // monitor console commands.
 #include "catalogue.h"
+#include "video/qz_demo_photo.h"
 #include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
+#include "video/qz_demo_video_freeze.h"
 #include "video/qz_demo_video_moduletest.h"
 #include "video/qz_demo_video_script.h"
 
@@ -17,6 +19,15 @@ void register_video() {
     const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
     const auto CODEC = QZ_ENUM(QZ_VIDEO_CodecType_e);
     const auto PATH = QZ_ENUM(QZ_VMON_Path_e);
+
+    // PHOTO
+    cmd("QZ_PHOTO_Init", QZ_DEMO_PHOTO_Init, nullptr);
+    cmd("QZ_PHOTO_DeInit", QZ_DEMO_PHOTO_DeInit, nullptr);
+    cmd("QZ_PHOTO_Decode", QZ_DEMO_PHOTO_Decode, nullptr);
+    cmd("QZ_PHOTO_Display", QZ_DEMO_PHOTO_Display, nullptr, U32, U32, S32, S32, U32, U32);
+    cmd("QZ_PHOTO_SetParam", QZ_DEMO_PHOTO_SetParam, nullptr, U32);
+    cmd("QZ_PHOTO_Hide", QZ_DEMO_PHOTO_Hide, nullptr, U32);
+    cmd("QZ_PHOTO_Show", QZ_DEMO_PHOTO_Show, nullptr, U32);
 
     // VIDEO: the flow commands
     cmd("QZ_VIDEO_Init", QZ_DEMO_VIDEO_Init, nullptr);
@@ -54,6 +65,8 @@ void register_video() {
     cmd("QZ_VIDEO_GetDispMode", QZ_DEMO_VIDEO_GetDispMode, nullptr);
     cmd("QZ_VIDEO_EnableFastZap", QZ_DEMO_VIDEO_EnableFastZap, nullptr, U32);
     cmd("QZ_VIDEO_Help", QZ_DEMO_VIDEO_Help, nullptr);
+    cmd("QZ_DEMO_VIDEO_TestFreezeImage", QZ_DEMO_VIDEO_TestFreezeImage, nullptr, STR, STR, STR, STR, U32, U32, U32, U32,
+        U32, U32, U32);
     cmd("QZ_ModuleTest_VIDEO_InstallEnv", QZ_ModuleTest_VIDEO_InstallEnv, nullptr, STR, STR, STR, STR, U32, U32, U32, U32);
     cmd("QZ_ModuleTest_VIDEO_UninstallEnv", QZ_ModuleTest_VIDEO_UninstallEnv, nullptr);
 

@@ -23,11 +23,8 @@ const char* qz_demo_video_dmx_env[4] = {"DVBC", "786000", "64", "6875"};
 QZ_U32 qz_demo_video_other_env[4] = {0, 0, 0, 0};
 QZ_DEMO_VIDEO_TestParams_t qz_demo_video = {0x353, 0x353, E_QZ_VIDEO_CODEC_H264, 0, {}};
 
-QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq, const char* pszModulation,
-                                      const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U32 u32DispIndex,
-                                      QZ_U32 u32WinIndex, QZ_U32 u32VdecId) {
-    const QZ_U8 disp = static_cast<QZ_U8>(u32DispIndex), win = static_cast<QZ_U8>(u32WinIndex);
-    const QZ_U8 vdec = static_cast<QZ_U8>(u32VdecId);
+bool QZ_DEMO_VIDEO_InstallTunerDmxDisplay(const char* pszSystem, const char* pszFreq, const char* pszModulation,
+                                          const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U8 disp, QZ_U8 win) {
     std::printf("bf QZ_DEMO_TUNER_Lock,arg1=%s,arg2=%s,arg3=%s,arg4=%s\n", pszSystem, pszFreq, pszModulation,
                 pszSymbolRate);
     char* argv[4] = {const_cast<char*>(pszSystem), const_cast<char*>(pszFreq), const_cast<char*>(pszModulation),
@@ -35,14 +32,14 @@ QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq
     QZ_S32 r = QZ_DEMO_TUNER_Lock(argv, &_hVideoTuner);
     if (r != 1) {
         std::printf("af QZ_DEMO_TUNER_Lock!eRet=%d\n", static_cast<int>(r));
-        return 0;
+        return false;
     }
     std::printf("bf QZ_DEMO_DMX_Init!u32DmxPath=%d\n", static_cast<int>(u32DmxPath));
     r = QZ_DEMO_DMX_Init();
     if (r != 1) {
         std::printf("af QZ_DEMO_DMX_Init!eRet=%d\n", static_cast<int>(r));
         QZ_DEMO_TUNER_Exit(_hVideoTuner);
-        return 0;
+        return false;
     }
     std::printf("bf QZ_DEMO_DISPLAY_InstallEnv!u8DispIndex=%d,u8windowIndex=%d\n", disp, win);
     QZ_U32 e = QZ_DEMO_DISPLAY_InstallEnv(disp, win, &_hVideoDispHandle, &_hVideoDisplayWindow);
@@ -50,13 +47,23 @@ QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq
         std::printf("af QZ_DEMO_DISPLAY_InstallEnv!eRet=%d\n", static_cast<int>(e));
         QZ_DEMO_TUNER_Exit(_hVideoTuner);
         QZ_DEMO_DMX_UninstallEnv();
-        return 0;
+        return false;
     }
+    return true;
+}
+
+QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq, const char* pszModulation,
+                                      const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U32 u32DispIndex,
+                                      QZ_U32 u32WinIndex, QZ_U32 u32VdecId) {
+    const QZ_U8 disp = static_cast<QZ_U8>(u32DispIndex), win = static_cast<QZ_U8>(u32WinIndex);
+    const QZ_U8 vdec = static_cast<QZ_U8>(u32VdecId);
+    if (!QZ_DEMO_VIDEO_InstallTunerDmxDisplay(pszSystem, pszFreq, pszModulation, pszSymbolRate, u32DmxPath, disp, win))
+        return 0;
     (disp == 0 ? _hDisplay0Handle : _hDisplay1Handle) = _hVideoDispHandle;
     _hWindowHandle[win == 0 ? 0 : 1] = _hVideoDisplayWindow;
     std::printf("bf QZ_DEMO_VIDEO_InstallEnv!u8VdecId=%d\n", vdec);
     QZ_DEMO_ZAPP_DISPLAY_SetWindowConnected(disp, win, 1);
-    e = QZ_DEMO_VIDEO_InstallEnv(vdec, _hVideoDisplayWindow, &_hVideoVdec);
+    QZ_U32 e = QZ_DEMO_VIDEO_InstallEnv(vdec, _hVideoDisplayWindow, &_hVideoVdec);
     if (e != 0) {
         std::printf("af QZ_DEMO_VIDEO_InstallEnv!eRet=%d\n", static_cast<int>(e));
         QZ_DEMO_TUNER_Exit(_hVideoTuner);
@@ -200,8 +207,8 @@ int DEMO_VIDEO_main(int argc, char** argv) {
     QZ_DISPLAY_Init(&init);
     if (QZ_DISPLAY_GetDisplayHandle(0, &_hDisplay0Handle) != QZ_OK) QZ_DISPLAY_Open(0, &_hDisplay0Handle);
     for (QZ_U32 i = 0; i < u32MaxSupportVidDecNum && i < 2; ++i) {
-        if (QZ_DISPLAY_GetWindowHandle(_hDisplay0Handle, i, &_hWindowHandle[i]) != QZ_OK)
-            QZ_DISPLAY_OpenWindowHandle(_hDisplay0Handle, i, &_hWindowHandle[i]);
+        if (QZ_DISPLAY_GetWindowHandle(static_cast<QZ_U8>(i), _hDisplay0Handle, &_hWindowHandle[i]) != QZ_OK)
+            QZ_DISPLAY_OpenWindowHandle(static_cast<QZ_U8>(i), _hDisplay0Handle, &_hWindowHandle[i]);
         QZ_DISPLAY_Rect_t rc = {0, 0, 1920, 1080};
         QZ_DISPLAY_UpdateWindowOutputRect(_hWindowHandle[i], &rc);
     }

@@ -28,6 +28,10 @@ QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq
                                       const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U32 u32DispIndex,
                                       QZ_U32 u32WinIndex, QZ_U32 u32VdecId);
 QZ_U32 QZ_ModuleTest_VIDEO_UninstallEnv(void);
+// Steps 1 to 3 of the module-test install (tuner lock, demultiplexer, display environment
+// into _hVideoDispHandle and _hVideoDisplayWindow), each failure undoing the earlier ones.
+bool QZ_DEMO_VIDEO_InstallTunerDmxDisplay(const char* pszSystem, const char* pszFreq, const char* pszModulation,
+                                          const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U8 disp, QZ_U8 win);
 // Makes the module-test decoder a source of the given timing (SetMode).
 QZ_U32 QZ_DEMO_VIDEO_GenerateTiming(QZ_U32 u32Width, QZ_U32 u32Height, QZ_U32 u32FrameRate, QZ_U8 bInterlace);
 QZ_U32 Auto_Test_Video_main(void);

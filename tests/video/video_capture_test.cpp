@@ -71,8 +71,11 @@ std::vector<Frame> reference_decode(AVCodecID id, const std::vector<std::vector<
             fr.pts = f->pts;
             fr.md5 = md5_of(f);
             fr.bgra.resize(size_t(fr.w) * fr.h * 4);
+            // The conversion the display model uses, so that only the decoding is compared.
             SwsContext* s = sws_getContext(fr.w, fr.h, static_cast<AVPixelFormat>(f->format), fr.w, fr.h,
-                                           AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                           AV_PIX_FMT_BGRA,
+                                           SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT, nullptr,
+                                           nullptr, nullptr);
             uint8_t* dst[4] = {fr.bgra.data()};
             int ds[4] = {fr.w * 4};
             sws_scale(s, f->data, f->linesize, 0, fr.h, dst, ds);

@@ -363,6 +363,39 @@ void dump(bool) {
 
 namespace qzsim::display {
 
+namespace {
+std::mutex& layer_mu() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+qzsim::display::LayerFn& layer_fn(uint32_t index) {
+    static auto* fns = new qzsim::display::LayerFn[2];
+    return fns[index & 1];
+}
+// The layer over a composed frame, scaled to it.
+void draw_layer(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>& px) {
+    qzsim::display::LayerFn fn;
+    {
+        std::lock_guard<std::mutex> g(layer_mu());
+        fn = layer_fn(index);
+    }
+    qzsim::display::Layer l;
+    if (!fn || !fn(&l) || l.level < 1 || !l.width || !l.height || l.argb.size() < size_t(l.width) * l.height) return;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t c = l.argb[size_t(y * l.height / height) * l.width + x * l.width / width];
+            uint32_t& dst = px[size_t(y) * width + x];
+            dst = blend(dst, c, c >> 24);
+        }
+}
+}  // namespace
+
+void register_layer(uint32_t index, LayerFn fn) {
+    if (index >= 2) return;
+    std::lock_guard<std::mutex> g(layer_mu());
+    layer_fn(index) = std::move(fn);
+}
+
 void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height) {
     for (uint32_t i = 0; i < 6; ++i) {
         if (!st().table.is_open(i)) continue;
@@ -432,6 +465,7 @@ bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32
         return true;
     }
     for (const Window& w : copies) draw_window(w, s.w, s.h, width, height, *argb, false);
+    draw_layer(index, width, height, *argb);
     return true;
 }
 

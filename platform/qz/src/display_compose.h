@@ -45,6 +45,17 @@ using SourceFn = std::function<bool(QZ_HANDLE input, SourcePicture* out)>;
 // register theirs. A handle of EXTIN or AFE without a registered source shows a test card.
 void register_source(Module m, SourceFn fn);
 
+// A graphics layer over the windows of a display (the DirectFB primary layer): composed
+// when its level is 1 or more, blended by its pixels' alpha.
+struct Layer {
+    int level = -1;
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;  // 0xAARRGGBB, row-major
+};
+using LayerFn = std::function<bool(Layer* out)>;
+// One layer per display; an empty function removes it.
+void register_layer(uint32_t index, LayerFn fn);
+
 // Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
 // False when the display is not open or the module is not initialised.
 bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
