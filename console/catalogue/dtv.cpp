@@ -79,8 +79,32 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_DMX_TestFiltersCommonPid", QZ_DEMO_SCRIPT_DMX_TestFiltersCommonPid, nullptr);
     }
     // TUNER
-    cmd("QZ_ModuleTest_TUNER_InstallEnv", QZ_ModuleTest_TUNER_InstallEnv, nullptr, STR, STR, STR, STR);
-    cmd("QZ_ModuleTest_TUNER_UninstallEnv", QZ_ModuleTest_TUNER_UninstallEnv, nullptr);
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_TUNER_Help", QZ_DEMO_TUNER_Cmd_Help, nullptr);
+        cmd("QZ_ModuleTest_TUNER_InstallEnv", QZ_ModuleTest_TUNER_InstallEnv, nullptr, STR, STR, STR, STR);
+        cmd("QZ_ModuleTest_TUNER_UninstallEnv", QZ_ModuleTest_TUNER_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Init", QZ_DEMO_SCRIPT_TUNER_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_DeInit", QZ_DEMO_SCRIPT_TUNER_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Open", QZ_DEMO_SCRIPT_TUNER_Open, nullptr, U32, STR, U8);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Close", QZ_DEMO_SCRIPT_TUNER_Close, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Dtv_CheckLockStatus", QZ_DEMO_SCRIPT_TUNER_Dtv_CheckLockStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Atv_CheckLockStatus", QZ_DEMO_SCRIPT_TUNER_Atv_CheckLockStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_DupHandle", QZ_DEMO_SCRIPT_TUNER_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_TUNER_GetHandle", QZ_DEMO_SCRIPT_TUNER_GetHandle, nullptr, U32, QZ_ENUM(QZ_TUNER_Mode_e));
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetPower", QZ_DEMO_SCRIPT_TUNER_SetPower, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Tune", QZ_DEMO_SCRIPT_TUNER_Tune, nullptr, U32, HT, STR, U32, U32, U32, U32, U32, U32,
+            U32, U32, U32, U32, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetLoopThrough", QZ_DEMO_SCRIPT_TUNER_SetLoopThrough, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetPlpGroupId", QZ_DEMO_SCRIPT_TUNER_SetPlpGroupId, nullptr, U32, HT, U8, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDemodType", QZ_DEMO_SCRIPT_TUNER_SetDemodType, nullptr, U32, HT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetTsSerial", QZ_DEMO_SCRIPT_TUNER_SetTsSerial, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Reset", QZ_DEMO_SCRIPT_TUNER_Reset, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel, nullptr, DLV);
+    }
 }
 
 } // namespace demo_symbols
