@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "atv_model.h"
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
@@ -45,6 +46,12 @@ State& st() {
 
 using qzmodel::hx;
 #define DEC(h, args, ...) st().with(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
+
+// A decoder fed by the analog front end: its sound-standard attributes are the front end's.
+bool on_front_end(const Decoder& d) {
+    qzsim::Module m;
+    return d.input != QZ_INVALID_HANDLE && qzsim::handle_module(d.input, &m) && m == qzsim::Module::AFE;
+}
 
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
@@ -240,6 +247,8 @@ QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
 QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
         if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        QZ_RESULT fe = QZ_OK;
+        if (on_front_end(d) && qzmodel::atv::audio_get_attr(eAttr, pValue, &fe)) return fe;
         switch (eAttr) {
         case E_QZ_AUDIO_ATTR_FRAME_COUNT: std::memcpy(pValue, &d.frames, 4); return QZ_OK;
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
@@ -252,8 +261,9 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
 }
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
-        (void)d;
         if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        QZ_RESULT fe = QZ_OK;
+        if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
         return QZ_ERR_NOT_SUPPORT;  // the stream decides what the attributes of the main road read
     });
 }
