@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "display/qz_demo_display_script.h"
+#include "dtv/qz_demo_tuner.h"
 #include "inputs/qz_demo_afe.h"
 #include "console_run.h"
 #include "qztest.h"
@@ -109,6 +113,61 @@ TEST(AtvEntries, AutoTestAndTheDemoWithItsAnswers) {
     EXPECT_NE(out.find("Get video standard is: 2"), std::string::npos) << out;
     EXPECT_NE(out.find("no answer"), std::string::npos);
     EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a command printed, with its result.
+template <class F> std::string printed(F&& f, QZ_U32* result) {
+    testing::internal::CaptureStdout();
+    *result = f();
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(AfeSearch, TuneLockOffsetAndRetuneFindExactlyTheCarriers) {
+    const uint32_t carriers[] = {200250, 210250, 220250};
+    json channels = json::array();
+    for (uint32_t c : carriers) channels.push_back({{"carrier_khz", c}, {"video", 2}, {"audio", 0}});
+    qztest::TempDevice dev(json{{"atv",
+                                 {{"vif_lock_ms", 20},
+                                  {"vd_lock_ms", 20},
+                                  {"detect_ms", 30},
+                                  {"capture_khz", 4000},
+                                  {"channels", channels}}}});
+    QZ_DEMO_SCRIPT_AFE_VariableInit();
+    QZ_DEMO_SCRIPT_TUNER_VariableInit();
+    ASSERT_EQ(QZ_DEMO_SCRIPT_TUNER_Init(), 1);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_TUNER_Open(0, "PAL", 0), 1);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_AFE_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_AFE_Open(), 1u);
+    QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_INFO);
+    const auto HT0 = E_QZ_DEMO_SCRIPT_HANDLE_OPEN;
+    std::vector<uint32_t> found;
+    for (uint32_t f = 195000; f <= 225000; f += 5000) {
+        QZ_U32 r = 0;
+        printed([&] { return QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd(0, HT0, 0, f, 1); }, &r);
+        ASSERT_EQ(r, 1u) << f;
+        std::string lock = printed([&] { return QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC(HT0); }, &r);
+        if (lock.find("vif and vd are all locked") == std::string::npos) continue;
+        std::string off = printed([&] { return QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset(HT0); }, &r);
+        size_t at = off.find("afc offset = ");
+        ASSERT_NE(at, std::string::npos) << off;
+        uint32_t carrier = f + static_cast<uint32_t>(std::lround(std::atof(off.c_str() + at + 13)));
+        printed([&] { return QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd(0, HT0, 0, carrier, 1); }, &r);
+        printed([&] { return QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC(HT0); }, &r);
+        off = printed([&] { return QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset(HT0); }, &r);
+        EXPECT_NE(off.find("afc offset = 0.000000"), std::string::npos) << "retuned onto the carrier: " << off;
+        EXPECT_EQ(off.find("The frequency deviation is too large"), std::string::npos);
+        found.push_back(carrier);
+    }
+    EXPECT_EQ(found, std::vector<uint32_t>(std::begin(carriers), std::end(carriers)));
+    QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_ERR);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_Close(HT0), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeInit(), 1u);
+    QZ_DEMO_SCRIPT_TUNER_Close(0, HT0);
+    QZ_DEMO_SCRIPT_TUNER_DeInit();
 }
 
 }  // namespace
