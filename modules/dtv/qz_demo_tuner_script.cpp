@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/qz_demo_gpio_script.h"
+#include "board/qz_demo_handle_family.h"
 #include "qz_demo_tuner.h"
 
 extern "C" QZ_U8 QZ_DEMO_COMMON_GetAutoTestFlag(void) __attribute__((weak));
@@ -28,50 +28,18 @@ QZ_U8 _u8TunerDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
 
 namespace {
 
-const char kTag[] = "qz_demo_tuner";
 constexpr QZ_U32 kSlots = 2;
 
-QZ_HANDLE* table_of(QZ_U32 type) {
-    switch (type) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return _hTUNEROpen;
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return _hTUNERGet;
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return _hTUNERDup;
-        default: return nullptr;
-    }
+const qz_demo_family::Tables& tables() {
+    static const qz_demo_family::Tables t{"qz_demo_tuner", &_u8TunerDemoDbgLevel, kSlots, _hTUNEROpen, _hTUNERGet,
+                                          _hTUNERDup, _hTUNEROpenCnt, _hTUNERGetCnt, _hTUNERDupCnt};
+    return t;
 }
-QZ_U32* counters_of(QZ_U32 type) {
-    switch (type) {
-        case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return _hTUNEROpenCnt;
-        case E_QZ_DEMO_SCRIPT_HANDLE_GET: return _hTUNERGetCnt;
-        case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return _hTUNERDupCnt;
-        default: return nullptr;
-    }
-}
-
-bool slot_ok(QZ_U32 slot, const char* fn, int line) {
-    if (slot < kSlots) return true;
-    blk::err_text(_u8TunerDemoDbgLevel, fn, line, kTag);
-    return false;
-}
-
-// The handle that slot and type select; another type prints the fail verdict and gives the
-// invalid handle, so that the call reports the failure.
-QZ_HANDLE chosen(QZ_U32 slot, QZ_U32 type, const char* fn, int line) {
-    QZ_HANDLE* t = table_of(type);
-    QZ_HANDLE h = QZ_INVALID_HANDLE;
-    if (t) h = t[slot];
-    else blk::verdict(false, kTag, line, fn);
-    blk::dump_handle(_u8TunerDemoDbgLevel, slot, type, h);
-    return h;
-}
-
+bool slot_ok(QZ_U32 slot, const char* fn, int line) { return tables().slot_ok(slot, fn, line); }
+QZ_HANDLE chosen(QZ_U32 slot, QZ_U32 type, const char* fn, int line) { return tables().chosen(slot, type, fn, line); }
+// Results 0 and 5 pass.
 QZ_S32 judge(const char* fn, int err_line, int pass_line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(_u8TunerDemoDbgLevel, fn, pass_line);
-        return 1;
-    }
-    blk::err_call(_u8TunerDemoDbgLevel, fn, err_line, call, r);
-    return 0;
+    return static_cast<QZ_S32>(tables().judge(fn, r == QZ_OK || r == QZ_ERR_NOT_SUPPORT ? pass_line : err_line, call, r));
 }
 
 void info(const char* fn, int line, const char* text) { blk::info_text(_u8TunerDemoDbgLevel, fn, line, text); }
@@ -144,85 +112,38 @@ QZ_S32 QZ_DEMO_SCRIPT_TUNER_Open(QZ_U32 u32Index, const char* pu8Standard, QZ_U8
     if (!slot_ok(u32Index, __func__, 1281)) return 0;
     QZ_U32 mode = _GetTunerModeFromString(pu8Standard);
     if (mode == 0) {
-        blk::err_text(_u8TunerDemoDbgLevel, __func__, 1286, kTag);
+        blk::err_text(_u8TunerDemoDbgLevel, __func__, 1286, "qz_demo_tuner");
         return 0;
     }
-    if (_hTUNEROpen[u32Index] == QZ_INVALID_HANDLE) {
-        QZ_TUNER_OpenParams_t op = query(mode);
-        if (QZ_TUNER_Open(&op, &_hTUNEROpen[u32Index]) != QZ_OK) {
-            _hTUNEROpen[u32Index] = QZ_INVALID_HANDLE;
-            if (!bGetIfOpenFail) {
-                blk::err_text(_u8TunerDemoDbgLevel, __func__, 1302, "Open Handle Fail");
-                return 0;
-            }
-            QZ_TUNER_OpenParams_t stGetParam = query(mode);
-            QZ_RESULT r = QZ_TUNER_GetHandle(&stGetParam, &_hTUNEROpen[u32Index]);
-            if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-                _hTUNEROpen[u32Index] = QZ_INVALID_HANDLE;
-                blk::err_call(_u8TunerDemoDbgLevel, __func__, 1311,
-                              "QZ_TUNER_GetHandle(&stGetParam, &_hTUNEROpen[u32Index])", r);
-                return 0;
-            }
-        }
-    }
-    ++_hTUNEROpenCnt[u32Index];
-    blk::pass(_u8TunerDemoDbgLevel, __func__, 1316);
-    return 1;
+    QZ_TUNER_OpenParams_t op = query(mode);
+    return static_cast<QZ_S32>(tables().open_into(
+        __func__, 1316, u32Index, bGetIfOpenFail, [&](QZ_HANDLE* out) { return QZ_TUNER_Open(&op, out); },
+        [&](QZ_HANDLE* out) { return QZ_TUNER_GetHandle(&op, out); },
+        "QZ_TUNER_GetHandle(&stGetParam, &_hTUNEROpen[u32Index])"));
 }
 
 QZ_S32 QZ_DEMO_SCRIPT_TUNER_Close(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e eHandleType) {
     if (!slot_ok(u32Index, __func__, 1322)) return 0;
-    QZ_HANDLE h = chosen(u32Index, eHandleType, __func__, 1327);
-    QZ_U32* counters = counters_of(eHandleType);
-    // A release needs a reference to release: an empty entry or a count of 0 is refused.
-    if (h == QZ_INVALID_HANDLE || !counters || counters[u32Index] == 0) {
-        info(__func__, 1330, "[Warning] Handle is Null, GET_VALID_HANDLE failed,but it may be not necessary!!!");
-        blk::err_text(_u8TunerDemoDbgLevel, __func__, 1331, kTag);
-        return 0;
-    }
-    if (--counters[u32Index] == 0) {
-        if (QZ_TUNER_Close(h) != QZ_OK) {
-            ++counters[u32Index];
-            blk::err_text(_u8TunerDemoDbgLevel, __func__, 1365, kTag);
-            return 0;
-        }
-        table_of(eHandleType)[u32Index] = QZ_INVALID_HANDLE;
-    }
-    blk::pass(_u8TunerDemoDbgLevel, __func__, 1371);
-    return 1;
+    // Every type counts its references; the last one closes, and a count of 0 is refused.
+    return static_cast<QZ_S32>(tables().close(__func__, 1371, u32Index, eHandleType,
+                                              {true, qz_demo_family::InvalidClose::Warning}, QZ_TUNER_Close));
 }
 
 QZ_S32 QZ_DEMO_SCRIPT_TUNER_GetHandle(QZ_U32 u32Index, QZ_TUNER_Mode_e eMode) {
     if (!slot_ok(u32Index, __func__, 1490)) return 0;
-    if (_hTUNERGet[u32Index] == QZ_INVALID_HANDLE) {
-        QZ_TUNER_OpenParams_t stGetParam = query(eMode);
-        QZ_RESULT r = QZ_TUNER_GetHandle(&stGetParam, &_hTUNERGet[u32Index]);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-            _hTUNERGet[u32Index] = QZ_INVALID_HANDLE;
-            blk::err_call(_u8TunerDemoDbgLevel, __func__, 1497, "QZ_TUNER_GetHandle(&stGetParam, &_hTUNERGet[u32Index])",
-                          r);
-            return 0;
-        }
-    }
-    ++_hTUNERGetCnt[u32Index];
-    blk::pass(_u8TunerDemoDbgLevel, __func__, 1501);
-    return 1;
+    QZ_TUNER_OpenParams_t stGetParam = query(eMode);
+    return static_cast<QZ_S32>(tables().take(
+        __func__, 1501, &_hTUNERGet[u32Index], &_hTUNERGetCnt[u32Index],
+        [&](QZ_HANDLE* out) { return QZ_TUNER_GetHandle(&stGetParam, out); },
+        "QZ_TUNER_GetHandle(&stGetParam, &_hTUNERGet[u32Index])", true));
 }
 
 QZ_S32 QZ_DEMO_SCRIPT_TUNER_DupHandle(QZ_U32 u32Index, QZ_BOOL bStrongRef) {
     if (!slot_ok(u32Index, __func__, 1477)) return 0;
-    if (_hTUNERDup[u32Index] == QZ_INVALID_HANDLE) {
-        QZ_RESULT r = QZ_TUNER_DupHandle(_hTUNEROpen[u32Index], bStrongRef, &_hTUNERDup[u32Index]);
-        if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-            _hTUNERDup[u32Index] = QZ_INVALID_HANDLE;
-            blk::err_call(_u8TunerDemoDbgLevel, __func__, 1480,
-                          "QZ_TUNER_DupHandle(_hTUNEROpen[u32Index], bStrongRef, &(_hTUNERDup[u32Index]))", r);
-            return 0;
-        }
-    }
-    ++_hTUNERDupCnt[u32Index];
-    blk::pass(_u8TunerDemoDbgLevel, __func__, 1484);
-    return 1;
+    return static_cast<QZ_S32>(tables().take(
+        __func__, 1484, &_hTUNERDup[u32Index], &_hTUNERDupCnt[u32Index],
+        [&](QZ_HANDLE* out) { return QZ_TUNER_DupHandle(_hTUNEROpen[u32Index], bStrongRef, out); },
+        "QZ_TUNER_DupHandle(_hTUNEROpen[u32Index], bStrongRef, &(_hTUNERDup[u32Index]))", true));
 }
 
 QZ_S32 QZ_DEMO_SCRIPT_TUNER_SetPower(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_BOOL bEnPower,
@@ -274,7 +195,7 @@ QZ_S32 QZ_DEMO_SCRIPT_TUNER_Tune(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e eH
     QZ_HANDLE h = chosen(u32Index, eHandleType, __func__, 1530);
     QZ_U32 mode = _GetTunerModeFromString(pu8Standard);
     if (mode == 0) {
-        blk::err_text(_u8TunerDemoDbgLevel, __func__, 1536, kTag);
+        blk::err_text(_u8TunerDemoDbgLevel, __func__, 1536, "qz_demo_tuner");
         return 0;
     }
     infof(__func__, 1540, "eTunerMode:%d\n", static_cast<int>(mode));
@@ -322,7 +243,7 @@ QZ_S32 QZ_DEMO_SCRIPT_TUNER_Tune(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e eH
                       static_cast<int>(p2), static_cast<int>(mode), static_cast<int>(stParam.stAtv.bVIFInternal));
             break;
         case E_QZ_TUNER_MODE_ISDBC:
-        case E_QZ_TUNER_MODE_ISDBS: blk::verdict(false, kTag, 1643, __func__); break;
+        case E_QZ_TUNER_MODE_ISDBS: blk::verdict(false, "qz_demo_tuner", 1643, __func__); break;
         default: break;  // DVB-T2 tunes the cleared record
     }
     return judge(__func__, 1648, 1650, "QZ_TUNER_Tune(hTuner, &stParam, u32TuneModel)",
@@ -362,7 +283,7 @@ QZ_S32 QZ_DEMO_SCRIPT_TUNER_Dtv_CheckLockStatus(QZ_U32 u32Index, QZ_DEMO_SCRIPT_
         if (monotonic_ms() >= deadline) break;
     }
     info(__func__, 1445, "can not lock!!!");
-    blk::err_text(_u8TunerDemoDbgLevel, __func__, 1446, kTag);
+    blk::err_text(_u8TunerDemoDbgLevel, __func__, 1446, "qz_demo_tuner");
     return 0;
 }
 
@@ -402,12 +323,7 @@ QZ_S32 QZ_DEMO_SCRIPT_TUNER_GetCurrentIfFreq(QZ_U32 u32Index, QZ_DEMO_SCRIPT_Han
                  QZ_TUNER_GetAttr(h, E_QZ_TUNER_CMD_ATV_GET_IF_FREQ, pu32RetIfFreq));
 }
 
-void QZ_DEMO_SCRIPT_TUNER_VariableInit() {
-    for (QZ_U32 i = 0; i < kSlots; ++i) {
-        _hTUNEROpen[i] = _hTUNERGet[i] = _hTUNERDup[i] = QZ_INVALID_HANDLE;
-        _hTUNEROpenCnt[i] = _hTUNERGetCnt[i] = _hTUNERDupCnt[i] = 0;
-    }
-}
+void QZ_DEMO_SCRIPT_TUNER_VariableInit() { tables().reset(); }
 
 // ---------------------------------------------------------------- help, auto test, entry
 
