@@ -1,6 +1,7 @@
 // External inputs, analog TV and HDMI control: the external-input environment and source flows,
 // module tests, function test and console commands.
 #include "catalogue.h"
+#include "inputs/qz_demo_cec.h"
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
@@ -94,6 +95,48 @@ void register_inputs() {
         cmd("QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread", QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread, nullptr, SRC,
             U32);
         cmd("QZ_DEMO_SCRIPT_EXTIN_TTXVBI", QZ_DEMO_SCRIPT_EXTIN_TTXVBI, nullptr, SRC, U32, HT);
+    }
+    // CEC
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto LA = QZ_ENUM(QZ_CEC_DeviceLA_e);
+        const demo_type<QZ_CEC_DeviceLA_e> POLL_LA("QZ_CEC_DeviceLA_e", 0, 15, 1, false);  // 0 to 14
+        const auto OP = QZ_ENUM(QZ_CEC_OpCode_e);
+        const auto TT = QZ_ENUM(QZ_CEC_MsgTransType_e);
+        cmd("QZ_CEC_Init", QZ_DEMO_CEC_InstallEnv, nullptr);
+        cmd("QZ_CEC_Deinit", QZ_DEMO_CEC_UninstallEnv, nullptr);
+        cmd("QZ_CEC_SendTxMsg", QZ_DEMO_CEC_SendTxMsg, nullptr);
+        cmd("QZ_CEC_Start", QZ_DEMO_CEC_Start, nullptr);
+        cmd("QZ_CEC_Stop", QZ_DEMO_CEC_Stop, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Init", QZ_DEMO_SCRIPT_CEC_Init, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_CEC_DeInit", QZ_DEMO_SCRIPT_CEC_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Open", QZ_DEMO_SCRIPT_CEC_Open, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Close", QZ_DEMO_SCRIPT_CEC_Close, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetLogicalAddr", QZ_DEMO_SCRIPT_CEC_SetLogicalAddr, nullptr, HT, LA, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SendTxMsg", QZ_DEMO_SCRIPT_CEC_SendTxMsg, nullptr, HT, LA, OP, U8, PF, U8, U8, U8, U8, U8,
+            U8, U8, U8, U8, U8, U8, U8, U8, U8, U8, U8);
+        cmd("QZ_DEMO_SCRIPT_CEC_SendTxPolling", QZ_DEMO_SCRIPT_CEC_SendTxPolling, nullptr, HT, POLL_LA, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_CheckTxFrame", QZ_DEMO_SCRIPT_CEC_CheckTxFrame, nullptr, HT, TT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetRxMsgCnt", QZ_DEMO_SCRIPT_CEC_SetRxMsgCnt, nullptr, HT, S32, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_SetRxFifoIdx, nullptr, HT, S32, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetArcControl", QZ_DEMO_SCRIPT_CEC_SetArcControl, nullptr, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetWakeUpConfig", QZ_DEMO_SCRIPT_CEC_SetWakeUpConfig, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_Enable", QZ_DEMO_SCRIPT_CEC_Enable, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_Disable", QZ_DEMO_SCRIPT_CEC_Disable, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetHandle", QZ_DEMO_SCRIPT_CEC_GetHandle, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_DupHandle", QZ_DEMO_SCRIPT_CEC_DupHandle, nullptr, BOOL);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxMsgInfo", QZ_DEMO_SCRIPT_CEC_GetRxMsgInfo, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxMsgCnt", QZ_DEMO_SCRIPT_CEC_GetRxMsgCnt, nullptr, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread", QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_GetRxFifoIdx, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxFifoCnt", QZ_DEMO_SCRIPT_CEC_GetRxFifoCnt, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_ResetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_ResetRxFifoIdx, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxData", QZ_DEMO_SCRIPT_CEC_GetRxData, nullptr, HT, U8, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_ARC_Start", QZ_DEMO_SCRIPT_CEC_ARC_Start, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_ARC_Stop", QZ_DEMO_SCRIPT_CEC_ARC_Stop, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CEC_SetDemoDebugLevel, nullptr, DLV);
     }
 }
 

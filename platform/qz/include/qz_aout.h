@@ -36,7 +36,9 @@ QZ_RESULT QZ_AOUT_DeInit(void);
 QZ_RESULT QZ_AOUT_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 QZ_RESULT QZ_AOUT_GetCaps(QZ_AOUT_Caps_t* pstCaps);
 QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout);
-/* Handle first, then the path. */
+/* Handle first, then the path. The HDMI path (3) and path 4 are always there: their GetHandle
+ * works whether or not a flow opened them, and the Close of such a handle ends only its own
+ * reference. */
 QZ_RESULT QZ_AOUT_GetHandle(QZ_HANDLE* phAout, QZ_U32 ePath);
 QZ_RESULT QZ_AOUT_DupHandle(QZ_HANDLE hAout, QZ_U8 bStrongRef, QZ_HANDLE* phNew);
 QZ_RESULT QZ_AOUT_Close(QZ_HANDLE hAout);
@@ -46,10 +48,27 @@ QZ_RESULT QZ_AOUT_SetMute(QZ_HANDLE hAout, QZ_U32 eMuteType, QZ_U32 ePath, QZ_U8
 /* Reports the mute of the last type set on the path. */
 QZ_RESULT QZ_AOUT_GetMute(QZ_HANDLE hAout, QZ_U32 ePath, QZ_U8* pbMute);
 
+/* HDMI ARC capability, one per codec (2 AC-3, 10 E-AC-3, ...): SetAttr stores the record
+ * under its u32CodecType; GetAttr reads back the record of the u32CodecType it is given
+ * (all zero when none was set). */
+#define E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY 37u
+typedef struct {
+    QZ_U32 u32AoutPath;
+    QZ_U32 u32CodecType;
+    QZ_U8 bSupport;
+    QZ_U8 u8SupportCh;
+    QZ_U8 u8SupportSampleRate;
+    QZ_U8 u8SupportSAD;
+} QZ_AOUT_HdmiArcCapability_t;
+QZ_RESULT QZ_AOUT_SetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, const void* pValue);
+QZ_RESULT QZ_AOUT_GetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, void* pValue);
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(QZ_AOUT_InitParams_t) == 8, "init record");
 static_assert(sizeof(QZ_AOUT_OpenParams_t) == 16, "open record");
+static_assert(sizeof(QZ_AOUT_HdmiArcCapability_t) == 12, "ARC record");
+static_assert(offsetof(QZ_AOUT_HdmiArcCapability_t, bSupport) == 8, "ARC record");
 #endif
 
 #endif /* QZ_AOUT_H */

@@ -3,6 +3,8 @@
 #include "qz_aout.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 
 #include "av_model.h"
 
@@ -24,6 +26,7 @@ struct PathState {
 struct State : qzmodel::AvModel<Output> {
     State() : AvModel(qzsim::Module::AOUT, QZ_AOUT_PATH_NUM) {}
     PathState paths[QZ_AOUT_PATH_NUM];
+    std::map<uint32_t, QZ_AOUT_HdmiArcCapability_t> arc;  // by codec
 };
 
 State& st() {
@@ -56,6 +59,7 @@ QZ_RESULT QZ_AOUT_Init(const QZ_AOUT_InitParams_t* pstInit) {
     return st().init(__func__, pstInit, sizeof(QZ_AOUT_InitParams_t), [] {
         std::lock_guard<std::mutex> g(st().mu);
         for (auto& p : st().paths) p = PathState{};
+        st().arc.clear();
         return QZ_OK;
     });
 }
@@ -79,6 +83,13 @@ QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout) {
 }
 
 QZ_RESULT QZ_AOUT_GetHandle(QZ_HANDLE* phAout, QZ_U32 ePath) {
+    // HDMI and path 4 exist without an Open: the first Get makes the path's object, and the
+    // reference it hands out is the only one a later Close drops.
+    if ((ePath == QZ_AOUT_PATH_HDMI || ePath == 4) && phAout && st().lc.inited() && !st().table.is_open(ePath)) {
+        auto o = std::make_shared<Output>();
+        o->path = ePath;
+        if (st().table.open(ePath, o, phAout) == QZ_OK) return st().traced(__func__, qzsim::fmt("%u", ePath), QZ_OK);
+    }
     return st().get(__func__, qzsim::fmt("%u", ePath), ePath < QZ_AOUT_PATH_NUM, ePath, phAout);
 }
 
@@ -114,6 +125,31 @@ QZ_RESULT QZ_AOUT_GetMute(QZ_HANDLE hAout, QZ_U32 ePath, QZ_U8* pbMute) {
     return on_path(__func__, qzsim::fmt("%s, %u", hx(hAout).c_str(), ePath), hAout, ePath, [&](PathState& p) {
         if (!pbMute) return QZ_ERR_INVALID_PARAMETER;
         *pbMute = p.mute;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_AOUT_SetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, const void* pValue) {
+    return st().with(hAout, __func__, qzsim::fmt("%s, %u", hx(hAout).c_str(), eAttr), [&](Output&) {
+        if (eAttr != E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY) return QZ_ERR_NOT_SUPPORT;
+        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        QZ_AOUT_HdmiArcCapability_t c;
+        std::memcpy(&c, pValue, sizeof c);
+        st().arc[c.u32CodecType] = c;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_AOUT_GetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, void* pValue) {
+    return st().with(hAout, __func__, qzsim::fmt("%s, %u", hx(hAout).c_str(), eAttr), [&](Output&) {
+        if (eAttr != E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY) return QZ_ERR_NOT_SUPPORT;
+        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        auto* c = static_cast<QZ_AOUT_HdmiArcCapability_t*>(pValue);
+        auto it = st().arc.find(c->u32CodecType);
+        QZ_AOUT_HdmiArcCapability_t out{};
+        if (it != st().arc.end()) out = it->second;
+        else out.u32CodecType = c->u32CodecType;
+        std::memcpy(pValue, &out, sizeof out);
         return QZ_OK;
     });
 }
