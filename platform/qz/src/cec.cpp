@@ -170,7 +170,7 @@ void receive_locked(const Frame& f) {
     State& s = st();
     uint32_t size = static_cast<uint32_t>(s.ring.size());
     if (s.pending >= size) {
-        note("rx dropped (ring full)", f);
+        note("rx_dropped", f);
         return;
     }
     s.ring[(s.read_idx + s.pending) % size] = f;
@@ -292,10 +292,10 @@ QZ_RESULT QZ_CEC_SendTxPolling(QZ_HANDLE hCec, QZ_U32 enDstAddr, QZ_U32* peResEr
         Frame f{static_cast<uint8_t>((enDstAddr << 4) | enDstAddr)};
         if (st().busy) {
             *peResErrCode = QZ_CEC_TX_STATUS_BUSY;
-            note("poll busy", f);
+            note("poll_busy", f);
         } else {
             *peResErrCode = peer_at(static_cast<uint8_t>(enDstAddr)) ? QZ_CEC_TX_STATUS_ACK : QZ_CEC_TX_STATUS_NACK;
-            note(*peResErrCode == QZ_CEC_TX_STATUS_ACK ? "poll taken" : "poll free", f);
+            note(*peResErrCode == QZ_CEC_TX_STATUS_ACK ? "poll_taken" : "poll_free", f);
         }
         return QZ_OK;
     });
@@ -313,7 +313,7 @@ QZ_RESULT QZ_CEC_SendTxMsg(QZ_HANDLE hCec, const QZ_CEC_MsgInfo_t* pstTxMsgInfo,
         f.insert(f.end(), pstTxMsgInfo->au8Operand, pstTxMsgInfo->au8Operand + operands);
         if (st().busy) {
             *peResErrCode = QZ_CEC_TX_STATUS_BUSY;
-            note("tx busy", f);
+            note("tx_busy", f);
             return QZ_OK;
         }
         note("tx", f);
