@@ -1,5 +1,10 @@
-// Board peripherals and system services: the GPIO console commands.
+// Board peripherals and system services: the console commands of the board modules.
+#include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
+#include "board/qz_demo_iic.h"
+#include "board/qz_demo_pm.h"
+#include "board/qz_demo_pwm.h"
+#include "board/qz_demo_smc.h"
 #include "catalogue.h"
 
 namespace demo_symbols {
@@ -27,6 +32,113 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_GPIO_DisableInterrupt", QZ_DEMO_SCRIPT_GPIO_DisableInterrupt, nullptr, HT, U8, BOOL, PF);
     cmd("QZ_DEMO_SCRIPT_GPIO_SetDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel", QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel, nullptr, DLV);
+    // PM
+    const auto MC = QZ_ENUM(QZ_PM_ModuleClass_e);
+    cmd("QZ_PM_InstallEnv", QZ_DEMO_PM_InstallEnv, nullptr);
+    cmd("QZ_PM_UninstallEnv", QZ_DEMO_PM_UninstallEnv, nullptr);
+    cmd("QZ_PM_Standby", QZ_DEMO_PM_Standby, nullptr);
+    cmd("QZ_PM_FastStandby", QZ_DEMO_PM_FastStandby, nullptr);
+    cmd("QZ_PM_RtcWakeup", QZ_DEMO_PM_RtcWakeup, nullptr);
+    cmd("QZ_PM_EnterStrMode", QZ_DEMO_PM_EnterStrMode, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_Init", QZ_DEMO_SCRIPT_PM_Init, nullptr, MC, U8);
+    cmd("QZ_DEMO_SCRIPT_PM_DeInit", QZ_DEMO_SCRIPT_PM_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_Open", QZ_DEMO_SCRIPT_PM_Open, nullptr, MC);
+    cmd("QZ_DEMO_SCRIPT_PM_Close", QZ_DEMO_SCRIPT_PM_Close, nullptr, MC, HT);
+    cmd("QZ_DEMO_SCRIPT_PM_GetHandle", QZ_DEMO_SCRIPT_PM_GetHandle, nullptr, MC);
+    cmd("QZ_DEMO_SCRIPT_PM_DupHandle", QZ_DEMO_SCRIPT_PM_DupHandle, nullptr, MC, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PM_RegisterCallback", QZ_DEMO_SCRIPT_PM_RegisterCallback, nullptr, MC, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_PM_UnRegisterCallback", QZ_DEMO_SCRIPT_PM_UnRegisterCallback, nullptr, MC, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_PM_SetLedMode", QZ_DEMO_SCRIPT_PM_SetLedMode, nullptr, MC, HT, QZ_ENUM(QZ_PM_Type_e),
+        QZ_ENUM(QZ_PM_LedMode_e), U32, PF);
+    cmd("QZ_DEMO_SCRIPT_PM_Standby", QZ_DEMO_SCRIPT_PM_Standby, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_FastStandby", QZ_DEMO_SCRIPT_PM_FastStandby, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcInit", QZ_DEMO_SCRIPT_PM_RtcInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcGetTime", QZ_DEMO_SCRIPT_PM_RtcGetTime, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcSetTime", QZ_DEMO_SCRIPT_PM_RtcSetTime, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcGetMatchTime", QZ_DEMO_SCRIPT_PM_RtcGetMatchTime, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcSetMatchTime", QZ_DEMO_SCRIPT_PM_RtcSetMatchTime, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcEnableInterrupt", QZ_DEMO_SCRIPT_PM_RtcEnableInterrupt, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PM_RtcWakeUp", QZ_DEMO_SCRIPT_PM_RtcWakeUp, nullptr, U32, QZ_ENUM(QZ_PM_RtcMode_e));
+    cmd("QZ_DEMO_SCRIPT_PM_SetDebugLevel", QZ_DEMO_SCRIPT_PM_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_PM_GetWakeUpSource", QZ_DEMO_SCRIPT_PM_GetWakeUpSource, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_EnterStrMode", QZ_DEMO_SCRIPT_PM_EnterStrMode, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PM_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PM_SetDemoDebugLevel, nullptr, DLV);
+    // PWM
+    cmd("QZ_PWM_Test", QZ_DEMO_PWM_TEST, nullptr, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_PWM_Init", QZ_DEMO_SCRIPT_PWM_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PWM_DeInit", QZ_DEMO_SCRIPT_PWM_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PWM_Open", QZ_DEMO_SCRIPT_PWM_Open, nullptr, U32, U8);
+    cmd("QZ_DEMO_SCRIPT_PWM_Close", QZ_DEMO_SCRIPT_PWM_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PWM_GetHandle", QZ_DEMO_SCRIPT_PWM_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PWM_DupHandle", QZ_DEMO_SCRIPT_PWM_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetAttr", QZ_DEMO_SCRIPT_PWM_SetAttr, nullptr, U32, HT, U32, U32, U32, U32, U16, BOOL, BOOL,
+        BOOL, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PWM_SetDemoDebugLevel, nullptr, DLV);
+    // SMC
+    cmd("QZ_ModuleTest_SMC_InstallEnv", QZ_ModuleTest_SMC_InstallEnv, nullptr, U8, U8, BOOL, U8);
+    cmd("QZ_ModuleTest_SMC_UninstallEnv", QZ_ModuleTest_SMC_UninstallEnv, nullptr, U8);
+    cmd("QZ_SMC_Start", QZ_DEMO_SMC_Start, nullptr, U8, U8, BOOL, U8);
+    cmd("QZ_SMC_Stop", QZ_DEMO_SMC_Stop, nullptr, U8, BOOL);
+    cmd("QZ_SMC_Reset", QZ_DEMO_SMC_Reset, nullptr, U8, BOOL);
+    cmd("QZ_SMC_Dbg", QZ_DEMO_SMC_SetDebug, nullptr, U32);
+    cmd("QZ_SMC_Dump", QZ_DEMO_SMC_DumpInfo, nullptr, BOOL);
+    cmd("QZ_SMC_Help", QZ_DEMO_SMC_Help, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SMC_Init", QZ_DEMO_SCRIPT_SMC_Init, nullptr, QZ_ENUM(QZ_SMC_VccMode_e));
+    cmd("QZ_DEMO_SCRIPT_SMC_DeInit", QZ_DEMO_SCRIPT_SMC_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SMC_Open", QZ_DEMO_SCRIPT_SMC_Open, nullptr, U32, U32, QZ_ENUM(QZ_SMC_Clock_e), U16,
+        QZ_ENUM(QZ_SMC_CardDetectType_e));
+    cmd("QZ_DEMO_SCRIPT_SMC_Close", QZ_DEMO_SCRIPT_SMC_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_GetHandle", QZ_DEMO_SCRIPT_SMC_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_SMC_DupHandle", QZ_DEMO_SCRIPT_SMC_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetDbgLevel", QZ_DEMO_SCRIPT_SMC_SetDbgLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetClock", QZ_DEMO_SCRIPT_SMC_SetClock, nullptr, U32, HT, U16, QZ_ENUM(QZ_SMC_Clock_e));
+    cmd("QZ_DEMO_SCRIPT_SMC_Reset", QZ_DEMO_SCRIPT_SMC_Reset, nullptr, U32, HT, BOOL, U32);
+    cmd("QZ_DEMO_SCRIPT_SMC_Activate", QZ_DEMO_SCRIPT_SMC_Activate, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_Deactivate", QZ_DEMO_SCRIPT_SMC_Deactivate, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_GetAtr", QZ_DEMO_SCRIPT_SMC_GetAtr, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetStandard", QZ_DEMO_SCRIPT_SMC_SetStandard, nullptr, U32, HT, QZ_ENUM(QZ_SMC_Standard_e));
+    cmd("QZ_DEMO_SCRIPT_SMC_SetPps", QZ_DEMO_SCRIPT_SMC_SetPps, nullptr, U32, HT, QZ_ENUM(QZ_SMC_Protocol_e), U8, U8);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetEgt", QZ_DEMO_SCRIPT_SMC_SetEgt, nullptr, U32, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetWt", QZ_DEMO_SCRIPT_SMC_SetWt, nullptr, U32, HT, U16);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetBgt", QZ_DEMO_SCRIPT_SMC_SetBgt, nullptr, U32, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetBwt", QZ_DEMO_SCRIPT_SMC_SetBwt, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetClass", QZ_DEMO_SCRIPT_SMC_SetClass, nullptr, U32, HT, QZ_ENUM(QZ_SMC_Class_e));
+    cmd("QZ_DEMO_SCRIPT_SMC_Send", QZ_DEMO_SCRIPT_SMC_Send, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_SMC_Receive", QZ_DEMO_SCRIPT_SMC_Receive, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_SMC_Transfer", QZ_DEMO_SCRIPT_SMC_Transfer, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_RegisterCallback", QZ_DEMO_SCRIPT_SMC_RegisterCallback, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_GetStatus", QZ_DEMO_SCRIPT_SMC_GetStatus, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_StressTest", QZ_DEMO_SCRIPT_SMC_StressTest, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_SMC_DumpInfo", QZ_DEMO_SCRIPT_SMC_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_SMC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SMC_SetDemoDebugLevel, nullptr, DLV);
+    // IIC
+    cmd("QZ_DEMO_SCRIPT_IIC_Init", QZ_DEMO_SCRIPT_IIC_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IIC_DeInit", QZ_DEMO_SCRIPT_IIC_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IIC_Open", QZ_DEMO_SCRIPT_IIC_Open, nullptr, U32, U8);
+    cmd("QZ_DEMO_SCRIPT_IIC_Close", QZ_DEMO_SCRIPT_IIC_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_IIC_GetHandle", QZ_DEMO_SCRIPT_IIC_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_IIC_DupHandle", QZ_DEMO_SCRIPT_IIC_DupHandle, nullptr, U32, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetSpeed", QZ_DEMO_SCRIPT_IIC_SetSpeed, nullptr, U32, HT, U32, PF);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDebugLevel, nullptr, U32, HT, LV);
+    cmd("QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IIC_SetDemoDebugLevel, nullptr, DLV);
+    // FLASH
+    const auto FT = QZ_ENUM(QZ_FLASH_Type_e);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Init", QZ_DEMO_SCRIPT_FLASH_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_FLASH_DeInit", QZ_DEMO_SCRIPT_FLASH_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Open", QZ_DEMO_SCRIPT_FLASH_Open, nullptr, FT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Close", QZ_DEMO_SCRIPT_FLASH_Close, nullptr, FT, HT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_GetHandle", QZ_DEMO_SCRIPT_FLASH_GetHandle, nullptr, FT);
+    cmd("QZ_DEMO_SCRIPT_FLASH_DupHandle", QZ_DEMO_SCRIPT_FLASH_DupHandle, nullptr, FT, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_FLASH_LoadEnv", QZ_DEMO_SCRIPT_FLASH_LoadEnv, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_StoreEnv", QZ_DEMO_SCRIPT_FLASH_StoreEnv, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetEnvVar", QZ_DEMO_SCRIPT_FLASH_SetEnvVar, nullptr, FT, HT, STR, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Read", QZ_DEMO_SCRIPT_FLASH_Read, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Write", QZ_DEMO_SCRIPT_FLASH_Write, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Erase", QZ_DEMO_SCRIPT_FLASH_Erase, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_Upgrade", QZ_DEMO_SCRIPT_FLASH_Upgrade, nullptr, FT, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols

@@ -27,7 +27,11 @@ QZ_GPIO_OpenParams_t open_record() {
 
 const qz_demo_family::Tables& tables();
 
-QZ_HANDLE chosen(QZ_DEMO_SCRIPT_HandleType_e t) { return tables().chosen(0, t, "", 0); }
+// The descriptor admits the types 0 to 2 only; any other value takes the opened slot.
+QZ_DEMO_SCRIPT_HandleType_e known(QZ_DEMO_SCRIPT_HandleType_e t) {
+    return t <= E_QZ_DEMO_SCRIPT_HANDLE_DUP ? t : E_QZ_DEMO_SCRIPT_HANDLE_OPEN;
+}
+QZ_HANDLE chosen(QZ_DEMO_SCRIPT_HandleType_e t) { return tables().chosen(0, known(t), "", 0); }
 
 // Family rule 4: one call; 0 or 5 passes.
 QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return tables().judge(fn, line, call, r); }
@@ -228,7 +232,7 @@ QZ_U32 QZ_DEMO_SCRIPT_GPIO_Open(QZ_U8 bGetHandleIfOpenFail) {
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_GPIO_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType) {
-    return tables().close(__FUNCTION__, __LINE__, 0, eHandleType, {true, qz_demo_family::InvalidClose::Warning},
+    return tables().close(__FUNCTION__, __LINE__, 0, known(eHandleType), {true, qz_demo_family::InvalidClose::Warning},
                           [](QZ_HANDLE h) { return QZ_GPIO_Close(h); });
 }
 

@@ -76,7 +76,8 @@ QZ_U32 Tables::take(const char* fn, int line, QZ_HANDLE* s, QZ_U32* c,
 
 QZ_U32 Tables::open_into(const char* fn, int line, QZ_U32 index, QZ_U8 fallback,
                          const std::function<QZ_RESULT(QZ_HANDLE*)>& open_call,
-                         const std::function<QZ_RESULT(QZ_HANDLE*)>& get_call, const char* get_text) const {
+                         const std::function<QZ_RESULT(QZ_HANDLE*)>& get_call, const char* get_text,
+                         const std::function<void()>& on_success) const {
     QZ_HANDLE* s = &open[index];
     if (*s == QZ_INVALID_HANDLE) {
         if (open_call(s) != QZ_OK) {
@@ -94,6 +95,7 @@ QZ_U32 Tables::open_into(const char* fn, int line, QZ_U32 index, QZ_U8 fallback,
         }
     }
     if (open_cnt) ++open_cnt[index];
+    if (on_success) on_success();
     blk::pass(*level, fn, line);
     return 1;
 }

@@ -59,10 +59,11 @@ struct Tables {
     // Open into the opened slot: a slot that holds a handle passes without a call; the open
     // itself counts only 0; on failure, without `fallback` the error block "Open Handle Fail",
     // with it `get` fills the slot (0 or 5), its failure showing `get_text`. A success adds 1
-    // to the open counter where there is one.
+    // to the open counter where there is one; `on_success` prints before the pass block.
     QZ_U32 open_into(const char* fn, int line, QZ_U32 index, QZ_U8 fallback,
                      const std::function<QZ_RESULT(QZ_HANDLE*)>& open_call,
-                     const std::function<QZ_RESULT(QZ_HANDLE*)>& get_call, const char* get_text) const;
+                     const std::function<QZ_RESULT(QZ_HANDLE*)>& get_call, const char* get_text,
+                     const std::function<void()>& on_success = {}) const;
 
     // Close with counters. A counted type closes only when its counter drops from 1 to 0,
     // else it passes without a call; a counter already at 0 means the console never took the

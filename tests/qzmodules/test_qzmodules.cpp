@@ -350,7 +350,7 @@ TEST_F(Iic, ReadAnswersWhatWasWrittenPerSlaveAndAddress) {
     in = 0xEE;
     QZ_IIC_Request_t rd_other = request(0xC0, other, 3, &in, 1);
     ASSERT_EQ(QZ_IIC_Read(h0, &rd_other), QZ_OK);
-    EXPECT_EQ(in, 0x00) << "another register";
+    EXPECT_EQ(in, 0xFF) << "another register reads the slave's fill";
 
     // Slaves that the board does not have on that bus do not answer.
     QZ_IIC_Request_t absent = request(0xA0, addr, 3, &byte, 1);
@@ -367,7 +367,8 @@ TEST_F(Iic, ReadAnswersWhatWasWrittenPerSlaveAndAddress) {
 TEST_F(Iic, BoardDescribesTheSlavesAndTheirRegisters) {
     QZ_IIC_DeInit();
     device.patch_board(nlohmann::json::parse(R"({"iic": {"devices": [
-        {"bus": 4, "slave": 24, "registers": [{"addr": [1], "data": [90, 165]}]}]}})"));
+        {"bus": 4, "slave": 24, "addr_bytes": 1, "size": 256, "fill": 0,
+         "registers": [{"addr": [1], "data": [90, 165]}]}]}})"));
     SetUp();
     QZ_HANDLE h;
     ASSERT_EQ(open(4, &h), QZ_OK);

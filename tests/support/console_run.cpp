@@ -14,6 +14,7 @@ ProgramResult run_console(const TempDevice& dev, const std::string& input, int t
     const std::string demo_qz = build_dir() + "/console/demo_qz";
     EXPECT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
     const std::string console = dev.dir() + "/qzcon";
+    ::unlink(console.c_str());  // from an earlier run on the same device
     EXPECT_EQ(0, ::symlink(demo_qz.c_str(), console.c_str())) << console;
     return run_program({console}, input, dev.env(), timeout_ms);
 }

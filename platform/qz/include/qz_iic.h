@@ -48,9 +48,13 @@ QZ_RESULT QZ_IIC_Open(const QZ_IIC_OpenParams_t* pstOpenParams, QZ_HANDLE* phIic
 QZ_RESULT QZ_IIC_GetHandle(QZ_U32 u32GroupId, QZ_HANDLE* phIic);
 QZ_RESULT QZ_IIC_DupHandle(QZ_HANDLE hIic, QZ_BOOL bStrongRef, QZ_HANDLE* phDup);
 QZ_RESULT QZ_IIC_Close(QZ_HANDLE hIic);
-/* Speeds 0 to 5. */
+/* Speeds 0 to 5 on the hardware master; the software master (init word 0) takes a rate in
+ * kHz, 1 to 400. Others: QZ_ERR_INVALID_PARAMETER. */
 QZ_RESULT QZ_IIC_SetSpeed(QZ_HANDLE hIic, QZ_U32 u32Speed);
-/* A slave that is not on the bus does not answer: QZ_ERR_FAILED. */
+/* A slave that is not on the bus, or is addressed with another number of register-address
+ * bytes, does not answer: QZ_ERR_FAILED (as does a write to a read-only slave). A transfer
+ * that would run past the slave's last register is QZ_ERR_INVALID_PARAMETER and moves
+ * nothing. Transfers auto-increment from the register address. */
 QZ_RESULT QZ_IIC_Write(QZ_HANDLE hIic, const QZ_IIC_Request_t* pstReq);
 QZ_RESULT QZ_IIC_Read(QZ_HANDLE hIic, QZ_IIC_Request_t* pstReq);
 

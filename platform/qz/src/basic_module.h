@@ -27,6 +27,8 @@ public:
     // A further check of a record that passed the size check (a null or zero-size record
     // is never checked).
     void check_record_with(std::function<bool(const void*)> check) { check_ = std::move(check); }
+    // Unsized records are traced as their bytes in hex rather than their size.
+    void trace_record_bytes() { trace_bytes_ = true; }
 
     qzsim::Module module() const { return lc_.module(); }
     qzsim::Lifecycle& lifecycle() { return lc_; }
@@ -108,7 +110,7 @@ private:
     std::string describe(const void* record) const {
         if (!record) return "NULL";
         if (!sized_) {
-            if (record_size_ > 4) return qzsim::fmt("%u bytes", record_size_);
+            if (record_size_ > 4 && !trace_bytes_) return qzsim::fmt("%u bytes", record_size_);
             std::string s;
             for (uint16_t i = 0; i < record_size_; ++i)
                 s += qzsim::fmt("%02x", static_cast<const uint8_t*>(record)[i]);
@@ -130,6 +132,7 @@ private:
     uint16_t record_size_;
     bool sized_;
     QZ_RESULT repeat_result_ = QZ_OK;
+    bool trace_bytes_ = false;
     std::function<bool(const void*)> check_;
     mutable std::mutex mu_;
     std::vector<uint8_t> record_;

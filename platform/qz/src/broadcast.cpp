@@ -167,6 +167,7 @@ bool find(const std::string& standard, uint32_t frequency, uint32_t qam, uint32_
             ch.ber = c.value("ber", 0.0f);
             ch.quality = c.value("quality", 0u);
             ch.strength = c.value("strength", 0u);
+            ch.afc_distance = c.value("afc_distance", 0u);
             if (ch.standard != standard || ch.frequency != frequency) continue;
             if (ch.qam && ch.qam != qam) continue;
             if (ch.symbol_rate && ch.symbol_rate != symbol_rate) continue;

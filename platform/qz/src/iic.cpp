@@ -1,15 +1,16 @@
 // Model of the IIC buses: one object per group id. The slaves are the board's IIC devices
-// ("iic": {"devices": [{"bus", "slave", "registers": [{"addr": [..], "data": [..]}]}]}),
-// read at the first Init. A write is kept per bus, slave and register address while the
-// module is up and a read answers it, else the board's register contents, else zeros.
-// A slave the board does not have never answers.
+// ("iic"/"devices"), each a register map: "addr_bytes" (1 to 3) address bytes, most
+// significant first, "size" registers reading "fill" until written, "registers" preset, and
+// "read_only" refusing writes. A transfer starts at its address and auto-increments, never
+// past the end. The contents outlive DeInit and Init (they belong to the board, not to the
+// driver); another device folder or description starts them again. A slave the board does not have never
+// answers.
 #include "qz_iic.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <set>
-#include <tuple>
 #include <vector>
 
 #include "basic_module.h"
@@ -24,14 +25,22 @@ struct Bus {
 };
 
 using Bytes = std::vector<uint8_t>;
-using RegKey = std::tuple<uint32_t, uint16_t, Bytes>;  // group, slave, register address
+
+struct Slave {
+    uint32_t addr_bytes = 3;
+    uint32_t size = 0;
+    uint8_t fill = 0xFF;
+    bool read_only = false;
+    std::map<uint32_t, uint8_t> written;  // sparse: the rest reads `fill`
+};
 
 struct Iic {
     qzmodel::BasicModule basic{Module::IIC, sizeof(QZ_IIC_InitParams_t)};
     qzsim::ObjectTable<Bus> table{Module::IIC, QZ_IIC_GROUP_COUNT};
     std::mutex mu;
-    std::set<std::pair<uint32_t, uint16_t>> slaves;
-    std::map<RegKey, Bytes> registers;
+    std::string loaded_from;  // the device folder and description the slaves were read from
+    bool software = false;    // init word 0: the software master
+    std::map<std::pair<uint32_t, uint16_t>, Slave> slaves;  // (group, slave address)
 };
 
 Iic& iic() {
@@ -52,21 +61,35 @@ Bytes byte_list(const nlohmann::json& j) {
     return out;
 }
 
+uint32_t address_of(const Bytes& a) {
+    uint32_t v = 0;
+    for (uint8_t b : a) v = (v << 8) | b;
+    return v;
+}
+
 void read_board_locked(Iic& m) {
-    m.slaves.clear();
-    m.registers.clear();
     const nlohmann::json& b = qzsim::board();
+    std::string from = qzsim::device_dir() + "\n" + (b.contains("iic") ? b["iic"].dump() : "");
+    if (m.loaded_from == from) return;
+    m.loaded_from = from;
+    m.slaves.clear();
     if (!b.contains("iic") || !b["iic"].contains("devices") || !b["iic"]["devices"].is_array()) return;
     for (const auto& d : b["iic"]["devices"]) {
-        if (!d.contains("bus") || !d.contains("slave")) continue;
-        if (!d["bus"].is_number_unsigned() || !d["slave"].is_number_unsigned()) continue;
-        uint32_t bus = d["bus"].get<uint32_t>();
-        uint16_t slave = static_cast<uint16_t>(d["slave"].get<uint32_t>());
-        m.slaves.insert({bus, slave});
-        if (!d.contains("registers") || !d["registers"].is_array()) continue;
-        for (const auto& r : d["registers"])
-            if (r.contains("addr") && r.contains("data"))
-                m.registers[RegKey{bus, slave, byte_list(r["addr"])}] = byte_list(r["data"]);
+        uint32_t bus = d.value("bus", 0u);
+        uint16_t addr = static_cast<uint16_t>(d.value("slave", 0u));
+        Slave s;
+        s.addr_bytes = std::clamp(d.value("addr_bytes", 3u), 1u, 3u);
+        s.size = std::min<uint64_t>(d.value("size", 256u), 1ull << (8 * s.addr_bytes));
+        s.fill = static_cast<uint8_t>(d.value("fill", 255u));
+        s.read_only = d.value("read_only", false);
+        for (const auto& r : d.value("registers", nlohmann::json::array())) {
+            uint32_t at = address_of(byte_list(r.value("addr", nlohmann::json::array())));
+            for (uint8_t v : byte_list(r.value("data", nlohmann::json::array()))) {
+                if (at >= s.size) break;
+                s.written[at++] = v;
+            }
+        }
+        m.slaves[{bus, addr}] = std::move(s);
     }
 }
 
@@ -85,16 +108,22 @@ bool request_ok(const QZ_IIC_Request_t* q) {
     return q && (q->u8AddrCount == 0 || q->pu8Addr) && (q->u16DataLen == 0 || q->pu8Data);
 }
 
-// Checks the handle, the request and that the slave answers; gives the register key.
-QZ_RESULT start_transfer(QZ_HANDLE h, const QZ_IIC_Request_t* q, RegKey* key) {
+// Checks the handle and the request, finds the slave (which must answer) and runs `xfer` on
+// it with the start address, under the model's lock.
+template <class F>
+QZ_RESULT transfer(QZ_HANDLE h, const QZ_IIC_Request_t* q, F&& xfer) {
     QZ_RESULT r;
     auto bus = bus_of(h, &r);
     if (!bus) return r;
     if (!request_ok(q)) return QZ_ERR_INVALID_PARAMETER;
-    Bytes addr(q->pu8Addr, q->pu8Addr + q->u8AddrCount);
-    *key = RegKey{bus->group, q->u16SlaveAddr, std::move(addr)};
     std::lock_guard<std::mutex> l(iic().mu);
-    return iic().slaves.count({bus->group, q->u16SlaveAddr}) ? QZ_OK : QZ_ERR_FAILED;
+    auto it = iic().slaves.find({bus->group, q->u16SlaveAddr});
+    if (it == iic().slaves.end()) return QZ_ERR_FAILED;  // no acknowledge
+    Slave& s = it->second;
+    if (q->u8AddrCount != s.addr_bytes) return QZ_ERR_FAILED;
+    uint32_t at = address_of(Bytes(q->pu8Addr, q->pu8Addr + q->u8AddrCount));
+    if (static_cast<uint64_t>(at) + q->u16DataLen > s.size) return QZ_ERR_INVALID_PARAMETER;
+    return xfer(s, at);
 }
 
 std::string hex(const Bytes& b) {
@@ -118,17 +147,20 @@ void dump(bool all) {
     }
     if (!all) return;
     std::lock_guard<std::mutex> l(m.mu);
-    for (const auto& [key, data] : m.registers)
-        m.basic.print_line("group %u slave 0x%02x [%s]: %s", std::get<0>(key), std::get<1>(key),
-                           hex(std::get<2>(key)).c_str(), hex(data).c_str());
+    for (const auto& [key, s] : m.slaves) {
+        m.basic.print_line("group %u slave 0x%02x: %u registers, %zu written", key.first, key.second, s.size,
+                           s.written.size());
+        for (const auto& [at, v] : s.written) m.basic.print_line("  0x%06x: %02x", at, v);
+    }
 }
 
 }  // namespace
 
 QZ_RESULT QZ_IIC_Init(const QZ_IIC_InitParams_t* pstInitParams) {
-    return iic().basic.init(__func__, pstInitParams, [] {
+    return iic().basic.init(__func__, pstInitParams, [pstInitParams] {
         std::lock_guard<std::mutex> l(iic().mu);
         read_board_locked(iic());
+        iic().software = pstInitParams && pstInitParams->u16SizeofStructure != 0 && pstInitParams->u32Param == 0;
         return QZ_OK;
     });
 }
@@ -185,7 +217,12 @@ QZ_RESULT QZ_IIC_SetSpeed(QZ_HANDLE hIic, QZ_U32 u32Speed) {
     QZ_RESULT r;
     auto bus = bus_of(hIic, &r);
     if (bus) {
-        if (u32Speed > 5) {
+        bool software;
+        {
+            std::lock_guard<std::mutex> l(iic().mu);
+            software = iic().software;
+        }
+        if (software ? (u32Speed == 0 || u32Speed > 400) : u32Speed > 5) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
             bus->speed = u32Speed;
@@ -195,23 +232,21 @@ QZ_RESULT QZ_IIC_SetSpeed(QZ_HANDLE hIic, QZ_U32 u32Speed) {
 }
 
 QZ_RESULT QZ_IIC_Write(QZ_HANDLE hIic, const QZ_IIC_Request_t* pstReq) {
-    RegKey key;
-    QZ_RESULT r = start_transfer(hIic, pstReq, &key);
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> l(iic().mu);
-        iic().registers[key] = Bytes(pstReq->pu8Data, pstReq->pu8Data + pstReq->u16DataLen);
-    }
+    QZ_RESULT r = transfer(hIic, pstReq, [pstReq](Slave& s, uint32_t at) {
+        if (s.read_only) return QZ_ERR_FAILED;
+        for (uint16_t i = 0; i < pstReq->u16DataLen; ++i) s.written[at + i] = pstReq->pu8Data[i];
+        return QZ_OK;
+    });
     return traced(__func__, request_args(hIic, pstReq), r);
 }
 
 QZ_RESULT QZ_IIC_Read(QZ_HANDLE hIic, QZ_IIC_Request_t* pstReq) {
-    RegKey key;
-    QZ_RESULT r = start_transfer(hIic, pstReq, &key);
-    if (r == QZ_OK) {
-        std::lock_guard<std::mutex> l(iic().mu);
-        auto it = iic().registers.find(key);
-        for (uint16_t i = 0; i < pstReq->u16DataLen; ++i)
-            pstReq->pu8Data[i] = (it != iic().registers.end() && i < it->second.size()) ? it->second[i] : 0;
-    }
+    QZ_RESULT r = transfer(hIic, pstReq, [pstReq](Slave& s, uint32_t at) {
+        for (uint16_t i = 0; i < pstReq->u16DataLen; ++i) {
+            auto it = s.written.find(at + i);
+            pstReq->pu8Data[i] = it == s.written.end() ? s.fill : it->second;
+        }
+        return QZ_OK;
+    });
     return traced(__func__, request_args(hIic, pstReq), r);
 }

@@ -1,0 +1,76 @@
+// The board demos from demo_qz: the PWM test, the card test with its card pulled, and standby
+// stopping a running card test, from a script run with runscript and at the prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_run.h"
+#include "pty_runner.h"
+#include "qztest.h"
+
+namespace {
+
+using qztest::count;
+using qztest::joined;
+
+qztest::ProgramResult run_script(const qztest::TempDevice& dev, const std::vector<std::string>& lines) {
+    const std::string path = dev.dir() + "/board.script";
+    EXPECT_TRUE(qztest::write_file(path, joined(lines)));
+    return qztest::run_console(dev, "runscript " + path + "\n", 30000);
+}
+
+size_t traced(const qztest::TempDevice& dev, const std::string& text) {
+    size_t n = 0;
+    for (const std::string& l : dev.trace_lines()) n += l.find(text) != std::string::npos;
+    return n;
+}
+
+TEST(BoardScript, PwmTestCardTestAndStandby) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const auto r = run_script(dev, {"QZ_PWM_Test 1 256", "QZ_SMC_Start 0 0 0 0", "Sleep: 1", "QZ_PM_InstallEnv",
+                                    "QZ_PM_Standby", "QZ_DEMO_SCRIPT_PM_SetDemoDebugLevel 3",
+                                    "QZ_DEMO_SCRIPT_PM_GetWakeUpSource"});
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::string& out = r.out;
+    EXPECT_EQ(count(out, "[DEMO_PWM_main]auto test pass"), 1u) << out;
+    EXPECT_EQ(traced(dev, "mask 0x1FF, {period 0xffff, duty 0x7fff") , 1u);
+    EXPECT_EQ(traced(dev, "Oen 0}) = 0"), 1u);
+    EXPECT_EQ(count(out, "[QZ_DEMO_SMC_Callback]auto test pass"), 1u) << out;
+    EXPECT_NE(out.find("RX data:"), std::string::npos);
+    EXPECT_NE(out.find("Read-back data:"), std::string::npos);
+    EXPECT_NE(out.find("Stop test SMC[0]"), std::string::npos) << "standby stops the card test\n" << out;
+    EXPECT_NE(out.find("eWakeSrc:1\n"), std::string::npos) << out;
+    EXPECT_EQ(traced(dev, "PM QZ_PM_Standby() = 0"), 1u);
+    EXPECT_EQ(out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passed\n" << out;
+}
+
+TEST(BoardPrompt, CardTestThenTheCardIsPulled) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"timeline": [
+        {"at_ms": 0, "present": 1}, {"at_ms": 1500, "present": 0}]}]}})"));
+    qztest::PtyProgram pty({qztest::program_path("demo_qz")}, dev.env());
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    size_t from = pty.mark();
+    pty.write_keys("QZ_SMC_Start 0 0 0 0\r");
+    EXPECT_TRUE(pty.wait_for("[QZ_DEMO_SMC_Callback]auto test pass", 5000, from)) << pty.output();
+    EXPECT_TRUE(pty.wait_for("SMC[0]: Card Out", 5000, from)) << pty.output();
+    pty.write_keys("\x04");
+    EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+}
+
+TEST(BoardScript, TheRtcSetInOneProcessIsReadInTheNext) {
+    qztest::TempDevice dev;
+    qztest::ProgramResult set = qztest::run_console(dev, "QZ_DEMO_SCRIPT_PM_Init 1 70\nQZ_DEMO_SCRIPT_PM_RtcSetTime 1000000000\n");
+    ASSERT_TRUE(set.exited_ok()) << set.out << set.err;
+    qztest::ProgramResult r = qztest::run_console(
+        dev, "QZ_DEMO_SCRIPT_PM_Init 1 70\nQZ_DEMO_SCRIPT_PM_SetDemoDebugLevel 3\nQZ_DEMO_SCRIPT_PM_RtcGetTime\n");
+    size_t at = r.out.find("u32SysTime:");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    unsigned long t = std::stoul(r.out.substr(at + 11));
+    EXPECT_GE(t, 1000000000u);
+    EXPECT_LT(t, 1000000000u + 60);
+}
+
+}  // namespace
