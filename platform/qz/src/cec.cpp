@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "av_model.h"
+#include "basic_module.h"
 
 namespace {
 
@@ -55,6 +56,13 @@ struct State : qzmodel::AvModel<Controller> {
 State& st() {
     static State* s = new State;  // immortal: model threads may outlive main
     return *s;
+}
+
+// The nesting life cycle, the init record and DUMP_INFO's common lines; the handle table's
+// own life cycle is up while this one is.
+qzmodel::BasicModule& basic() {
+    static auto* m = new qzmodel::BasicModule(qzsim::Module::CEC, sizeof(QZ_CEC_InitParams_t));
+    return *m;
 }
 
 std::string hex(const Frame& f) {
@@ -208,33 +216,38 @@ QZ_RESULT with(QZ_HANDLE h, const char* fn, const std::string& args, const std::
 extern "C" {
 
 QZ_RESULT QZ_CEC_Init(const QZ_CEC_InitParams_t* pstInitParams) {
-    return st().init(__func__, pstInitParams, sizeof(QZ_CEC_InitParams_t), [] {
-        std::lock_guard<std::mutex> g(st().mu);
-        load_board();
-        st().enabled = false;
-        st().own = 15;
-        st().arc = 0;
-        st().read_idx = 0;
-        st().pending = st().arrived_since_get = 0;
-        st().queue.clear();
-        return QZ_OK;
+    return basic().init(__func__, pstInitParams, [] {
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            load_board();
+            st().enabled = false;
+            st().own = 15;
+            st().arc = 0;
+            st().read_idx = 0;
+            st().pending = st().arrived_since_get = 0;
+            st().queue.clear();
+        }
+        return st().lc.init();
     });
 }
 
 QZ_RESULT QZ_CEC_DeInit(void) {
-    return st().deinit(__func__, [] {
+    return basic().deinit(__func__, [] {
         if (st().worker) st().worker->stop();
-        std::lock_guard<std::mutex> g(st().mu);
-        st().queue.clear();
-        st().table.clear();
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            st().queue.clear();
+            st().table.clear();
+        }
+        st().lc.deinit();
     });
 }
 
 QZ_RESULT QZ_CEC_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return st().set_debug(__func__, eCmd, u32Value, [](bool) {
+    return basic().set_debug(__func__, eCmd, u32Value, [](bool) {
         std::lock_guard<std::mutex> g(st().mu);
-        std::printf("[CEC] own %u arc %u read %u pending %u size %zu\n", st().own, st().arc, st().read_idx,
-                    st().pending, st().ring.size());
+        basic().print_line("own %u arc %u read %u pending %u size %zu", st().own, st().arc, st().read_idx,
+                           st().pending, st().ring.size());
     });
 }
 
