@@ -5,6 +5,7 @@
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
+#include "inputs/qz_demo_mhl.h"
 
 // The event mask compares as an unsigned 32-bit number (1 to 0xFFFFFFFE).
 template <>
@@ -95,6 +96,41 @@ void register_inputs() {
         cmd("QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread", QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread, nullptr, SRC,
             U32);
         cmd("QZ_DEMO_SCRIPT_EXTIN_TTXVBI", QZ_DEMO_SCRIPT_EXTIN_TTXVBI, nullptr, SRC, U32, HT);
+    }
+    // MHL
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto SRC = QZ_ENUM(QZ_EXTIN_INPUTSOURCE_TYPE_e);
+        const auto VBUS = QZ_ENUM(QZ_MHL_VbusCrtl_Type_e);
+        cmd("QZ_MHL_Init", QZ_DEMO_MHL_Init, nullptr);
+        cmd("QZ_MHL_DeInit", QZ_DEMO_MHL_DeInit, nullptr, U8, U8);
+        cmd("QZ_MHL_Start", QZ_DEMO_MHL_Start, nullptr, STR, U8, U8, U16, U16, U16, U16);
+        cmd("QZ_MHL_Resume", QZ_DEMO_MHL_Resume, nullptr, STR, U8, U8);
+        cmd("QZ_MHL_GetCable", QZ_DEMO_MHL_GetCable, nullptr);
+        cmd("QZ_MHL_GetCbus", QZ_DEMO_MHL_GetCbus, nullptr);
+        cmd("QZ_MHL_Sendir", QZ_DEMO_MHL_IRKeyProcess, nullptr, U32);
+        cmd("QZ_MHL_AutoSwitch", QZ_DEMO_MHL_AutoSwitch, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_Init", QZ_DEMO_SCRIPT_MHL_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_DeInit", QZ_DEMO_SCRIPT_MHL_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_Open", QZ_DEMO_SCRIPT_MHL_Open, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_MHL_Close", QZ_DEMO_SCRIPT_MHL_Close, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetHandle", QZ_DEMO_SCRIPT_MHL_GetHandle, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_MHL_DupHandle", QZ_DEMO_SCRIPT_MHL_DupHandle, nullptr, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_MHL_RegisterCallback", QZ_DEMO_SCRIPT_MHL_RegisterCallback, nullptr, U32, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SourceChange", QZ_DEMO_SCRIPT_MHL_SourceChange, nullptr, U32, HT, SRC, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_IRKeyProcess", QZ_DEMO_SCRIPT_MHL_IRKeyProcess, nullptr, U32, HT, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_PowerDown", QZ_DEMO_SCRIPT_MHL_PowerDown, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetSourceDevCap", QZ_DEMO_SCRIPT_MHL_GetSourceDevCap, nullptr, U32, HT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetCableDetectStatus", QZ_DEMO_SCRIPT_MHL_GetCableDetectStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetCbusStatus", QZ_DEMO_SCRIPT_MHL_GetCbusStatus, nullptr, U32, HT, S32);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetAutoSwitch", QZ_DEMO_SCRIPT_MHL_GetAutoSwitch, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetAutoSwitch", QZ_DEMO_SCRIPT_MHL_SetAutoSwitch, nullptr, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetVbusControl", QZ_DEMO_SCRIPT_MHL_SetVbusControl, nullptr, U32, HT, VBUS);
+        cmd("QZ_DEMO_SCRIPT_MHL_IsSupportMultiPort", QZ_DEMO_SCRIPT_MHL_IsSupportMultiPort, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetDebugLevel", QZ_DEMO_SCRIPT_MHL_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetDemoDebugLevel", QZ_DEMO_SCRIPT_MHL_SetDemoDebugLevel, nullptr, DLV);
     }
     // CEC
     {
