@@ -1,5 +1,6 @@
-// The CEC roads typed at demo_qz on the default device: the receive thread's address search,
-// report and an injected frame from the prompt, and the ARC hand-shake from a script.
+// The CEC and MHL roads typed at demo_qz on the default device: the receive thread's address search,
+// report and an injected frame from the prompt, the ARC hand-shake from a script, and the MHL
+// source shown with its keys.
 #include <string>
 #include <vector>
 
@@ -51,6 +52,26 @@ TEST(CecConsoleE2e, ArcHandShakeFromAScript) {
                           "[CEC]Report ARC Terminated", "[CEC]reset EDID", "CEC ARC Terminated Success"})
         EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
     EXPECT_EQ(r.out.find("mute TV speaker failed"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MhlConsoleE2e, SourceRoadFromThePrompt) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    qztest::ProgramResult r = qztest::run_console(
+        dev, qztest::joined({"QZ_MHL_Init", "QZ_MHL_Start hdmi 0 0 0 0 1920 1080", "Sleep 2", "QZ_MHL_Sendir 65",
+                             "QZ_MHL_Resume hdmi 0 0", "QZ_MHL_DeInit 0 0"}));
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    for (const char* t : {"Module init success!", "QZ_MHL_SourceChange Success!!", "Receive RCP Key 0x1 from source.",
+                          "RCP_KEYID_UP", "Receive RCP Key 0x3 from source.", "Key ID is not supported",
+                          "\r\n QZ_DEMO_DISPLAY_DisableMute", "MHL SendIR Success!!"})
+        EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
+    int ir = 0;
+    for (const auto& c : qztest::trace_calls(dev)) ir += c.module == "MHL" && c.fn == "ir_sent";
+    EXPECT_EQ(ir, 1);
 }
 
 }  // namespace
