@@ -21,7 +21,7 @@ QZ_CEC_MsgInfo_t info_of(const cec_msg& m) {
     std::memset(&i, 0, sizeof i);
     i.enHeader = m.msg[0] >> 4;
     i.enOpcode = m.len > 1 ? m.msg[1] : 0;
-    for (unsigned k = 2; k < m.len && k < 18; ++k) i.au8Operand[k - 2] = m.msg[k];
+    for (unsigned k = 2; k < m.len && k < CEC_MAX_MSG_SIZE; ++k) i.au8Operand[k - 2] = m.msg[k];
     i.u8MsgLen = static_cast<QZ_U8>(m.len);
     return i;
 }
