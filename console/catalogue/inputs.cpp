@@ -2,9 +2,11 @@
 // module tests, function test and console commands.
 #include "catalogue.h"
 #include "inputs/qz_demo_afe.h"
+#include "inputs/qz_demo_cec.h"
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
+#include "inputs/qz_demo_mhl.h"
 
 // The event mask compares as an unsigned 32-bit number (1 to 0xFFFFFFFE).
 template <>
@@ -155,6 +157,83 @@ void register_inputs() {
         cmd("QZ_DEMO_SCRIPT_AFE_TTXVBI", QZ_DEMO_SCRIPT_AFE_TTXVBI, nullptr, HT);
         cmd("QZ_DEMO_SCRIPT_AFE_SetVdFactory", QZ_DEMO_SCRIPT_AFE_SetVdFactory, nullptr, HT);
         cmd("QZ_DEMO_SCRIPT_AFE_SetVifFactory", QZ_DEMO_SCRIPT_AFE_SetVifFactory, nullptr, HT);
+    }
+    // MHL
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto SRC = QZ_ENUM(QZ_EXTIN_INPUTSOURCE_TYPE_e);
+        const auto VBUS = QZ_ENUM(QZ_MHL_VbusCrtl_Type_e);
+        cmd("QZ_MHL_Init", QZ_DEMO_MHL_Init, nullptr);
+        cmd("QZ_MHL_DeInit", QZ_DEMO_MHL_DeInit, nullptr, U8, U8);
+        cmd("QZ_MHL_Start", QZ_DEMO_MHL_Start, nullptr, STR, U8, U8, U16, U16, U16, U16);
+        cmd("QZ_MHL_Resume", QZ_DEMO_MHL_Resume, nullptr, STR, U8, U8);
+        cmd("QZ_MHL_GetCable", QZ_DEMO_MHL_GetCable, nullptr);
+        cmd("QZ_MHL_GetCbus", QZ_DEMO_MHL_GetCbus, nullptr);
+        cmd("QZ_MHL_Sendir", QZ_DEMO_MHL_IRKeyProcess, nullptr, U32);
+        cmd("QZ_MHL_AutoSwitch", QZ_DEMO_MHL_AutoSwitch, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_Init", QZ_DEMO_SCRIPT_MHL_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_DeInit", QZ_DEMO_SCRIPT_MHL_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_MHL_Open", QZ_DEMO_SCRIPT_MHL_Open, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_MHL_Close", QZ_DEMO_SCRIPT_MHL_Close, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetHandle", QZ_DEMO_SCRIPT_MHL_GetHandle, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_MHL_DupHandle", QZ_DEMO_SCRIPT_MHL_DupHandle, nullptr, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_MHL_RegisterCallback", QZ_DEMO_SCRIPT_MHL_RegisterCallback, nullptr, U32, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SourceChange", QZ_DEMO_SCRIPT_MHL_SourceChange, nullptr, U32, HT, SRC, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_IRKeyProcess", QZ_DEMO_SCRIPT_MHL_IRKeyProcess, nullptr, U32, HT, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_PowerDown", QZ_DEMO_SCRIPT_MHL_PowerDown, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetSourceDevCap", QZ_DEMO_SCRIPT_MHL_GetSourceDevCap, nullptr, U32, HT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetCableDetectStatus", QZ_DEMO_SCRIPT_MHL_GetCableDetectStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetCbusStatus", QZ_DEMO_SCRIPT_MHL_GetCbusStatus, nullptr, U32, HT, S32);
+        cmd("QZ_DEMO_SCRIPT_MHL_GetAutoSwitch", QZ_DEMO_SCRIPT_MHL_GetAutoSwitch, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetAutoSwitch", QZ_DEMO_SCRIPT_MHL_SetAutoSwitch, nullptr, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetVbusControl", QZ_DEMO_SCRIPT_MHL_SetVbusControl, nullptr, U32, HT, VBUS);
+        cmd("QZ_DEMO_SCRIPT_MHL_IsSupportMultiPort", QZ_DEMO_SCRIPT_MHL_IsSupportMultiPort, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetDebugLevel", QZ_DEMO_SCRIPT_MHL_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_MHL_SetDemoDebugLevel", QZ_DEMO_SCRIPT_MHL_SetDemoDebugLevel, nullptr, DLV);
+    }
+    // CEC
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto LA = QZ_ENUM(QZ_CEC_DeviceLA_e);
+        const demo_type<QZ_CEC_DeviceLA_e> POLL_LA("QZ_CEC_DeviceLA_e", 0, 15, 1, false);  // 0 to 14
+        const auto OP = QZ_ENUM(QZ_CEC_OpCode_e);
+        const auto TT = QZ_ENUM(QZ_CEC_MsgTransType_e);
+        cmd("QZ_CEC_Init", QZ_DEMO_CEC_InstallEnv, nullptr);
+        cmd("QZ_CEC_Deinit", QZ_DEMO_CEC_UninstallEnv, nullptr);
+        cmd("QZ_CEC_SendTxMsg", QZ_DEMO_CEC_SendTxMsg, nullptr);
+        cmd("QZ_CEC_Start", QZ_DEMO_CEC_Start, nullptr);
+        cmd("QZ_CEC_Stop", QZ_DEMO_CEC_Stop, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Init", QZ_DEMO_SCRIPT_CEC_Init, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_CEC_DeInit", QZ_DEMO_SCRIPT_CEC_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Open", QZ_DEMO_SCRIPT_CEC_Open, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_Close", QZ_DEMO_SCRIPT_CEC_Close, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetLogicalAddr", QZ_DEMO_SCRIPT_CEC_SetLogicalAddr, nullptr, HT, LA, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SendTxMsg", QZ_DEMO_SCRIPT_CEC_SendTxMsg, nullptr, HT, LA, OP, U8, PF, U8, U8, U8, U8, U8,
+            U8, U8, U8, U8, U8, U8, U8, U8, U8, U8, U8);
+        cmd("QZ_DEMO_SCRIPT_CEC_SendTxPolling", QZ_DEMO_SCRIPT_CEC_SendTxPolling, nullptr, HT, POLL_LA, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_CheckTxFrame", QZ_DEMO_SCRIPT_CEC_CheckTxFrame, nullptr, HT, TT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetRxMsgCnt", QZ_DEMO_SCRIPT_CEC_SetRxMsgCnt, nullptr, HT, S32, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_SetRxFifoIdx, nullptr, HT, S32, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetArcControl", QZ_DEMO_SCRIPT_CEC_SetArcControl, nullptr, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetWakeUpConfig", QZ_DEMO_SCRIPT_CEC_SetWakeUpConfig, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_Enable", QZ_DEMO_SCRIPT_CEC_Enable, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_Disable", QZ_DEMO_SCRIPT_CEC_Disable, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetHandle", QZ_DEMO_SCRIPT_CEC_GetHandle, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_DupHandle", QZ_DEMO_SCRIPT_CEC_DupHandle, nullptr, BOOL);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxMsgInfo", QZ_DEMO_SCRIPT_CEC_GetRxMsgInfo, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxMsgCnt", QZ_DEMO_SCRIPT_CEC_GetRxMsgCnt, nullptr, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread", QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_GetRxFifoIdx, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxFifoCnt", QZ_DEMO_SCRIPT_CEC_GetRxFifoCnt, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_ResetRxFifoIdx", QZ_DEMO_SCRIPT_CEC_ResetRxFifoIdx, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_CEC_GetRxData", QZ_DEMO_SCRIPT_CEC_GetRxData, nullptr, HT, U8, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_CEC_ARC_Start", QZ_DEMO_SCRIPT_CEC_ARC_Start, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_ARC_Stop", QZ_DEMO_SCRIPT_CEC_ARC_Stop, nullptr);
+        cmd("QZ_DEMO_SCRIPT_CEC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CEC_SetDemoDebugLevel, nullptr, DLV);
     }
 }
 

@@ -164,6 +164,7 @@ TEST_F(AudioConsole, OutputOpenOnPath3AndTheArcRecord) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_AOUT_Open(3, 0, 1), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_AOUT_SetHdmiArcCapability(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 3, 2, 1, 2, 3, 4), 1u);
     QZ_AOUT_HdmiArcCapability_t arc{};
+    arc.u32CodecType = 2;  // the capability is read per codec
     ASSERT_EQ(QZ_AOUT_GetAttr(_hAoutOpen[3], E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY, &arc), QZ_OK);
     const QZ_U8 want[12] = {3, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 4};
     EXPECT_EQ(std::memcmp(&arc, want, sizeof want), 0);

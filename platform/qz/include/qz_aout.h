@@ -62,7 +62,7 @@ typedef enum {
     E_QZ_AOUT_ATTR_CAPTURE1_MUTE = 33,    /* u8, read as u32 */
     E_QZ_AOUT_ATTR_CAPTURE2_MUTE = 34,    /* u8, read as u32 */
     E_QZ_AOUT_ATTR_HDMITX_STATUS = 35,    /* 12 bytes, read only */
-    E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY = 37, /* 12 bytes */
+    E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY = 37, /* 12 bytes, kept per u32CodecType; GetAttr reads the record of the codec it is given */
     E_QZ_AOUT_PARAMTYPE_SET_VOLUME_FADINGTIME = 38,   /* 4 bytes */
     E_QZ_AOUT_ATTR_NUM = 39,
 } QZ_AOUT_AttrType_e;
@@ -138,7 +138,9 @@ QZ_RESULT QZ_AOUT_DeInit(void);
 QZ_RESULT QZ_AOUT_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 QZ_RESULT QZ_AOUT_GetCaps(QZ_AOUT_Caps_t* pstCaps);
 QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout);
-/* Handle first, then the path. */
+/* Handle first, then the path. The HDMI path (3) and path 4 are always there: their GetHandle
+ * works whether or not a flow opened them, and the Close of such a handle ends only its own
+ * reference. */
 QZ_RESULT QZ_AOUT_GetHandle(QZ_HANDLE* phAout, QZ_U32 ePath);
 QZ_RESULT QZ_AOUT_DupHandle(QZ_HANDLE hAout, QZ_U8 bStrongRef, QZ_HANDLE* phNew);
 QZ_RESULT QZ_AOUT_Close(QZ_HANDLE hAout);

@@ -35,7 +35,7 @@ struct Stage {
     std::map<uint32_t, uint32_t> attrs;  // the byte and word attributes
     QZ_AOUT_BSEParam_t effects{};
     uint8_t hpf_enable = 0;
-    QZ_AOUT_HdmiArcCapability_t arc{};
+    std::map<uint32_t, QZ_AOUT_HdmiArcCapability_t> arc;  // HDMI ARC capability by codec
     QZ_AOUT_VolumeFadingTime_t fading{};
     uint32_t adv_type = 0;
     std::map<uint32_t, uint8_t> adv_func;
@@ -208,6 +208,13 @@ QZ_RESULT QZ_AOUT_Open(const QZ_AOUT_OpenParams_t* pstOpen, QZ_HANDLE* phAout) {
 }
 
 QZ_RESULT QZ_AOUT_GetHandle(QZ_HANDLE* phAout, QZ_U32 ePath) {
+    // HDMI and path 4 exist without an Open: the first Get makes the path's object, and the
+    // reference it hands out is the only one a later Close drops.
+    if ((ePath == QZ_AOUT_PATH_HDMI || ePath == 4) && phAout && st().lc.inited() && !st().table.is_open(ePath)) {
+        auto o = std::make_shared<Output>();
+        o->path = ePath;
+        if (st().table.open(ePath, o, phAout) == QZ_OK) return st().traced(__func__, qzsim::fmt("%u", ePath), QZ_OK);
+    }
     return st().get(__func__, qzsim::fmt("%u", ePath), ePath < QZ_AOUT_PATH_NUM, ePath, phAout);
 }
 
@@ -341,7 +348,12 @@ QZ_RESULT QZ_AOUT_SetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, const void* pValue) {
             merge_effects(s, in, eAttr);
             return QZ_OK;
         }
-        case AttrForm::Arc: std::memcpy(&s.arc, pValue, sizeof s.arc); return QZ_OK;
+        case AttrForm::Arc: {
+            QZ_AOUT_HdmiArcCapability_t c;
+            std::memcpy(&c, pValue, sizeof c);
+            s.arc[c.u32CodecType] = c;
+            return QZ_OK;
+        }
         case AttrForm::Fading: std::memcpy(&s.fading, pValue, sizeof s.fading); return QZ_OK;
         case AttrForm::TxStatus: return QZ_ERR_NOT_SUPPORT;  // read only
         default: return QZ_ERR_INVALID_PARAMETER;
@@ -365,7 +377,17 @@ QZ_RESULT QZ_AOUT_GetAttr(QZ_HANDLE hAout, QZ_U32 eAttr, void* pValue) {
             std::memcpy(pValue, &out, sizeof out);
             return QZ_OK;
         }
-        case AttrForm::Arc: std::memcpy(pValue, &s.arc, sizeof s.arc); return QZ_OK;
+        case AttrForm::Arc: {
+            // The record names the codec whose capability it reads (all zero when never set).
+            QZ_AOUT_HdmiArcCapability_t c{};
+            std::memcpy(&c, pValue, sizeof c);
+            auto it = s.arc.find(c.u32CodecType);
+            QZ_AOUT_HdmiArcCapability_t out{};
+            if (it != s.arc.end()) out = it->second;
+            else out.u32CodecType = c.u32CodecType;
+            std::memcpy(pValue, &out, sizeof out);
+            return QZ_OK;
+        }
         case AttrForm::Fading: std::memcpy(pValue, &s.fading, sizeof s.fading); return QZ_OK;
         case AttrForm::TxStatus: {
             QZ_AOUT_HdmiTxStatus_t t{};

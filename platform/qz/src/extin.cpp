@@ -774,3 +774,12 @@ QZ_RESULT QZ_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask) {
     if (r == QZ_OK) qzsim::quiesce_callbacks(Module::EXTIN, index);
     return traced(__func__, qzsim::fmt("%s, 0x%x", hx(hExtin).c_str(), u32EventMask), r);
 }
+
+bool qzmodel::extin::handle_input(QZ_HANDLE h, uint32_t* type, uint32_t* port) {
+    QZ_RESULT r = QZ_OK;
+    auto in = lookup(h, &r);
+    if (!in) return false;
+    if (type) *type = in->type;
+    if (port) *port = in->port;
+    return true;
+}

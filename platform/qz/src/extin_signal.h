@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "qz_common.h"
 
 namespace qzmodel::extin {
 
@@ -46,5 +47,9 @@ std::vector<uint8_t> edid_build(const EdidSpec& spec);
 // 10) and mends the checksum; false (nothing changed) when the EDID has no such block or the
 // descriptors do not fit.
 bool edid_replace_audio(std::vector<uint8_t>* edid, const std::vector<uint8_t>& sads);
+
+// The source type and port of an open external-input handle (for the models that take one,
+// such as MHL's source change); false for any other handle.
+bool handle_input(QZ_HANDLE h, uint32_t* type, uint32_t* port);
 
 }  // namespace qzmodel::extin

@@ -1,0 +1,82 @@
+// The MHL source road over the model: shown in a window at the watch's third differing poll,
+// its remote keys answered RCPK or RCPE, an IR key sent; and the console's refusals and the
+// bounded CBUS retries.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "inputs/qz_demo_extin_script.h"
+#include "inputs/qz_demo_mhl.h"
+#include "console_run.h"
+#include "qztest.h"
+
+namespace {
+
+int count_calls(const qztest::TempDevice& dev, const std::string& call) {
+    int n = 0;
+    for (const std::string& l : dev.trace_lines()) n += l.find(call) != std::string::npos;
+    return n;
+}
+
+bool wait_call(const qztest::TempDevice& dev, const std::string& call) {
+    for (int i = 0; i < 500; ++i) {
+        if (count_calls(dev, call) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [
+        {"at_ms": 100, "key": 0}, {"at_ms": 150, "key": 1}, {"at_ms": 200, "key": 2}, {"at_ms": 250, "key": 3}]}})"));
+    dev.enable_trace();
+    QZ_DEMO_SCRIPT_MHL_VariableInit();
+    QZ_DEMO_SCRIPT_EXTIN_VariableInit();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_DEMO_MHL_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
+    EXPECT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 0, 0, 0, 1920, 1080), 0u);  // the window's watch runs
+    EXPECT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 2, 0, 0, 1920, 1080), 0u);  // no window 2
+    EXPECT_TRUE(wait_call(dev, "rcpe(0x3)"));
+    EXPECT_TRUE(wait_call(dev, "QZ_DISPLAY_SetWindowZOrder"));
+    EXPECT_EQ(QZ_DEMO_MHL_IRKeyProcess(65), 1u);
+    EXPECT_EQ(QZ_DEMO_MHL_Resume("hdmi", 0, 0), 1u);
+    EXPECT_EQ(QZ_DEMO_MHL_Resume("hdmi", 0, 0), 1u);  // no watch left to join
+    EXPECT_EQ(QZ_DEMO_MHL_DeInit(0, 0), 1u);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* t : {"Module init success!", "QZ_MHL_SourceChange Success!!", "Receive RCP Key 0x1 from source.",
+                          "RCP_KEYID_UP", "RCP_KEYID_SELECT", "RCP_KEYID_DOWN", "Key ID is not supported",
+                          "\r\n QZ_DEMO_DISPLAY_DisableMute", "MHL SendIR Success!!"})
+        EXPECT_NE(out.find(t), std::string::npos) << t << "\n" << out;
+    EXPECT_EQ(qztest::count(out, "\r\n QZ_DEMO_DISPLAY_DisableMute"), 1u);  // one switch, at the third poll
+    for (const char* t : {"rcpk(0x0)", "rcpk(0x1)", "rcpk(0x2)", "rcpe(0x3)", "ir_sent(65)"})
+        EXPECT_EQ(count_calls(dev, t), 1) << t;
+}
+
+TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"cable": [{"at_ms": 0, "plugged": false}]}})"));
+    dev.enable_trace();
+    QZ_DEMO_SCRIPT_MHL_VariableInit();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_DEMO_SCRIPT_MHL_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_MHL_Open(0), 1u);
+    const int calls = static_cast<int>(dev.trace_lines().size());
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_GetCableDetectStatus(1, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 0u);  // slot 1
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_Open(1), 0u);
+    EXPECT_EQ(static_cast<int>(dev.trace_lines().size()), calls);  // refused before any call
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_GetCbusStatus(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 0u);
+    EXPECT_EQ(count_calls(dev, "QZ_MHL_GetCbusStatus("), 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_GetCbusStatus(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 3), 0u);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(count_calls(dev, "QZ_MHL_GetCbusStatus("), 4);
+    EXPECT_GT(s, 1.4);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_DeInit(), 1u);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("QZ_MHL_GetCbusStatus(hMhl) return FALSE"), std::string::npos) << out;
+}
+
+}  // namespace
