@@ -7,16 +7,22 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+constexpr int kConsoleInput = 3;
+}  // namespace
+
 bool QZ_DEMO_ReadAnswerLine(char* line, size_t size) {
     if (!line || size == 0) return false;
     // Byte by byte from the descriptor: nothing after the line is taken from the script or
-    // the pipe that follows it.
-    const bool echo = isatty(STDIN_FILENO) != 0;
+    // the pipe that follows it. The raw console keeps the terminal on descriptor 3 and gives
+    // standard input /dev/zero, so a terminal there is the operator's.
+    const int fd = !isatty(STDIN_FILENO) && isatty(kConsoleInput) ? kConsoleInput : STDIN_FILENO;
+    const bool echo = isatty(fd) != 0;
     size_t n = 0;
     bool any = false;
     for (;;) {
         char c;
-        ssize_t r = ::read(STDIN_FILENO, &c, 1);
+        ssize_t r = ::read(fd, &c, 1);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         any = true;

@@ -9,10 +9,12 @@
 
 #include "board/qz_demo_handle_family.h"
 #include "display/qz_demo_display.h"
+#include "inputs/qz_demo_answer.h"
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_menu.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_mhl.h"
+#include "inputs/qz_demo_answer.h"
 
 namespace blk = qz_demo_blocks;
 
@@ -317,19 +319,16 @@ QZ_U32 QZ_DEMO_MHL_IRKeyProcess(QZ_U32 u32Key) {
 }
 
 QZ_U32 QZ_DEMO_MHL_AutoSwitch(void) {
-    QZ_DEMO_EXTIN_LineReader_t reader;
-    _QZ_DEMO_EXTIN_ReaderInit(&reader, 0);
-    char line[QZ_DEMO_EXTIN_MENU_LINE], port[QZ_DEMO_EXTIN_MENU_LINE];
-    size_t n = 0;
+    char port[QZ_DEMO_EXTIN_MENU_LINE];
     std::printf("Open Auto Switch Fuction? Input 1 to open or 0 to close !\n");
-    char* end = nullptr;
-    if (!_QZ_DEMO_EXTIN_ReadLine(&reader, line, &n) || (std::strtol(line, &end, 10), end == line)) {
-        std::printf("no answer\n");
+    long on = 0;
+    bool ended = false;
+    if (!QZ_DEMO_ReadAnswerNumber(&on, &ended)) {
+        std::printf(ended ? "no answer\n" : "not a number\n");
         return 0;
     }
-    const long on = std::strtol(line, nullptr, 10);
     std::printf("Please input which HDMI is for MHL port!\n");
-    if (!_QZ_DEMO_EXTIN_ReadLine(&reader, port, &n) || port[0] == '\0') {
+    if (!QZ_DEMO_ReadAnswerLine(port, sizeof port) || port[0] == '\0') {
         std::printf("no answer\n");
         return 0;
     }

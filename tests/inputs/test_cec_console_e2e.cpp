@@ -75,3 +75,29 @@ TEST(MhlConsoleE2e, SourceRoadFromThePrompt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The auto-switch questions take the script's next two lines and nothing after them; without
+// answers the command ends cleanly.
+TEST(MhlConsoleE2e, AutoSwitchTakesItsAnswersFromTheNextLines) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    qztest::ProgramResult r = qztest::run_console(
+        dev, qztest::joined({"QZ_MHL_Init", "QZ_MHL_AutoSwitch", "1", "hdmi", "QZ_MHL_GetCable", "QZ_MHL_DeInit 0 0",
+                             "QZ_MHL_AutoSwitch"}));
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_NE(r.out.find("Please input which HDMI is for MHL port!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("QZ_MHL_SourceChange Success!!"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not found! please check"), std::string::npos) << "an answer ran as a command\n" << r.out;
+    EXPECT_NE(r.out.find("no answer"), std::string::npos) << r.out;
+    int set = 0, cable = 0;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        set += c.module == "MHL" && c.fn == "QZ_MHL_SetAutoSwitch";
+        cable += c.module == "MHL" && c.fn == "QZ_MHL_GetCableDetectStatus";
+    }
+    EXPECT_EQ(set, 1);
+    EXPECT_GE(cable, 1) << "the line after the answers ran";
+}
+
+}  // namespace
