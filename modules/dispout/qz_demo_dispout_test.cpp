@@ -661,3 +661,12 @@ QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_GetHandle(void) {
     _hDispout = _hValidDispout = h;
     return 1;
 }
+// No CVBS attribute carries WSS data: the commands are kept for scripts that name them and fail.
+QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_SetOutputWss(QZ_U32, QZ_U32, QZ_U32) {
+    fail(__LINE__, __func__);
+    return 0;
+}
+QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_SetOutput525Wss(QZ_U32, QZ_U32, QZ_U32) {
+    fail(__LINE__, __func__);
+    return 0;
+}

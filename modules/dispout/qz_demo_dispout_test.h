@@ -144,3 +144,6 @@ QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_GetDeviceIdList(QZ_U32 t, QZ_U32 i, QZ_U32 li
 QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_UpgradeImage(QZ_U32 t, QZ_U32 i, char* path);
 QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_DupHandle(QZ_U32 u32StrongRef);
 QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_GetHandle(void);
+// Wide-screen signalling has no attribute on the outputs: these print the fail verdict, 0.
+QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_SetOutputWss(QZ_U32 t, QZ_U32 i, QZ_U32 v);
+QZ_U32 QZ_DEMO_DISPOUT_MODULE_TEST_SetOutput525Wss(QZ_U32 t, QZ_U32 i, QZ_U32 v);

@@ -1,0 +1,62 @@
+// Display outputs: the module-test commands on the cached output handle and the timing test.
+#include "catalogue.h"
+#include "dispout/qz_demo_dispout_test.h"
+
+namespace demo_symbols {
+
+void register_dispout();
+
+void register_dispout() {
+    using namespace kinds;
+    // Module-test commands: a step that passes answers 1.
+    cmd("QZ_DISPOUT_SetTimingType", QZ_DEMO_DISPOUT_MODULE_TEST_SetTimingType, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_TestTiming", QZ_DEMO_DISPOUT_MODULE_TEST_TestTiming, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_TestAllTiming", QZ_DEMO_DISPOUT_MODULE_TEST_TestAllTiming, nullptr, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetColorType", QZ_DEMO_DISPOUT_MODULE_TEST_SetColorType, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetColorDepthType", QZ_DEMO_DISPOUT_MODULE_TEST_SetColorDepthType, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetOutputMode", QZ_DEMO_DISPOUT_MODULE_TEST_SetOutputMode, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_Set3DFormat", QZ_DEMO_DISPOUT_MODULE_TEST_Set3DFormat, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_Get3DFormat", QZ_DEMO_DISPOUT_MODULE_TEST_Get3DFormat, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetOutputWss", QZ_DEMO_DISPOUT_MODULE_TEST_SetOutputWss, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetOutput525Wss", QZ_DEMO_DISPOUT_MODULE_TEST_SetOutput525Wss, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetTvSystem", QZ_DEMO_DISPOUT_MODULE_TEST_SetTvSystem, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_TtxData", QZ_DEMO_DISPOUT_MODULE_TEST_TtxData, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetDebug", QZ_DEMO_DISPOUT_MODULE_TEST_SetDebug, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_Help", QZ_DEMO_DISPOUT_MODULE_TEST_Help, nullptr);
+    cmd("QZ_DISPOUT_SetBacklight", QZ_DEMO_DISPOUT_MODULE_TEST_SetBacklight, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetBacklightValue", QZ_DEMO_DISPOUT_MODULE_TEST_SetBacklightValue, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetVCC", QZ_DEMO_DISPOUT_MODULE_TEST_SetVCC, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetPanelOutputMode", QZ_DEMO_DISPOUT_MODULE_TEST_SetPanelOutputMode, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_ChangePanelId", QZ_DEMO_DISPOUT_MODULE_TEST_ChangePanelId, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_DeInit", QZ_DEMO_DISPOUT_MODULE_TEST_DeInit, nullptr);
+    cmd("QZ_DISPOUT_Close", QZ_DEMO_DISPOUT_MODULE_TEST_Close, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_UserCmd", QZ_DEMO_DISPOUT_MODULE_TEST_UserCmd, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_PowerOn", QZ_DEMO_DISPOUT_MODULE_TEST_PowerOn, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_PowerOff", QZ_DEMO_DISPOUT_MODULE_TEST_PowerOff, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_GetOutputMode", QZ_DEMO_DISPOUT_MODULE_TEST_GetOutputMode, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_ConnectInput", QZ_DEMO_DISPOUT_MODULE_TEST_ConnectInput, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_ConnectDisplay", QZ_DEMO_DISPOUT_MODULE_TEST_ConnectDisplay, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_ConnectWindow", QZ_DEMO_DISPOUT_MODULE_TEST_ConnectWindow, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_EnableMute", QZ_DEMO_DISPOUT_MODULE_TEST_EnableMute, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_DisableMute", QZ_DEMO_DISPOUT_MODULE_TEST_DisableMute, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_SetAudioConfiguration", QZ_DEMO_DISPOUT_MODULE_TEST_SetAudioConfiguration, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_GetAudioConfiguration", QZ_DEMO_DISPOUT_MODULE_TEST_GetAudioConfiguration, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_GetTimingType", QZ_DEMO_DISPOUT_MODULE_TEST_GetTimingType, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_DumpInfo", QZ_DEMO_DISPOUT_MODULE_TEST_DumpInfo, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_SetPanelSsc", QZ_DEMO_DISPOUT_MODULE_TEST_SetPanelSsc, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_GetPanelSsc", QZ_DEMO_DISPOUT_MODULE_TEST_GetPanelSsc, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetPanelSscDisable", QZ_DEMO_DISPOUT_MODULE_TEST_SetPanelSscDisable, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_SetPanelSscFrequency", QZ_DEMO_DISPOUT_MODULE_TEST_SetPanelSscFrequency, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetPanelSscRatio", QZ_DEMO_DISPOUT_MODULE_TEST_SetPanelSscRatio, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_DupHandle", QZ_DEMO_DISPOUT_MODULE_TEST_DupHandle, nullptr, U32);
+    cmd("QZ_DISPOUT_GetPwm", QZ_DEMO_DISPOUT_MODULE_TEST_GetPwm, nullptr, U32, U32);
+    cmd("QZ_DISPOUT_SetAudioMute", QZ_DEMO_DISPOUT_MODULE_TEST_SetAudioMute, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_GetAudioMute", QZ_DEMO_DISPOUT_MODULE_TEST_GetAudioMute, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetAudioSourceFormat", QZ_DEMO_DISPOUT_MODULE_TEST_SetAudioSourceFormat, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_SetCecEnable", QZ_DEMO_DISPOUT_MODULE_TEST_SetCecEnable, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_GetDeviceIdList", QZ_DEMO_DISPOUT_MODULE_TEST_GetDeviceIdList, nullptr, U32, U32, U32);
+    cmd("QZ_DISPOUT_UpgradeImage", QZ_DEMO_DISPOUT_MODULE_TEST_UpgradeImage, nullptr, U32, U32, STR);
+    cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
+}
+
+} // namespace demo_symbols
