@@ -1,5 +1,6 @@
 // Display outputs: the module-test commands on the cached output handle and the timing test.
 #include "catalogue.h"
+#include "dispout/qz_demo_dispout_env.h"
 #include "dispout/qz_demo_dispout_test.h"
 
 namespace demo_symbols {
@@ -56,6 +57,12 @@ void register_dispout() {
     cmd("QZ_DISPOUT_SetCecEnable", QZ_DEMO_DISPOUT_MODULE_TEST_SetCecEnable, nullptr, U32, U32, U32);
     cmd("QZ_DISPOUT_GetDeviceIdList", QZ_DEMO_DISPOUT_MODULE_TEST_GetDeviceIdList, nullptr, U32, U32, U32);
     cmd("QZ_DISPOUT_UpgradeImage", QZ_DEMO_DISPOUT_MODULE_TEST_UpgradeImage, nullptr, U32, U32, STR);
+    // Test environments: a DTV channel or an external input behind the outputs.
+    // Display, window and decoder indices come as 32-bit words; the environment takes bytes.
+    cmd("QZ_DISPOUT_InstallEnv", +[](char* a, char* b, char* c, char* d, QZ_U32 dmx, QZ_U32 disp, QZ_U32 win, QZ_U32 vdec, QZ_U32 vpid, QZ_U32 pcr, QZ_U32 codec) { return QZ_ModuleTest_DISPOUT_InstallEnv(a, b, c, d, dmx, QZ_U8(disp), QZ_U8(win), QZ_U8(vdec), vpid, pcr, codec); }, nullptr, STR, STR, STR, STR, U32, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_DISPOUT_UninstallEnv", QZ_ModuleTest_DISPOUT_UninstallEnv, nullptr);
+    cmd("QZ_DISPOUT_InstallExtEnv", QZ_ModuleTest_DISPOUT_InstallExtEnv, nullptr, STR, U8, U8, U16, U16, U16, U16);
+    cmd("QZ_DISPOUT_UninstallExtEnv", QZ_ModuleTest_DISPOUT_UninstallExtEnv, nullptr, STR, U8, U8);
     cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
 }
 

@@ -1,0 +1,49 @@
+// The display outputs from demo_qz: the DTV environment, one timing and the backlight level
+// typed at the prompt, judged by the trace and the verdict lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_run.h"
+#include "qztest.h"
+
+namespace {
+
+TEST(DispoutPrompt, EnvironmentTimingAndBacklight) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const auto r = qztest::run_console(dev,
+                                       "QZ_DISPOUT_InstallEnv DVBC 786000 64 6875 0 0 0 0 851 851 11\n"
+                                       "QZ_DISPOUT_TestTiming 2 0 4 7 2\n"
+                                       "QZ_DISPOUT_SetBacklightValue 0 1 51\n"
+                                       "QZ_DISPOUT_UninstallEnv\n",
+                                       60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("ed QZ_ModuleTest_DISPOUT_InstallEnv"), std::string::npos) << r.out;
+    EXPECT_EQ(qztest::count(r.out, "[QZ_DEMO_DISPOUT_TEST_TestTiming]auto test pass"), 1u) << r.out;
+    EXPECT_EQ(qztest::count(r.out, "[QZ_DEMO_DISPOUT_TEST_SetBacklightValue]auto test pass"), 1u) << r.out;
+    // Display timing 4, HDMI timing 4, CVBS off, PAL, connected, on: in this order.
+    const std::vector<std::string> want = {"QZ_DISPLAY_SetOutputTiming(", "QZ_DISPOUT_HdmiSetAttr(",
+                                           "QZ_DISPOUT_PowerOff(",        "QZ_DISPOUT_CvbsSetAttr(",
+                                           "QZ_DISPOUT_ConnectDisplay(",  "QZ_DISPOUT_PowerOn("};
+    std::vector<std::string> seq;
+    std::string timing_line, hdmi_line, tv_line, backlight_line;
+    for (const std::string& l : dev.trace_lines()) {
+        for (const std::string& f : want)
+            if (l.find(f) != std::string::npos) {
+                seq.push_back(f);
+                if (f == want[0]) timing_line = l;
+                if (f == want[1]) hdmi_line = l;
+                if (f == want[3]) tv_line = l;
+            }
+        if (l.find("QZ_DISPOUT_PanelSetAttr(") != std::string::npos && l.find(", 3, ") != std::string::npos) backlight_line = l;
+    }
+    EXPECT_EQ(seq, want);
+    EXPECT_NE(timing_line.find(", 4) = 0"), std::string::npos) << timing_line;
+    EXPECT_NE(hdmi_line.find(", 8, 04 00 00 00) = 0"), std::string::npos) << hdmi_line;
+    EXPECT_NE(tv_line.find(", 0, 06 00 00 00) = 0"), std::string::npos) << tv_line;
+    EXPECT_NE(backlight_line.find(", 3, 97 00 00 00) = 0"), std::string::npos) << "151 on panel 1: " << backlight_line;
+}
+
+}  // namespace
