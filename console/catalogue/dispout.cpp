@@ -1,6 +1,7 @@
 // Display outputs: the module-test commands on the cached output handle and the timing test.
 #include "catalogue.h"
 #include "dispout/qz_demo_dispout_env.h"
+#include "dispout/qz_demo_dispout_kit.h"
 #include "dispout/qz_demo_dispout_test.h"
 
 namespace demo_symbols {
@@ -64,6 +65,18 @@ void register_dispout() {
     cmd("QZ_DISPOUT_InstallExtEnv", QZ_ModuleTest_DISPOUT_InstallExtEnv, nullptr, STR, U8, U8, U16, U16, U16, U16);
     cmd("QZ_DISPOUT_UninstallExtEnv", QZ_ModuleTest_DISPOUT_UninstallExtEnv, nullptr, STR, U8, U8);
     cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
+
+    // The frame-rate-converter kit.
+    const auto timing = QZ_ENUM(QZ_DISPOUT_TimingType_e);
+    cmd("Kit_dispout_frc_timing", dispout_kit::frc_timing, "\tset dispout frc timing type.\n\tchange frc timing manual.\n\tinput a timing value, see QZ_DISPOUT_TimingType_e.\n", timing, timing);
+    cmd("Kit_dispout_frc_3dformat", dispout_kit::frc_3dformat, "\tset dispout frc 3d format.\n\tchange frc 3d fromat manual.\n\tinput a 3d format, see EN_DEVICE_DISPOUT_3DFORMAT.\n", QZ_ENUM(EN_DEVICE_DISPOUT_3DFORMAT));
+    cmd("Kit_dispout_frc_memc", dispout_kit::frc_memc, "\tset dispout frc memc level.\n\tchange frc memc level manual.\n\tinput a memc level, see EN_DEVICE_DISPOUT_FrcMfcLevel_e.\n", QZ_ENUM(EN_DEVICE_DISPOUT_FrcMfcLevel_e));
+    cmd("Kit_dispout_frc_bexa_unlock_bridge", dispout_kit::frc_unlock_bridge, "\tunlock bexa bridge.\n");
+    cmd("Kit_dispout_frc_send_bexa", dispout_kit::frc_send_bexa, "\tsend bexa command tool.\n\tinput 4 byte, a register value.\n", demo_type<unsigned char>("byte0", 0, 255, 1, false), demo_type<unsigned char>("byte1", 0, 255, 1, false), demo_type<unsigned char>("byte2", 0, 255, 1, false), demo_type<unsigned char>("byte3", 0, 255, 1, false));
+    cmd("Kit_dispout_frc_send_pelk", dispout_kit::frc_send_pelk, "\tsend pelk command tool.\n\tinput a command id, with 5 argument.\n", demo_type<unsigned short>("Command Id", 0, 65535, 1, false), demo_type<unsigned char>("arg0", 0, 255, 1, false), demo_type<unsigned char>("arg1", 0, 255, 1, false), demo_type<unsigned char>("arg2", 0, 255, 1, false), demo_type<unsigned char>("arg3", 0, 255, 1, false), demo_type<unsigned char>("arg4", 0, 255, 1, false));
+    cmd("Kit_dispout_frc_disable", dispout_kit::frc_disable, "\tdisable dispout all action, read and write\n");
+    cmd("Kit_dispout_frc_enable", dispout_kit::frc_enable, "\tenable dispout all action, read and write\n");
+    cmd("Kit_dispout_pelk_updatefirmware", dispout_kit::frc_pelk_updatefirmware, "\tpelk update firmware\n", demo_filepath("pelk MERGE.bin file.", "*MERGE*.bin"));
 }
 
 } // namespace demo_symbols

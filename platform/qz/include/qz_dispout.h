@@ -33,6 +33,13 @@ typedef enum {
     E_QZ_DISPOUT_DEVICE_MAX = 0xFF,
 } QZ_DISPOUT_DeviceType_e;
 #define QZ_DISPOUT_TYPE_COUNT 5
+
+/* Output timing types of the HDMI timing attribute (0 to 254; the values' meaning is the
+ * output's). */
+typedef enum {
+    E_QZ_DISPOUT_TIMING_NONE = 0,
+    E_QZ_DISPOUT_TIMING_MAX = 254,
+} QZ_DISPOUT_TimingType_e;
 #define QZ_DISPOUT_HDMI_ATTR_TIMING 8
 
 typedef struct {
