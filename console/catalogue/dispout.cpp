@@ -2,6 +2,7 @@
 #include "catalogue.h"
 #include "dispout/qz_demo_dispout_env.h"
 #include "dispout/qz_demo_dispout_kit.h"
+#include "dispout/qz_demo_dispout_script.h"
 #include "dispout/qz_demo_dispout_test.h"
 
 namespace demo_symbols {
@@ -65,6 +66,40 @@ void register_dispout() {
     cmd("QZ_DISPOUT_InstallExtEnv", QZ_ModuleTest_DISPOUT_InstallExtEnv, nullptr, STR, U8, U8, U16, U16, U16, U16);
     cmd("QZ_DISPOUT_UninstallExtEnv", QZ_ModuleTest_DISPOUT_UninstallExtEnv, nullptr, STR, U8, U8);
     cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
+
+    // Console commands on the two output paths.
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_Init", QZ_DEMO_SCRIPT_DISPOUT_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_DeInit", QZ_DEMO_SCRIPT_DISPOUT_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_Open", QZ_DEMO_SCRIPT_DISPOUT_Open, nullptr, QZ_ENUM(QZ_DISPOUT_DeviceType_e), BOOL, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_Close", QZ_DEMO_SCRIPT_DISPOUT_Close, nullptr, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_UserCmd", QZ_DEMO_SCRIPT_DISPOUT_UserCmd, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_HdmiAttrType_e), U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_HdmiSetAttr", QZ_DEMO_SCRIPT_DISPOUT_HdmiSetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_HdmiAttrType_e), U32, U32, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_HdmiGetAttr", QZ_DEMO_SCRIPT_DISPOUT_HdmiGetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_HdmiAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_YpbprSetAttr", QZ_DEMO_SCRIPT_DISPOUT_YpbprSetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_YpbprAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_YpbprGetAttr", QZ_DEMO_SCRIPT_DISPOUT_YpbprGetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_YpbprAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_CvbsSetAttr", QZ_DEMO_SCRIPT_DISPOUT_CvbsSetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_CvbsAttrType_e), U32, U32, U32, U32, U32, U32, U8, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_CvbsGetAttr", QZ_DEMO_SCRIPT_DISPOUT_CvbsGetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_CvbsAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_PanelSetAttr", QZ_DEMO_SCRIPT_DISPOUT_PanelSetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_PanelAttrType_e), U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_PanelGetAttr", QZ_DEMO_SCRIPT_DISPOUT_PanelGetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_PanelAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_FRCSetAttr", QZ_DEMO_SCRIPT_DISPOUT_FRCSetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_FRCAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr", QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DISPOUT_FRCAttrType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_SetTimingType", QZ_DEMO_SCRIPT_DISPOUT_SetTimingType, nullptr, HT, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_GetTimingType", QZ_DEMO_SCRIPT_DISPOUT_GetTimingType, nullptr, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_ConnectInput", QZ_DEMO_SCRIPT_DISPOUT_ConnectInput, nullptr, HT, U32, HT, QZ_ENUM(QZ_DEMO_SCRIPT_DISPOUT_InputSrcType_e));
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_ConnectDisplay", QZ_DEMO_SCRIPT_DISPOUT_ConnectDisplay, nullptr, HT, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_ConnectWindow", QZ_DEMO_SCRIPT_DISPOUT_ConnectWindow, nullptr, HT, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_GetStatus", QZ_DEMO_SCRIPT_DISPOUT_GetStatus, nullptr, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_EnableMute", QZ_DEMO_SCRIPT_DISPOUT_EnableMute, nullptr, HT, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_DisableMute", QZ_DEMO_SCRIPT_DISPOUT_DisableMute, nullptr, HT, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_PowerOn", QZ_DEMO_SCRIPT_DISPOUT_PowerOn, nullptr, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_PowerOff", QZ_DEMO_SCRIPT_DISPOUT_PowerOff, nullptr, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_DupHandle", QZ_DEMO_SCRIPT_DISPOUT_DupHandle, nullptr, U32, BOOL);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_GetHandle", QZ_DEMO_SCRIPT_DISPOUT_GetHandle, nullptr, QZ_ENUM(QZ_DISPOUT_DeviceType_e), U32, U32);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_DumpInfo", QZ_DEMO_SCRIPT_DISPOUT_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_SetDebugLevel", QZ_DEMO_SCRIPT_DISPOUT_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_DISPOUT_SetDemoDebugLevel", QZ_DEMO_SCRIPT_DISPOUT_SetDemoDebugLevel, nullptr, DLV);
 
     // The frame-rate-converter kit.
     const auto timing = QZ_ENUM(QZ_DISPOUT_TimingType_e);

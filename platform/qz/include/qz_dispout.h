@@ -159,6 +159,9 @@ typedef struct {
 QZ_RESULT QZ_DISPOUT_CvbsSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pValue);
 QZ_RESULT QZ_DISPOUT_CvbsGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue);
 /* YPbPr attribute 0: a u32. */
+typedef enum {
+    E_QZ_DISPOUT_YPBPR_ATTR_0 = 0,
+} QZ_DISPOUT_YpbprAttrType_e;
 QZ_RESULT QZ_DISPOUT_YpbprSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pValue);
 QZ_RESULT QZ_DISPOUT_YpbprGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue);
 
@@ -223,6 +226,12 @@ QZ_RESULT QZ_DISPOUT_PanelGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue);
 #define QZ_DISPOUT_FRC_ATTR_UPGRADE_STATUS 13
 #define QZ_DISPOUT_FRC_ATTR_TIMING 15
 #define QZ_DISPOUT_FRC_ATTR_COUNT 16
+typedef enum {
+    E_QZ_DISPOUT_FRC_ATTR_MEMC = QZ_DISPOUT_FRC_ATTR_MEMC,
+    E_QZ_DISPOUT_FRC_ATTR_UPGRADE = QZ_DISPOUT_FRC_ATTR_UPGRADE,
+    E_QZ_DISPOUT_FRC_ATTR_UPGRADE_STATUS = QZ_DISPOUT_FRC_ATTR_UPGRADE_STATUS,
+    E_QZ_DISPOUT_FRC_ATTR_TIMING = QZ_DISPOUT_FRC_ATTR_TIMING,
+} QZ_DISPOUT_FRCAttrType_e;
 typedef struct {
     QZ_U32 u32VideoTiming;
     QZ_U32 u32OutputTiming;
