@@ -47,3 +47,37 @@ TEST(DispoutPrompt, EnvironmentTimingAndBacklight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script of console commands on both paths, run with runscript.
+TEST(DispoutScript, BothPathsFromAScript) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string path = dev.dir() + "/dispout.script";
+    ASSERT_TRUE(qztest::write_file(path, qztest::joined({"QZ_DEMO_SCRIPT_DISPOUT_Init",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_Open 4 0 7",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_GetHandle 4 7 1",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_Open 2 0 0",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_SetTimingType 0 0 6",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_GetTimingType 0 0",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_CvbsSetAttr 1 1 0 6 0 0 0 0 0 0 0 0 0 0",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_PowerOn 1 1",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_ConnectDisplay 1 1 0 0",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_Close 1 1",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_Close 0 0",
+                                                         "QZ_DEMO_SCRIPT_DISPOUT_DeInit"})));
+    const auto r = qztest::run_console(dev, "runscript " + path + "\n", 30000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    std::string t;
+    for (const auto& l : dev.trace_lines()) t += l + "\n";
+    EXPECT_NE(t.find("QZ_DISPOUT_Open(2, 0) = 0"), std::string::npos) << t;
+    EXPECT_NE(t.find("QZ_DISPOUT_Open(4, 7) = 0"), std::string::npos);
+    EXPECT_NE(t.find("QZ_DISPOUT_GetHandle(4, 7) = 0"), std::string::npos);
+    EXPECT_NE(t.find(", 8, 06 00 00 00) = 0"), std::string::npos);
+    EXPECT_NE(t.find(", 0, 06 00 00 00) = 0"), std::string::npos) << "PAL on CVBS 7 through path 1";
+    EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_Close("), 3u) << "path 0 gives CVBS back when HDMI takes it, then both paths close";
+    EXPECT_EQ(qztest::count(r.out, "return FALSE"), 0u) << r.out;
+}
+
+}  // namespace
