@@ -81,3 +81,35 @@ TEST(DispoutScript, BothPathsFromAScript) {
 }
 
 }  // namespace
+
+#include <fstream>
+
+#include "pty_runner.h"
+
+namespace {
+
+// The firmware update typed at the prompt on a terminal: the bar runs to SUCCESS! and the
+// stored image is the file; an empty file ends in FAILED!.
+TEST(DispoutKitPrompt, FirmwareUpdateDrawsTheBar) {
+    qztest::TempDevice dev(nlohmann::json{{"dispout", {{"firmware_bytes_per_s", 4 << 20}}}});
+    const std::string good = dev.dir() + "/fw_MERGE.bin", empty = dev.dir() + "/e_MERGE.bin";
+    std::string bytes(256 << 10, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 9));
+    std::ofstream(good, std::ios::binary) << bytes;
+    std::ofstream(empty, std::ios::binary).flush();
+    qztest::PtyProgram pty({qztest::program_path("demo_qz")}, dev.env());
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    size_t from = pty.mark();
+    pty.write_keys("Kit_dispout_pelk_updatefirmware " + good + "\r");
+    EXPECT_TRUE(pty.wait_for("SUCCESS!", 30000, from)) << pty.output();
+    from = pty.mark();
+    pty.write_keys("Kit_dispout_pelk_updatefirmware " + empty + "\r");
+    EXPECT_TRUE(pty.wait_for("FAILED!", 30000, from)) << pty.output();
+    pty.write_keys("\x04");
+    EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+    std::ifstream img(dev.state("dispout/1-2.img"), std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(img), {}) == bytes);
+}
+
+}  // namespace
