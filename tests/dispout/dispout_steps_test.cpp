@@ -110,7 +110,7 @@ TEST_F(Steps, ChangePanelIdMovesTheCachedHandle) {
 
 // Each timing entry against the trace: display, HDMI timing, CVBS off, TV system, connect, on.
 TEST_F(Steps, TimingEntriesAgainstTheTrace) {
-    testing::internal::CaptureStdout();
+    std::string all_out;
     QZ_DISPLAY_InitParams_t init{2};
     ASSERT_EQ(QZ_DISPLAY_Init(&init), QZ_OK);
     ASSERT_EQ(QZ_DISPLAY_Open(0, &_hDispHandle), QZ_OK);
@@ -120,11 +120,16 @@ TEST_F(Steps, TimingEntriesAgainstTheTrace) {
         bool power_on;
     } cases[] = {{2, 0, "6", true}, {0, 0, "0", true}, {8, 0, nullptr, false}, {11, 5, nullptr, false}, {12, 0, nullptr, false}};
     for (const Case& k : cases) {
-        dev.enable_trace();  // fresh trace per case
-        std::remove(dev.trace_file().c_str());
-        EXPECT_EQ(QZ_DEMO_DISPOUT_MODULE_TEST_TestTiming(2, 0, 4, 7, k.index), k.result == 0 ? 1u : 0u) << k.index;
-        std::vector<std::string> seq;
-        for (const auto& l : dev.trace_lines()) {
+        const size_t before = dev.trace_lines().size();  // this case's lines follow
+        testing::internal::CaptureStdout();
+        QZ_U32 got = QZ_DEMO_DISPOUT_MODULE_TEST_TestTiming(2, 0, 4, 7, k.index);
+        std::string case_out = testing::internal::GetCapturedStdout();
+        all_out += case_out;
+        EXPECT_EQ(got, k.result == 0 ? 1u : 0u) << k.index << "\n" << case_out;
+        std::vector<std::string> seq, mine;
+        const auto all = dev.trace_lines();
+        if (all.size() > before) mine.assign(all.begin() + static_cast<long>(before), all.end());
+        for (const auto& l : mine) {
             for (const char* f : {"QZ_DISPLAY_SetOutputTiming(", "QZ_DISPOUT_HdmiSetAttr(", "QZ_DISPOUT_PowerOff(",
                                   "QZ_DISPOUT_CvbsSetAttr(", "QZ_DISPOUT_ConnectDisplay(", "QZ_DISPOUT_PowerOn("})
                 if (l.find(f) != std::string::npos) seq.push_back(f);
@@ -134,14 +139,14 @@ TEST_F(Steps, TimingEntriesAgainstTheTrace) {
             want = {"QZ_DISPLAY_SetOutputTiming(", "QZ_DISPOUT_HdmiSetAttr(", "QZ_DISPOUT_PowerOff("};
             if (k.tv) want.insert(want.end(), {"QZ_DISPOUT_CvbsSetAttr(", "QZ_DISPOUT_ConnectDisplay(", "QZ_DISPOUT_PowerOn("});
         }
-        EXPECT_EQ(seq, want) << "index " << k.index;
+        std::string lines;
+        for (const auto& l : mine) lines += l + "\n";
+        EXPECT_EQ(seq, want) << "index " << k.index << "\n" << lines;
         if (k.tv) {
-            std::string all;
-            for (const auto& l : dev.trace_lines()) all += l + "\n";
-            EXPECT_NE(all.find(std::string(", 0, 0") + k.tv + " 00 00 00) = 0"), std::string::npos) << all;
+            EXPECT_NE(lines.find(std::string(", 0, 0") + k.tv + " 00 00 00) = 0"), std::string::npos) << lines;
         }
     }
-    std::string o = out();
+    const std::string& o = all_out;
     EXPECT_NE(o.find("not support 4k1k timing \n"), std::string::npos);
     EXPECT_NE(o.find("CVBS Not support 4k2k@30,25,60!\n"), std::string::npos);
     QZ_HANDLE c = QZ_INVALID_HANDLE;
