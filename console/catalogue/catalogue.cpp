@@ -13,6 +13,7 @@ const demo_family families[] = {
     {"video", register_video},
     {"audio", register_audio},
     {"playback", register_playback},
+    {"dispout", register_dispout},
     {"inputs", register_inputs},
     {"board", register_board},
 };

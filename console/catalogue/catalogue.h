@@ -25,6 +25,7 @@ void register_display();
 void register_video();
 void register_audio();
 void register_playback();
+void register_dispout();
 void register_inputs();
 void register_board();
 // help is registered last, after every family.

@@ -6,23 +6,16 @@
 #include <cstring>
 
 #include "dtv/dtv_verdict.h"
+#include "qz_dispout.h"
 
 #define DISP_TAG "qz_demo_display"
 #define PASS(name) DTV_VERDICT_PASS(DISP_TAG, __LINE__, name)
 #define FAIL(name) DTV_VERDICT_FAIL(DISP_TAG, __LINE__, name)
 #define NULL_LINE(name) std::printf("[%s] HANDLE is NULL, please open display/window firstly!\n", name)
 
-// The display-output and external-input calls of the callbacks. They are declared weak here,
-// so that the display demo does not depend on those modules being linked; a missing call
-// counts as a failed call.
+// The external-input call of the callbacks. It is declared weak here, so that the display
+// demo does not depend on that module being linked; a missing call counts as a failed call.
 extern "C" {
-QZ_RESULT QZ_DISPOUT_Init(const void* pstInitParams) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_DeInit(void) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_GetHandle(QZ_U32 eType, QZ_U32 u32DeviceId, QZ_HANDLE* phOut) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_Open(const void* pstOpenParams, QZ_HANDLE* phOut) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_EnableMute(QZ_HANDLE hOut, QZ_U32 u32Mute) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_DisableMute(QZ_HANDLE hOut, QZ_U32 u32Mute) __attribute__((weak));
-QZ_RESULT QZ_DISPOUT_Close(QZ_HANDLE hOut) __attribute__((weak));
 QZ_RESULT QZ_EXTIN_HdmiGetAviInfoFrameData(QZ_HANDLE hExtin, void* pstInfo, void* pstRaw) __attribute__((weak));
 }
 
@@ -194,26 +187,22 @@ void _Display_Callback(QZ_HANDLE hDisp, QZ_U32 u32EventFlags, void* pEventData) 
     if (pEventData) std::memcpy(&timing, pEventData, sizeof(timing));
     std::printf("_Display_Callback u32EventFlags: %d, timing: %d\n", static_cast<int>(u32EventFlags),
                 static_cast<int>(timing));
-    struct {
-        QZ_U16 u16Size;
-        QZ_U8 rest[6];
-    } init = {8, {0}};
-    if (!QZ_DISPOUT_Init || QZ_DISPOUT_Init(&init) != QZ_OK) FAIL(kName);
+    QZ_DISPOUT_InitParams_t init{};
+    init.u16SizeofStructure = sizeof init;
+    if (QZ_DISPOUT_Init(&init) != QZ_OK) FAIL(kName);
     std::printf("deviceType = %d\n", 0);
     QZ_HANDLE hOut = QZ_INVALID_HANDLE;
-    if (!QZ_DISPOUT_GetHandle || QZ_DISPOUT_GetHandle(0, 0, &hOut) != QZ_OK) {
-        struct {
-            QZ_U16 u16Size;
-            QZ_U8 rest[14];
-        } open = {16, {0}};
-        if (QZ_DISPOUT_Open && QZ_DISPOUT_Open(&open, &hOut) == QZ_OK) std::puts("QZ_DISPOUT_Open success!!!");
+    if (QZ_DISPOUT_GetHandle(0, 0, &hOut) != QZ_OK) {
+        QZ_DISPOUT_OpenParams_t open{};
+        open.u8SizeofStructure = sizeof open;
+        if (QZ_DISPOUT_Open(&open, &hOut) == QZ_OK) std::puts("QZ_DISPOUT_Open success!!!");
         else std::puts("QZ_DISPOUT_Open fail!!!");
     }
     auto check = [&](bool ok) {
         if (!ok) FAIL(kName);
     };
     if (u32EventFlags & 0x1) {
-        check(QZ_DISPOUT_EnableMute && QZ_DISPOUT_EnableMute(hOut, 1) == QZ_OK);
+        check(QZ_DISPOUT_EnableMute(hOut, 1) == QZ_OK);
     } else if (u32EventFlags & 0x2) {
         QZ_DISPLAY_InitParams_t dinit = {2};
         QZ_HANDLE d = QZ_INVALID_HANDLE, w = QZ_INVALID_HANDLE;
@@ -225,13 +214,13 @@ void _Display_Callback(QZ_HANDLE hDisp, QZ_U32 u32EventFlags, void* pEventData) 
         check(QZ_DISPLAY_EnableWindowMute(w, 1) == QZ_OK);
         check(QZ_DISPLAY_ApplyWindowRect(w) == QZ_OK);
         check(QZ_DISPLAY_DisableWindowMute(w, 1) == QZ_OK);
-        check(QZ_DISPOUT_DisableMute && QZ_DISPOUT_DisableMute(hOut, 1) == QZ_OK);
+        check(QZ_DISPOUT_DisableMute(hOut, 1) == QZ_OK);
         check(QZ_DISPLAY_CloseWindowHandle(w) == QZ_OK);
         check(QZ_DISPLAY_Close(d) == QZ_OK);
         check(QZ_DISPLAY_DeInit() == QZ_OK);
     }
-    check(QZ_DISPOUT_Close && QZ_DISPOUT_Close(hOut) == QZ_OK);
-    check(QZ_DISPOUT_DeInit && QZ_DISPOUT_DeInit() == QZ_OK);
+    check(QZ_DISPOUT_Close(hOut) == QZ_OK);
+    check(QZ_DISPOUT_DeInit() == QZ_OK);
 }
 
 static void _SetCustomer(QZ_HANDLE hWin) {

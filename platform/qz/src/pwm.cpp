@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "basic_module.h"
+#include "model_config.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ void load_board(Pwm& m) {
         if (c.is_number_unsigned() && c.get<uint32_t>() < QZ_PWM_CHANNEL_COUNT) m.present[c.get<uint32_t>()] = true;
 }
 
+// The channel the panel drives its backlight with.
+uint32_t backlight_channel() { return qzmodel::cfg_u32("/pwm/backlight_channel", 0); }
+
 // The channel of a handle of this module.
 QZ_RESULT channel_of(QZ_HANDLE h, uint32_t* channel) {
     if (!pwm().basic.inited()) return QZ_ERR_NOT_INITED;
@@ -64,6 +68,15 @@ void dump(bool) {
 }
 
 }  // namespace
+
+namespace qzmodel {
+bool pwm_channel_attr(uint32_t channel, QZ_PWM_Attr_t* out) {
+    if (channel >= QZ_PWM_CHANNEL_COUNT) return false;
+    std::lock_guard<std::mutex> l(pwm().mu);
+    *out = pwm().attr[channel];
+    return true;
+}
+}  // namespace qzmodel
 
 QZ_RESULT QZ_PWM_Init(const QZ_PWM_InitParams_t* pstInitParams) {
     return pwm().basic.init(__func__, pstInitParams, [] {
@@ -108,8 +121,13 @@ QZ_RESULT QZ_PWM_GetHandle(QZ_PWM_Channel_e eChannel, QZ_HANDLE* phPwm) {
         r = QZ_ERR_INVALID_PARAMETER;
     else if (channel >= QZ_PWM_CHANNEL_COUNT)
         r = QZ_ERR_NOT_AVAILABLE;
-    else
+    else {
         r = pwm().table.get(channel, phPwm);
+        // The panel holds its backlight channel open from the start: the first getter finds it.
+        if (r != QZ_OK && channel == backlight_channel() && pwm().present[channel]) {
+            r = pwm().table.open(channel, std::make_shared<Channel>(), phPwm);
+        }
+    }
     return traced(__func__, qzsim::fmt("%u", channel), r);
 }
 
