@@ -1,4 +1,7 @@
-/* INJPLAY: Injection player (host buffers to the decoders). */
+/* INJPLAY: Injection player (host buffers to the decoders). The player of path 0 takes a
+ * transport stream in buffers the caller fills, and feeds the packets of its video PID to
+ * video decoder 0 and those of its audio PID to the main audio decoder, at the stream's own
+ * pace (its PCR): what a decoder started on its live path decodes. */
 #ifndef QZ_INJPLAY_H
 #define QZ_INJPLAY_H
 
@@ -13,17 +16,102 @@ typedef struct {
     QZ_U16 u16SizeofStructure; /* the record's size: 2 */
 } QZ_INJPLAY_InitParams_t;
 
+/* Open record (12 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* 12 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32Path;        /* 0 */
+    QZ_U32 eStreamType;    /* 0: transport stream */
+} QZ_INJPLAY_OpenParams_t;
+
+/* Codec data: video 24 bytes, audio 56 bytes, the same head. */
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Pid;
+    QZ_U8 u8PacketSize; /* 188 */
+    QZ_U8 au8Reserved[17];
+} QZ_INJPLAY_VideoCodecData_t;
+
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Pid;
+    QZ_U8 u8PacketSize;
+    QZ_U8 au8Reserved[49];
+} QZ_INJPLAY_AudioCodecData_t;
+
+typedef enum {
+    E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE = 8,
+    E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE = 256,
+} QZ_INJPLAY_Event_e;
+
+/* The callback runs on the player's own thread; it may Stop and Close its player. */
+typedef QZ_VOID (*QZ_INJPLAY_Callback_pfn)(QZ_HANDLE hPlayer, QZ_U32 u32Event);
+
+typedef struct {
+    QZ_U32 u32EventMask;
+    QZ_INJPLAY_Callback_pfn pfnCallback;
+    QZ_U32 u32Reserved;
+} QZ_INJPLAY_CallbackParams_t;
+
+/* A buffer to fill (20 bytes on the 32-bit target). Query: u32Size in is what is wanted; out,
+ * the buffer and its size when that much is free (else a null buffer). */
+#define QZ_INJPLAY_PTS_NONE 0xFFFFFFFFu
+typedef struct {
+    QZ_U8* pu8Buffer;
+    QZ_U32 u32Size;
+    QZ_U32 au32Pts[2]; /* low, high; both all ones: none */
+    QZ_U8 bEos;
+    QZ_U8 au8Reserved[3];
+} QZ_INJPLAY_BufferInfo_t;
+
+typedef enum {
+    E_QZ_INJPLAY_ATTR_STEP_READY = 8, /* QZ_U8: 1 while a trick step may be made (playing, not paused) */
+    E_QZ_INJPLAY_ATTR_PICTURES = 9,   /* QZ_U32: video PES packets (pictures) played out */
+    E_QZ_INJPLAY_ATTR_BYTES = 10,     /* QZ_U32: stream bytes played out */
+} QZ_INJPLAY_Attr_e;
+
 /* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
 QZ_RESULT QZ_INJPLAY_Init(const QZ_INJPLAY_InitParams_t* pstInitParams);
 QZ_RESULT QZ_INJPLAY_DeInit(void);
 /* eCmd: a QZ_DBG_CMD_e. SET_LEVEL: u32Value is a QZ_DBG_LEVEL_e; DUMP_INFO: u32Value 1
  * prints everything. */
 QZ_RESULT QZ_INJPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
+QZ_RESULT QZ_INJPLAY_Open(const QZ_INJPLAY_OpenParams_t* pstOpenParams, QZ_HANDLE* phPlayer);
+QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE hPlayer);
+QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_VideoCodecData_t* pstData);
+QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_AudioCodecData_t* pstData);
+QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE hPlayer, const QZ_INJPLAY_CallbackParams_t* pstParams);
+QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE hPlayer);
+/* Stops playing; no callback of the player runs or will run after it returns (except the one
+ * that calls it). */
+QZ_RESULT QZ_INJPLAY_Stop(QZ_HANDLE hPlayer);
+QZ_RESULT QZ_INJPLAY_Pause(QZ_HANDLE hPlayer);
+QZ_RESULT QZ_INJPLAY_Resume(QZ_HANDLE hPlayer);
+/* Plays twice as fast. */
+QZ_RESULT QZ_INJPLAY_FastForward(QZ_HANDLE hPlayer, QZ_U32 u32Level);
+/* Plays at 1 / (level + 1) of the pace, levels 1 to 4. */
+QZ_RESULT QZ_INJPLAY_SlowForward(QZ_HANDLE hPlayer, QZ_U32 u32Level);
+/* Drops what is queued and not played yet. */
+QZ_RESULT QZ_INJPLAY_Clear(QZ_HANDLE hPlayer, QZ_U32 u32Flag);
+/* Shows one picture of what follows. */
+QZ_RESULT QZ_INJPLAY_StepDisp(QZ_HANDLE hPlayer);
+QZ_RESULT QZ_INJPLAY_QueryFreeBuffer(QZ_HANDLE hPlayer, QZ_INJPLAY_BufferInfo_t* pstBuffer);
+QZ_RESULT QZ_INJPLAY_WriteBufferComplete(QZ_HANDLE hPlayer, const QZ_INJPLAY_BufferInfo_t* pstBuffer);
+QZ_RESULT QZ_INJPLAY_GetAttr(QZ_HANDLE hPlayer, QZ_U32 eAttr, QZ_VOID* pValue);
 
 #ifdef __cplusplus
 }
 
 static_assert(sizeof(QZ_INJPLAY_InitParams_t) == 2, "INJPLAY init record size");
+static_assert(sizeof(QZ_INJPLAY_OpenParams_t) == 12, "INJPLAY open record");
+static_assert(sizeof(QZ_INJPLAY_VideoCodecData_t) == 24, "INJPLAY video codec data");
+static_assert(sizeof(QZ_INJPLAY_AudioCodecData_t) == 56, "INJPLAY audio codec data");
+static_assert(offsetof(QZ_INJPLAY_VideoCodecData_t, u8PacketSize) == 6, "INJPLAY codec data: packet size");
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(QZ_INJPLAY_BufferInfo_t) == 20, "INJPLAY buffer record");
+static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, bEos) == 16, "INJPLAY buffer record: end of stream");
+static_assert(sizeof(QZ_INJPLAY_CallbackParams_t) == 12, "INJPLAY callback record");
+#endif
 #endif
 
 #endif /* QZ_INJPLAY_H */

@@ -1,26 +1,381 @@
-// Model of the injection player: life cycle and debug level.
-// The module's own operations join this file with the flows that use them.
+// Model of the injection player: a player per path takes transport-stream buffers from its
+// caller and a pump plays them out at the stream's own pace (its PCR, scaled by fast and slow
+// forward), handing the PES packets of its video and audio PIDs to the decoders of live path 0.
+// After the end of stream has played out, the registered events follow on the module's
+// callback thread, where the handler may stop and close its player.
 #include "qz_injplay.h"
 
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "av_feed.h"
 #include "basic_module.h"
+#include "qz_video.h"
+#include "ts.h"
 
 namespace {
 
-qzmodel::BasicModule& injplay() {
-    static auto* m = new qzmodel::BasicModule(qzsim::Module::INJPLAY, sizeof(QZ_INJPLAY_InitParams_t));
+using qzsim::Module;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kPlayers = 2;
+constexpr size_t kQueueChunks = 4;               // buffers the player holds at most
+constexpr size_t kMaxChunk = 1024 * 1024;
+constexpr double kFallbackBytesPerSecond = 1572864;  // a stream without PCR
+
+struct Player {
+    uint32_t index = 0;
+    QZ_U16 vpid = QZ_INVALID_PID, apid = QZ_INVALID_PID;
+    QZ_U32 vcodec = 0, acodec = 0;
+    QZ_U32 mask = 0;
+    QZ_INJPLAY_Callback_pfn callback = nullptr;
+    QZ_HANDLE handle = QZ_INVALID_HANDLE;  // the handle events name
+
+    std::mutex mu;
+    bool started = false, paused = false, step = false;
+    double pace = 1.0;
+    Bytes staging;
+    std::deque<Bytes> queue;
+    size_t front_at = 0;  // played bytes of queue.front()
+    bool eos = false, done = false;
+    // Pacing: the stream time (s) that the play clock has reached, and the PCR it starts from.
+    double clock = 0;
+    bool have_pcr = false;
+    uint64_t first_pcr = 0;
+    double stream_time = 0;
+    uint64_t last_tick_ms = 0;
+    uint32_t pictures = 0, bytes = 0;
+    Bytes vpes, apes;
+    qzsim::Worker pump;
+};
+
+struct InjplayModel {
+    qzmodel::BasicModule basic{Module::INJPLAY, sizeof(QZ_INJPLAY_InitParams_t)};
+    qzsim::ObjectTable<Player> players{Module::INJPLAY, kPlayers};
+};
+
+InjplayModel& model() {
+    static auto* m = new InjplayModel;  // immortal: the pumps may outlive main
     return *m;
+}
+
+#define TRACE(fn, args, r) \
+    do { if (qzsim::trace_enabled()) qzsim::trace(Module::INJPLAY, fn, args, r); } while (0)
+
+struct Unit {
+    qzsim::av::Kind kind;
+    Bytes pes;
+};
+
+// One packet of the played stream; complete PES packets go to `out`. Under p.mu.
+void play_packet(Player& p, const uint8_t* pkt, std::vector<Unit>& out) {
+    uint16_t pid = qzts::pid(pkt);
+    uint64_t pcr;
+    if (qzts::pcr(pkt, &pcr)) {
+        if (!p.have_pcr) {
+            p.have_pcr = true;
+            p.first_pcr = pcr;
+            p.clock = 0;
+        }
+        p.stream_time = pcr >= p.first_pcr ? static_cast<double>(pcr - p.first_pcr) / 27e6 : p.stream_time;
+    }
+    bool video = pid == p.vpid, audio = pid == p.apid;
+    if ((!video && !audio) || !qzts::has_payload(pkt) || qzts::scrambling(pkt) != 0) return;
+    size_t off = qzts::payload_offset(pkt);
+    if (!off) return;
+    Bytes& pes = video ? p.vpes : p.apes;
+    auto kind = video ? qzsim::av::Kind::Video : qzsim::av::Kind::Audio;
+    if (qzts::pusi(pkt)) {
+        if (!pes.empty()) out.push_back({kind, std::move(pes)});
+        pes.clear();
+        if (video) {
+            ++p.pictures;
+            p.step = false;  // a step shows one picture
+        }
+    }
+    if (qzts::pusi(pkt) || !pes.empty()) pes.insert(pes.end(), pkt + off, pkt + qzts::kPacket);
+}
+
+void finish_units(Player& p, std::vector<Unit>& out) {
+    if (!p.vpes.empty()) out.push_back({qzsim::av::Kind::Video, std::move(p.vpes)});
+    if (!p.apes.empty()) out.push_back({qzsim::av::Kind::Audio, std::move(p.apes)});
+    p.vpes.clear();
+    p.apes.clear();
+}
+
+// One tick of the pump: plays what the clock allows.
+void tick(const std::shared_ptr<Player>& sp) {
+    Player& p = *sp;
+    std::vector<Unit> units;
+    bool fire = false;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        uint64_t now = qzsim::now_ms();
+        double dt = p.last_tick_ms ? static_cast<double>(now - p.last_tick_ms) / 1000.0 : 0;
+        p.last_tick_ms = now;
+        if (!p.started || (p.paused && !p.step)) return;
+        p.clock += dt * p.pace;
+        double fallback_budget = dt * p.pace * kFallbackBytesPerSecond;
+        size_t played = 0;
+        while (!p.queue.empty()) {
+            Bytes& c = p.queue.front();
+            if (p.front_at + qzts::kPacket > c.size()) {
+                p.queue.pop_front();
+                p.front_at = 0;
+                continue;
+            }
+            if (!p.step) {
+                if (p.have_pcr && p.stream_time > p.clock) break;
+                if (!p.have_pcr && played >= fallback_budget && played > 0) break;
+            }
+            if (p.paused && !p.step) break;
+            const uint8_t* pkt = c.data() + p.front_at;
+            if (pkt[0] == qzts::kSync) play_packet(p, pkt, units);
+            // A buffer out of step with the packets is played on from its next sync byte.
+            p.front_at += pkt[0] == qzts::kSync ? qzts::kPacket : 1;
+            played += qzts::kPacket;
+            p.bytes += qzts::kPacket;
+        }
+        if (p.queue.empty() && p.eos && !p.done) {
+            finish_units(p, units);
+            p.done = true;
+            fire = true;
+        }
+    }
+    for (const auto& u : units) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, u.kind, u.pes.data(), u.pes.size());
+    if (fire && p.callback) {
+        QZ_INJPLAY_Callback_pfn cb = p.callback;
+        QZ_HANDLE h = p.handle;
+        QZ_U32 mask = p.mask;
+        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, mask] {
+            if (mask & E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE) cb(h, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE);
+            if (mask & E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE) cb(h, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE);
+        });
+    }
+}
+
+template <class F>
+QZ_RESULT on_player(const char* fn, QZ_HANDLE h, const std::string& args, F&& f) {
+    QZ_RESULT r = QZ_OK;
+    std::shared_ptr<Player> p;
+    if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if ((p = model().players.lookup(h, &r))) r = f(*p, p);
+    TRACE(fn, qzsim::fmt("0x%x", h) + args, r);
+    return r;
+}
+
+// Stops the pump and the callbacks of a player; from its own callback it does not wait for
+// itself.
+void halt(const std::shared_ptr<Player>& p) {
+    {
+        std::lock_guard<std::mutex> g(p->mu);
+        p->started = false;
+    }
+    p->pump.stop();
+    qzsim::quiesce_callbacks(Module::INJPLAY, p->index);
 }
 
 }  // namespace
 
+extern "C" {
+
 QZ_RESULT QZ_INJPLAY_Init(const QZ_INJPLAY_InitParams_t* pstInitParams) {
-    return injplay().init(__func__, pstInitParams);
+    return model().basic.init(__func__, pstInitParams);
 }
 
 QZ_RESULT QZ_INJPLAY_DeInit(void) {
-    return injplay().deinit(__func__);
+    return model().basic.deinit(__func__, [] {
+        for (uint32_t i = 0; i < kPlayers; ++i)
+            if (auto p = model().players.at(i)) halt(p);
+        model().players.clear();
+    });
 }
 
-QZ_RESULT QZ_INJPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return injplay().set_debug(__func__, eCmd, u32Value);
+QZ_RESULT QZ_INJPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return model().basic.set_debug(__func__, eCmd, u32Value); }
+
+QZ_RESULT QZ_INJPLAY_Open(const QZ_INJPLAY_OpenParams_t* p, QZ_HANDLE* out) {
+    QZ_RESULT r = QZ_OK;
+    if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!p || !out || (p->u16SizeofStructure != 0 && p->u16SizeofStructure != sizeof *p)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (p->u32Path >= kPlayers) r = QZ_ERR_INVALID_PARAMETER;
+    else if (p->eStreamType != 0) r = QZ_ERR_NOT_SUPPORT;  // transport streams only
+    if (r == QZ_OK) {
+        auto pl = std::make_shared<Player>();
+        pl->index = p->u32Path;
+        r = model().players.open(p->u32Path, pl, out);
+        if (r == QZ_OK) pl->handle = *out;
+    }
+    TRACE(__func__, p ? qzsim::fmt("path %u, type %u", p->u32Path, p->eStreamType) : "null", r);
+    return r;
 }
+
+QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE h) {
+    QZ_RESULT r = QZ_OK;
+    std::shared_ptr<Player> last;
+    if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else r = model().players.close(h, &last);
+    if (last) halt(last);
+    TRACE(__func__, qzsim::fmt("0x%x", h), r);
+    return r;
+}
+
+QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE h, const QZ_INJPLAY_VideoCodecData_t* d) {
+    if (!d) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
+        if (d->u8PacketSize != qzts::kPacket) return QZ_ERR_NOT_SUPPORT;
+        std::lock_guard<std::mutex> g(p.mu);
+        p.vcodec = d->eCodec;
+        p.vpid = d->u16Pid;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_INJPLAY_AudioCodecData_t* d) {
+    if (!d) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
+        if (d->u8PacketSize != qzts::kPacket) return QZ_ERR_NOT_SUPPORT;
+        std::lock_guard<std::mutex> g(p.mu);
+        p.acodec = d->eCodec;
+        p.apid = d->u16Pid;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE h, const QZ_INJPLAY_CallbackParams_t* c) {
+    if (!c) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", mask 0x%x", c->u32EventMask), [c](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.mask = c->u32EventMask;
+        p.callback = c->pfnCallback;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player& p, const std::shared_ptr<Player>& sp) {
+        {
+            std::lock_guard<std::mutex> g(p.mu);
+            if (p.started) return QZ_OK;
+            p.started = true;
+            p.last_tick_ms = 0;
+        }
+        std::weak_ptr<Player> w = sp;
+        p.pump.start("INJPLAY pump", [w](qzsim::Worker& wk) {
+            while (wk.wait_for(5)) {
+                auto pl = w.lock();
+                if (!pl) return;
+                tick(pl);
+            }
+        });
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_Stop(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player&, const std::shared_ptr<Player>& sp) {
+        halt(sp);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_Pause(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.paused = true;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_Resume(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.paused = false;
+        p.pace = 1.0;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_FastForward(QZ_HANDLE h, QZ_U32 level) {
+    return on_player(__func__, h, qzsim::fmt(", %u", level), [](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.paused = false;
+        p.pace = 2.0;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_SlowForward(QZ_HANDLE h, QZ_U32 level) {
+    return on_player(__func__, h, qzsim::fmt(", %u", level), [level](Player& p, auto&) {
+        if (level < 1 || level > 4) return QZ_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> g(p.mu);
+        p.paused = false;
+        p.pace = 1.0 / (level + 1);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_Clear(QZ_HANDLE h, QZ_U32 flag) {
+    return on_player(__func__, h, qzsim::fmt(", %u", flag), [](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.queue.clear();
+        p.front_at = 0;
+        p.vpes.clear();
+        p.apes.clear();
+        p.have_pcr = false;  // the next data sets the clock anew
+        p.eos = p.done = false;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_StepDisp(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.step = true;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_QueryFreeBuffer(QZ_HANDLE h, QZ_INJPLAY_BufferInfo_t* b) {
+    if (!b) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", %u", b->u32Size), [b](Player& p, auto&) {
+        if (b->u32Size == 0 || b->u32Size > kMaxChunk) return QZ_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.queue.size() >= kQueueChunks) {
+            b->pu8Buffer = nullptr;
+            b->u32Size = 0;
+            return QZ_OK;
+        }
+        p.staging.resize(b->u32Size);
+        b->pu8Buffer = p.staging.data();
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_WriteBufferComplete(QZ_HANDLE h, const QZ_INJPLAY_BufferInfo_t* b) {
+    if (!b) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", %u bytes, eos %u", b->u32Size, b->bEos), [b](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (b->u32Size > p.staging.size()) return QZ_ERR_INVALID_PARAMETER;
+        if (b->u32Size) p.queue.emplace_back(p.staging.begin(), p.staging.begin() + b->u32Size);
+        if (b->bEos) p.eos = true;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    if (!value) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, qzsim::fmt(", %u", attr), [attr, value](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        switch (attr) {
+            case E_QZ_INJPLAY_ATTR_STEP_READY: *static_cast<QZ_U8*>(value) = p.started && !p.paused; return QZ_OK;
+            case E_QZ_INJPLAY_ATTR_PICTURES: *static_cast<QZ_U32*>(value) = p.pictures; return QZ_OK;
+            case E_QZ_INJPLAY_ATTR_BYTES: *static_cast<QZ_U32*>(value) = p.bytes; return QZ_OK;
+            default: return QZ_ERR_NOT_SUPPORT;
+        }
+    });
+}
+
+}  // extern "C"
