@@ -1,4 +1,5 @@
 // Board peripherals and system services: the console commands of the board modules.
+#include "board/qz_demo_cipher.h"
 #include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
@@ -139,6 +140,21 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_FLASH_Erase", QZ_DEMO_SCRIPT_FLASH_Erase, nullptr, FT, HT, PF);
     cmd("QZ_DEMO_SCRIPT_FLASH_Upgrade", QZ_DEMO_SCRIPT_FLASH_Upgrade, nullptr, FT, HT, PF);
     cmd("QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel, nullptr, DLV);
+    // CIPHER
+    cmd("QZ_Encrypt_Test", QZ_DEMO_CIPHER_DoEncrypt, nullptr);
+    cmd("QZ_Decrypt_Test", QZ_DEMO_CIPHER_DoDecrypt, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Init", QZ_DEMO_SCRIPT_CIPHER_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DeInit", QZ_DEMO_SCRIPT_CIPHER_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Open", QZ_DEMO_SCRIPT_CIPHER_Open, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Close", QZ_DEMO_SCRIPT_CIPHER_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_GetHandle", QZ_DEMO_SCRIPT_CIPHER_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DupHandle", QZ_DEMO_SCRIPT_CIPHER_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetAttr", QZ_DEMO_SCRIPT_CIPHER_SetAttr, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Encrypt", QZ_DEMO_SCRIPT_CIPHER_Encrypt, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Decrypt", QZ_DEMO_SCRIPT_CIPHER_Decrypt, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DumpInfo", QZ_DEMO_SCRIPT_CIPHER_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols
