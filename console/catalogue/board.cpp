@@ -3,9 +3,12 @@
 #include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
+#include "board/qz_demo_os.h"
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
 #include "board/qz_demo_smc.h"
+#include "board/qz_demo_uart.h"
+#include "board/qz_demo_wdt.h"
 #include "catalogue.h"
 
 namespace demo_symbols {
@@ -155,6 +158,18 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_CIPHER_DumpInfo", QZ_DEMO_SCRIPT_CIPHER_DumpInfo, nullptr, BOOL);
     cmd("QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel, nullptr, DLV);
+    // WDT
+    cmd("QZ_WDT_InstallEnv", QZ_DEMO_WDT_InstallEnv, nullptr);
+    cmd("QZ_WDT_UninstallEnv", QZ_DEMO_WDT_UninstallEnv, nullptr);
+    cmd("QZ_WDT_Test", QZ_DEMO_WDT_Test, nullptr);
+    // UART
+    cmd("QZ_UART_Test", QZ_DEMO_UART_RWTest, nullptr);
+    cmd("QZ_UART_DEBUGSTART_Test", QZ_DEMO_UART_DEBUGSTART_Test, nullptr);
+    // OS
+    cmd("QZ_OS_ShowSysTime", QZ_DEMO_OS_GetSystemTime, nullptr);
+    cmd("QZ_OS_TaskTest", QZ_DEMO_OS_Task, nullptr);
+    cmd("QZ_OS_SemaphoreTest", QZ_DEMO_OS_Semaphore, nullptr);
+    cmd("QZ_OS_MutexTest", QZ_DEMO_OS_Mutex, nullptr);
 }
 
 } // namespace demo_symbols
