@@ -3,6 +3,7 @@
 #include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
+#include "board/qz_demo_irrt.h"
 #include "board/qz_demo_os.h"
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
@@ -170,6 +171,20 @@ void register_board() {
     cmd("QZ_OS_TaskTest", QZ_DEMO_OS_Task, nullptr);
     cmd("QZ_OS_SemaphoreTest", QZ_DEMO_OS_Semaphore, nullptr);
     cmd("QZ_OS_MutexTest", QZ_DEMO_OS_Mutex, nullptr);
+    // IRRT
+    cmd("QZ_DEMO_IRRT_Test", QZ_DEMO_IRRT_Test, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Init", QZ_DEMO_SCRIPT_IRRT_Init, nullptr, U8);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DeInit", QZ_DEMO_SCRIPT_IRRT_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Open", QZ_DEMO_SCRIPT_IRRT_Open, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Close", QZ_DEMO_SCRIPT_IRRT_Close, nullptr, HT);
+    cmd("QZ_DEMO_SCRIPT_IRRT_GetHandle", QZ_DEMO_SCRIPT_IRRT_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DupHandle", QZ_DEMO_SCRIPT_IRRT_DupHandle, nullptr, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IRRT_ReceiveRequire", QZ_DEMO_SCRIPT_IRRT_ReceiveRequire, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_ReceiveExit", QZ_DEMO_SCRIPT_IRRT_ReceiveExit, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_TransmitRequire", QZ_DEMO_SCRIPT_IRRT_TransmitRequire, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DumpInfo", QZ_DEMO_SCRIPT_IRRT_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IRRT_SetDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols
