@@ -8,6 +8,7 @@
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
 #include "board/qz_demo_smc.h"
+#include "board/qz_demo_sys.h"
 #include "board/qz_demo_uart.h"
 #include "board/qz_demo_wdt.h"
 #include "catalogue.h"
@@ -185,6 +186,17 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_IRRT_DumpInfo", QZ_DEMO_SCRIPT_IRRT_DumpInfo, nullptr, BOOL);
     cmd("QZ_DEMO_SCRIPT_IRRT_SetDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel, nullptr, DLV);
+    // SYS
+    cmd("QZ_DEMO_SCRIPT_SYS_Init", QZ_DEMO_SCRIPT_SYS_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_DeInit", QZ_DEMO_SCRIPT_SYS_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_MmapPa2Va", QZ_DEMO_SCRIPT_SYS_MmapPa2Va, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetMifSsc", QZ_DEMO_SCRIPT_SYS_SetMifSsc, nullptr, U8, U16, U16, BOOL);
+    cmd("QZ_DEMO_SCRIPT_SYS_MifProtect", QZ_DEMO_SCRIPT_SYS_MifProtect, nullptr, U8, U32, U32, BOOL, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetDebugLevel", QZ_DEMO_SCRIPT_SYS_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_SYS_DmaSearch", QZ_DEMO_SCRIPT_SYS_DmaSearch, nullptr, U64, U32, U32, U32,
+        QZ_ENUM(QZ_SYS_DMA_SrcDev_e));
+    cmd("QZ_DEMO_SCRIPT_SYS_GetDeviceId", QZ_DEMO_SCRIPT_SYS_GetDeviceId, nullptr);
 }
 
 } // namespace demo_symbols
