@@ -5,6 +5,7 @@
 #include "board/qz_demo_iic.h"
 #include "board/qz_demo_irrt.h"
 #include "board/qz_demo_os.h"
+#include "board/qz_demo_pcmcia.h"
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
 #include "board/qz_demo_smc.h"
@@ -197,6 +198,31 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_SYS_DmaSearch", QZ_DEMO_SCRIPT_SYS_DmaSearch, nullptr, U64, U32, U32, U32,
         QZ_ENUM(QZ_SYS_DMA_SrcDev_e));
     cmd("QZ_DEMO_SCRIPT_SYS_GetDeviceId", QZ_DEMO_SCRIPT_SYS_GetDeviceId, nullptr);
+    // PCMCIA
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Init", QZ_DEMO_SCRIPT_PCMCIA_Init, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_DeInit", QZ_DEMO_SCRIPT_PCMCIA_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Open", QZ_DEMO_SCRIPT_PCMCIA_Open, nullptr, U32, QZ_ENUM(QZ_PCMCIA_Module_e));
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Close", QZ_DEMO_SCRIPT_PCMCIA_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_GetHandle", QZ_DEMO_SCRIPT_PCMCIA_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_DupHandle", QZ_DEMO_SCRIPT_PCMCIA_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Detect", QZ_DEMO_SCRIPT_PCMCIA_Detect, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Interrupt", QZ_DEMO_SCRIPT_PCMCIA_Interrupt, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_CheckDataAvailable", QZ_DEMO_SCRIPT_PCMCIA_CheckDataAvailable, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_NegotiateBufferSize", QZ_DEMO_SCRIPT_PCMCIA_NegotiateBufferSize, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ParseAttribMem", QZ_DEMO_SCRIPT_PCMCIA_ParseAttribMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadAttribMem", QZ_DEMO_SCRIPT_PCMCIA_ReadAttribMem, nullptr, U32, HT, U16, U16);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadData", QZ_DEMO_SCRIPT_PCMCIA_ReadData, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadIOMem", QZ_DEMO_SCRIPT_PCMCIA_ReadIOMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ResetHW", QZ_DEMO_SCRIPT_PCMCIA_ResetHW, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ResetInterface", QZ_DEMO_SCRIPT_PCMCIA_ResetInterface, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SwitchToIOMode", QZ_DEMO_SCRIPT_PCMCIA_SwitchToIOMode, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteAttribMem", QZ_DEMO_SCRIPT_PCMCIA_WriteAttribMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteBufferSize", QZ_DEMO_SCRIPT_PCMCIA_WriteBufferSize, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteData", QZ_DEMO_SCRIPT_PCMCIA_WriteData, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteIOMem", QZ_DEMO_SCRIPT_PCMCIA_WriteIOMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPTS_PCMCIA_ExChange", QZ_DEMO_SCRIPTS_PCMCIA_ExChange, nullptr, U32, HT);
 }
 
 } // namespace demo_symbols
