@@ -1,4 +1,5 @@
 // Board peripherals and system services: the console commands of the board modules.
+#include "board/qz_demo_bringup.h"
 #include "board/qz_demo_cipher.h"
 #include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
@@ -223,6 +224,12 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel, nullptr, DLV);
     cmd("QZ_DEMO_SCRIPTS_PCMCIA_ExChange", QZ_DEMO_SCRIPTS_PCMCIA_ExChange, nullptr, U32, HT);
+    // Kit_bringup
+    const auto LEVEL = QZ_ENUM(bringup_walker::Level);
+    cmd("Kit_bringup_blackspot_roam", bringup_walker::walk, "\twalk all blacksport that have been found.\n", LEVEL);
+    cmd("Kit_bringup_blackspot_select", bringup_walker::select_one,
+        "\tselect a blacksport to analyze.\n\tinput zero list all blackspot.\n\tand input non zero select a blackspot.\n",
+        demo_type<unsigned int>("index", 0u, 0xFFFFFFFFu, 1u, false), LEVEL);
 }
 
 } // namespace demo_symbols
