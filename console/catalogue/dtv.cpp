@@ -2,6 +2,10 @@
 // module tests.
 #include "catalogue.h"
 #include "dtv/qz_demo_dmx.h"
+#include "dtv/qz_demo_dsc.h"
+#include "dtv/qz_demo_pktmon.h"
+#include "dtv/qz_demo_pvr.h"
+#include "dtv/qz_demo_si.h"
 #include "dtv/qz_demo_tuner.h"
 
 namespace demo_symbols {
@@ -78,9 +82,116 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_DMX_TestRecivePES", QZ_DEMO_SCRIPT_DMX_TestRecivePES, nullptr);
         cmd("QZ_DEMO_SCRIPT_DMX_TestFiltersCommonPid", QZ_DEMO_SCRIPT_DMX_TestFiltersCommonPid, nullptr);
     }
+    // PKTMON
+    cmd("QZ_PKTMON_Video", QZ_DEMO_PKTMON_Video, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Audio", QZ_DEMO_PKTMON_Audio, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Packet", QZ_DEMO_PKTMON_Packet, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PKTMON_Dbg", QZ_DEMO_PKTMON_SetDebug, nullptr, U32);
     // TUNER
-    cmd("QZ_ModuleTest_TUNER_InstallEnv", QZ_ModuleTest_TUNER_InstallEnv, nullptr, STR, STR, STR, STR);
-    cmd("QZ_ModuleTest_TUNER_UninstallEnv", QZ_ModuleTest_TUNER_UninstallEnv, nullptr);
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_TUNER_Help", QZ_DEMO_TUNER_Cmd_Help, nullptr);
+        cmd("QZ_ModuleTest_TUNER_InstallEnv", QZ_ModuleTest_TUNER_InstallEnv, nullptr, STR, STR, STR, STR);
+        cmd("QZ_ModuleTest_TUNER_UninstallEnv", QZ_ModuleTest_TUNER_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Init", QZ_DEMO_SCRIPT_TUNER_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_DeInit", QZ_DEMO_SCRIPT_TUNER_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Open", QZ_DEMO_SCRIPT_TUNER_Open, nullptr, U32, STR, U8);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Close", QZ_DEMO_SCRIPT_TUNER_Close, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Dtv_CheckLockStatus", QZ_DEMO_SCRIPT_TUNER_Dtv_CheckLockStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Atv_CheckLockStatus", QZ_DEMO_SCRIPT_TUNER_Atv_CheckLockStatus, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_TUNER_DupHandle", QZ_DEMO_SCRIPT_TUNER_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_TUNER_GetHandle", QZ_DEMO_SCRIPT_TUNER_GetHandle, nullptr, U32, QZ_ENUM(QZ_TUNER_Mode_e));
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetPower", QZ_DEMO_SCRIPT_TUNER_SetPower, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Tune", QZ_DEMO_SCRIPT_TUNER_Tune, nullptr, U32, HT, STR, U32, U32, U32, U32, U32, U32,
+            U32, U32, U32, U32, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetLoopThrough", QZ_DEMO_SCRIPT_TUNER_SetLoopThrough, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetPlpGroupId", QZ_DEMO_SCRIPT_TUNER_SetPlpGroupId, nullptr, U32, HT, U8, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDemodType", QZ_DEMO_SCRIPT_TUNER_SetDemodType, nullptr, U32, HT, U8, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetTsSerial", QZ_DEMO_SCRIPT_TUNER_SetTsSerial, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_Reset", QZ_DEMO_SCRIPT_TUNER_Reset, nullptr, U32, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel, nullptr, DLV);
+    }
+    // DSC
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_DSC_Connect", QZ_DEMO_DSC_ConnectAv, nullptr, U32, U16, U16, U32);
+        cmd("QZ_DSC_Disconnect", QZ_DEMO_DSC_DisconnectAv, nullptr);
+        cmd("QZ_DSC_SetCW", QZ_DEMO_DSC_SetCw, nullptr, STR, STR, U32);
+        cmd("QZ_DSC_SetIV", QZ_DEMO_DSC_SetIv, nullptr, STR, STR, U32);
+        cmd("QZ_DSC_Dbg", QZ_DEMO_DSC_SetDebug, nullptr, U32);
+        cmd("QZ_DSC_Dump", QZ_DEMO_DSC_DumpInfo, nullptr, BOOL);
+        cmd("QZ_DSC_Help", QZ_DEMO_DSC_Help, nullptr);
+        cmd("QZ_ModuleTest_DSC_InstallEnv", QZ_ModuleTest_DSC_InstallEnv, nullptr, STR, STR, STR, STR, U32, U32, U32,
+            U32, U32, U32, U32, U32, U32);
+        cmd("QZ_ModuleTest_DSC_UninstallEnv", QZ_ModuleTest_DSC_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_Init", QZ_DEMO_SCRIPT_DSC_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_DeInit", QZ_DEMO_SCRIPT_DSC_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_DSC_Open", QZ_DEMO_SCRIPT_DSC_Open, nullptr, U32, U8, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_DupHandle", QZ_DEMO_SCRIPT_DSC_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_DSC_Close", QZ_DEMO_SCRIPT_DSC_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_Connect", QZ_DEMO_SCRIPT_DSC_Connect, nullptr, HT, U32, U16);
+        cmd("QZ_DEMO_SCRIPT_DSC_Disconnect", QZ_DEMO_SCRIPT_DSC_Disconnect, nullptr, HT, U32, U16);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetIv", QZ_DEMO_SCRIPT_DSC_SetIv, nullptr, HT, U32, STR, STR, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_DumpInfo", QZ_DEMO_SCRIPT_DSC_DumpInfo, nullptr, U8);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetDebugLevel", QZ_DEMO_SCRIPT_DSC_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetCw", QZ_DEMO_SCRIPT_DSC_SetCw, nullptr, HT, U32, STR, STR, U32);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_DSC_SetDemoDebugLevel, nullptr, DLV);
+        cmd("QZ_DEMO_SCRIPT_DSC_SetAttr", QZ_DEMO_SCRIPT_DSC_SetAttr, nullptr, HT, U32, QZ_ENUM(QZ_DSC_ParamType_e), U32,
+            U32, STR);
+    }
+    // PVR
+    cmd("QZ_PVR_InstallEnv", QZ_DEMO_PVR_InstallEnv, nullptr, BOOL, U32, U8, U8, U8);
+    cmd("QZ_PVR_RecordStartDTV", QZ_DEMO_PVR_RecordStartDTV, nullptr, U32, U32, U32, U32, U32);
+    cmd("QZ_PVR_RecordStopDTV", QZ_DEMO_PVR_RecordStopDTV, nullptr);
+    cmd("QZ_PVR_RecordInit", QZ_DEMO_PVR_RecordInit, nullptr);
+    cmd("QZ_PVR_RecordStart", QZ_DEMO_PVR_RecordStart, nullptr, STR);
+    cmd("QZ_PVR_RecordStop", QZ_DEMO_PVR_RecordStop, nullptr);
+    cmd("QZ_PVR_PlayInit", QZ_DEMO_PVR_PlaybackInit, nullptr);
+    cmd("QZ_PVR_PlayStart", QZ_DEMO_PVR_PlaybackStart, nullptr, STR, U32, U32, U32, U32);
+    cmd("QZ_PVR_PlayStop", QZ_DEMO_PVR_PlaybackStop, nullptr);
+    cmd("QZ_PVR_PlayPause", QZ_DEMO_PVR_PlaybackPause, nullptr);
+    cmd("QZ_PVR_PlayResume", QZ_DEMO_PVR_PlaybackResume, nullptr);
+    cmd("QZ_PVR_PlaySetSpeed", QZ_DEMO_PVR_PlaybackSetSpeed, nullptr, U32);
+    cmd("QZ_PVR_UnInstallEnv", QZ_DEMO_PVR_UninstallEnv, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_CIPHERInit", QZ_DEMO_SCRIPT_PVR_CIPHERInit, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PVR_CIPHERDeInit", QZ_DEMO_SCRIPT_PVR_CIPHERDeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecInit", QZ_DEMO_SCRIPT_PVR_RecInit, nullptr, U16, U16, U16, U16);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecStart", QZ_DEMO_SCRIPT_PVR_RecStart, nullptr, STR);
+    cmd("QZ_DEMO_SCRIPT_PVR_RecStop", QZ_DEMO_SCRIPT_PVR_RecStop, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackInit", QZ_DEMO_SCRIPT_PVR_PlaybackInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackStart", QZ_DEMO_SCRIPT_PVR_PlaybackStart, nullptr, STR, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackPause", QZ_DEMO_SCRIPT_PVR_PlaybackPause, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackResume", QZ_DEMO_SCRIPT_PVR_PlaybackResume, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackSetSpeed", QZ_DEMO_SCRIPT_PVR_PlaybackSetSpeed, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PVR_PlaybackStop", QZ_DEMO_SCRIPT_PVR_PlaybackStop, nullptr);
+    // SI
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        cmd("QZ_SI_InstallEnv", QZ_DEMO_SI_MODULETEST_InstallEnv, nullptr);
+        cmd("QZ_SI_ParseFile", QZ_DEMO_SI_MODULETEST_ParseFile, nullptr, STR, U32);
+        cmd("QZ_SI_UninstallEnv", QZ_DEMO_SI_MODULETEST_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_Init", QZ_DEMO_SCRIPT_SI_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_DeInit", QZ_DEMO_SCRIPT_SI_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SI_Open", QZ_DEMO_SCRIPT_SI_Open, nullptr, QZ_ENUM(QZ_DMX_SrcInput_e), HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_Close", QZ_DEMO_SCRIPT_SI_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_CheckTsSync", QZ_DEMO_SCRIPT_SI_CheckTsSync, nullptr, U8, U32, U32, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_SI_ResyncTs", QZ_DEMO_SCRIPT_SI_ResyncTs, nullptr, HT, U32, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_SI_ResetParser", QZ_DEMO_SCRIPT_SI_ResetParser, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_Parse", QZ_DEMO_SCRIPT_SI_Parse, nullptr, HT, U32, U8, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_GetStreamInfo", QZ_DEMO_SCRIPT_SI_GetStreamInfo, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_SI_VideoStreamType2CodecType", QZ_DEMO_SCRIPT_SI_VideoStreamType2CodecType, nullptr, U8,
+            BOOL, QZ_ENUM(QZ_VIDEO_CodecType_e));
+        cmd("QZ_DEMO_SCRIPT_SI_AudioStreamType2CodecType", QZ_DEMO_SCRIPT_SI_AudioStreamType2CodecType, nullptr, U8,
+            BOOL, QZ_ENUM(QZ_AUDIO_CodecType_e));
+        cmd("QZ_DEMO_SCRIPT_SI_SetDebugLevel", QZ_DEMO_SCRIPT_SI_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_SI_DupHandle", QZ_DEMO_SCRIPT_SI_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel, nullptr, DLV);
+    }
 }
 
 } // namespace demo_symbols

@@ -4,27 +4,17 @@
 
 #include "audio/qz_demo_audio.h"
 #include "audio/qz_demo_audio_script.h"
+#include "board/qz_demo_handle_family.h"
 
 namespace audio_console {
 
 #define AUDIO_CONSOLE_TAG "qz_demo_audio"
 
-// One family's three tables and counters.
-struct Tables {
-    QZ_HANDLE* open;
-    QZ_HANDLE* get;
-    QZ_HANDLE* dup;
-    QZ_U32* open_cnt;
-    QZ_U32* get_cnt;
-    QZ_U32* dup_cnt;
-    QZ_U32 slots;
-};
+using Tables = qz_demo_family::Tables;
 extern const Tables kAudio;
 extern const Tables kAout;
-
-// The table of a handle type (null for a type beyond 2) and its counter.
-QZ_HANDLE* table_of(const Tables& t, QZ_U32 type);
-QZ_U32* counter_of(const Tables& t, QZ_U32 type);
+// Close by the counting rule: every type is counted, a counter at 0 refuses the close.
+inline constexpr qz_demo_family::CloseRule kCloseRule{true, qz_demo_family::InvalidClose::Warning};
 
 // Picks the handle of (type, slot) into *h and dumps it. A type beyond 2 prints the fail
 // verdict and gives the invalid handle (the command goes on); a slot beyond the table

@@ -74,24 +74,25 @@ QZ_U32 QZ_DEMO_AUDIO_DeInit(void) {
     return 1;
 }
 
-static bool _QZ_DEMO_AUDIO_StartDMX(QZ_U16 u16Pid) {
+// The audio filter (type 6 main, 7 audio description) on the live path of decoder 0.
+bool _QZ_DEMO_AUDIO_StartDMX(QZ_U32 u32FilterType, QZ_U16 u16Pid, QZ_HANDLE* phFilter) {
     static const char* const kName = "_QZ_DEMO_AUDIO_StartDMX";
     QZ_DMX_OpenParams_t attr{};
     attr.u16Size = sizeof(attr);
     attr.u32Path = QZ_VIDEO_LIVE_PATH_0;
-    attr.eFilterType = E_QZ_DMX_FILTER_TYPE_AUDIO;
-    QZ_RESULT r = QZ_DMX_Open(&attr, &_hAudDmxFilter);
+    attr.eFilterType = u32FilterType;
+    QZ_RESULT r = QZ_DMX_Open(&attr, phFilter);
     if (r != QZ_OK) {
-        _hAudDmxFilter = QZ_INVALID_HANDLE;
+        *phFilter = QZ_INVALID_HANDLE;
         std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_Open(audio path)!\033[m\n", r, kName, __LINE__);
         return false;
     }
     QZ_U16 pid = u16Pid & 0x1FFF;
-    if ((r = QZ_DMX_SetPid(_hAudDmxFilter, pid)) != QZ_OK) {
+    if ((r = QZ_DMX_SetPid(*phFilter, pid)) != QZ_OK) {
         std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_SetPid(pid = 0x%x)!\033[m\n", r, kName, __LINE__, pid);
         return false;
     }
-    if ((r = QZ_DMX_Start(_hAudDmxFilter)) != QZ_OK) {
+    if ((r = QZ_DMX_Start(*phFilter)) != QZ_OK) {
         std::printf("\033[31m [ERROR]0x%x: [%s][%d] failed to QZ_DMX_Start()!\033[m\n", r, kName, __LINE__);
         return false;
     }
@@ -171,7 +172,7 @@ QZ_U32 QZ_DEMO_AUDIO_Start(QZ_U8 u8Path, QZ_U16 u16Pid, QZ_U8 u8Codec) {
         FAIL(__FUNCTION__);
         return 0;
     }
-    if (_eAudEnv == E_QZ_DEMO_AUDIO_ENV_DTV && !_QZ_DEMO_AUDIO_StartDMX(u16Pid)) {
+    if (_eAudEnv == E_QZ_DEMO_AUDIO_ENV_DTV && !_QZ_DEMO_AUDIO_StartDMX(E_QZ_DMX_FILTER_TYPE_AUDIO, u16Pid, &_hAudDmxFilter)) {
         std::printf("[ERROR] %s(%d) failed to _QZ_DEMO_AUDIO_StartDMX(...)!\n", __FUNCTION__, __LINE__);
         FAIL(__FUNCTION__);
         return 0;

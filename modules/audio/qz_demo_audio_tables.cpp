@@ -23,27 +23,10 @@ QZ_AOUT_Caps_t _stAoutCaps;
 
 namespace audio_console {
 
-const Tables kAudio = {_hAudioOpen, _hAudioGet, _hAudioDup, _hAudioOpenCnt, _hAudioGetCnt, _hAudioDupCnt,
-                       QZ_DEMO_AUDIO_CONSOLE_SLOTS};
-const Tables kAout = {_hAoutOpen, _hAoutGet, _hAoutDup, _hAoutOpenCnt, _hAoutGetCnt, _hAoutDupCnt,
-                      QZ_DEMO_AOUT_CONSOLE_SLOTS};
-
-QZ_HANDLE* table_of(const Tables& t, QZ_U32 type) {
-    switch (type) {
-    case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return t.open;
-    case E_QZ_DEMO_SCRIPT_HANDLE_GET: return t.get;
-    case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return t.dup;
-    default: return nullptr;
-    }
-}
-QZ_U32* counter_of(const Tables& t, QZ_U32 type) {
-    switch (type) {
-    case E_QZ_DEMO_SCRIPT_HANDLE_OPEN: return t.open_cnt;
-    case E_QZ_DEMO_SCRIPT_HANDLE_GET: return t.get_cnt;
-    case E_QZ_DEMO_SCRIPT_HANDLE_DUP: return t.dup_cnt;
-    default: return nullptr;
-    }
-}
+const Tables kAudio = {AUDIO_CONSOLE_TAG, &_u8AudDemoDbgLevel, QZ_DEMO_AUDIO_CONSOLE_SLOTS,
+                       _hAudioOpen, _hAudioGet, _hAudioDup, _hAudioOpenCnt, _hAudioGetCnt, _hAudioDupCnt};
+const Tables kAout = {AUDIO_CONSOLE_TAG, &_u8AudDemoDbgLevel, QZ_DEMO_AOUT_CONSOLE_SLOTS,
+                      _hAoutOpen, _hAoutGet, _hAoutDup, _hAoutOpenCnt, _hAoutGetCnt, _hAoutDupCnt};
 
 void fail_verdict(const char* fn, int line) { blk::verdict(false, AUDIO_CONSOLE_TAG, line, fn); }
 
@@ -58,20 +41,11 @@ bool slot_ok(const Tables& t, const char* fn, int line, QZ_U32 slot) {
 bool pick(const Tables& t, const char* fn, int line, QZ_U32 type, QZ_U32 slot, QZ_HANDLE* h) {
     *h = QZ_INVALID_HANDLE;
     if (!slot_ok(t, fn, line, slot)) return false;
-    if (QZ_HANDLE* table = table_of(t, type)) *h = table[slot];
-    else fail_verdict(fn, line);
-    blk::dump_handle(_u8AudDemoDbgLevel, slot, type, *h);
+    *h = t.chosen(slot, type, fn, line);
     return true;
 }
 
-QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) {
-    if (r == QZ_OK || r == QZ_ERR_NOT_SUPPORT) {
-        blk::pass(_u8AudDemoDbgLevel, fn, line);
-        return 1;
-    }
-    blk::err_call(_u8AudDemoDbgLevel, fn, line, call, r);
-    return 0;
-}
+QZ_U32 judge(const char* fn, int line, const char* call, QZ_RESULT r) { return kAudio.judge(fn, line, call, r); }
 
 }  // namespace audio_console
 

@@ -2,7 +2,7 @@
 // main/sub bookkeeping that lets two flows hold a tuner each.
 #include "qz_demo_tuner.h"
 
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -180,9 +180,10 @@ QZ_S32 _DEMO_TUNER_CheckLockStatus() {
         QZ_TUNER_Close(got);
         return 0;
     }
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    long long deadline = tv.tv_sec * 1000LL + tv.tv_usec / 1000 + _u32TunerLockTimeoutMs;
+    // A monotonic clock: a wall-clock step must neither end nor stretch the wait.
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    long long deadline = ts.tv_sec * 1000LL + ts.tv_nsec / 1000000 + _u32TunerLockTimeoutMs;
     QZ_S32 result = 0;
     int retry = 0;
     for (;;) {
@@ -210,8 +211,8 @@ QZ_S32 _DEMO_TUNER_CheckLockStatus() {
         }
         std::printf("retry to lock %d\n", ++retry);
         usleep(100 * 1000);
-        gettimeofday(&tv, nullptr);
-        if (tv.tv_sec * 1000LL + tv.tv_usec / 1000 >= deadline) {
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        if (ts.tv_sec * 1000LL + ts.tv_nsec / 1000000 >= deadline) {
             std::printf("can not lock!!!\n");
             TUNER_FAIL(269, "_DEMO_TUNER_CheckLockStatus");
             break;
@@ -627,13 +628,3 @@ QZ_S32 QZ_ModuleTest_TUNER_InstallEnv(char* s0, char* s1, char* s2, char* s3) {
 }
 
 QZ_S32 QZ_ModuleTest_TUNER_UninstallEnv() { return QZ_DEMO_TUNER_Exit(_hTunerHandle); }
-
-// Console start-up: the module's handles start invalid (the console tables of the tuner
-// commands join them when those commands land).
-void QZ_DEMO_SCRIPT_TUNER_VariableInit() {
-    _hTunerHandle = QZ_INVALID_HANDLE;
-    _hTunerMain = QZ_INVALID_HANDLE;
-    _hTunerSub = QZ_INVALID_HANDLE;
-    _hTunerGpio = QZ_INVALID_HANDLE;
-    for (auto& h : _hTunerIic) h = QZ_INVALID_HANDLE;
-}

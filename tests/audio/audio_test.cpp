@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -92,6 +93,96 @@ protected:
     void TearDown() override { QZ_AUDIO_DeInit(); }
     qztest::TempDevice dev_;
 };
+
+std::atomic<int> g_es_empty{0}, g_pcm_empty{0};
+void on_empty(QZ_HANDLE, QZ_U32 event, QZ_U32*) {
+    if (event == QZ_AUDIO_EVENT_ES_EMPTY) ++g_es_empty;
+    if (event == QZ_AUDIO_EVENT_PCM_EMPTY) ++g_pcm_empty;
+}
+
+TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
+    QZ_AUDIO_OpenParams_t open{};
+    open.u16Size = sizeof(open);
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_AUDIO_Open(&open, &h), QZ_OK);
+    QZ_AUDIO_CallbackParams_t cb = {QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY, on_empty, 0};
+    ASSERT_EQ(QZ_AUDIO_RegisterCallback(h, &cb), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
+    g_es_empty = g_pcm_empty = 0;
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
+    for (size_t i = 0; i < 3; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
+    for (int i = 0; i < 200 && g_pcm_empty == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(g_es_empty.load(), 1);
+    EXPECT_EQ(g_pcm_empty.load(), 1);
+    ASSERT_EQ(QZ_AUDIO_UnRegisterCallback(h, QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
+}
+
+TEST_F(Audio, AttributesWriteExactlyTheirSizeAndFollowTheStream) {
+    QZ_AUDIO_OpenParams_t open{};
+    open.u16Size = sizeof(open);
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_AUDIO_Open(&open, &h), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
+    for (size_t i = 0; i < 4; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
+    // Each read writes its own size and not a byte more: 8 for the PTS, 1 for the pending
+    // data, 4 for the others.
+    struct Case {
+        QZ_U32 attr;
+        size_t size;
+    };
+    for (Case c : {Case{3, 8}, Case{10, 1}, Case{4, 4}, Case{12, 4}, Case{37, 4}, Case{38, 4}, Case{43, 4}, Case{7, 4}}) {
+        uint8_t buf[16];
+        std::memset(buf, 0xEE, sizeof buf);
+        ASSERT_EQ(QZ_AUDIO_GetAttr(h, c.attr, buf), QZ_OK) << c.attr;
+        for (size_t i = c.size; i < sizeof buf; ++i) ASSERT_EQ(buf[i], 0xEE) << "attribute " << c.attr << " byte " << i;
+    }
+    QZ_U32 v = 0;
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_COMM_FRAME_COUNT, &v), QZ_OK);
+    EXPECT_GT(v, 0u);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_SAMPLE_RATE, &v), QZ_OK);
+    EXPECT_EQ(v, 48000u);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_BIT_RATE, &v), QZ_OK);
+    EXPECT_EQ(v, 64000u);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_STATUS, &v), QZ_OK);
+    EXPECT_EQ(v, 1u);
+    QZ_U8 pending = 0;
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_PENDING_DATA, &pending), QZ_OK);
+    EXPECT_EQ(pending, 1);
+
+    // The SIF standard round-trips; the detection reads 15 until it has found one.
+    QZ_U32 sif = 5, back = 0, detected = 0;
+    ASSERT_EQ(QZ_AUDIO_SetAttr(h, E_QZ_AUDIO_ATTR_SIF_STANDARD, &sif), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_SIF_STANDARD, &back), QZ_OK);
+    EXPECT_EQ(back, 5u);
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_DETECTED_STANDARD, &detected), QZ_OK);
+    EXPECT_EQ(detected, QZ_AUDIO_STANDARD_NONE);
+    QZ_U8 go = 1;
+    ASSERT_EQ(QZ_AUDIO_SetAttr(h, E_QZ_AUDIO_ATTR_START_DETECTION, &go), QZ_OK);
+    for (int i = 0; i < 100 && detected == QZ_AUDIO_STANDARD_NONE; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_DETECTED_STANDARD, &detected), QZ_OK);
+    }
+    EXPECT_EQ(detected, 5u);
+
+    // Corrupt data is counted as a decode error, not taken as sound.
+    std::vector<uint8_t> bad = d.pes[5];
+    for (size_t i = 20; i < bad.size(); ++i) bad[i] = static_cast<uint8_t>(i * 7);
+    // (The first delivery may still complete the frame the parser held back.)
+    qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, bad.data(), bad.size());
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_FRAME_COUNT, &v), QZ_OK);
+    QZ_U32 before = v;
+    qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, bad.data(), bad.size());
+    ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_FRAME_COUNT, &v), QZ_OK);
+    EXPECT_EQ(v, before);
+    ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
+}
 
 TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
     QZ_AUDIO_OpenParams_t open{};

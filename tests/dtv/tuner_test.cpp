@@ -38,7 +38,7 @@ TEST(TunerModel, LocksAfterTheBoardsDelayAndReportsTheChannel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(140));
-    EXPECT_EQ("streams/dvbc_786000.ts", qzsim::broadcast::playing());
+    EXPECT_EQ("streams/dvbc_786000_csa.ts", qzsim::broadcast::playing());
     QZ_U32 mode = 0, quality = 0;
     QZ_U16 snr = 0;
     EXPECT_EQ(QZ_OK, QZ_TUNER_GetFrontendType(h, &mode));

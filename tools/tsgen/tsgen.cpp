@@ -11,6 +11,8 @@
 // With --faulty the stream breaks what the tests judge: one PES number is skipped on 0x1DF0,
 // and section 2 of table_id_extension 3 on 1502 is left out of every cycle.
 // Usage: tsgen OUTPUT.ts [SECONDS] [--faulty]
+// With --scramble it writes a scrambled copy of a clear stream instead (scramble.cpp), with
+// --twin a copy in 192- or 204-byte packets (twin.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "scramble.h"
 #include "ts.h"
 
 namespace {
@@ -72,6 +75,8 @@ std::vector<uint8_t> pes(uint32_t number, size_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--scramble") == 0) return scramble_main(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--twin") == 0) return twin_main(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS] [--faulty]\n");
         return 2;

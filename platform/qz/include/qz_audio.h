@@ -29,6 +29,10 @@ typedef enum {
     E_QZ_AUDIO_CODEC_AAC = 4,
     E_QZ_AUDIO_CODEC_MP3 = 5,
     E_QZ_AUDIO_CODEC_LPCM = 9,
+    /* Audio description: MPEG, AC-3 and AAC (from AD stream types 1, 2 and 4). */
+    E_QZ_AUDIO_CODEC_AD_MPEG = 49,
+    E_QZ_AUDIO_CODEC_AD_AC3 = 50,
+    E_QZ_AUDIO_CODEC_AD_AAC = 51,
 } QZ_AUDIO_CodecType_e;
 
 /* Events of the audio callback. */
@@ -65,13 +69,34 @@ typedef struct {
     QZ_U32 u32UserData;
 } QZ_AUDIO_CallbackParams_t;
 
+/* Attributes. Read from the stream: 1 ES level, 2 PCM level, 3 PTS (u64), 4 and 12 frame
+ * count, 5 bit rate, 13 status, 37 sample rate, 38 channels, 40 non-PCM, 43 codec; 10 the
+ * pending data as one byte (0 once the input has run dry); 15 the SIF standard as set; 16
+ * (one byte, 1) starts the standard detection, and 17 reads 15 until a standard is found.
+ * Every other number reads back what was set as 32 bits (0 at first). Each read writes
+ * exactly its size. */
 typedef enum {
-    E_QZ_AUDIO_ATTR_FRAME_COUNT = 1,   /* u32 */
-    E_QZ_AUDIO_ATTR_CURRENT_PTS = 3,   /* u64 */
-    E_QZ_AUDIO_ATTR_SAMPLE_RATE = 12,  /* u32 */
-    E_QZ_AUDIO_ATTR_CHANNELS = 13,     /* u32 */
-    E_QZ_AUDIO_ATTR_CODEC_TYPE = 21,   /* u32 */
-} QZ_AUDIO_Attr_e;
+    E_QZ_AUDIO_ATTR_ES_LEVEL = 1,
+    E_QZ_AUDIO_ATTR_PCM_LEVEL = 2,
+    E_QZ_AUDIO_ATTR_CURRENT_PTS = 3,     /* u64 */
+    E_QZ_AUDIO_ATTR_FRAME_COUNT = 4,
+    E_QZ_AUDIO_ATTR_BIT_RATE = 5,
+    E_QZ_AUDIO_ATTR_PENDING_DATA = 10,   /* u8 */
+    E_QZ_AUDIO_ATTR_STREAM_TYPE = 11,
+    E_QZ_AUDIO_ATTR_COMM_FRAME_COUNT = 12,
+    E_QZ_AUDIO_ATTR_STATUS = 13,
+    E_QZ_AUDIO_ATTR_SIF_STANDARD = 15,
+    E_QZ_AUDIO_ATTR_START_DETECTION = 16, /* u8 */
+    E_QZ_AUDIO_ATTR_DETECTED_STANDARD = 17,
+    E_QZ_AUDIO_ATTR_SAMPLE_RATE = 37,
+    E_QZ_AUDIO_ATTR_CHANNELS = 38,
+    E_QZ_AUDIO_ATTR_NON_PCM = 40,
+    E_QZ_AUDIO_ATTR_CODEC_TYPE = 43,
+    E_QZ_AUDIO_ATTR_NUM = 64,
+} QZ_AUDIO_AttrType_e;
+
+/* The detected-standard value while no standard has been found. */
+#define QZ_AUDIO_STANDARD_NONE 15u
 
 QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit);
 QZ_RESULT QZ_AUDIO_DeInit(void);
@@ -85,6 +110,8 @@ QZ_RESULT QZ_AUDIO_Close(QZ_HANDLE hAud);
 QZ_RESULT QZ_AUDIO_ConnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput);
 QZ_RESULT QZ_AUDIO_DisconnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput);
 QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec);
+/* Mixes the audio-description decoder's sound into the main sound (hAud: the AD decoder). */
+QZ_RESULT QZ_AUDIO_EnableAd(QZ_HANDLE hAud, QZ_U8 bEnable);
 QZ_RESULT QZ_AUDIO_Stop(QZ_HANDLE hAud);
 QZ_RESULT QZ_AUDIO_Pause(QZ_HANDLE hAud);
 QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud);

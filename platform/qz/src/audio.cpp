@@ -1,10 +1,24 @@
 // Audio decoder model: decoders addressed by path and player type, fed by the audio filter
-// of the live demultiplexer path of their path. The decoder reads AC-3 and MPEG audio frame
-// headers for sample rate and channels, counts frames and keeps the PTS.
+// (main decoders) or the audio-description filter (the AD decoder) of the live
+// demultiplexer path of their path. Each PES payload is decoded with libavcodec and turned
+// by libswresample into 48 kHz 16-bit stereo in the decoder's PCM ring, which the capture
+// model reads. The frame-header readers give sample rate and channels before the first
+// decoded frame; the PTS is kept.
 #include "qz_audio.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include "audio_pcm.h"
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
@@ -15,6 +29,35 @@ namespace {
 using qzsim::Module;
 constexpr Module kMod = Module::AUDIO;
 constexpr uint32_t kSlots = QZ_AUDIO_MAX_PATHS * QZ_AUDIO_MAX_PLAYER_TYPES;
+// A decoder whose input has been quiet this long has no pending data.
+constexpr uint64_t kDryAfterMs = 500;
+// How long the standard detection takes.
+constexpr uint64_t kDetectMs = 300;
+
+// libavcodec state of one started decoder; touched only under Decoder::dec_mu.
+struct Codec {
+    AVCodecContext* ctx = nullptr;
+    AVCodecParserContext* parser = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* pkt = nullptr;
+    AVFrame* frame = nullptr;
+    int swr_rate = 0;
+    int swr_fmt = -1;
+    AVChannelLayout swr_layout{};
+
+    ~Codec() { reset(); }
+    void reset() {
+        if (parser) av_parser_close(parser);
+        parser = nullptr;
+        avcodec_free_context(&ctx);
+        swr_free(&swr);
+        av_packet_free(&pkt);
+        av_frame_free(&frame);
+        av_channel_layout_uninit(&swr_layout);
+        swr_rate = 0;
+        swr_fmt = -1;
+    }
+};
 
 struct Decoder {
     uint32_t slot = 0;
@@ -26,16 +69,31 @@ struct Decoder {
     bool started = false;
     bool paused = false;
     bool attached = false;
+    qzsim::av::Kind sink_kind = qzsim::av::Kind::Audio;
     uint32_t codec = 0;
     uint32_t frames = 0;
+    uint32_t decode_errors = 0;
     uint64_t pts = 0;
     uint32_t sample_rate = 0;
     uint32_t channels = 0;
+    uint32_t bit_rate = 0;
+    uint32_t es_level = 0;
+    uint32_t status = 0;  // 0 idle, 1 decoding, 2 the last data did not decode
+    uint64_t last_data_ms = 0;
     bool status_sent = false;
+    bool dry_sent = false;  // the buffer-empty events of the current dry spell went out
+    bool ad_enabled = false;
+    uint64_t detect_done_ms = 0;  // 0: no detection running
+    std::map<uint32_t, uint32_t> attrs;  // what was set, read back
+    std::shared_ptr<qzsim::pcm::Ring> ring = std::make_shared<qzsim::pcm::Ring>();
+
+    std::mutex dec_mu;
+    Codec av;
 };
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, kSlots) {}
+    qzsim::Worker dry_watch;  // reports the buffers running empty; started with such a callback
 };
 
 State& st() {
@@ -49,36 +107,210 @@ using qzmodel::hx;
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
 
+// The libavcodec decoder of a codec value; MPEG audio is told apart by its layer.
+AVCodecID codec_id(uint32_t codec, const uint8_t* p, size_t n) {
+    switch (codec) {
+    case E_QZ_AUDIO_CODEC_AC3:
+    case E_QZ_AUDIO_CODEC_AD_AC3: return AV_CODEC_ID_AC3;
+    case E_QZ_AUDIO_CODEC_EAC3: return AV_CODEC_ID_EAC3;
+    case E_QZ_AUDIO_CODEC_AAC:
+    case E_QZ_AUDIO_CODEC_AD_AAC:
+        // LATM (stream type 0x11) syncs on 0x2B7, ADTS on 0xFFF.
+        return n >= 2 && p[0] == 0x56 && (p[1] & 0xE0) == 0xE0 ? AV_CODEC_ID_AAC_LATM : AV_CODEC_ID_AAC;
+    case E_QZ_AUDIO_CODEC_LPCM: return AV_CODEC_ID_PCM_BLURAY;
+    case E_QZ_AUDIO_CODEC_MPEG:
+    case E_QZ_AUDIO_CODEC_MP3:
+    case E_QZ_AUDIO_CODEC_AD_MPEG:
+        for (size_t i = 0; i + 1 < n; ++i) {
+            if (p[i] == 0xFF && (p[i + 1] & 0xE0) == 0xE0) {
+                switch ((p[i + 1] >> 1) & 3) {
+                case 3: return AV_CODEC_ID_MP1;
+                case 2: return AV_CODEC_ID_MP2;
+                case 1: return AV_CODEC_ID_MP3;
+                default: break;
+                }
+            }
+        }
+        return AV_CODEC_ID_NONE;
+    default: return AV_CODEC_ID_NONE;
+    }
+}
+
+// The fixed-point decoder where libavcodec has one: it gives the same samples on every
+// platform (the float ones differ in the last bit between instruction sets).
+const AVCodec* find_decoder(AVCodecID id) {
+    const char* fixed = id == AV_CODEC_ID_AC3 ? "ac3_fixed" : id == AV_CODEC_ID_AAC ? "aac_fixed" : nullptr;
+    const AVCodec* dec = fixed ? avcodec_find_decoder_by_name(fixed) : nullptr;
+    return dec ? dec : avcodec_find_decoder(id);
+}
+
+bool open_codec(Codec& c, AVCodecID id) {
+    const AVCodec* dec = find_decoder(id);
+    if (!dec) return false;
+    c.ctx = avcodec_alloc_context3(dec);
+    c.pkt = av_packet_alloc();
+    c.frame = av_frame_alloc();
+    if (!c.ctx || !c.pkt || !c.frame) return false;
+    c.ctx->thread_count = 1;
+    if (avcodec_open2(c.ctx, dec, nullptr) < 0) return false;
+    c.parser = av_parser_init(id);  // none for LPCM: one PES payload is one packet
+    return true;
+}
+
+// Converts one decoded frame into the ring; false when the frame cannot be converted.
+bool emit(Codec& c, qzsim::pcm::Ring& ring) {
+    AVFrame* f = c.frame;
+    if (f->nb_samples <= 0 || f->sample_rate <= 0) return false;
+    AVChannelLayout in_layout{};
+    if (f->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &f->ch_layout);
+    else av_channel_layout_default(&in_layout, c.ctx->ch_layout.nb_channels > 0 ? c.ctx->ch_layout.nb_channels : 2);
+    if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        int n = in_layout.nb_channels;
+        av_channel_layout_uninit(&in_layout);
+        av_channel_layout_default(&in_layout, n);
+    }
+    if (!c.swr || c.swr_rate != f->sample_rate || c.swr_fmt != f->format ||
+        av_channel_layout_compare(&c.swr_layout, &in_layout) != 0) {
+        swr_free(&c.swr);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&c.swr, &stereo, AV_SAMPLE_FMT_S16, qzsim::pcm::kRate, &in_layout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+            swr_init(c.swr) < 0) {
+            swr_free(&c.swr);
+            av_channel_layout_uninit(&in_layout);
+            return false;
+        }
+        c.swr_rate = f->sample_rate;
+        c.swr_fmt = f->format;
+        av_channel_layout_uninit(&c.swr_layout);
+        av_channel_layout_copy(&c.swr_layout, &in_layout);
+    }
+    av_channel_layout_uninit(&in_layout);
+    int max_out = swr_get_out_samples(c.swr, f->nb_samples);
+    if (max_out <= 0) return true;
+    std::vector<int16_t> out(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+    int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got < 0) return false;
+    ring.write(out.data(), static_cast<size_t>(got));
+    return true;
+}
+
+// Sends one packet and drains the frames. Counts decoded frames and errors.
+void decode_packet(Codec& c, qzsim::pcm::Ring& ring, const uint8_t* p, size_t n, uint32_t* frames, uint32_t* errors) {
+    c.pkt->data = const_cast<uint8_t*>(p);
+    c.pkt->size = static_cast<int>(n);
+    if (avcodec_send_packet(c.ctx, c.pkt) < 0) {
+        ++*errors;
+        return;
+    }
+    for (;;) {
+        int r = avcodec_receive_frame(c.ctx, c.frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+        if (r < 0) {
+            ++*errors;
+            break;
+        }
+        if (emit(c, ring)) ++*frames;
+        else ++*errors;
+        av_frame_unref(c.frame);
+    }
+}
+
+// Decodes one PES payload; the counts say what came of it.
+void decode_payload(Decoder& d, uint32_t codec, const uint8_t* p, size_t n, uint32_t* frames, uint32_t* errors) {
+    Codec& c = d.av;
+    if (!c.ctx) {
+        AVCodecID id = codec_id(codec, p, n);
+        if (id == AV_CODEC_ID_NONE) {
+            ++*errors;
+            return;
+        }
+        if (!open_codec(c, id)) {
+            c.reset();
+            ++*errors;
+            return;
+        }
+    }
+    if (!c.parser) {
+        decode_packet(c, *d.ring, p, n, frames, errors);
+        return;
+    }
+    while (n > 0) {
+        uint8_t* out = nullptr;
+        int out_len = 0;
+        int used = av_parser_parse2(c.parser, c.ctx, &out, &out_len, p, static_cast<int>(n), AV_NOPTS_VALUE,
+                                    AV_NOPTS_VALUE, 0);
+        if (used < 0) {
+            ++*errors;
+            return;
+        }
+        p += used;
+        n -= static_cast<size_t>(used);
+        if (out_len > 0) decode_packet(c, *d.ring, out, static_cast<size_t>(out_len), frames, errors);
+        if (used == 0 && out_len == 0) break;
+    }
+}
+
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
     if (!d) return;
     qzsim::es::Pes pes;
-    if (!qzsim::es::parse_pes(data, len, &pes)) return;
+    if (!qzsim::es::parse_pes(data, len, &pes)) {
+        std::lock_guard<std::mutex> g(st().mu);
+        ++d->decode_errors;
+        return;
+    }
+    uint32_t codec;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->started || d->paused) return;
+        codec = d->codec;
+    }
+    // The headers give rate and channels as the data arrives, before any frame decodes.
+    qzsim::es::AudioFrame hdr;
+    bool have_hdr = false;
+    const uint8_t* p = pes.payload;
+    size_t n = pes.payload_len;
+    for (size_t i = 0; i + 4 <= n && !have_hdr; ++i) {
+        bool ac3 = codec == E_QZ_AUDIO_CODEC_AC3 || codec == E_QZ_AUDIO_CODEC_EAC3 || codec == E_QZ_AUDIO_CODEC_AD_AC3;
+        bool mpa = codec == E_QZ_AUDIO_CODEC_MPEG || codec == E_QZ_AUDIO_CODEC_MP3 || codec == E_QZ_AUDIO_CODEC_AD_MPEG;
+        if (ac3) have_hdr = qzsim::es::ac3_parse_frame(p + i, n - i, &hdr);
+        else if (mpa) have_hdr = qzsim::es::mpa_parse_frame(p + i, n - i, &hdr);
+        else break;
+    }
+    uint32_t frames = 0, errors = 0;
+    uint32_t rate = 0, chans = 0, bitrate = 0;
+    {
+        std::lock_guard<std::mutex> dg(d->dec_mu);
+        decode_payload(*d, codec, p, n, &frames, &errors);
+        if (d->av.ctx) {
+            rate = static_cast<uint32_t>(d->av.ctx->sample_rate);
+            chans = static_cast<uint32_t>(d->av.ctx->ch_layout.nb_channels);
+            bitrate = static_cast<uint32_t>(d->av.ctx->bit_rate);
+        }
+    }
     QZ_AUDIO_EventCallback fn = nullptr;
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     {
         std::lock_guard<std::mutex> g(st().mu);
-        if (!d->started || d->paused) return;
-        const uint8_t* p = pes.payload;
-        size_t n = pes.payload_len;
-        uint32_t got = 0;
-        for (size_t i = 0; i + 4 <= n;) {
-            qzsim::es::AudioFrame f;
-            bool ok = (d->codec == E_QZ_AUDIO_CODEC_AC3 || d->codec == E_QZ_AUDIO_CODEC_EAC3)
-                          ? qzsim::es::ac3_parse_frame(p + i, n - i, &f)
-                          : qzsim::es::mpa_parse_frame(p + i, n - i, &f);
-            if (!ok || f.frame_bytes == 0) {
-                ++i;  // resynchronise on the next byte
-                continue;
-            }
-            d->sample_rate = f.sample_rate;
-            d->channels = f.channels;
-            ++got;
-            i += f.frame_bytes;
+        if (!d->started) return;
+        if (have_hdr) {
+            d->sample_rate = hdr.sample_rate;
+            d->channels = hdr.channels;
+            d->bit_rate = hdr.bitrate_kbps * 1000;
         }
-        d->frames += got;
-        if (got && pes.has_pts) d->pts = pes.pts;
-        if (got && !d->status_sent) {
+        if (rate) d->sample_rate = rate;
+        if (chans) d->channels = chans;
+        if (bitrate) d->bit_rate = bitrate;
+        d->es_level = static_cast<uint32_t>(n);
+        d->last_data_ms = qzsim::now_ms();
+        d->dry_sent = false;
+        d->frames += frames;
+        d->decode_errors += errors;
+        d->status = frames ? 1 : (errors ? 2 : d->status);
+        if (frames && pes.has_pts) d->pts = pes.pts;
+        if (frames && !d->status_sent) {
             d->status_sent = true;
             if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
                 fn = d->cb.fn;
@@ -94,15 +326,57 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     }
 }
 
+// A started decoder whose input has stopped coming has emptied its buffers: once per dry
+// spell, the ES and then the PCM buffer-empty events.
+void watch_dry(qzsim::Worker& w) {
+    while (w.wait_for(50)) {
+        struct Ev {
+            uint32_t slot;
+            QZ_AUDIO_EventCallback fn;
+            QZ_HANDLE h;
+            QZ_U32 event;
+        };
+        std::vector<Ev> evs;
+        uint64_t now = qzsim::now_ms();
+        for (uint32_t i = 0; i < kSlots; ++i) {
+            auto d = st().table.at(i);
+            if (!d) continue;
+            std::lock_guard<std::mutex> g(st().mu);
+            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms || now - d->last_data_ms < kDryAfterMs)
+                continue;
+            d->dry_sent = true;
+            if (!d->cb.fn) continue;
+            if (d->cb.flags & QZ_AUDIO_EVENT_ES_EMPTY) evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_ES_EMPTY});
+            if (d->cb.flags & QZ_AUDIO_EVENT_PCM_EMPTY)
+                evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_PCM_EMPTY});
+        }
+        for (const Ev& e : evs) {
+            auto fn = e.fn;
+            QZ_HANDLE h = e.h;
+            QZ_U32 ev = e.event;
+            qzsim::post_callback(kMod, e.slot, [fn, h, ev] {
+                QZ_U32 param = 0;
+                fn(h, ev, &param);
+            });
+        }
+    }
+}
+
 void detach(const std::shared_ptr<Decoder>& d) {
     bool attached;
+    qzsim::av::Kind kind;
     {
         std::lock_guard<std::mutex> g(st().mu);
         attached = d->attached;
+        kind = d->sink_kind;
         d->attached = false;
         d->started = false;
+        d->status = 0;
     }
-    if (attached) qzsim::av::detach_pes_sink(live_path(d->path), qzsim::av::Kind::Audio);
+    if (attached) qzsim::av::detach_pes_sink(live_path(d->path), kind);
+    d->ring->set_live(false);
+    std::lock_guard<std::mutex> dg(d->dec_mu);
+    d->av.reset();
 }
 
 void dump(bool) {
@@ -110,12 +384,107 @@ void dump(bool) {
         auto d = st().table.at(i);
         if (!d) continue;
         std::lock_guard<std::mutex> g(st().mu);
-        printf("[AUDIO] path %u player %u started %d codec %u frames %u rate %u ch %u refs %d\n", d->path, d->player,
-               d->started, d->codec, d->frames, d->sample_rate, d->channels, st().table.refs(i));
+        printf("[AUDIO] path %u player %u started %d codec %u frames %u errors %u rate %u ch %u refs %d\n", d->path,
+               d->player, d->started, d->codec, d->frames, d->decode_errors, d->sample_rate, d->channels,
+               st().table.refs(i));
+    }
+}
+
+// A 32-bit attribute value as the stream or the settings give it (under the lock).
+uint32_t attr_u32(Decoder& d, uint32_t attr) {
+    switch (attr) {
+    case E_QZ_AUDIO_ATTR_ES_LEVEL: return d.started ? d.es_level : 0;
+    case E_QZ_AUDIO_ATTR_PCM_LEVEL: {
+        uint64_t pos = d.ring->position();
+        return static_cast<uint32_t>((pos < 4800 ? pos : 4800) * 4);  // what the last 100 ms hold
+    }
+    case E_QZ_AUDIO_ATTR_FRAME_COUNT:
+    case E_QZ_AUDIO_ATTR_COMM_FRAME_COUNT: return d.frames;
+    case E_QZ_AUDIO_ATTR_BIT_RATE: return d.bit_rate;
+    case E_QZ_AUDIO_ATTR_STATUS: return d.status;
+    case E_QZ_AUDIO_ATTR_SAMPLE_RATE: return d.sample_rate;
+    case E_QZ_AUDIO_ATTR_CHANNELS: return d.channels;
+    case E_QZ_AUDIO_ATTR_NON_PCM: return 0;  // the model always decodes to PCM
+    case E_QZ_AUDIO_ATTR_CODEC_TYPE: return d.codec;
+    case E_QZ_AUDIO_ATTR_DETECTED_STANDARD: {
+        if (!d.detect_done_ms || qzsim::now_ms() < d.detect_done_ms) return QZ_AUDIO_STANDARD_NONE;
+        auto it = d.attrs.find(E_QZ_AUDIO_ATTR_SIF_STANDARD);
+        uint32_t sif = it == d.attrs.end() ? 0 : it->second;
+        return sif < QZ_AUDIO_STANDARD_NONE ? sif : 0;
+    }
+    default: {
+        auto it = d.attrs.find(attr);
+        return it == d.attrs.end() ? 0 : it->second;
+    }
     }
 }
 
 }  // namespace
+
+namespace qzsim::pcm {
+
+void Ring::write(const int16_t* stereo, size_t frames) {
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        size_t cap = buf_.size();
+        for (size_t i = 0; i < frames; ++i) {
+            uint32_t v;
+            std::memcpy(&v, stereo + 2 * i, 4);
+            buf_[(written_ + i) % cap] = v;
+        }
+        written_ += frames;
+    }
+    cv_.notify_all();
+}
+
+uint64_t Ring::position() const {
+    std::lock_guard<std::mutex> g(mu_);
+    return written_;
+}
+
+size_t Ring::read(uint64_t* cursor, int16_t* out, size_t frames, uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> g(mu_);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    cv_.wait_until(g, until, [&] { return !live_ || written_ >= *cursor + frames; });
+    size_t cap = buf_.size();
+    if (written_ > cap && *cursor < written_ - cap) *cursor = written_ - cap;
+    size_t avail = written_ > *cursor ? static_cast<size_t>(written_ - *cursor) : 0;
+    size_t n = avail < frames ? avail : frames;
+    for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, &buf_[(*cursor + i) % cap], 4);
+    *cursor += n;
+    return n;
+}
+
+void Ring::set_live(bool live) {
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        live_ = live;
+    }
+    cv_.notify_all();
+}
+
+bool Ring::live() const {
+    std::lock_guard<std::mutex> g(mu_);
+    return live_;
+}
+
+std::shared_ptr<Ring> ring_of(uint32_t path, uint32_t player) {
+    if (path >= QZ_AUDIO_MAX_PATHS || player >= QZ_AUDIO_MAX_PLAYER_TYPES || !st().lc.inited()) return nullptr;
+    auto d = st().table.at(slot_of(path, player));
+    if (!d) return nullptr;
+    std::lock_guard<std::mutex> g(st().mu);
+    return d->started ? d->ring : nullptr;
+}
+
+bool ad_mix_enabled() {
+    if (!st().lc.inited()) return false;
+    auto d = st().table.at(slot_of(0, E_QZ_AUDIO_PLAYER_AD));
+    if (!d) return false;
+    std::lock_guard<std::mutex> g(st().mu);
+    return d->started && d->ad_enabled;
+}
+
+}  // namespace qzsim::pcm
 
 extern "C" {
 
@@ -127,6 +496,7 @@ QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit) {
 
 QZ_RESULT QZ_AUDIO_DeInit(void) {
     return st().deinit(__func__, [] {
+        st().dry_watch.stop();
         for (uint32_t i = 0; i < kSlots; ++i) {
             if (auto d = st().table.at(i)) detach(d);
             qzsim::quiesce_callbacks(kMod, i);
@@ -188,6 +558,19 @@ QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
     QZ_RESULT r = QZ_OK;
     auto d = st().lookup(hAud, &r);
     if (d) {
+        bool was_attached;
+        qzsim::av::Kind old_kind;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            was_attached = d->attached;
+            old_kind = d->sink_kind;
+            d->attached = false;
+        }
+        if (was_attached) qzsim::av::detach_pes_sink(live_path(d->path), old_kind);
+        {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            d->av.reset();  // a new start decodes from a fresh decoder
+        }
         bool attach;
         {
             std::lock_guard<std::mutex> g(st().mu);
@@ -195,15 +578,21 @@ QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
             d->paused = false;
             d->codec = eCodec;
             d->frames = 0;
+            d->decode_errors = 0;
             d->pts = 0;
+            d->status = 0;
             d->status_sent = false;
-            // Only a decoder without an external input takes the demultiplexer's audio.
-            attach = d->input == QZ_INVALID_HANDLE && d->player != E_QZ_AUDIO_PLAYER_AD;
+            d->last_data_ms = 0;
+            // Only a decoder without an external input takes the demultiplexer's audio; the
+            // AD decoder takes the audio-description filter's.
+            d->sink_kind = d->player == E_QZ_AUDIO_PLAYER_AD ? qzsim::av::Kind::AudioAd : qzsim::av::Kind::Audio;
+            attach = d->input == QZ_INVALID_HANDLE;
             d->attached = attach;
         }
+        d->ring->set_live(true);
         if (attach) {
             std::weak_ptr<Decoder> wd = d;
-            qzsim::av::attach_pes_sink(live_path(d->path), qzsim::av::Kind::Audio,
+            qzsim::av::attach_pes_sink(live_path(d->path), d->sink_kind,
                                        [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
         }
     }
@@ -230,8 +619,19 @@ QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud) {
     });
 }
 
+QZ_RESULT QZ_AUDIO_EnableAd(QZ_HANDLE hAud, QZ_U8 bEnable) {
+    return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), bEnable), {
+        d.ad_enabled = bEnable != 0;
+        return QZ_OK;
+    });
+}
+
 QZ_RESULT QZ_AUDIO_RegisterCallback(QZ_HANDLE hAud, const QZ_AUDIO_CallbackParams_t* pstCb) {
-    return st().register_callback(__func__, hAud, pstCb);
+    QZ_RESULT r = st().register_callback(__func__, hAud, pstCb);
+    if (r == QZ_OK && (pstCb->u32EventFlags & (QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY)) &&
+        !st().dry_watch.running())
+        st().dry_watch.start("qz-audio-dry", watch_dry);
+    return r;
 }
 QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
     return st().unregister_callback(__func__, hAud, u32EventFlags);
@@ -239,22 +639,36 @@ QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
 
 QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
-        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
         switch (eAttr) {
-        case E_QZ_AUDIO_ATTR_FRAME_COUNT: std::memcpy(pValue, &d.frames, 4); return QZ_OK;
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
-        case E_QZ_AUDIO_ATTR_SAMPLE_RATE: std::memcpy(pValue, &d.sample_rate, 4); return QZ_OK;
-        case E_QZ_AUDIO_ATTR_CHANNELS: std::memcpy(pValue, &d.channels, 4); return QZ_OK;
-        case E_QZ_AUDIO_ATTR_CODEC_TYPE: std::memcpy(pValue, &d.codec, 4); return QZ_OK;
-        default: return QZ_ERR_NOT_SUPPORT;
+        case E_QZ_AUDIO_ATTR_PENDING_DATA: {
+            QZ_U8 pending = d.started && d.last_data_ms && qzsim::now_ms() - d.last_data_ms < kDryAfterMs;
+            std::memcpy(pValue, &pending, 1);
+            return QZ_OK;
+        }
+        default: {
+            uint32_t v = attr_u32(d, eAttr);
+            std::memcpy(pValue, &v, 4);
+            return QZ_OK;
+        }
         }
     });
 }
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
-        (void)d;
-        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
-        return QZ_ERR_NOT_SUPPORT;  // the stream decides what the attributes of the main road read
+        if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
+        if (eAttr == E_QZ_AUDIO_ATTR_START_DETECTION) {
+            QZ_U8 go;
+            std::memcpy(&go, pValue, 1);
+            if (go) d.detect_done_ms = qzsim::now_ms() + kDetectMs;
+            d.attrs[eAttr] = go;
+            return QZ_OK;
+        }
+        uint32_t v;
+        std::memcpy(&v, pValue, 4);
+        d.attrs[eAttr] = v;
+        return QZ_OK;
     });
 }
 

@@ -11,7 +11,8 @@
 
 namespace qzsim::av {
 
-enum class Kind { Video = 0, Audio = 1 };
+// AudioAd: the audio-description filter (type 7), which feeds the AD decoder.
+enum class Kind { Video = 0, Audio = 1, AudioAd = 2 };
 
 using PesSink = std::function<void(const uint8_t* pes, size_t len)>;
 // pcr_27mhz: program_clock_reference base*300 + extension; arrival_us: model time of arrival.

@@ -18,6 +18,7 @@ struct Channel {
     uint16_t snr = 0;
     float ber = 0;
     uint32_t quality = 0, strength = 0;
+    uint32_t afc_distance = 0;  // analog channels: what the AFC reads while locked
 };
 
 // The channel of the map that a tuning names, if any. A parameter the channel leaves 0

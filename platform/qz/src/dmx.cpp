@@ -187,7 +187,9 @@ void rec_stop_locked(Recorder& r) {
 void deliver(Filter& f, const uint8_t* data, size_t len) {
     if (f.type == E_QZ_DMX_FILTER_TYPE_VIDEO || f.type == E_QZ_DMX_FILTER_TYPE_AUDIO ||
         f.type == E_QZ_DMX_FILTER_TYPE_AD) {
-        auto kind = f.type == E_QZ_DMX_FILTER_TYPE_VIDEO ? qzsim::av::Kind::Video : qzsim::av::Kind::Audio;
+        auto kind = f.type == E_QZ_DMX_FILTER_TYPE_VIDEO ? qzsim::av::Kind::Video
+                    : f.type == E_QZ_DMX_FILTER_TYPE_AD  ? qzsim::av::Kind::AudioAd
+                                                         : qzsim::av::Kind::Audio;
         dmx().pending.push_back(Pending{true, f.path, kind, f.ef.pid, 0, std::vector<uint8_t>(data, data + len)});
         return;
     }

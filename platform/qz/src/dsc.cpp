@@ -1,26 +1,220 @@
-// Model of the descrambler: life cycle and debug level.
-// The module's own operations join this file with the flows that use them.
+// Model of the descrambler: slots (board.json "dsc"/"slots") bound to a demultiplexer path's
+// source, each with its connected PIDs, its algorithm and its keys and IVs per parity. It hooks
+// the demultiplexer's descrambler: a scrambled packet of a connected PID on the bound source is
+// descrambled before filters, decoders and recorders see it.
 #include "qz_dsc.h"
 
+#include <memory>
+#include <mutex>
+#include <set>
+
 #include "basic_module.h"
+#include "dmx_feed.h"
+#include "model_config.h"
+#include "ts.h"
+#include "ts_scramble.h"
 
 namespace {
 
-qzmodel::BasicModule& dsc() {
-    static auto* m = new qzmodel::BasicModule(qzsim::Module::DSC, sizeof(QZ_DSC_InitParams_t));
+using qzsim::Module;
+
+constexpr uint32_t kMaxSlots = 64;
+
+struct Descrambler {
+    uint32_t algo = 0;
+    uint32_t path = 0;
+    uint8_t source = 0;
+    std::set<uint16_t> pids;
+    std::unique_ptr<qzts::PacketCipher> cipher;
+    uint32_t param_value = 0;
+    QZ_DSC_SystemKey_t system_key{};
+};
+
+struct DscModel {
+    qzmodel::BasicModule basic{Module::DSC, sizeof(QZ_DSC_InitParams_t)};
+    std::mutex mu;  // guards the slots' content; taken inside the demultiplexer's lock
+    qzsim::ObjectTable<Descrambler> slots{Module::DSC, kMaxSlots};
+};
+
+DscModel& dsc() {
+    static auto* m = new DscModel;  // immortal: the demultiplexer's threads call into it
     return *m;
+}
+
+uint32_t slot_count() {
+    uint32_t n = qzmodel::cfg_u32("/dsc/slots", 8);
+    return n == 0 ? 1 : (n > kMaxSlots ? kMaxSlots : n);
+}
+
+// Runs on the demultiplexer's feeding thread, with its lock held.
+void descramble(uint8_t source, uint8_t* pkt) {
+    auto& m = dsc();
+    if (!m.basic.inited()) return;
+    uint16_t pid = qzts::pid(pkt);
+    std::lock_guard<std::mutex> g(m.mu);
+    for (uint32_t i = 0; i < kMaxSlots; ++i) {
+        auto d = m.slots.at(i);
+        if (!d || d->source != source || !d->pids.count(pid)) continue;
+        if (d->cipher->descramble(pkt)) return;
+    }
+}
+
+// The demultiplexer's hook is (re)installed whenever the module comes up.
+void hook() {
+    if (!dsc().basic.inited()) qzsim::dmx::set_descrambler(descramble);
+}
+
+#define TRACE(fn, args, r) \
+    do { if (qzsim::trace_enabled()) qzsim::trace(Module::DSC, fn, args, r); } while (0)
+
+// Runs `fn` on the descrambler of `h` under the model's lock.
+template <class F>
+QZ_RESULT on_slot(const char* fn, QZ_HANDLE h, const std::string& args, F&& f) {
+    QZ_RESULT r = QZ_OK;
+    if (!dsc().basic.inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else {
+        auto d = dsc().slots.lookup(h, &r);
+        if (d) {
+            std::lock_guard<std::mutex> g(dsc().mu);
+            r = f(*d);
+        }
+    }
+    TRACE(fn, qzsim::fmt("0x%x, ", h) + args, r);
+    return r;
+}
+
+void dump(bool all) {
+    auto& m = dsc();
+    std::lock_guard<std::mutex> g(m.mu);
+    for (uint32_t i = 0; i < slot_count(); ++i) {
+        auto d = m.slots.at(i);
+        if (!d) {
+            if (all) m.basic.print_line("slot %u: free", i);
+            continue;
+        }
+        std::string pids;
+        for (uint16_t p : d->pids) pids += qzsim::fmt(" 0x%x", p);
+        m.basic.print_line("slot %u: algorithm %u, path 0x%x, keys even %s odd %s, PIDs:%s", i, d->algo, d->path,
+                           d->cipher->has_key(0) ? "set" : "none", d->cipher->has_key(1) ? "set" : "none",
+                           pids.empty() ? " none" : pids.c_str());
+    }
 }
 
 }  // namespace
 
+extern "C" {
+
 QZ_RESULT QZ_DSC_Init(const QZ_DSC_InitParams_t* pstInitParams) {
-    return dsc().init(__func__, pstInitParams);
+    hook();
+    return dsc().basic.init(__func__, pstInitParams);
 }
 
 QZ_RESULT QZ_DSC_DeInit(void) {
-    return dsc().deinit(__func__);
+    return dsc().basic.deinit(__func__, [] {
+        std::lock_guard<std::mutex> g(dsc().mu);
+        dsc().slots.clear();
+    });
 }
 
 QZ_RESULT QZ_DSC_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
-    return dsc().set_debug(__func__, eCmd, u32Value);
+    return dsc().basic.set_debug(__func__, eCmd, u32Value, dump);
 }
+
+QZ_RESULT QZ_DSC_Open(const QZ_DSC_OpenParams_t* p, QZ_HANDLE* out) {
+    QZ_RESULT r = QZ_OK;
+    qzts::Cipher c{};
+    if (!dsc().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!p || !out || (p->u16SizeofStructure != 0 && p->u16SizeofStructure != sizeof *p)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!qzts::cipher_of(p->eDscAlgo, &c)) r = QZ_ERR_NOT_SUPPORT;
+    if (r == QZ_OK) {
+        auto d = std::make_shared<Descrambler>();
+        d->algo = p->eDscAlgo;
+        d->path = p->u32DmxPath;
+        d->source = static_cast<uint8_t>(p->u32DmxPath >> 16);
+        d->cipher = std::make_unique<qzts::PacketCipher>(c);
+        std::lock_guard<std::mutex> g(dsc().mu);
+        uint32_t n = slot_count(), i = 0;
+        while (i < n && dsc().slots.is_open(i)) ++i;
+        r = i < n ? dsc().slots.open(i, std::move(d), out) : QZ_ERR_BUSY;
+    }
+    TRACE(__func__, p ? qzsim::fmt("algo %u, path 0x%x", p->eDscAlgo, p->u32DmxPath) : "null", r);
+    return r;
+}
+
+QZ_RESULT QZ_DSC_Close(QZ_HANDLE h) {
+    QZ_RESULT r;
+    if (!dsc().basic.inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else {
+        std::shared_ptr<Descrambler> last;
+        {
+            std::lock_guard<std::mutex> g(dsc().mu);
+            r = dsc().slots.close(h, &last);
+        }
+    }
+    TRACE(__func__, qzsim::fmt("0x%x", h), r);
+    return r;
+}
+
+QZ_RESULT QZ_DSC_DupHandle(QZ_HANDLE h, QZ_BOOL strong, QZ_HANDLE* out) {
+    QZ_RESULT r;
+    if (!dsc().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!out) r = QZ_ERR_INVALID_PARAMETER;
+    else r = dsc().slots.dup(h, out);
+    TRACE(__func__, qzsim::fmt("0x%x, %u", h, strong), r);
+    return r;
+}
+
+QZ_RESULT QZ_DSC_Connect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
+    if (!p) return QZ_ERR_INVALID_PARAMETER;
+    uint16_t pid = p->u16Pid;
+    return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid), [pid](Descrambler& d) {
+        if (pid >= 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
+        d.pids.insert(pid);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DSC_Disconnect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
+    if (!p) return QZ_ERR_INVALID_PARAMETER;
+    uint16_t pid = p->u16Pid;
+    return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid),
+                   [pid](Descrambler& d) { return d.pids.erase(pid) ? QZ_OK : QZ_ERR_INVALID_PARAMETER; });
+}
+
+// The trace shows the parity and the length, never the key itself.
+QZ_RESULT QZ_DSC_SetKey(QZ_HANDLE h, const QZ_DSC_KeyInfo_t* k) {
+    if (!k) return QZ_ERR_INVALID_PARAMETER;
+    return on_slot(__func__, h, qzsim::fmt("parity %u, len %u", k->eParity, k->u32KeyLen), [k](Descrambler& d) {
+        if (k->eParity > 1 || k->u32KeyLen > sizeof k->au8Key) return QZ_ERR_INVALID_PARAMETER;
+        return d.cipher->set_key(static_cast<int>(k->eParity), k->au8Key, k->u32KeyLen) ? QZ_OK
+                                                                                         : QZ_ERR_INVALID_PARAMETER;
+    });
+}
+
+QZ_RESULT QZ_DSC_SetIv(QZ_HANDLE h, const QZ_DSC_KeyInfo_t* k) {
+    if (!k) return QZ_ERR_INVALID_PARAMETER;
+    return on_slot(__func__, h, qzsim::fmt("parity %u, len %u", k->eParity, k->u32KeyLen), [k](Descrambler& d) {
+        if (k->eParity > 1 || k->u32KeyLen > sizeof k->au8Key) return QZ_ERR_INVALID_PARAMETER;
+        if (!qzts::uses_iv(d.cipher->cipher())) return QZ_ERR_NOT_SUPPORT;
+        return d.cipher->set_iv(static_cast<int>(k->eParity), k->au8Key, k->u32KeyLen) ? QZ_OK
+                                                                                        : QZ_ERR_INVALID_PARAMETER;
+    });
+}
+
+QZ_RESULT QZ_DSC_SetAttr(QZ_HANDLE h, QZ_U32 type, QZ_VIRT param) {
+    return on_slot(__func__, h, qzsim::fmt("type %u", type), [type, param](Descrambler& d) {
+        if (type == E_QZ_DSC_PARAM_VALUE) {
+            d.param_value = static_cast<uint32_t>(param);
+            return QZ_OK;
+        }
+        if (type != E_QZ_DSC_PARAM_SYSTEM_KEY || !param) return QZ_ERR_INVALID_PARAMETER;
+        const auto* k = reinterpret_cast<const QZ_DSC_SystemKey_t*>(param);
+        if (k->u32KeyLen > sizeof k->au8Key) return QZ_ERR_INVALID_PARAMETER;
+        d.system_key = *k;
+        return QZ_OK;
+    });
+}
+
+}  // extern "C"

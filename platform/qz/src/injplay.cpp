@@ -325,7 +325,7 @@ QZ_RESULT QZ_INJPLAY_Clear(QZ_HANDLE h, QZ_U32 flag) {
         p.vpes.clear();
         p.apes.clear();
         p.have_pcr = false;  // the next data sets the clock anew
-        p.eos = p.done = false;
+        // An end of stream already given stays: nothing else would end the playback.
         return QZ_OK;
     });
 }

@@ -292,11 +292,11 @@ QZ_RESULT QZ_TUNER_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_U32* value) {
             case E_QZ_TUNER_CMD_GET_SIGNAL_QUALITY: *value = on ? t->ch.quality : 0; break;
             case E_QZ_TUNER_CMD_GET_SIGNAL_STRENGTH: *value = on ? t->ch.strength : 0; break;
             case E_QZ_TUNER_CMD_ATV_GET_IF_FREQ:
-                if (analog(t->mode)) *value = qzmodel::cfg_u32("/tuner/if_frequency_khz", 38900);
-                else r = QZ_ERR_NOT_SUPPORT;
+                // The board's IF, whatever the standard (the analog front end asks through any tuner).
+                *value = qzmodel::cfg_u32("/tuner/if_frequency_khz", 38900);
                 break;
             case E_QZ_TUNER_CMD_ATV_GET_AFC_DISTANCE:
-                if (analog(t->mode)) *value = on ? 0 : QZ_TUNER_AFC_OUT_OF_RANGE;
+                if (analog(t->mode)) *value = on ? t->ch.afc_distance : QZ_TUNER_AFC_OUT_OF_RANGE;
                 else r = QZ_ERR_NOT_SUPPORT;
                 break;
             default: r = QZ_ERR_INVALID_PARAMETER;

@@ -1,0 +1,26 @@
+// The service-information parser fed arbitrary bytes: the first byte picks the packet size the
+// parser is told (or none), the second the chunk size; the result stays within its tables.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "si_parse.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    static const uint8_t kSizes[] = {0, 188, 192, 204};
+    qzsi::Parser p;
+    p.resync(kSizes[data[0] & 3]);
+    size_t chunk = 1 + data[1] * 7u;
+    const uint8_t* d = data + 2;
+    size_t n = size - 2;
+    uint32_t off;
+    uint8_t psize;
+    (void)qzsi::find_sync(d, n, &off, &psize);
+    for (size_t at = 0; at < n; at += chunk) p.feed(d + at, chunk < n - at ? chunk : n - at);
+    const auto& info = p.info();
+    if (info.u32ProgCnt > QZ_SI_MAX_PROG) std::abort();
+    for (uint32_t i = 0; i < info.u32ProgCnt; ++i)
+        if (info.astProg[i].VideoCount > QZ_SI_MAX_VIDEO || info.astProg[i].AudioCount > QZ_SI_MAX_AUDIO) std::abort();
+    return 0;
+}

@@ -1,0 +1,248 @@
+// The decoded sound: the test decodes PID 852 itself with libavcodec (checked against
+// ffmpeg's frame checksums), then judges what the capture of the running decoder holds.
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "../video/test_paths.h"
+#include "../video/ts_reader.h"
+#include "audio/qz_demo_audio.h"
+#include "es_parse.h"
+#include "qz_acap.h"
+#include "qztest.h"
+
+namespace {
+
+const std::string kStream = "/streams/dvbc_786000.ts";
+
+// 48 kHz 16-bit stereo of one PID, decoded frame by frame, with each frame's MD5.
+struct Decoded {
+    std::vector<int16_t> pcm;  // interleaved
+    std::vector<std::string> md5;
+};
+
+std::string md5_hex(const void* p, size_t n) {
+    unsigned char d[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_Digest(p, n, d, &len, EVP_md5(), nullptr);
+    std::string s;
+    char b[3];
+    for (unsigned i = 0; i < len; ++i) {
+        std::snprintf(b, sizeof b, "%02x", d[i]);
+        s += b;
+    }
+    return s;
+}
+
+// `decoder`: libavcodec's decoder by name (the model's fixed-point AC-3 decoder).
+Decoded decode_pid(uint16_t pid, const char* decoder) {
+    Decoded out;
+    auto ts = tstest::read_all(tstest::source_dir() + kStream);
+    auto data = tstest::read_pid(ts, pid, 0x1FFF);
+    const AVCodec* dec = avcodec_find_decoder_by_name(decoder);
+    AVCodecID id = dec->id;
+    AVCodecContext* ctx = avcodec_alloc_context3(dec);
+    avcodec_open2(ctx, dec, nullptr);
+    AVCodecParserContext* parser = av_parser_init(id);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    SwrContext* swr = nullptr;
+    auto drain = [&] {
+        while (avcodec_receive_frame(ctx, f) == 0) {
+            if (!swr) {
+                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 48000, &f->ch_layout,
+                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+                swr_init(swr);
+            }
+            std::vector<int16_t> buf(static_cast<size_t>(swr_get_out_samples(swr, f->nb_samples)) * 2);
+            uint8_t* dst = reinterpret_cast<uint8_t*>(buf.data());
+            int n = swr_convert(swr, &dst, static_cast<int>(buf.size() / 2), const_cast<const uint8_t**>(f->extended_data),
+                                f->nb_samples);
+            buf.resize(static_cast<size_t>(n) * 2);
+            out.md5.push_back(md5_hex(buf.data(), buf.size() * 2));
+            out.pcm.insert(out.pcm.end(), buf.begin(), buf.end());
+            av_frame_unref(f);
+        }
+    };
+    for (auto& pes : data.pes) {
+        qzsim::es::Pes p;
+        if (!qzsim::es::parse_pes(pes.data(), pes.size(), &p)) continue;
+        const uint8_t* d = p.payload;
+        int n = static_cast<int>(p.payload_len);
+        while (n > 0) {
+            uint8_t* o = nullptr;
+            int ol = 0;
+            int used = av_parser_parse2(parser, ctx, &o, &ol, d, n, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            d += used;
+            n -= used;
+            if (ol) {
+                pkt->data = o;
+                pkt->size = ol;
+                avcodec_send_packet(ctx, pkt);
+                drain();
+            }
+        }
+    }
+    uint8_t* o = nullptr;
+    int ol = 0;
+    av_parser_parse2(parser, ctx, &o, &ol, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+    if (ol) {
+        pkt->data = o;
+        pkt->size = ol;
+        avcodec_send_packet(ctx, pkt);
+        drain();
+    }
+    swr_free(&swr);
+    av_frame_free(&f);
+    av_packet_free(&pkt);
+    av_parser_close(parser);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+std::vector<std::string> fixture_md5(const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& l : qztest::read_lines(path)) {
+        if (l.empty() || l[0] == '#') continue;
+        out.push_back(l.substr(l.rfind(' ') + 1));
+    }
+    return out;
+}
+
+// Where the capture starts in the (looped) reference: the offset whose first samples match.
+long align(const std::vector<int16_t>& ref, const std::vector<int16_t>& cap, size_t from, int tol = 1) {
+    size_t frames = ref.size() / 2;
+    for (size_t k = 0; k < frames; ++k) {
+        bool ok = true;
+        for (size_t i = 0; i < 512 && ok; ++i)
+            ok = std::abs(cap[2 * (from + i)] - ref[2 * ((k + i) % frames)]) <= tol;
+        if (ok) return static_cast<long>(k);
+    }
+    return -1;
+}
+
+// The share of samples of cap[from..] within `tol` of scale * ref (looped, from offset k).
+double matching(const std::vector<int16_t>& ref, const std::vector<int16_t>& cap, size_t from, long k, int scale_pct,
+                int tol) {
+    size_t frames = ref.size() / 2, n = cap.size() / 2 - from, good = 0;
+    for (size_t i = 0; i < n; ++i) {
+        int want = ref[2 * ((k + i) % frames)] * scale_pct / 100;
+        good += std::abs(cap[2 * (from + i)] - want) <= tol && std::abs(cap[2 * (from + i) + 1] - want) <= tol;
+    }
+    return n ? double(good) / double(n) : 0;
+}
+
+// Energy of one frequency (Goertzel) over the left channel.
+double tone(const std::vector<int16_t>& pcm, double hz) {
+    double w = 2 * M_PI * hz / 48000, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+        double s = pcm[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+size_t first_sound(const std::vector<int16_t>& pcm) {
+    size_t i = 0;
+    while (i < pcm.size() && pcm[i] == 0) ++i;
+    return i / 2 + 2048;  // a little past the start, where the decoder has settled
+}
+
+TEST(AudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
+    Decoded d = decode_pid(852, "ac3_fixed");
+    auto want = fixture_md5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
+    ASSERT_FALSE(want.empty());
+    EXPECT_EQ(d.md5, want);
+}
+
+// The DTV environment playing PID 852 on path 0, and a started capture of source 10.
+class Capture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ref_ = new Decoded(decode_pid(852, "ac3_fixed")); }
+    void SetUp() override {
+        ASSERT_EQ(QZ_ModuleTest_AUDIO_InstallEnv("DTV", "DVBC", "786000", "64", "6875"), 1u);
+        ASSERT_EQ(QZ_DEMO_AUDIO_Start(0, 852, 2), 1u);
+        QZ_ACAP_InitParams_t init{4, 0};
+        ASSERT_EQ(QZ_ACAP_Init(&init), QZ_OK);
+        QZ_ACAP_OpenParams_t open{12, 0, 0, 10};
+        ASSERT_EQ(QZ_ACAP_Open(&open, &cap_), QZ_OK);
+        QZ_ACAP_SourceAttr_t src{12, 0, E_QZ_ACAP_DEVICE_0, E_QZ_ACAP_SOURCE_MAIN_MIX};
+        ASSERT_EQ(QZ_ACAP_SetAttr(cap_, QZ_ACAP_ATTR_SOURCE, &src), QZ_OK);
+    }
+    void TearDown() override {
+        QZ_ACAP_Close(cap_);
+        QZ_ACAP_DeInit();
+        if (_hAudAd != QZ_INVALID_HANDLE) QZ_DEMO_AUDIO_AD_Stop();
+        QZ_DEMO_AUDIO_Stop(0);
+        QZ_ModuleTest_AUDIO_UninstallEnv("DTV");
+    }
+    std::vector<int16_t> read(int reads) {
+        EXPECT_EQ(QZ_ACAP_Start(cap_), QZ_OK);
+        std::vector<int16_t> pcm(static_cast<size_t>(reads) * QZ_ACAP_READ_UNIT / 2);
+        for (int i = 0; i < reads; ++i)
+            EXPECT_EQ(QZ_ACAP_Read(cap_, &pcm[static_cast<size_t>(i) * QZ_ACAP_READ_UNIT / 2], QZ_ACAP_READ_UNIT), QZ_OK);
+        EXPECT_EQ(QZ_ACAP_Stop(cap_), QZ_OK);
+        return pcm;
+    }
+    static Decoded* ref_;
+    qztest::TempDevice dev_;
+    QZ_HANDLE cap_ = QZ_INVALID_HANDLE;
+};
+Decoded* Capture::ref_ = nullptr;
+
+TEST_F(Capture, HoldsTheProgrammesDecodedSound) {
+    auto pcm = read(12);
+    size_t from = first_sound(pcm);
+    ASSERT_LT(from + 4096, pcm.size() / 2) << "the capture stayed silent";
+    long k = align(ref_->pcm, pcm, from);
+    ASSERT_GE(k, 0) << "the capture matches no stretch of PID 852's sound";
+    // Equal within one step; the loop of the broadcast may join two frames differently.
+    EXPECT_GT(matching(ref_->pcm, pcm, from, k, 100, 1), 0.98);
+}
+
+TEST_F(Capture, VolumeHalvesAndMuteSilences) {
+    QZ_U32 half = 50;
+    ASSERT_EQ(QZ_AOUT_SetAttr(_hAoutEnv, E_QZ_AOUT_ATTR_CAPTURE1_VOLUME, &half), QZ_OK);
+    auto pcm = read(12);
+    size_t from = first_sound(pcm);
+    ASSERT_LT(from + 4096, pcm.size() / 2);
+    // Align on the full-scale reference by doubling what was captured.
+    std::vector<int16_t> doubled(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) doubled[i] = static_cast<int16_t>(pcm[i] * 2);
+    long k = align(ref_->pcm, doubled, from, 2);  // doubling loses the low bit
+    ASSERT_GE(k, 0);
+    EXPECT_GT(matching(ref_->pcm, pcm, from, k, 50, 1), 0.98);
+
+    QZ_U8 mute = 1;
+    ASSERT_EQ(QZ_AOUT_SetAttr(_hAoutEnv, E_QZ_AOUT_ATTR_CAPTURE1_MUTE, &mute), QZ_OK);
+    auto silent = read(4);
+    for (int16_t s : silent) ASSERT_EQ(s, 0);
+}
+
+TEST_F(Capture, AudioDescriptionAddsItsToneOnlyWhenEnabled) {
+    ASSERT_EQ(QZ_DEMO_AUDIO_AD_Start(822, 2), 1u);  // the second programme's 660 Hz
+    auto plain = read(8);
+    ASSERT_EQ(QZ_DEMO_AUDIO_ADEnable(1), 1u);
+    auto mixed = read(8);
+    double main_plain = tone(plain, 440), ad_plain = tone(plain, 660);
+    double main_mixed = tone(mixed, 440), ad_mixed = tone(mixed, 660);
+    EXPECT_GT(main_plain, 100 * ad_plain);
+    EXPECT_GT(ad_mixed, main_mixed / 20) << "the AD tone is missing from the mix";
+    EXPECT_GT(main_mixed, main_plain / 4);
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The descrambler: the packet ciphers on their own, the model on the default channel's
+// scrambled program (against the committed clear stream), and the demo flows and console
+// commands over it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "dmx_feed.h"
+#include "dtv/qz_demo_dsc.h"
+#include "qz_dmx.h"
+#include "qztest.h"
+#include "ts.h"
+#include "ts_scramble.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr QZ_U32 kLivePath = 0x101000;
+constexpr uint16_t kVideo = 0x350, kAudio = 0x352;
+
+Bytes read_stream(const std::string& path) {
+    std::string s = qztest::read_file(path);
+    return Bytes(s.begin(), s.end());
+}
+
+// The packets of `pid` in a stream, in order.
+std::vector<Bytes> packets_of(const Bytes& ts, uint16_t pid) {
+    std::vector<Bytes> out;
+    for (size_t at = 0; at + 188 <= ts.size(); at += 188)
+        if (qzts::pid(&ts[at]) == pid) out.emplace_back(ts.begin() + at, ts.begin() + at + 188);
+    return out;
+}
+
+TEST(PacketCipher, ScramblesAndDescramblesEveryCipherLeavingTheResidueClear) {
+    const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const uint8_t iv[16] = {0xA0, 0xA1};
+    for (uint32_t algo : {0u, 1u, 2u, 5u, 7u}) {
+        SCOPED_TRACE(algo);
+        qzts::Cipher c;
+        ASSERT_TRUE(qzts::cipher_of(algo, &c));
+        qzts::PacketCipher pc(c);
+        ASSERT_FALSE(pc.set_key(1, key, qzts::key_length(c) + 1));
+        ASSERT_TRUE(pc.set_key(1, key, qzts::key_length(c)));
+        pc.set_iv(1, iv, sizeof iv);
+        Bytes clear(188);
+        for (size_t i = 0; i < clear.size(); ++i) clear[i] = static_cast<uint8_t>(i * 13);
+        clear[0] = 0x47, clear[1] = 0x03, clear[2] = 0x50, clear[3] = 0x10;  // payload only, 184 bytes
+        Bytes p = clear;
+        ASSERT_TRUE(pc.scramble(p.data(), 1));
+        EXPECT_EQ(3, qzts::scrambling(p.data()));
+        EXPECT_NE(0, std::memcmp(p.data() + 4, clear.data() + 4, 176));
+        if (c == qzts::Cipher::AesEcb || c == qzts::Cipher::AesCbc) {  // 184 = 11 blocks + 8 bytes
+            EXPECT_EQ(0, std::memcmp(p.data() + 180, clear.data() + 180, 8));
+        }
+        ASSERT_TRUE(pc.descramble(p.data()));
+        EXPECT_EQ(clear, p);
+        // No even key: an even packet stays as it came.
+        Bytes even = clear;
+        even[3] |= 0x80;
+        EXPECT_FALSE(pc.descramble(even.data()));
+    }
+    qzts::Cipher c;
+    for (uint32_t algo : {3u, 4u, 6u, 8u}) EXPECT_FALSE(qzts::cipher_of(algo, &c)) << algo;
+}
+
+TEST(PacketCipher, AesEcbIsFips197) {
+    // FIPS-197 appendix C.1, the plaintext as a packet payload's first block.
+    const uint8_t key[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                             0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f};
+    const uint8_t plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                               0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    const uint8_t cipher[16] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    qzts::PacketCipher pc(qzts::Cipher::AesEcb);
+    ASSERT_TRUE(pc.set_key(0, key, 16));
+    Bytes p(188, 0);
+    p[0] = 0x47, p[3] = 0x10;
+    std::memcpy(&p[4], plain, 16);
+    ASSERT_TRUE(pc.scramble(p.data(), 0));
+    EXPECT_EQ(0, std::memcmp(&p[4], cipher, 16));
+}
+
+TEST(DscHex, ConvertsAsTheDemoDoes) {
+    struct Case {
+        const char* text;
+        QZ_U32 limit;
+        QZ_U32 count;
+        Bytes bytes;
+    } cases[] = {
+        {"5A7E0C1D2E3F4051", 16, 8, {0x5A, 0x7E, 0x0C, 0x1D, 0x2E, 0x3F, 0x40, 0x51}},
+        {"abCD1", 16, 2, {0xAB, 0xCD}},     // a trailing odd digit is dropped
+        {"zz", 16, 1, {0x33}},              // junk converts without complaint: 'z' - 0x57 = 0x23
+        {"0102030405", 2, 2, {0x01, 0x02}}, // the limit holds
+        {"", 16, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QZ_U8 out[16];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(c.count, _QZ_DEMO_DSC_HexStrToBytes(out, c.text, c.limit));
+        EXPECT_EQ(c.bytes, Bytes(out, out + c.count));
+        EXPECT_EQ(0xEE, out[c.count]);  // nothing past the converted bytes
+    }
+}
+
+struct Inbox {
+    std::mutex mu;
+    std::map<uint16_t, std::vector<Bytes>> by_pid;
+};
+
+void collect(QZ_DMX_CallbackParams_t* p) {
+    auto* in = static_cast<Inbox*>(p->pUserParam);
+    std::lock_guard<std::mutex> g(in->mu);
+    if (p->pu8Data && p->u32Length == 188) in->by_pid[qzts::pid(p->pu8Data)].emplace_back(p->pu8Data, p->pu8Data + 188);
+}
+
+// The descrambler model and flows fed with the default channel's scrambled stream.
+class Dsc : public testing::Test {
+protected:
+    void SetUp() override {
+        clear_ = read_stream(qztest::source_dir() + "/streams/dvbc_786000.ts");
+        scrambled_ = read_stream(dev_.root("streams/dvbc_786000_csa.ts"));
+        ASSERT_EQ(clear_.size(), scrambled_.size());
+        QZ_DMX_InitParams_t ip{};
+        ip.u16Size = sizeof ip;
+        ASSERT_EQ(QZ_OK, QZ_DMX_Init(&ip));
+        ASSERT_EQ(1u, QZ_DEMO_DSC_Init());
+        for (uint16_t pid : {kVideo, kAudio}) {
+            QZ_DMX_OpenParams_t op{};
+            op.u16Size = sizeof op;
+            op.u32Path = kLivePath;
+            op.eFilterType = E_QZ_DMX_FILTER_TYPE_PACKET;
+            op.pfnCallback = collect;
+            op.pUserParam = &inbox_;
+            op.u32BufferSize = 65536;
+            QZ_HANDLE h = QZ_INVALID_HANDLE;
+            ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &h));
+            ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(h, pid));
+            ASSERT_EQ(QZ_OK, QZ_DMX_Start(h));
+            filters_.push_back(h);
+        }
+    }
+    void TearDown() override {
+        for (QZ_HANDLE h : filters_) QZ_DMX_Close(h);
+        if (_hDscDemoHandle != QZ_INVALID_HANDLE) QZ_DSC_Close(_hDscDemoHandle);
+        _hDscDemoHandle = QZ_INVALID_HANDLE;
+        QZ_DEMO_DSC_DeInit();
+        QZ_DMX_DeInit();
+    }
+    // Feeds the scrambled stream once and waits until both filters have all their packets.
+    void feed() {
+        qzsim::dmx::feed(qzsim::dmx::kLive1, scrambled_.data(), scrambled_.size());
+        size_t want = packets_of(clear_, kVideo).size() + packets_of(clear_, kAudio).size();
+        for (int i = 0; i < 5000; ++i) {
+            {
+                std::lock_guard<std::mutex> g(inbox_.mu);
+                if (inbox_.by_pid[kVideo].size() + inbox_.by_pid[kAudio].size() >= want) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<Bytes> got(uint16_t pid) {
+        std::lock_guard<std::mutex> g(inbox_.mu);
+        return inbox_.by_pid[pid];
+    }
+    // How many packets differ from `ref` (a count is readable where a dump of packets is not).
+    static size_t differing(const std::vector<Bytes>& ref, const std::vector<Bytes>& got) {
+        if (ref.size() != got.size()) return SIZE_MAX;
+        size_t n = 0;
+        for (size_t i = 0; i < ref.size(); ++i) n += ref[i] != got[i];
+        return n;
+    }
+    qztest::TempDevice dev_;
+    Bytes clear_, scrambled_;
+    Inbox inbox_;
+    std::vector<QZ_HANDLE> filters_;
+};
+
+TEST_F(Dsc, TheGeneratedChannelScramblesOnlyProgramThreeAndChangesParity) {
+    int parity_changes = 0, last = -1;
+    for (size_t at = 0; at < scrambled_.size(); at += 188) {
+        const uint8_t* p = &scrambled_[at];
+        uint16_t pid = qzts::pid(p);
+        bool chosen = pid == kVideo || pid == kAudio;
+        if (!chosen || !qzts::has_payload(p)) {
+            ASSERT_EQ(0, std::memcmp(p, &clear_[at], 188)) << "packet " << at / 188;
+            continue;
+        }
+        int sc = qzts::scrambling(p);
+        ASSERT_GE(sc, 2);
+        if (last >= 0 && sc != last) ++parity_changes;
+        last = sc;
+    }
+    EXPECT_GE(parity_changes, 2);  // a few seconds of stream, one parity per second
+}
+
+TEST_F(Dsc, ConnectedPidsComeOutAsTheClearReference) {
+    ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 0));
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, qz_demo_dsc_EvenKey, 8));
+    feed();
+    EXPECT_EQ(0u, differing(packets_of(clear_, kVideo), got(kVideo)));
+    EXPECT_EQ(0u, differing(packets_of(clear_, kAudio), got(kAudio)));
+}
+
+TEST_F(Dsc, AWrongEvenKeyGarblesOnlyTheEvenPeriods) {
+    ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 0));
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, "0011223344556677", 8));
+    feed();
+    auto out = got(kVideo);
+    auto ref = packets_of(clear_, kVideo), in = packets_of(scrambled_, kVideo);
+    ASSERT_EQ(ref.size(), out.size());
+    int even = 0, odd = 0, even_right = 0, odd_wrong = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        int sc = qzts::scrambling(in[i].data());
+        if (sc == 3) {
+            odd_wrong += ref[i] != out[i];
+            ++odd;
+        } else if (sc == 2 && 188 - qzts::payload_offset(in[i].data()) >= 8) {  // CSA leaves less in clear
+            even_right += ref[i] == out[i];
+            ++even;
+        }
+    }
+    EXPECT_GT(even, 0);
+    EXPECT_GT(odd, 0);
+    EXPECT_EQ(0, odd_wrong);
+    EXPECT_EQ(0, even_right);
+}
+
+TEST_F(Dsc, ADisconnectedPidStaysScrambled) {
+    ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 0));
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, qz_demo_dsc_EvenKey, 8));
+    QZ_DSC_ConnectParams_t p{};
+    p.u16Pid = kVideo;
+    ASSERT_EQ(QZ_OK, QZ_DSC_Disconnect(_hDscDemoHandle, &p));
+    feed();
+    EXPECT_EQ(0u, differing(packets_of(scrambled_, kVideo), got(kVideo)));
+    EXPECT_EQ(0u, differing(packets_of(clear_, kAudio), got(kAudio)));
+    QZ_U32 status = 0;
+    EXPECT_EQ(QZ_OK, QZ_DMX_GetAttr(filters_[0], E_QZ_DMX_SCRAMBLE_STATUS, &status));
+    EXPECT_EQ(1u, status);
+}
+
+TEST_F(Dsc, ADuplicateDescramblesAfterTheOriginalsClose) {
+    ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 1));
+    EXPECT_EQ(_hDscDemoDupHandle, _hDscDemoHandle);
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, qz_demo_dsc_EvenKey, 8));
+    feed();
+    EXPECT_EQ(0u, differing(packets_of(clear_, kVideo), got(kVideo)));
+    EXPECT_EQ(1u, QZ_DEMO_DSC_DisconnectAv());
+    EXPECT_EQ(0u, QZ_DEMO_DSC_DisconnectAv());  // nothing left to disconnect
+}
+
+TEST_F(Dsc, AlgorithmsAndKeyLengths) {
+    struct Case {
+        QZ_U32 algo;
+        QZ_U32 len;
+        QZ_U32 connect, set;
+    } cases[] = {
+        {0, 8, 1, 1},
+        {0, 16, 1, 0},   // CSA takes 8 bytes: the descrambler refuses 16
+        {0, 17, 1, 0},   // past the buffer: refused before any call
+        {1, 16, 1, 1},   // AES takes 16
+        {7, 16, 1, 1},   // 7 opens
+        {3, 8, 0, 0},    // no cipher behind 3
+        {8, 8, 0, 0},    // out of the range the flows accept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "algo " << c.algo << " len " << c.len);
+        EXPECT_EQ(c.connect, QZ_DEMO_DSC_ConnectAv(c.algo, kVideo, kAudio, 0));
+        EXPECT_EQ(c.set, QZ_DEMO_DSC_SetCw("5A7E0C1D2E3F4051", nullptr, c.len));
+        if (c.connect) {
+            EXPECT_EQ(c.len, gu32DscCwLen);  // kept before it is checked
+        }
+    }
+    EXPECT_EQ(0u, QZ_DEMO_DSC_SetCw(nullptr, nullptr, 8));
+    EXPECT_EQ(0u, QZ_DEMO_DSC_SetDebug(5));
+}
+
+class DscConsole : public testing::Test {
+protected:
+    void SetUp() override {
+        QZ_DEMO_SCRIPT_DSC_VariableInit();
+        ASSERT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Init());
+    }
+    void TearDown() override {
+        QZ_DEMO_SCRIPT_DSC_DeInit();
+        QZ_DEMO_SCRIPT_DSC_VariableInit();
+    }
+    qztest::TempDevice dev_;
+};
+
+TEST_F(DscConsole, CountedDuplicatesSlotsAndReopen) {
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Open(0, 0, 0));
+    QZ_HANDLE first = _hDscOpen[0];
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Open(0, 1, 0));  // over a held slot: the old one is closed
+    EXPECT_NE(first, _hDscOpen[0]);
+    QZ_DSC_ConnectParams_t p{};
+    p.u16Pid = 0x100;
+    EXPECT_NE(QZ_OK, QZ_DSC_Connect(first, &p));
+
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_DSC_DupHandle(0, 1));
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_DSC_DupHandle(0, 1));
+    EXPECT_EQ(2u, _hDscDupCnt[0]);
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Close(E_QZ_DEMO_SCRIPT_HANDLE_DUP, 0));
+    EXPECT_NE(QZ_INVALID_HANDLE, _hDscDup[0]);
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Close(E_QZ_DEMO_SCRIPT_HANDLE_DUP, 0));
+    EXPECT_EQ(QZ_INVALID_HANDLE, _hDscDup[0]);
+    // A counted close of a counter 0 is refused and leaves the counter as it was.
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_Close(E_QZ_DEMO_SCRIPT_HANDLE_DUP, 0));
+    EXPECT_EQ(0u, _hDscDupCnt[0]);
+    // Slots past the tables are refused.
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_DupHandle(2, 1));
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_Connect(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 2, 0x100));
+
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_DSC_SetCw(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, "00112233445566778899aabbccddeeff", nullptr,
+                                           16));
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_SetIv(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, "00", nullptr, 17));
+    EXPECT_EQ(17u, gu32DscIvLen);
+    // The system key copies at most its 32 bytes, and the model refuses the longer length.
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_DSC_SetAttr(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, E_QZ_DSC_PARAM_SYSTEM_KEY, 0, 32,
+                                             "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"));
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_SetAttr(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, E_QZ_DSC_PARAM_SYSTEM_KEY, 0, 200, "00"));
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_DSC_SetAttr(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, E_QZ_DSC_PARAM_SYSTEM_KEY, 0, 8, nullptr));
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_DSC_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0));
+    EXPECT_EQ(QZ_INVALID_HANDLE, _hDscOpen[0]);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// Service information and the PVR typed at the console: a stream file's program 5 of 2 is its
+// entry 1; the default channel is recorded, and the recording plays to its end, whose event
+// stops the player, without and with the cipher.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_run.h"
+#include "dtv/qz_demo_si.h"
+#include "qztest.h"
+
+namespace {
+
+using qztest::joined;
+using qztest::verdicts;
+
+TEST(SiConsole, ParseFilePrintsTheChosenEntry) {
+    qztest::TempDevice dev;
+    std::string file = dev.root("streams/si_2prog.ts");
+    auto r = qztest::run_console(dev, joined({"QZ_SI_InstallEnv", "QZ_SI_ParseFile " + file + " 5", "QZ_SI_UninstallEnv"}));
+    ASSERT_FALSE(r.timed_out) << r.out;
+    const std::vector<std::string> want = {"QZ_DEMO_SI QZ_DEMO_SI_Init pass",
+                                           "QZ_DEMO_SI QZ_DEMO_SI_MODULETEST_InstallEnv pass",
+                                           "QZ_DEMO_SI QZ_DEMO_SI_MODULETEST_ParseFile pass",
+                                           "QZ_DEMO_SI QZ_DEMO_SI_DeInit pass",
+                                           "QZ_DEMO_SI QZ_DEMO_SI_MODULETEST_UninstallEnv pass"};
+    EXPECT_EQ(want, verdicts(r.out)) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("QZ_U16 u16VidPid: 768\nQZ_U16 u16PcrPid: 768\nQZ_U16 u16AudPid: 769\n"))
+        << r.out;
+}
+
+TEST(SiEntry, PrintsEntryOneOfTwoAndTheUsage) {
+    qztest::TempDevice dev;
+    std::string file = dev.root("streams/si_2prog_204.ts");
+    char a0[] = "demo_si", a2[] = "5";
+    std::vector<char> a1(file.begin(), file.end());
+    a1.push_back('\0');
+    char* argv[] = {a0, a1.data(), a2, nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, DEMO_SI_main(3, argv));
+    EXPECT_EQ(0, DEMO_SI_main(2, argv));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("QZ_U16 u16VidPid: 768")) << out;
+    EXPECT_NE(std::string::npos, out.find("QZ_U8 u8PacketSize, 204")) << out;
+    EXPECT_NE(std::string::npos, out.find("demo_si <TsFile> <ProgIdx>.\n")) << out;
+}
+
+class PvrConsole : public testing::TestWithParam<int> {};
+
+TEST_P(PvrConsole, RecordsAndPlaysToTheEnd) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50}})"));
+    const std::string file = dev.dir() + "/record.ts";
+    const std::string cipher = std::to_string(GetParam());
+    const std::vector<std::string> script = {
+        "QZ_ModuleTest_TUNER_InstallEnv DVBC 786000 64 6875",
+        "QZ_PVR_InstallEnv " + cipher + " 0 0 0 0",
+        "QZ_PVR_RecordStartDTV 0x100 851 851 852 11",
+        "QZ_PVR_RecordInit",
+        "QZ_PVR_RecordStart " + file,
+        "Sleep: 2",
+        "QZ_PVR_RecordStop",
+        "QZ_PVR_PlayInit",
+        "QZ_PVR_PlayStart " + file + " 851 852 11 2",
+        "Sleep: 4",  // the recording's two seconds play out
+        "QZ_PVR_UnInstallEnv",
+        "QZ_ModuleTest_TUNER_UninstallEnv",
+    };
+    const std::string path = dev.dir() + "/pvr.script";
+    ASSERT_TRUE(qztest::write_file(path, joined(script)));
+    auto r = qztest::run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("_QZ_DEMO_PVR_EventCallback.E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("read end of file!")) << r.out;
+    EXPECT_EQ(std::string::npos, r.out.find("next (A(bort)/R(etry)/I(gnore))?")) << r.out;
+    EXPECT_GT(qztest::read_file(file).size(), 188u * 100);  // two seconds of the two recorded streams
+}
+
+INSTANTIATE_TEST_SUITE_P(Cipher, PvrConsole, testing::Values(0, 1));
+
+}  // namespace
