@@ -124,7 +124,7 @@ QZ_RESULT QZ_SYS_SetMifSsc(QZ_U8 dev, QZ_U16 span, QZ_U16 step, QZ_BOOL on) {
 QZ_RESULT QZ_SYS_MifProtect(QZ_U8 block, const QZ_U8* ids, QZ_U32 start, QZ_U32 end, QZ_BOOL set) {
     QZ_RESULT r = QZ_OK;
     if (!sys().inited()) r = QZ_ERR_NOT_INITED;
-    else if (!ids || block > 3 || end <= start || !area_of(start, end - start, nullptr)) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!ids || block > 3 || end <= start || !qzsim::phys_range_to_virt(start, end - start)) r = QZ_ERR_INVALID_PARAMETER;
     qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("%u, 0x%08x, 0x%08x, %u", block, start, end, set), r);
     return r;
 }
@@ -134,10 +134,10 @@ QZ_RESULT QZ_SYS_DmaSearch(QZ_U64 addr, QZ_U32 len, QZ_U32 pattern, QZ_U32 exclu
     QZ_RESULT r = QZ_OK;
     if (!sys().inited()) r = QZ_ERR_NOT_INITED;
     else if (!found || static_cast<uint32_t>(dev) >= E_QZ_SYS_DMA_SRC_DEV_COUNT || len < 4 || addr > 0xFFFFFFFFull ||
-             !area_of(static_cast<QZ_PHY>(addr), len, nullptr))
+             !qzsim::phys_range_to_virt(static_cast<QZ_PHY>(addr), len))
         r = QZ_ERR_INVALID_PARAMETER;
     else {
-        const auto* base = static_cast<const uint8_t*>(qzsim::phys_to_virt(static_cast<QZ_PHY>(addr)));
+        const auto* base = static_cast<const uint8_t*>(qzsim::phys_range_to_virt(static_cast<QZ_PHY>(addr), len));
         const uint32_t mask = ~exclu;
         r = QZ_ERR_FAILED;
         for (uint32_t off = 0; base && off + 4 <= len; off += 4) {
