@@ -38,7 +38,7 @@ struct Engine {
         QZ_CIPHER_Attr_t a{};
         a.eAlgo = algo;
         a.u32KeyLen = static_cast<QZ_U32>(key.size());
-        std::memcpy(a.au8Key, key.data(), std::min(key.size(), sizeof a.au8Key));
+        if (!key.empty()) std::memcpy(a.au8Key, key.data(), std::min(key.size(), sizeof a.au8Key));
         keyed = QZ_CIPHER_SetAttr(h, &a);
     }
     ~Engine() {
