@@ -1,10 +1,18 @@
 // Board peripherals and system services: the console commands of the board modules.
+#include "board/qz_demo_bringup.h"
+#include "board/qz_demo_cipher.h"
 #include "board/qz_demo_flash.h"
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
+#include "board/qz_demo_irrt.h"
+#include "board/qz_demo_os.h"
+#include "board/qz_demo_pcmcia.h"
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
 #include "board/qz_demo_smc.h"
+#include "board/qz_demo_sys.h"
+#include "board/qz_demo_uart.h"
+#include "board/qz_demo_wdt.h"
 #include "catalogue.h"
 
 namespace demo_symbols {
@@ -139,6 +147,89 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_FLASH_Erase", QZ_DEMO_SCRIPT_FLASH_Erase, nullptr, FT, HT, PF);
     cmd("QZ_DEMO_SCRIPT_FLASH_Upgrade", QZ_DEMO_SCRIPT_FLASH_Upgrade, nullptr, FT, HT, PF);
     cmd("QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel", QZ_DEMO_SCRIPT_FLASH_SetDemoDebugLevel, nullptr, DLV);
+    // CIPHER
+    cmd("QZ_Encrypt_Test", QZ_DEMO_CIPHER_DoEncrypt, nullptr);
+    cmd("QZ_Decrypt_Test", QZ_DEMO_CIPHER_DoDecrypt, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Init", QZ_DEMO_SCRIPT_CIPHER_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DeInit", QZ_DEMO_SCRIPT_CIPHER_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Open", QZ_DEMO_SCRIPT_CIPHER_Open, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Close", QZ_DEMO_SCRIPT_CIPHER_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_GetHandle", QZ_DEMO_SCRIPT_CIPHER_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DupHandle", QZ_DEMO_SCRIPT_CIPHER_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetAttr", QZ_DEMO_SCRIPT_CIPHER_SetAttr, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Encrypt", QZ_DEMO_SCRIPT_CIPHER_Encrypt, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_Decrypt", QZ_DEMO_SCRIPT_CIPHER_Decrypt, nullptr, U32, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_DumpInfo", QZ_DEMO_SCRIPT_CIPHER_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel, nullptr, DLV);
+    // WDT
+    cmd("QZ_WDT_InstallEnv", QZ_DEMO_WDT_InstallEnv, nullptr);
+    cmd("QZ_WDT_UninstallEnv", QZ_DEMO_WDT_UninstallEnv, nullptr);
+    cmd("QZ_WDT_Test", QZ_DEMO_WDT_Test, nullptr);
+    // UART
+    cmd("QZ_UART_Test", QZ_DEMO_UART_RWTest, nullptr);
+    cmd("QZ_UART_DEBUGSTART_Test", QZ_DEMO_UART_DEBUGSTART_Test, nullptr);
+    // OS
+    cmd("QZ_OS_ShowSysTime", QZ_DEMO_OS_GetSystemTime, nullptr);
+    cmd("QZ_OS_TaskTest", QZ_DEMO_OS_Task, nullptr);
+    cmd("QZ_OS_SemaphoreTest", QZ_DEMO_OS_Semaphore, nullptr);
+    cmd("QZ_OS_MutexTest", QZ_DEMO_OS_Mutex, nullptr);
+    // IRRT
+    cmd("QZ_DEMO_IRRT_Test", QZ_DEMO_IRRT_Test, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Init", QZ_DEMO_SCRIPT_IRRT_Init, nullptr, U8);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DeInit", QZ_DEMO_SCRIPT_IRRT_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Open", QZ_DEMO_SCRIPT_IRRT_Open, nullptr);
+    cmd("QZ_DEMO_SCRIPT_IRRT_Close", QZ_DEMO_SCRIPT_IRRT_Close, nullptr, HT);
+    cmd("QZ_DEMO_SCRIPT_IRRT_GetHandle", QZ_DEMO_SCRIPT_IRRT_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DupHandle", QZ_DEMO_SCRIPT_IRRT_DupHandle, nullptr, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IRRT_ReceiveRequire", QZ_DEMO_SCRIPT_IRRT_ReceiveRequire, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_ReceiveExit", QZ_DEMO_SCRIPT_IRRT_ReceiveExit, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_TransmitRequire", QZ_DEMO_SCRIPT_IRRT_TransmitRequire, nullptr, HT, PF);
+    cmd("QZ_DEMO_SCRIPT_IRRT_DumpInfo", QZ_DEMO_SCRIPT_IRRT_DumpInfo, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_IRRT_SetDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel", QZ_DEMO_SCRIPT_IRRT_SetDemoDebugLevel, nullptr, DLV);
+    // SYS
+    cmd("QZ_DEMO_SCRIPT_SYS_Init", QZ_DEMO_SCRIPT_SYS_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_DeInit", QZ_DEMO_SCRIPT_SYS_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_MmapPa2Va", QZ_DEMO_SCRIPT_SYS_MmapPa2Va, nullptr);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetMifSsc", QZ_DEMO_SCRIPT_SYS_SetMifSsc, nullptr, U8, U16, U16, BOOL);
+    cmd("QZ_DEMO_SCRIPT_SYS_MifProtect", QZ_DEMO_SCRIPT_SYS_MifProtect, nullptr, U8, U32, U32, BOOL, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPT_SYS_SetDebugLevel", QZ_DEMO_SCRIPT_SYS_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_SYS_DmaSearch", QZ_DEMO_SCRIPT_SYS_DmaSearch, nullptr, U64, U32, U32, U32,
+        QZ_ENUM(QZ_SYS_DMA_SrcDev_e));
+    cmd("QZ_DEMO_SCRIPT_SYS_GetDeviceId", QZ_DEMO_SCRIPT_SYS_GetDeviceId, nullptr);
+    // PCMCIA
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Init", QZ_DEMO_SCRIPT_PCMCIA_Init, nullptr, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_DeInit", QZ_DEMO_SCRIPT_PCMCIA_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Open", QZ_DEMO_SCRIPT_PCMCIA_Open, nullptr, U32, QZ_ENUM(QZ_PCMCIA_Module_e));
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Close", QZ_DEMO_SCRIPT_PCMCIA_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_GetHandle", QZ_DEMO_SCRIPT_PCMCIA_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_DupHandle", QZ_DEMO_SCRIPT_PCMCIA_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Detect", QZ_DEMO_SCRIPT_PCMCIA_Detect, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_Interrupt", QZ_DEMO_SCRIPT_PCMCIA_Interrupt, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_CheckDataAvailable", QZ_DEMO_SCRIPT_PCMCIA_CheckDataAvailable, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_NegotiateBufferSize", QZ_DEMO_SCRIPT_PCMCIA_NegotiateBufferSize, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ParseAttribMem", QZ_DEMO_SCRIPT_PCMCIA_ParseAttribMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadAttribMem", QZ_DEMO_SCRIPT_PCMCIA_ReadAttribMem, nullptr, U32, HT, U16, U16);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadData", QZ_DEMO_SCRIPT_PCMCIA_ReadData, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ReadIOMem", QZ_DEMO_SCRIPT_PCMCIA_ReadIOMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ResetHW", QZ_DEMO_SCRIPT_PCMCIA_ResetHW, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_ResetInterface", QZ_DEMO_SCRIPT_PCMCIA_ResetInterface, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SwitchToIOMode", QZ_DEMO_SCRIPT_PCMCIA_SwitchToIOMode, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteAttribMem", QZ_DEMO_SCRIPT_PCMCIA_WriteAttribMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteBufferSize", QZ_DEMO_SCRIPT_PCMCIA_WriteBufferSize, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteData", QZ_DEMO_SCRIPT_PCMCIA_WriteData, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_WriteIOMem", QZ_DEMO_SCRIPT_PCMCIA_WriteIOMem, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel", QZ_DEMO_SCRIPT_PCMCIA_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPTS_PCMCIA_ExChange", QZ_DEMO_SCRIPTS_PCMCIA_ExChange, nullptr, U32, HT);
+    // Kit_bringup
+    const auto LEVEL = QZ_ENUM(bringup_walker::Level);
+    cmd("Kit_bringup_blackspot_roam", bringup_walker::walk, "\twalk all blacksport that have been found.\n", LEVEL);
+    cmd("Kit_bringup_blackspot_select", bringup_walker::select_one,
+        "\tselect a blacksport to analyze.\n\tinput zero list all blackspot.\n\tand input non zero select a blackspot.\n",
+        demo_type<unsigned int>("index", 0u, 0xFFFFFFFFu, 1u, false), LEVEL);
 }
 
 } // namespace demo_symbols

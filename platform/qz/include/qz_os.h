@@ -30,6 +30,39 @@ QZ_RESULT QZ_OS_CreateTask(const QZ_OS_TaskParams_t* pstTask, QZ_S32* ps32TaskId
 QZ_RESULT QZ_OS_DeleteTask(QZ_S32 s32TaskId);
 /* Milliseconds of a monotonic clock. */
 QZ_U32 QZ_OS_GetSystemTime(QZ_VOID);
+/* Sleeps the calling thread. */
+QZ_VOID QZ_OS_DelayTask(QZ_U32 u32Ms);
+
+/* Memory of the OS layer (null when none is left). A task's stack taken from here is taken
+ * back when the task is deleted. */
+QZ_VOID* QZ_OS_AllocateMemory(QZ_U32 u32Size);
+QZ_RESULT QZ_OS_FreeMemory(QZ_VOID* pMemory);
+
+/* Waits take a time-out in milliseconds; this one waits for ever. */
+#define QZ_OS_WAIT_FOREVER 0xFFFFFF00u
+
+/* Semaphore create record: its name and initial count. */
+typedef struct {
+    const QZ_CHAR* pszName;
+    QZ_U32 u32InitCount;
+} QZ_OS_SemaphoreParams_t;
+
+/* Mutex create record: its name and a word of flags (0). */
+typedef struct {
+    const QZ_CHAR* pszName;
+    QZ_U32 u32Flags;
+} QZ_OS_MutexParams_t;
+
+/* Ids are above 0. Obtain gives QZ_ERR_TIMEOUT when the time runs out, and QZ_ERR_FAILED when
+ * the object is deleted while it waits (every waiter is woken). */
+QZ_RESULT QZ_OS_CreateSemaphore(const QZ_OS_SemaphoreParams_t* pstParams, QZ_S32* ps32Id);
+QZ_RESULT QZ_OS_ObtainSemaphore(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
+QZ_RESULT QZ_OS_ReleaseSemaphore(QZ_S32 s32Id);
+QZ_RESULT QZ_OS_DeleteSemaphore(QZ_S32 s32Id);
+QZ_RESULT QZ_OS_CreateMutex(const QZ_OS_MutexParams_t* pstParams, QZ_S32* ps32Id);
+QZ_RESULT QZ_OS_ObtainMutex(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
+QZ_RESULT QZ_OS_ReleaseMutex(QZ_S32 s32Id);
+QZ_RESULT QZ_OS_DeleteMutex(QZ_S32 s32Id);
 
 typedef struct {
     const QZ_CHAR* pName;

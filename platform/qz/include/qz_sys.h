@@ -42,8 +42,31 @@ QZ_RESULT QZ_SYS_MmapPa2Va(QZ_PHY u32Pa, QZ_VIRT* pVa, QZ_U32 u32Size);
 #endif
 /* Virtual (an address given by MmapPa2Va) to physical. */
 QZ_RESULT QZ_SYS_MmapVa2Pa(QZ_VIRT u32Va, QZ_PHY* pPa);
-/* Bus address (as the graphics engine sees memory) to physical. */
+/* Bus address (as the graphics engine sees memory) to physical: the bus address plus the
+ * board's sys.bus_offset. */
 QZ_RESULT QZ_SYS_Ba2Pa(QZ_PHY u32Ba, QZ_PHY* pPa);
+
+/* Spread-spectrum clocking of memory interface 0 or 1. */
+QZ_RESULT QZ_SYS_SetMifSsc(QZ_U8 u8MifDev, QZ_U16 u16Span, QZ_U16 u16Step, QZ_BOOL bEnable);
+/* Write protection of [u32Start, u32End) against the 16 client ids listed, in protection block
+ * 0 to 3; the range lies in the memory map. */
+QZ_RESULT QZ_SYS_MifProtect(QZ_U8 u8Block, const QZ_U8* pu8ProtectId, QZ_U32 u32Start, QZ_U32 u32End,
+                            QZ_BOOL bSet);
+
+/* The DMA engines that can search memory. */
+typedef enum {
+    E_QZ_SYS_DMA_SRC_DEV_COUNT = 11,
+} QZ_SYS_DMA_SrcDev_e;
+
+/* The first 32-bit word at or after u64Addr, within u32Len bytes, that equals u32Pattern in
+ * every bit outside u32ExcluBit; its address goes to *pu64Found. QZ_ERR_FAILED when none does;
+ * a range outside the memory map is refused. */
+QZ_RESULT QZ_SYS_DmaSearch(QZ_U64 u64Addr, QZ_U32 u32Len, QZ_U32 u32Pattern, QZ_U32 u32ExcluBit,
+                           QZ_SYS_DMA_SrcDev_e eDev, QZ_U64* pu64Found);
+
+/* Attributes read by number: 20 is the chip id (64 bits, the board's sys.chip_id). */
+#define QZ_SYS_ATTR_CHIP_ID 20
+QZ_RESULT QZ_SYS_GetAttr(QZ_U32 u32Attr, QZ_VOID* pValue);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-// Model of the cipher engine: AES-128-ECB (OpenSSL) in place on the physical arena.
+// Model of the cipher engine: AES and TDES in ECB (OpenSSL) in place, on a virtual address or
+// on the physical arena.
 #include "qz_cipher.h"
 
 #include <openssl/evp.h>
@@ -15,8 +16,23 @@ using qzsim::Module;
 
 struct Engine {
     bool keyed = false;
-    std::array<uint8_t, 16> key{};
+    uint32_t algo = E_QZ_CIPHER_ALGO_AES;
+    uint32_t key_len = 0;
+    std::array<uint8_t, 32> key{};
 };
+
+// The OpenSSL cipher of an algorithm and key length; null for a pair the engine lacks.
+const EVP_CIPHER* evp_of(uint32_t algo, uint32_t key_len) {
+    if (algo == E_QZ_CIPHER_ALGO_AES) {
+        if (key_len == 16) return EVP_aes_128_ecb();
+        if (key_len == 24) return EVP_aes_192_ecb();
+        if (key_len == 32) return EVP_aes_256_ecb();
+    } else if (algo == E_QZ_CIPHER_ALGO_TDES) {
+        if (key_len == 16) return EVP_des_ede_ecb();
+        if (key_len == 24) return EVP_des_ede3_ecb();
+    }
+    return nullptr;
+}
 
 struct CipherModel {
     qzmodel::BasicModule basic{Module::CIPHER, sizeof(QZ_CIPHER_InitParams_t)};
@@ -46,28 +62,35 @@ QZ_RESULT run(const char* fn, QZ_HANDLE h, const QZ_CIPHER_Data_t* d, bool encry
     std::shared_ptr<Engine> e;
     uint8_t* p = nullptr;
     if (!cipher().basic.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!d) r = QZ_ERR_INVALID_PARAMETER;
+    else if (!d || d->u32Length == 0) r = QZ_ERR_INVALID_PARAMETER;
     else if (!(e = cipher().engines.lookup(h, &r))) {
-    } else if (!(p = arena_range(d->u32PhyAddr, d->u32Length))) r = QZ_ERR_INVALID_PARAMETER;
+    } else if (d->u32VirAddr) p = reinterpret_cast<uint8_t*>(d->u32VirAddr);
+    else if (!(p = arena_range(d->u32PhyAddr, d->u32Length))) r = QZ_ERR_INVALID_PARAMETER;
     if (r == QZ_OK) {
-        std::array<uint8_t, 16> key;
+        Engine copy;
         {
             std::lock_guard<std::mutex> g(cipher().mu);
-            if (!e->keyed) r = QZ_ERR_FAILED;
-            key = e->key;
+            copy = *e;
         }
-        size_t n = d->u32Length - d->u32Length % 16;  // the tail under a block stays as it is
+        const EVP_CIPHER* evp = copy.keyed ? evp_of(copy.algo, copy.key_len) : nullptr;
+        if (!evp) r = QZ_ERR_FAILED;
+        size_t block = evp ? static_cast<size_t>(EVP_CIPHER_block_size(evp)) : 16;
+        size_t n = d->u32Length - d->u32Length % block;  // the tail under a block stays as it is
         if (r == QZ_OK && n) {
             EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
             int out = 0;
-            bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt) == 1 &&
+            bool ok = ctx && EVP_CipherInit_ex(ctx, evp, nullptr, copy.key.data(), nullptr, encrypt) == 1 &&
                       EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
                       EVP_CipherUpdate(ctx, p, &out, p, static_cast<int>(n)) == 1 && static_cast<size_t>(out) == n;
             EVP_CIPHER_CTX_free(ctx);
             if (!ok) r = QZ_ERR_FAILED;
         }
+        copy.key.fill(0);
     }
-    TRACE(fn, d ? qzsim::fmt("0x%x, %u bytes at 0x%x", h, d->u32Length, d->u32PhyAddr) : "null", r);
+    TRACE(fn, d ? qzsim::fmt("0x%x, %u bytes at %s0x%x", h, d->u32Length, d && d->u32VirAddr ? "virtual " : "",
+                             d && d->u32VirAddr ? 0u : d->u32PhyAddr)
+                : "null",
+          r);
     return r;
 }
 
@@ -102,6 +125,14 @@ QZ_RESULT QZ_CIPHER_GetHandle(QZ_U32 index, QZ_HANDLE* out) {
     return r;
 }
 
+QZ_RESULT QZ_CIPHER_DupHandle(QZ_HANDLE h, QZ_BOOL bStrongRef, QZ_HANDLE* out) {
+    QZ_RESULT r = !cipher().basic.inited() ? QZ_ERR_NOT_INITED
+                  : !out                   ? QZ_ERR_INVALID_PARAMETER
+                                           : cipher().engines.dup(h, out);
+    TRACE(__func__, qzsim::fmt("0x%x, %u", h, bStrongRef), r);
+    return r;
+}
+
 QZ_RESULT QZ_CIPHER_Close(QZ_HANDLE h) {
     QZ_RESULT r = cipher().basic.inited() ? cipher().engines.close(h) : QZ_ERR_NOT_INITED;
     TRACE(__func__, qzsim::fmt("0x%x", h), r);
@@ -115,11 +146,15 @@ QZ_RESULT QZ_CIPHER_SetAttr(QZ_HANDLE h, const QZ_CIPHER_Attr_t* a) {
     if (!cipher().basic.inited()) r = QZ_ERR_NOT_INITED;
     else if (!a) r = QZ_ERR_INVALID_PARAMETER;
     else if ((e = cipher().engines.lookup(h, &r))) {
-        if (a->eAlgo != E_QZ_CIPHER_ALGO_AES || a->eMode != E_QZ_CIPHER_MODE_ECB) r = QZ_ERR_NOT_SUPPORT;
-        else if (a->u32KeyLen != 16) r = QZ_ERR_INVALID_PARAMETER;
+        if ((a->eAlgo != E_QZ_CIPHER_ALGO_AES && a->eAlgo != E_QZ_CIPHER_ALGO_TDES) || a->eMode != E_QZ_CIPHER_MODE_ECB)
+            r = QZ_ERR_NOT_SUPPORT;
+        else if (!evp_of(a->eAlgo, a->u32KeyLen)) r = QZ_ERR_INVALID_PARAMETER;  // also the all-zero record
         else {
             std::lock_guard<std::mutex> g(cipher().mu);
-            std::copy(a->au8Key, a->au8Key + 16, e->key.begin());
+            e->key.fill(0);
+            std::copy(a->au8Key, a->au8Key + a->u32KeyLen, e->key.begin());
+            e->algo = a->eAlgo;
+            e->key_len = a->u32KeyLen;
             e->keyed = true;
         }
     }

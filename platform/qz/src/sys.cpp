@@ -103,15 +103,69 @@ QZ_RESULT QZ_SYS_MmapVa2Pa(QZ_VIRT u32Va, QZ_PHY* pPa) {
 }
 
 QZ_RESULT QZ_SYS_Ba2Pa(QZ_PHY u32Ba, QZ_PHY* pPa) {
-    // The model's graphics engine sees memory at its physical addresses.
     QZ_RESULT r = QZ_OK;
     if (!sys().inited()) {
         r = QZ_ERR_NOT_INITED;
     } else if (!pPa) {
         r = QZ_ERR_INVALID_PARAMETER;
     } else {
-        *pPa = u32Ba;
+        *pPa = u32Ba + qzsim::board_value<uint32_t>("/sys/bus_offset");
     }
     qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("0x%08x", u32Ba), r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_SetMifSsc(QZ_U8 dev, QZ_U16 span, QZ_U16 step, QZ_BOOL on) {
+    QZ_RESULT r = !sys().inited() ? QZ_ERR_NOT_INITED : dev > 1 ? QZ_ERR_INVALID_PARAMETER : QZ_OK;
+    qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("%u, %u, %u, %u", dev, span, step, on), r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_MifProtect(QZ_U8 block, const QZ_U8* ids, QZ_U32 start, QZ_U32 end, QZ_BOOL set) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) r = QZ_ERR_NOT_INITED;
+    else if (!ids || block > 3 || end <= start || !qzsim::phys_range_to_virt(start, end - start)) r = QZ_ERR_INVALID_PARAMETER;
+    qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("%u, 0x%08x, 0x%08x, %u", block, start, end, set), r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_DmaSearch(QZ_U64 addr, QZ_U32 len, QZ_U32 pattern, QZ_U32 exclu, QZ_SYS_DMA_SrcDev_e dev,
+                           QZ_U64* found) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) r = QZ_ERR_NOT_INITED;
+    else if (!found || static_cast<uint32_t>(dev) >= E_QZ_SYS_DMA_SRC_DEV_COUNT || len < 4 || addr > 0xFFFFFFFFull ||
+             !qzsim::phys_range_to_virt(static_cast<QZ_PHY>(addr), len))
+        r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        const auto* base = static_cast<const uint8_t*>(qzsim::phys_range_to_virt(static_cast<QZ_PHY>(addr), len));
+        const uint32_t mask = ~exclu;
+        r = QZ_ERR_FAILED;
+        for (uint32_t off = 0; base && off + 4 <= len; off += 4) {
+            uint32_t w;
+            std::memcpy(&w, base + off, sizeof w);
+            if ((w & mask) == (pattern & mask)) {
+                *found = addr + off;
+                r = QZ_OK;
+                break;
+            }
+        }
+    }
+    qzsim::trace(qzsim::Module::SYS, __func__,
+                 qzsim::fmt("0x%llx, %u, 0x%08x, 0x%08x, %u", static_cast<unsigned long long>(addr), len, pattern,
+                            exclu, static_cast<unsigned>(dev)),
+                 r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_GetAttr(QZ_U32 attr, QZ_VOID* value) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) r = QZ_ERR_NOT_INITED;
+    else if (!value) r = QZ_ERR_INVALID_PARAMETER;
+    else if (attr != QZ_SYS_ATTR_CHIP_ID) r = QZ_ERR_NOT_SUPPORT;
+    else {
+        QZ_U64 id = qzsim::board_value<uint64_t>("/sys/chip_id");
+        std::memcpy(value, &id, sizeof id);
+    }
+    qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("%u", attr), r);
     return r;
 }
