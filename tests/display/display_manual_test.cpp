@@ -89,7 +89,7 @@ TEST_F(ManualDisplay, The4KCommandOpensTheHdmiOutputOnceAndSetsItsTiming) {
     ASSERT_EQ(MANUAL_QZ_DEMO_DISPLAY_SetStb4K2K("main", 26, 78), 1u);
     // The display callback opens the panel (type 0) on its own; the HDMI output (type 2) once.
     size_t hdmi_opens = 0;
-    for (const auto& c : qztest::trace_calls(dev_)) hdmi_opens += c.line.find("QZ_DISPOUT_Open(2)") != std::string::npos;
+    for (const auto& c : qztest::trace_calls(dev_)) hdmi_opens += c.line.find("QZ_DISPOUT_Open(2, 0)") != std::string::npos;
     EXPECT_EQ(hdmi_opens, 1u);
     QZ_U32 timing = 0;
     ASSERT_EQ(QZ_DISPOUT_HdmiGetAttr(_hStb4K2KDispout, QZ_DISPOUT_HDMI_ATTR_TIMING, &timing), QZ_OK);

@@ -53,7 +53,8 @@ typedef struct {
     QZ_U32 u32Flags;
 } QZ_OS_MutexParams_t;
 
-/* Ids are above 0. Obtain gives QZ_ERR_TIMEOUT when the time runs out, and QZ_ERR_FAILED when
+/* Ids are above 0; any thread may release. A time-out with the top bit set waits for ever.
+ * Obtain gives QZ_ERR_TIMEOUT when the time runs out, and QZ_ERR_FAILED when
  * the object is deleted while it waits (every waiter is woken). */
 QZ_RESULT QZ_OS_CreateSemaphore(const QZ_OS_SemaphoreParams_t* pstParams, QZ_S32* ps32Id);
 QZ_RESULT QZ_OS_ObtainSemaphore(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
@@ -63,20 +64,6 @@ QZ_RESULT QZ_OS_CreateMutex(const QZ_OS_MutexParams_t* pstParams, QZ_S32* ps32Id
 QZ_RESULT QZ_OS_ObtainMutex(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
 QZ_RESULT QZ_OS_ReleaseMutex(QZ_S32 s32Id);
 QZ_RESULT QZ_OS_DeleteMutex(QZ_S32 s32Id);
-
-typedef struct {
-    const QZ_CHAR* pName;
-    QZ_U32 u32InitCount;
-} QZ_OS_SemaphoreParams_t;
-
-/* Counting semaphores; ids are above 0. */
-QZ_RESULT QZ_OS_CreateSemaphore(const QZ_OS_SemaphoreParams_t* pstParams, QZ_S32* ps32Id);
-/* QZ_ERR_TIMEOUT when the count stayed 0 for u32TimeoutMs; a time-out with the top bit set
- * (as 0xFFFFFF00) waits for ever. */
-QZ_RESULT QZ_OS_ObtainSemaphore(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
-/* Any thread may release. */
-QZ_RESULT QZ_OS_ReleaseSemaphore(QZ_S32 s32Id);
-QZ_RESULT QZ_OS_DeleteSemaphore(QZ_S32 s32Id);
 
 #ifdef __cplusplus
 }
