@@ -52,8 +52,13 @@ private:
     void history_key(int step);
     void other_key(const char* keys, std::size_t n);
 
+    // After an overflow, the rest of that line is dropped up to its Enter: a line over the
+    // limit is refused whole, and its tail never runs as a command of its own.
+    outcome drop_rest(const char* keys, std::size_t n);
+
     std::size_t len_ = 0;
     std::size_t cursor_ = 0;
+    bool dropping_ = false;
     // Keys read after an Enter, or the text rebuilt after an empty read; it can hold a
     // whole line, so it grows as needed.
     std::string pending_;
@@ -164,7 +169,25 @@ void line_editor::other_key(const char* keys, std::size_t n) {
     put(DEMO_STDERR, msg);
 }
 
+outcome line_editor::drop_rest(const char* keys, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keys[i] == 10 || keys[i] == 13) {
+            dropping_ = false;
+            put(DEMO_STDOUT, "\n", 1);
+            demo_printf("line longer than %u characters refused\n", static_cast<unsigned>(line_max));
+            pending_.assign(keys + i + 1, n - i - 1);
+            return outcome::next_cycle;
+        }
+        if (keys[i] == 4) {
+            put(DEMO_STDOUT, "\n", 1);
+            return outcome::quit;
+        }
+    }
+    return outcome::go_on;
+}
+
 outcome line_editor::handle(const char* keys, std::size_t n) {
+    if (dropping_) return drop_rest(keys, n);
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(keys[i]);
         if (c >= 0x20 && c <= 0x7E) {
@@ -217,6 +240,7 @@ void line_editor::run() {
             if (n < 0 && errno == EINTR) {
                 put(DEMO_STDOUT, "^C\n", 3);
                 clear_line();
+                dropping_ = false;
                 next = true;
             } else if (n < 0) {
                 std::perror("read error\n");
@@ -234,12 +258,16 @@ void line_editor::run() {
             } else {
                 empty_reads = 0;
                 std::size_t got = static_cast<std::size_t>(n);
-                if (len_ + got > line_max) {
+                if (!dropping_ && len_ + got > line_max) {
                     char msg[64];
                     int m = std::snprintf(msg, sizeof msg, "line buf overflow %d\n",
                                           static_cast<int>(prompt_size + len_ + got));
                     put(DEMO_STDERR, msg, static_cast<std::size_t>(m));
                     clear_line();
+                    // The read may already hold the line's Enter.
+                    dropping_ = true;
+                    outcome o = drop_rest(keys, got);
+                    if (o == outcome::quit) return;
                     next = true;
                     continue;
                 }

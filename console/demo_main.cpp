@@ -50,6 +50,9 @@ void on_fatal_signal(int sig) {
 
 bool printable(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
+// Characters of one line in plain mode, its newline not counted.
+constexpr size_t plain_line_max = 511;
+
 int plain_line_mode() {
     // The framework's direct writes (hints, arity messages) go to descriptor 4;
     // point it and its neighbours at this process's own streams rather than at
@@ -69,13 +72,24 @@ int plain_line_mode() {
     for (;;) {
         std::printf("QZ > ");
         std::memset(buf, 0, sizeof buf);
-        if (std::fgets(buf, 512, stdin) == nullptr) {
+        if (std::fgets(buf, plain_line_max + 1, stdin) == nullptr) {
             std::printf("\n");
             if (std::feof(stdin)) return 0;  // input has ended for good
             std::clearerr(stdin);
             continue;
         }
         const size_t n = std::strlen(buf);
+        // A line longer than the buffer is refused whole: its rest must not run as a command
+        // of its own.
+        if (n == plain_line_max && buf[n - 1] != '\n') {
+            size_t extra = 0;
+            for (int c; (c = std::getc(stdin)) != EOF && c != '\n';) ++extra;
+            if (extra > 0) {
+                std::printf("line of %zu characters refused: a line holds at most %zu\n", n + extra,
+                            plain_line_max);
+                continue;
+            }
+        }
         size_t i = 0;
         while (i < n && !printable(static_cast<unsigned char>(buf[i]))) ++i;
         if (i < n) {

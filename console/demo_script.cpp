@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -273,7 +274,13 @@ private:
         std::vector<std::string> missing;
         echo = expand_script_line(body, vars_, &missing);
         for (const auto& m : missing) demo_printf("var:%s not found!\n", m.c_str());
-        if (echo.size() > script_expanded_max) return nullptr;
+        if (echo.size() > script_expanded_max) {
+            demo_printf("line of %zu characters after variable expansion, at most %zu\n", echo.size(),
+                        script_expanded_max);
+            // Shown cut, so that the echo still ends its own line.
+            echo = echo.substr(0, script_expanded_max) + "...";
+            return nullptr;
+        }
         demo_args words = demo_split_words(echo);
         const demo_operator* op = table_.find(words.empty() ? std::string() : words[0]);
         if (op == nullptr) return nullptr;
@@ -301,7 +308,16 @@ bool load_script_text(demo_exec& table, step_list& list, std::string_view text, 
 bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
     if (path == nullptr) return false;
     FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        demo_printf("cannot open script %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        demo_printf("%s is a folder, not a script file\n", path);
+        std::fclose(f);
+        return false;
+    }
     const char* slash = std::strrchr(path, '/');
     script_loader loader(*this, list, slash ? slash + 1 : path, unattended);
     // Line by line, never more than one line buffer past the line's limit, so that an
@@ -323,7 +339,23 @@ bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
 
 // ---------------------------------------------------------------- runners
 
+namespace {
+// Scripts running inside one another through "runscript"; a script that runs itself stops
+// here instead of overflowing the stack.
+constexpr int runscript_depth_max = 16;
+int runscript_depth = 0;
+}  // namespace
+
 int demo_runscript(const char* path) {
+    if (runscript_depth >= runscript_depth_max) {
+        demo_printf("runscript %s refused: scripts nested %d deep, at most %d\n", path ? path : "",
+                    runscript_depth + 1, runscript_depth_max);
+        return 0;
+    }
+    struct depth_guard {
+        depth_guard() { ++runscript_depth; }
+        ~depth_guard() { --runscript_depth; }
+    } guard;
     step_list steps;
     if (!demo_exec::instance().loadscript(steps, path, false)) return 0;
     // Retry starts again after the last message box that was passed or ignored.

@@ -1,7 +1,10 @@
 // secstore_agent: stores the files that the TEE lists in the secure update area.
 #include <android/log.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -84,9 +87,30 @@ int _GetPaAddr(int argc, char** argv) {
     return 1;
 }
 
+// One daemon per device: two would answer for each other's batches and clear the area under
+// each other. The lock lives as long as the process (the kernel drops it when it dies).
+bool take_device_lock() {
+    const std::string file = qzsim::state_path("secstore_agent.lock");
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LOG_ERR("cannot open the lock file %s: %s\n", file.c_str(), std::strerror(errno));
+        return false;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const char* why = errno == EWOULDBLOCK ? "another secstore_agent already runs on this device"
+                                               : std::strerror(errno);
+        LOG_ERR("%s (lock %s); exiting\n", why, file.c_str());
+        ::close(fd);
+        return false;
+    }
+    return true;  // fd stays open for the life of the process
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    qzsim::device_start_or_exit("secstore_agent");
     enDebugLog = argc > 1 && std::strncmp(argv[argc - 1], "-d", 2) == 0;
     g_log.debug = enDebugLog;
     g_log.sink = sink;
@@ -103,6 +127,7 @@ int main(int argc, char** argv) {
         return -1;
     }
     if (!_GetPaAddr(argc, argv)) return -1;
+    if (!take_device_lock()) return -1;
     ZvOS_MPool_SetDbgLevel(1);
     if (SHM_SIZE < sua::OFF_DATA || !ZvOS_MPool_Mapping(0, SHM_OFFSET, SHM_SIZE, 1) ||
         !ZvOS_MPool_Mapping(0, SHM_OFFSET, SHM_SIZE, 0)) {
@@ -119,7 +144,11 @@ int main(int argc, char** argv) {
         LOG_ERR("storage root %s or area not available\n", root.c_str());
         return -1;
     }
-    std::memset(DISK_ADR, 0, SHM_SIZE);
+    // The area is shared with the writer: it is cleared, or a batch posted before the daemon
+    // ran is handled, under the semaphore.
+    while (!ZDrv_SEM_Lock(ZDRV_SEM_RESOURCE_TEE, 5000)) LOG_ERR("get semaphore fail, time exceeded\n\n");
+    secstore::start_area(DISK_ADR, SHM_SIZE, root_fd, g_log);
+    if (!ZDrv_SEM_Unlock(ZDRV_SEM_RESOURCE_TEE)) LOG_ERR("num unlock fail : %d \n", 0);
     LOG_DBG("\033[0;31m GET share mem info start ! \033[0m\n");
     for (;;) {
         ZvOS_ReadMemory();

@@ -92,6 +92,16 @@ bool parse_mmap(const std::string& text, MmapInfo* out, const Log& log) {
     return true;
 }
 
+std::string escaped(const char* text, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < max && text[i]; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E || c == '\\') out += format("\\x%02x", c);
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
 bool target_components(const char* field, size_t field_size, std::vector<std::string>* out,
                        std::string* why) {
     const void* nul = std::memchr(field, 0, field_size);
@@ -101,6 +111,12 @@ bool target_components(const char* field, size_t field_size, std::vector<std::st
     }
     std::vector<std::string> comps;
     std::string path(field, static_cast<const char*>(nul));
+    for (unsigned char c : path) {
+        if (c < 0x20 || c == 0x7F) {
+            *why = "path holds a control character";
+            return false;
+        }
+    }
     size_t i = 0;
     while (i < path.size()) {
         size_t j = path.find('/', i);
@@ -180,7 +196,8 @@ BatchResult handle_batch(uint8_t* area, uint32_t area_size, int root_fd, const L
     int32_t count = static_cast<int32_t>(load32(area + sua::OFF_COUNT));
     uint32_t max_records = area_size > sua::OFF_RECORDS ? (area_size - sua::OFF_RECORDS) / sua::RECORD_SIZE : 0;
     if (max_records > sua::MAX_RECORDS) max_records = sua::MAX_RECORDS;
-    if (count <= 0 || static_cast<uint32_t>(count) > max_records || area_size < sua::OFF_DATA) {
+    const bool refused = count <= 0 || static_cast<uint32_t>(count) > max_records || area_size < sua::OFF_DATA;
+    if (refused) {
         log.err(__func__, __LINE__, format("file count %d refused (at most %u)\n", count, max_records));
         r.failed = count > 0 ? count : 0;
     } else {
@@ -194,9 +211,8 @@ BatchResult handle_batch(uint8_t* area, uint32_t area_size, int root_fd, const L
         uint64_t off = sua::OFF_DATA;
         bool placed = true;
         for (sua::FileRecord& rec : recs) {
-            log.dbg(__func__, __LINE__,
-                    format("[%.*s] : 0x%x, %d \n", static_cast<int>(strnlen(rec.path, sizeof rec.path)), rec.path,
-                           rec.tag, static_cast<int>(rec.size)));
+            const std::string shown = escaped(rec.path, sizeof rec.path);
+            log.dbg(__func__, __LINE__, format("[%s] : 0x%x, %d \n", shown.c_str(), rec.tag, static_cast<int>(rec.size)));
             std::string why;
             std::vector<std::string> comps;
             bool fits = placed && off + rec.size <= area_size;
@@ -212,18 +228,32 @@ BatchResult handle_batch(uint8_t* area, uint32_t area_size, int root_fd, const L
             }
             if (fits) off += rec.size;
             ++r.failed;
-            log.err(__func__, __LINE__,
-                    format("record [%.*s] not written: %s\n", static_cast<int>(strnlen(rec.path, sizeof rec.path)),
-                           rec.path, why.c_str()));
+            log.err(__func__, __LINE__, format("record [%s] not written: %s\n", shown.c_str(), why.c_str()));
         }
         // The files and their folders are synced one by one; this flushes the rest of the
         // storage's file system as well.
         ::syncfs(root_fd);
     }
     store32(area + sua::OFF_FAILED, static_cast<uint32_t>(r.failed));
-    store32(area + sua::OFF_DONE, r.failed == 0 ? sua::DONE_OK : sua::DONE_FAILED);
+    store32(area + sua::OFF_DONE, !refused && r.failed == 0 ? sua::DONE_OK : sua::DONE_FAILED);
     store32(area + sua::OFF_COUNT, 0);
     return r;
+}
+
+bool start_area(uint8_t* area, uint32_t area_size, int root_fd, const Log& log) {
+    int32_t count = static_cast<int32_t>(load32(area + sua::OFF_COUNT));
+    if (count > 0) {
+        log.dbg(__func__, __LINE__, format("batch of %d file(s) pending at start\n", count));
+        handle_batch(area, area_size, root_fd, log);
+        return true;
+    }
+    uint32_t done = load32(area + sua::OFF_DONE), failed = load32(area + sua::OFF_FAILED);
+    std::memset(area, 0, area_size);
+    if (count == 0) {
+        store32(area + sua::OFF_FAILED, failed);
+        store32(area + sua::OFF_DONE, done);
+    }
+    return false;
 }
 
 }  // namespace secstore

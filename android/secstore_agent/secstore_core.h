@@ -32,9 +32,14 @@ struct MmapInfo {
 // read as at most 127 characters. False with the error logged.
 bool parse_mmap(const std::string& text, MmapInfo* out, const Log& log);
 
+// The text of a record path for a log line: control characters, backslashes and bytes above
+// 0x7E as \xHH, so that a name can never start a line of its own.
+std::string escaped(const char* text, size_t max);
+
 // The record path with its first two components dropped, as components below the storage
 // root. Refused (false, `why`): no terminating zero within the field, fewer than three
-// components, "." or "..", a component too long for a name with "_new" appended.
+// components, "." or "..", a component too long for a name with "_new" appended, a control
+// character anywhere.
 bool target_components(const char* field, size_t field_size, std::vector<std::string>* out,
                        std::string* why);
 
@@ -52,7 +57,13 @@ struct BatchResult {
 
 // Handles the pending batch of the area (the caller holds the hardware semaphore): every
 // record is checked against the area, its data taken from its own place, and written; a
-// refused record is logged and skipped. Ends with the header {0, done, failed}.
+// refused record is logged and skipped. Ends with the header {0, done, failed}; a count of 0
+// or less, or more than the area holds, is answered as refused (DONE_FAILED).
 BatchResult handle_batch(uint8_t* area, uint32_t area_size, int root_fd, const Log& log);
+
+// Start-up (the caller holds the hardware semaphore): a batch posted before the daemon ran is
+// handled; otherwise the area is cleared, keeping the answer to the last batch (done and
+// failed words) when no batch is pending. True when a batch was handled.
+bool start_area(uint8_t* area, uint32_t area_size, int root_fd, const Log& log);
 
 }  // namespace secstore

@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t AES_HEADER = 52;
 constexpr uint32_t KEYLADDER_HEADER = 56;
 const uint8_t kZero16[16] = {};
+constexpr uint32_t kModeCbc = 1, kModeEcb = 2;
 const uint32_t kThroughputSizes[7] = {188, 512, 2048, 8192, 24576, 32768, 131072};
 
 struct Pattern {
@@ -102,7 +103,8 @@ struct External {
     }
 };
 
-int LoadExternalPattern(External* e) {
+// ECB uses no IV, so its IV file may be left out.
+int LoadExternalPattern(External* e, bool needs_iv) {
     if (_LoadExternalPattern(&e->data, &e->len) != 0) {
         CA_ERROR("load internal pattern fail");
         return -1;
@@ -112,7 +114,7 @@ int LoadExternalPattern(External* e) {
         CA_ERROR("load internal key fail");
         return -1;
     }
-    if (_LoadExternalIV(&e->iv) != 0) {
+    if (needs_iv && _LoadExternalIV(&e->iv) != 0) {
         e->release();
         CA_ERROR("load internal IV fail");
         return -1;
@@ -182,7 +184,8 @@ int8_t doAES128(uint32_t session) {
             return -1;
         }
     } else {
-        if (LoadExternalPattern(&e) != 0) {
+        if (_CheckExternalOutput(g_get_out_file()) != 0) return -1;
+        if (LoadExternalPattern(&e, cipher != kModeEcb) != 0) {
             CA_ERROR("load external pattern fail");
             return -1;
         }
@@ -190,6 +193,12 @@ int8_t doAES128(uint32_t session) {
         p.key = e.key;
         p.iv = e.iv;
         (encrypt ? p.plaintext : p.ciphertext) = e.data;
+    }
+    // ECB and CBC work on whole blocks: a tail would leave the TEE as it came, in clear.
+    if ((cipher == kModeEcb || cipher == kModeCbc) && p.len % 16 != 0) {
+        CA_ERROR("%s takes whole 16-byte blocks: %u bytes is not a multiple of 16", mode, p.len);
+        e.release();
+        return -1;
     }
     const uint8_t* input = encrypt ? p.plaintext : p.ciphertext;
     auto* out = static_cast<uint8_t*>(std::calloc(1, p.len ? p.len : 1));

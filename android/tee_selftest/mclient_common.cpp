@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "kestra.h"
 #include "mclient_debug.h"
@@ -114,7 +115,12 @@ int _LoadExternalPattern(uint8_t** buf, uint32_t* len) {
 
 namespace {
 // A key or IV file gives 16 bytes; a shorter file is refused rather than over-read.
-int load_16(const char* path, uint8_t** buf) {
+int load_16(const char* path, const char* what, uint8_t** buf) {
+    *buf = nullptr;
+    if (!path) {
+        CA_ERROR("no %s given (%s)", what, what[0] == 'k' ? "-k" : "-v");
+        return -1;
+    }
     uint32_t n = 0;
     *buf = __LoadExternalPattern(path, &n);
     if (*buf && n < 16) {
@@ -123,18 +129,39 @@ int load_16(const char* path, uint8_t** buf) {
         *buf = nullptr;
     }
     if (!*buf) {
-        CA_ERROR("load %s fail\n", path ? path : "(none)");
+        CA_ERROR("load %s fail\n", path);
         return -1;
     }
     return 0;
 }
 }  // namespace
 
-int _LoadExternalKey(uint8_t** buf) { return load_16(g_get_key_file(), buf); }
-int _LoadExternalIV(uint8_t** buf) { return load_16(g_get_iv_file(), buf); }
+int _LoadExternalKey(uint8_t** buf) { return load_16(g_get_key_file(), "key file", buf); }
+int _LoadExternalIV(uint8_t** buf) { return load_16(g_get_iv_file(), "IV file", buf); }
 void _ReleaseExternalPattern(uint8_t* buf) { __DelExternalPattern(buf); }
 void _ReleaseExternalKey(uint8_t* buf) { __DelExternalPattern(buf); }
 void _ReleaseExternalV(uint8_t* buf) { __DelExternalPattern(buf); }
+
+int _CheckExternalOutput(const char* path) {
+    if (!path) {
+        CA_ERROR("no output file given (-o)");
+        return -1;
+    }
+    struct stat st;
+    if (::lstat(path, &st) != 0) return 0;  // a new file
+    if (S_ISLNK(st.st_mode) && ::stat(path, &st) != 0) {
+        CA_ERROR("output file %s is a symbolic link to nothing: refused, nothing written", path);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) return 0;
+    const char* what = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISFIFO(st.st_mode)                     ? "a FIFO"
+                       : S_ISDIR(st.st_mode)                      ? "a folder"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : "not a regular file";
+    CA_ERROR("output file %s is %s: refused, nothing written", path, what);
+    return -1;
+}
 
 int8_t doMBX_UNIT_TEST() {
     uint32_t session = 0;

@@ -60,6 +60,10 @@ int _LoadExternalIV(uint8_t** buf);
 void _ReleaseExternalPattern(uint8_t* buf);
 void _ReleaseExternalKey(uint8_t* buf);
 void _ReleaseExternalV(uint8_t* buf);
+// The output file ("-o") may be a new name, a regular file or a symbolic link to one, which is
+// then replaced; anything else (device, FIFO, folder, socket) is refused with a message.
+// 0, or -1.
+int _CheckExternalOutput(const char* path);
 
 int8_t doMBX_UNIT_TEST();
 int8_t doHardWareMemcpyTest();

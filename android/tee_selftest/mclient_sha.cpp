@@ -126,6 +126,7 @@ int8_t doSHA256() {
         }
     } else {
         uint32_t len = 0;
+        if (_CheckExternalOutput(g_get_out_file()) != 0) return -1;
         if (LoadSha256ExternalPattern(&loaded, &len) != 0) {
             CA_ERROR("load external pattern fail");
             return -1;

@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
         usage();
         return 0;
     }
+    qzsim::device_start_or_exit("tee_selftest");
     std::printf("\033[33m %s%s\033[0m\n", "tee_selftest.exe", "ZVIF         TEE_120301206722");
     std::printf("\033[33m %s%s\033[0m\n", "tee_modcheck.exe", "ZVIF         TEE_120301206722");
     _SetDbgLevel(8);

@@ -1,6 +1,12 @@
-// Video decoding: the decoder environment's flows.
+// Video decoding: the decoder environment's flows, the flow commands and the decoder and
+// monitor console commands.
 #include "catalogue.h"
+#include "video/qz_demo_photo.h"
 #include "video/qz_demo_video.h"
+#include "video/qz_demo_video_flow.h"
+#include "video/qz_demo_video_freeze.h"
+#include "video/qz_demo_video_moduletest.h"
+#include "video/qz_demo_video_script.h"
 
 namespace demo_symbols {
 
@@ -8,6 +14,22 @@ void register_video();
 
 void register_video() {
     using namespace kinds;
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+    const auto CODEC = QZ_ENUM(QZ_VIDEO_CodecType_e);
+    const auto PATH = QZ_ENUM(QZ_VMON_Path_e);
+
+    // PHOTO
+    cmd("QZ_PHOTO_Init", QZ_DEMO_PHOTO_Init, nullptr);
+    cmd("QZ_PHOTO_DeInit", QZ_DEMO_PHOTO_DeInit, nullptr);
+    cmd("QZ_PHOTO_Decode", QZ_DEMO_PHOTO_Decode, nullptr);
+    cmd("QZ_PHOTO_Display", QZ_DEMO_PHOTO_Display, nullptr, U32, U32, S32, S32, U32, U32);
+    cmd("QZ_PHOTO_SetParam", QZ_DEMO_PHOTO_SetParam, nullptr, U32);
+    cmd("QZ_PHOTO_Hide", QZ_DEMO_PHOTO_Hide, nullptr, U32);
+    cmd("QZ_PHOTO_Show", QZ_DEMO_PHOTO_Show, nullptr, U32);
+
+    // VIDEO: the flow commands
     cmd("QZ_VIDEO_Init", QZ_DEMO_VIDEO_Init, nullptr);
     cmd("QZ_VIDEO_DeInit", QZ_DEMO_VIDEO_DeInit, nullptr);
     // The commands take bytes where the flows take 32-bit paths: a thunk widens them.
@@ -15,12 +37,91 @@ void register_video() {
     cmd("QZ_VIDEO_DupHandle", +[](QZ_U8 p) { return QZ_DEMO_VIDEO_DupHandle(p); }, nullptr, U8);
     cmd("QZ_VIDEO_Close", +[](QZ_U8 p) { return QZ_DEMO_VIDEO_Close(p); }, nullptr, U8);
     cmd("QZ_VIDEO_SwitchDec", +[](QZ_U8 p) { return QZ_DEMO_VIDEO_SwitchDecoder(p); }, nullptr, U8);
+    cmd("QZ_VIDEO_AutoCh", QZ_DEMO_VIDEO_AutoZappingInSameFreq, nullptr, U32, U32);
     cmd("QZ_VIDEO_RegCallback", QZ_DEMO_VIDEO_RegisterCallback, nullptr, U32);
     // The command takes one word that the flow has no use for.
     cmd("QZ_VIDEO_UnRegCallback", +[](QZ_U32) { return QZ_DEMO_VIDEO_UnRegisterCallback(); }, nullptr, U32);
+    cmd("QZ_VIDEO_SetStartMode", QZ_DEMO_VIDEO_SetStartMode, nullptr, U32);
     cmd("QZ_VIDEO_Start", QZ_DEMO_VIDEO_Start, nullptr, U32, U32, U32);
     cmd("QZ_VIDEO_Stop", QZ_DEMO_VIDEO_Stop, nullptr);
+    cmd("QZ_VIDEO_Pause", QZ_DEMO_VIDEO_Pause, nullptr);
+    cmd("QZ_VIDEO_Resume", QZ_DEMO_VIDEO_Resume, nullptr);
+    cmd("QZ_VIDEO_FreezeDisp", QZ_DEMO_VIDEO_FreezeDisp, nullptr, U8);
+    cmd("QZ_VIDEO_GetDecInfo", QZ_DEMO_VIDEO_GetDecInfo, nullptr);
     cmd("QZ_VIDEO_GetCaps", QZ_DEMO_VIDEO_GetCaps, nullptr);
+    cmd("QZ_VIDEO_DropErrFrame", QZ_DEMO_VIDEO_DropErrFrame, nullptr, U8);
+    cmd("QZ_VIDEO_PlayIFrame", QZ_DEMO_VIDEO_PlayIFrame, nullptr, U8);
+    cmd("QZ_VIDEO_StopIFrame", QZ_DEMO_VIDEO_StopIFrame, nullptr);
+    cmd("QZ_VIDEO_MuteType", QZ_DEMO_VIDEO_SetMuteType, nullptr, U8);
+    cmd("QZ_VIDEO_DispMode", QZ_DEMO_VIDEO_SetDispMode, nullptr, U8);
+    cmd("QZ_VIDEO_SetAVSyncTimeout", QZ_DEMO_VIDEO_SetAVSyncTimeout, nullptr, U32);
+    cmd("QZ_VIDEO_SetFIFOCtrl", QZ_DEMO_VIDEO_SetFIFOCtrl, nullptr, U32);
+    cmd("QZ_VIDEO_SetSpeed", QZ_DEMO_VIDEO_SetSpeed, nullptr, U32);
+    cmd("QZ_VIDEO_SetTrickMode", QZ_DEMO_VIDEO_SetTrickMode, nullptr, U32);
+    cmd("QZ_VIDEO_AVSyncInfo", QZ_DEMO_VIDEO_AVSyncInfo, nullptr, U8, U8);
+    cmd("QZ_VIDEO_DebugLevel", QZ_DEMO_VIDEO_DebugLevel, nullptr, U8);
+    cmd("QZ_VIDEO_GetAVSyncTimeout", QZ_DEMO_VIDEO_GetAVSyncTimeout, nullptr);
+    cmd("QZ_VIDEO_GetMuteType", QZ_DEMO_VIDEO_GetMuteType, nullptr);
+    cmd("QZ_VIDEO_GetDispMode", QZ_DEMO_VIDEO_GetDispMode, nullptr);
+    cmd("QZ_VIDEO_EnableFastZap", QZ_DEMO_VIDEO_EnableFastZap, nullptr, U32);
+    cmd("QZ_VIDEO_Help", QZ_DEMO_VIDEO_Help, nullptr);
+    cmd("QZ_DEMO_VIDEO_TestFreezeImage", QZ_DEMO_VIDEO_TestFreezeImage, nullptr, STR, STR, STR, STR, U32, U32, U32, U32,
+        U32, U32, U32);
+    cmd("QZ_ModuleTest_VIDEO_InstallEnv", QZ_ModuleTest_VIDEO_InstallEnv, nullptr, STR, STR, STR, STR, U32, U32, U32, U32);
+    cmd("QZ_ModuleTest_VIDEO_UninstallEnv", QZ_ModuleTest_VIDEO_UninstallEnv, nullptr);
+
+    // VIDEO: the console commands on the handle tables
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Init", QZ_DEMO_SCRIPT_VIDEO_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_DeInit", QZ_DEMO_SCRIPT_VIDEO_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Open", QZ_DEMO_SCRIPT_VIDEO_Open, nullptr, U8, QZ_ENUM(QZ_VIDEO_StreamType_e), BOOL, BOOL);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Close", QZ_DEMO_SCRIPT_VIDEO_Close, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_DupHandle", QZ_DEMO_SCRIPT_VIDEO_DupHandle, nullptr, U8, HT, U8, BOOL);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_GetHandle", QZ_DEMO_SCRIPT_VIDEO_GetHandle, nullptr, U8);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Start", QZ_DEMO_SCRIPT_VIDEO_Start, nullptr, U8, HT, CODEC, PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Stop", QZ_DEMO_SCRIPT_VIDEO_Stop, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Pause", QZ_DEMO_SCRIPT_VIDEO_Pause, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Resume", QZ_DEMO_SCRIPT_VIDEO_Resume, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_FreezeDisp", QZ_DEMO_SCRIPT_VIDEO_FreezeDisp, nullptr, U8, HT, BOOL, PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_PlayIFrame", QZ_DEMO_SCRIPT_VIDEO_PlayIFrame, nullptr, U8, HT, PF, CODEC,
+        demo_type<signed char>{"QZ_S8.", -128, 127, 1, false});
+    cmd("QZ_DEMO_SCRIPT_VIDEO_StopIFrame", QZ_DEMO_SCRIPT_VIDEO_StopIFrame, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_RegisterCallback", QZ_DEMO_SCRIPT_VIDEO_RegisterCallback, nullptr, U8, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_UnRegisterCallback", QZ_DEMO_SCRIPT_VIDEO_UnRegisterCallback, nullptr, U8, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetDebugLevel", QZ_DEMO_SCRIPT_VIDEO_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetDemoDebugLevel", QZ_DEMO_SCRIPT_VIDEO_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetCodecParam", QZ_DEMO_SCRIPT_VIDEO_SetCodecParam, nullptr, U8, HT, PF, CODEC, U16, U16,
+        U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetTrickMode", QZ_DEMO_SCRIPT_VIDEO_SetTrickMode, nullptr, U8, HT,
+        QZ_ENUM(QZ_VIDEO_TrickDec_e), PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetSpeed", QZ_DEMO_SCRIPT_VIDEO_SetSpeed, nullptr, U8, HT, QZ_ENUM(QZ_VIDEO_Speed_e), PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Clear", QZ_DEMO_SCRIPT_VIDEO_Clear, nullptr, U8, HT, QZ_ENUM(QZ_VIDEO_VdecStage_e), U16, U8,
+        PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_GetTrickMode", QZ_DEMO_SCRIPT_VIDEO_GetTrickMode, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_Flush", QZ_DEMO_SCRIPT_VIDEO_Flush, nullptr, U8, HT, QZ_ENUM(QZ_VIDEO_FlushType_e), PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_SetEndOfStream", QZ_DEMO_SCRIPT_VIDEO_SetEndOfStream, nullptr, U8, HT,
+        QZ_ENUM(QZ_VIDEO_FlushType_e), PF);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_IsPlayDone", QZ_DEMO_SCRIPT_VIDEO_IsPlayDone, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_GetDecQVacancy", QZ_DEMO_SCRIPT_VIDEO_GetDecQVacancy, nullptr, U8, HT);
+    cmd("QZ_DEMO_SCRIPT_VIDEO_StepDisp", QZ_DEMO_SCRIPT_VIDEO_StepDisp, nullptr, U8, HT);
+
+    // VMON
+    cmd("QZ_DEMO_SCRIPT_VMON_Init", QZ_DEMO_SCRIPT_VMON_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VMON_DeInit", QZ_DEMO_SCRIPT_VMON_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VMON_Open", QZ_DEMO_SCRIPT_VMON_Open, nullptr, PATH);
+    cmd("QZ_DEMO_SCRIPT_VMON_Close", QZ_DEMO_SCRIPT_VMON_Close, nullptr, PATH, HT);
+    cmd("QZ_DEMO_SCRIPT_VMON_DupHandle", QZ_DEMO_SCRIPT_VMON_DupHandle, nullptr, PATH, HT, PATH, BOOL);
+    cmd("QZ_DEMO_SCRIPT_VMON_GetHandle", QZ_DEMO_SCRIPT_VMON_GetHandle, nullptr, PATH);
+    cmd("QZ_DEMO_SCRIPT_VMON_Start", QZ_DEMO_SCRIPT_VMON_Start, nullptr, PATH, HT);
+    cmd("QZ_DEMO_SCRIPT_VMON_Stop", QZ_DEMO_SCRIPT_VMON_Stop, nullptr, PATH, HT);
+    cmd("QZ_DEMO_SCRIPT_VMON_RegisterCallback", QZ_DEMO_SCRIPT_VMON_RegisterCallback, nullptr, PATH, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VMON_UnRegisterCallback", QZ_DEMO_SCRIPT_VMON_UnRegisterCallback, nullptr, PATH, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VMON_EnableFastZap", QZ_DEMO_SCRIPT_VMON_EnableFastZap, nullptr, PATH, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_VMON_SendFastZapSignal", QZ_DEMO_SCRIPT_VMON_SendFastZapSignal, nullptr, PATH, HT,
+        QZ_ENUM(QZ_VMON_FastZapSignal_e));
+    cmd("QZ_DEMO_SCRIPT_VMON_ClearFastZapSignal", QZ_DEMO_SCRIPT_VMON_ClearFastZapSignal, nullptr, PATH, HT,
+        QZ_ENUM(QZ_VMON_FastZapSignal_e));
+    cmd("QZ_DEMO_SCRIPT_VMON_SetDebugLevel", QZ_DEMO_SCRIPT_VMON_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_VMON_SetAttr", QZ_DEMO_SCRIPT_VMON_SetAttr, nullptr, PATH, HT, QZ_ENUM(QZ_VMON_ParamType_e), U32);
 }
 
 } // namespace demo_symbols

@@ -2,6 +2,9 @@
 // filters, with every delivered section handed to the PAT and PMT parsers and the two section
 // reception checks, every PES packet to the PES check; the parsers and checks also get the raw
 // input as one unit.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +69,14 @@ public:
 };
 
 }  // namespace
+
+// The parsers' error lines go to standard output; the fuzzer's own summary (standard error)
+// must be what a run shows.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    int null_fd = ::open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) ::dup2(null_fd, 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool sem_ready = sem_init(&sect_info_sem, 0, 0) == 0;

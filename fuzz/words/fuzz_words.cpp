@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     int null_fd = ::open("/dev/null", O_RDWR);
     ::dup2(null_fd, 3);  // "Display all ..." questions read the end of input
     ::dup2(null_fd, 4);  // hints and candidate lists
+    ::dup2(null_fd, 1);  // conversion error blocks; libFuzzer reports on standard error
     return 0;
 }
 

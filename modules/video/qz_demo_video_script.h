@@ -44,3 +44,63 @@ QZ_U32 QZ_DEMO_SCRIPT_VMON_GetHandle(QZ_VMON_Path_e ePath);
 QZ_U32 QZ_DEMO_SCRIPT_VMON_DupHandle(QZ_VMON_Path_e eSrcPath, QZ_DEMO_SCRIPT_HandleType_e eType,
                                      QZ_VMON_Path_e eDstPath, QZ_U8 bStrongRef);
 QZ_U32 QZ_DEMO_SCRIPT_VMON_Close(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType);
+
+// ---------------------------------------------------------------- video commands
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Init(void);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_DeInit(void);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Start(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_VIDEO_CodecType_e eCodecType,
+                                  QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Stop(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Pause(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Resume(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_FreezeDisp(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_BOOL bFreeze,
+                                       QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_PlayIFrame(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                       QZ_DEMO_SCRIPT_ParamFromType_e eFrom, QZ_VIDEO_CodecType_e eCodecType,
+                                       QZ_S8 s8Unused);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_StopIFrame(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_RegisterCallback(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                             QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_UnRegisterCallback(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                               QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetDemoDebugLevel(QZ_DEMO_DBG_LEVEL_e eLevel);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetCodecParam(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                          QZ_DEMO_SCRIPT_ParamFromType_e eFrom, QZ_VIDEO_CodecType_e eCodecType,
+                                          QZ_U16 u16Param0, QZ_U16 u16Param1, QZ_U32 u32Param2, QZ_U32 u32Param3,
+                                          QZ_U32 u32Param4, QZ_U32 u32Param5);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetTrickMode(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                         QZ_VIDEO_TrickDec_e eTrickMode, QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetSpeed(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_VIDEO_Speed_e eVidSpeed,
+                                     QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Clear(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_VIDEO_VdecStage_e eStage,
+                                  QZ_U16 u16Value, QZ_U8 u8Value, QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_GetTrickMode(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_Flush(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_VIDEO_FlushType_e eFluhType,
+                                  QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetEndOfStream(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                           QZ_VIDEO_FlushType_e eFluhType, QZ_DEMO_SCRIPT_ParamFromType_e eFrom);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_IsPlayDone(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_GetDecQVacancy(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_StepDisp(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType);
+// Not bound to a command: the mode record's 23 values in field order.
+QZ_U32 QZ_DEMO_SCRIPT_VIDEO_SetMode(QZ_U8 u8DecoderID, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                    QZ_DEMO_SCRIPT_ParamFromType_e eFrom, const QZ_U32 au32Values[23]);
+
+// ---------------------------------------------------------------- monitor commands
+QZ_U32 QZ_DEMO_SCRIPT_VMON_Init(void);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_DeInit(void);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_Start(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_Stop(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_RegisterCallback(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                            QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_UnRegisterCallback(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                              QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_EnableFastZap(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType, QZ_BOOL bEnable);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_SendFastZapSignal(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                             QZ_VMON_FastZapSignal_e eFzSignal);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_ClearFastZapSignal(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                              QZ_VMON_FastZapSignal_e eFzSignal);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_SetDebugLevel(QZ_DBG_LEVEL_e eDgbLevel);
+QZ_U32 QZ_DEMO_SCRIPT_VMON_SetAttr(QZ_VMON_Path_e ePath, QZ_DEMO_SCRIPT_HandleType_e eType,
+                                   QZ_VMON_ParamType_e eParamType, QZ_U32 u32Param);

@@ -1,7 +1,8 @@
-// The slot rule that every video and monitor console command follows, shared by the table
-// commands and the operation commands.
+// The slot rule that every video and monitor console command follows, on the board consoles'
+// handle-table family, shared by the table commands and the operation commands.
 #pragma once
 
+#include "board/qz_demo_handle_family.h"
 #include "video/qz_demo_video_script.h"
 
 namespace qz_demo_video_script {
@@ -9,13 +10,7 @@ namespace qz_demo_video_script {
 inline constexpr char kTag[] = "qz_demo_video";
 inline constexpr QZ_U32 kSlots = 2;
 
-struct ConsoleTables {
-    QZ_HANDLE* open;
-    QZ_HANDLE* get;
-    QZ_HANDLE* dup;
-    QZ_U32* get_cnt;
-    QZ_U32* dup_cnt;
-};
+using ConsoleTables = qz_demo_family::Tables;
 extern const ConsoleTables kVideoTables;
 extern const ConsoleTables kVmonTables;
 

@@ -13,6 +13,7 @@
 
 #include "console_run.h"
 #include "demo_catalogue.h"
+#include "demo_getline.h"
 #include "demo_main.h"
 #include "demo_operator.h"
 #include "pty_runner.h"
@@ -164,6 +165,59 @@ TEST(PlainMode, AScriptQuestionTakesItsAnswerFromTheNextLine) {
     EXPECT_NE(asked, std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("command [I] not found"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("help Usage:", asked), std::string::npos) << r.out;
+}
+
+// A line longer than the plain mode's 511 characters is refused whole: its tail must not run
+// as a command of its own. A line of exactly 511 still runs.
+TEST(PlainMode, AnOverlongLineIsRefusedWhole) {
+    qztest::TempDevice device;
+    std::string padded = "example_string_fixed hello";
+    padded.resize(511, ' ');
+    std::string exact = "example_args 1 2 255 1";
+    exact.resize(511, ' ');
+    const auto r = qztest::run_console(device, padded + "help help\n" + exact + "\n" + "help help\n", 10000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("line of 520 characters refused: a line holds at most 511"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("demo_string: hello"), std::string::npos) << "the line's head ran";
+    EXPECT_EQ(count(r.out, "help Usage:"), 1u) << "the line's tail ran as a command";
+    EXPECT_NE(r.out.find("1 2 255 1\n"), std::string::npos) << r.out;
+}
+
+// The same in raw mode, where the limit is the editor's buffer.
+TEST(RawConsole, AnOverlongLineIsRefusedWhole) {
+    qztest::TempDevice device;
+    qztest::PtyProgram pty({DEMO_QZ_PATH}, device.env());
+    ASSERT_TRUE(pty.started()) << pty.error();
+    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+    const size_t from = pty.mark();
+    pty.write_keys(std::string(line_max + 1000, 'a') + "\n");
+    ASSERT_TRUE(pty.wait_for("line buf overflow", 20000, from)) << pty.output().substr(from, 300);
+    ASSERT_TRUE(pty.wait_for("refused", 20000, from));
+    pty.write_keys("help help\n");
+    ASSERT_TRUE(pty.wait_for("help Usage:", 10000, from));
+    EXPECT_EQ(pty.output().find("not found!", from), std::string::npos) << "the line's tail ran as a command";
+    pty.write_keys("\x04");
+    EXPECT_EQ(pty.wait_exit(10000), 0);
+}
+
+// runscript of a script that runs itself ends at a bounded depth with a message, instead of
+// overflowing the stack; runscript of a folder says what is wrong.
+TEST(PlainMode, RunscriptNestingIsBoundedAndAFolderIsNamed) {
+    qztest::TempDevice device;
+    script_test::Scratch scratch;
+    const std::string self = scratch.dir() + "/self.script";
+    qztest::write_file(self, "runscript " + self + "\n");
+    const std::string folder = scratch.dir() + "/folder.script";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    // Each level's failed step asks Abort/Retry/Ignore: the end of input answers Abort.
+    const auto r = qztest::run_console(device, "runscript " + folder + "\nrunscript " + self + "\n", 20000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.term_signal, 0) << "the console crashed";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("runscript " + self + " refused: scripts nested 17 deep, at most 16"), std::string::npos)
+        << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find(folder + " is a folder, not a script file"), std::string::npos) << r.out.substr(0, 2000);
 }
 
 } // namespace

@@ -209,7 +209,8 @@ TEST(ScriptLoad, FailuresNameTheLine) {
         {"t_say xSleep:1\n", 1, "load:t_say xSleep"},           // keyword inside a command
         {"t_say " + std::string(600, 'x') + "\n", 1, "load:"},   // longer than a line may be
         {"@'%V' = '" + std::string(300, 'x') + "'\nt_pass\n", 1, "can't parser ["},
-        {"@'%V' = '" + std::string(200, 'x') + "'\nt_say %V %V %V\n", 2, "load:"},  // expands past 511
+        {"@'%V' = '" + std::string(200, 'x') + "'\nt_say %V %V %V\n", 2,  // expands past 511
+         "line of 608 characters after variable expansion, at most 511\n"},
         {"t_file /no/such/file.txt\n", 1, "access (/no/such/file.txt) failed!"},
     };
     testing::internal::CaptureStdout();  // the conversion error blocks
@@ -228,6 +229,17 @@ TEST(ScriptLoad, FailuresNameTheLine) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("variable cast[1] failed!\n"), std::string::npos);
     EXPECT_NE(r.direct.find("small.~[0,10)%1\n"), std::string::npos) << r.direct;
+}
+
+// However long a line grows by its variables, its echo ends its own line, and the failure
+// stands on the next.
+TEST(ScriptLoad, LongExpansionEchoStaysOnItsLine) {
+    Loaded r = load("@'%V' = '" + std::string(250, 'x') + "'\nt_say %V %V %V %V %V %V\n");
+    EXPECT_FALSE(r.ok);
+    const size_t echo = r.direct.find("load:t_say xxx");
+    ASSERT_NE(echo, std::string::npos) << r.direct;
+    const size_t end = r.direct.find('\n', echo);
+    EXPECT_EQ(r.direct.compare(end + 1, std::string::npos, "load failed at: t.script, 2\n"), 0) << r.direct;
 }
 
 TEST(ScriptLoad, MalformedDefinitionStopsWithoutRunningAnything) {
@@ -288,6 +300,8 @@ TEST(ScriptLoad, FileLoaderUsesTheBaseName) {
     EXPECT_NE(console.direct().find("load failed at: zero.script, 1\n"), std::string::npos);
     std::filesystem::create_directory(dir.dir() + "/dir.script");
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/dir.script").c_str(), false));
+    EXPECT_NE(console.direct().find(dir.dir() + "/dir.script is a folder, not a script file\n"), std::string::npos)
+        << console.direct();
 }
 
 // ---------------------------------------------------------------- runscript

@@ -1,8 +1,12 @@
 // The broadcast behind a locked tuner: the stream plays at its own rate, by its PCR, and loops
 // with no break that the demultiplexer would see.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -67,6 +71,53 @@ void on_pes(QZ_DMX_CallbackParams_t* p) {
     s->numbers.push_back(uint32_t(d[11]) << 24 | uint32_t(d[12]) << 16 | uint32_t(d[13]) << 8 | d[14]);
 }
 
+// A PES filter on PID 0x100 of live input 1, and a DVB-C tuner that feeds it.
+struct PesOnTuner {
+    Seen seen;
+    QZ_HANDLE filter = 0, tuner = 0;
+
+    void open() {  // through ASSERT_NO_FATAL_FAILURE
+        QZ_DMX_InitParams_t dip{};
+        ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
+        QZ_DMX_OpenParams_t op{};
+        op.u16Size = sizeof op;
+        op.u32Path = 0x101000;
+        op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
+        op.pfnCallback = on_pes;
+        op.pUserParam = &seen;
+        op.u32BufferSize = 16384;
+        ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &filter));
+        ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(filter, 0x100));
+        ASSERT_EQ(QZ_OK, QZ_DMX_Start(filter));
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
+        QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &tuner));
+    }
+    // Tunes to a channel of the board (QAM 64, 6875 kS/s) and waits for the lock.
+    void tune(uint32_t freq) {
+        QZ_TUNER_TuneParams_t p;
+        std::memset(&p, 0, sizeof p);
+        p.stDvbc.u32Frequency = freq;
+        p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
+        p.stDvbc.u16SymbolRate = 6875;
+        ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(tuner, &p, 0));
+        while (QZ_TUNER_GetLock(tuner) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::vector<uint32_t> numbers() {
+        std::lock_guard<std::mutex> g(seen.mu);
+        return seen.numbers;
+    }
+    // The input stops with the tuner; then the filter and the modules go.
+    void close() {
+        EXPECT_EQ(QZ_OK, QZ_TUNER_Close(tuner));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(QZ_OK, QZ_DMX_Stop(filter));
+        EXPECT_EQ(QZ_OK, QZ_DMX_Close(filter));
+        EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
+        EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+    }
+};
+
 TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
         {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
@@ -75,45 +126,13 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
     double pass_s = static_cast<double>(ts.size()) * 8 / kRate;
 
-    QZ_DMX_InitParams_t dip{};
-    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&dip));
-    Seen seen;
-    QZ_DMX_OpenParams_t op{};
-    op.u16Size = sizeof op;
-    op.u32Path = 0x101000;
-    op.eFilterType = E_QZ_DMX_FILTER_TYPE_PES;
-    op.pfnCallback = on_pes;
-    op.pUserParam = &seen;
-    op.u32BufferSize = 16384;
-    QZ_HANDLE f;
-    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&op, &f));
-    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0x100));
-    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
-
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
-    QZ_TUNER_OpenParams_t top{sizeof top, 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
-    QZ_HANDLE t;
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&top, &t));
-    QZ_TUNER_TuneParams_t p;
-    std::memset(&p, 0, sizeof p);
-    p.stDvbc.u32Frequency = 700000;
-    p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
-    p.stDvbc.u16SymbolRate = 6875;
-    ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(t, &p, 0));
-    while (QZ_TUNER_GetLock(t) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
+    ASSERT_NO_FATAL_FAILURE(rx.tune(700000));
     const double play_s = 3.2 * pass_s;
     std::this_thread::sleep_for(std::chrono::duration<double>(play_s));
-    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(t));  // the input stops with the tuner
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(QZ_OK, QZ_DMX_Stop(f));
-    std::vector<uint32_t> got;
-    {
-        std::lock_guard<std::mutex> g(seen.mu);
-        got = seen.numbers;
-    }
-    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
-    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
-    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
+    rx.close();
+    std::vector<uint32_t> got = rx.numbers();
 
     // Every PES packet of every pass, in order: n + 1, or 0 after the last of a pass.
     ASSERT_FALSE(got.empty());
@@ -124,6 +143,69 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     double expect = 3.2 * kPes;
     EXPECT_GT(static_cast<double>(got.size()), expect * 0.7);
     EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
+}
+
+// A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
+// huge file: each bad one is refused with a message naming the channel, nothing is created,
+// and the player goes on to play the next tuning at once.
+TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
+    namespace fs = std::filesystem;
+    const std::string escape = "escape_" + std::to_string(getpid());
+    nlohmann::json channels = nlohmann::json::array();
+    auto channel = [&](uint32_t f, const std::string& stream) {
+        channels.push_back({{"standard", "DVBC"}, {"frequency", f}, {"qam", 64}, {"symbol_rate", 6875},
+                            {"bandwidth", 0}, {"stream", stream}, {"snr", 1}, {"ber", 0.0}, {"quality", 1},
+                            {"strength", 1}});
+    };
+    channel(700000, "streams/fifo.ts");
+    channel(700001, "streams/zero.ts");
+    channel(700002, "../../../../" + escape + "/dir/x.ts");
+    channel(700003, "streams/nothing.ts");
+    channel(700004, "streams/huge.ts");
+    qztest::TempDevice dev(nlohmann::json{{"tuner", {{"lock_delay_ms", 20}, {"channels", channels}}}});
+    fs::create_directories(dev.root("streams"));
+    ASSERT_EQ(mkfifo(dev.root("streams/fifo.ts").c_str(), 0600), 0) << dev.root("streams/fifo.ts");
+    fs::create_symlink("/dev/zero", dev.root("streams/zero.ts"));
+    qztest::write_file(dev.root("streams/nothing.ts"), std::string(4096, 'x'));
+    // Far larger than the player would ever hold in memory; sparse, so it costs no disk.
+    Bytes ts = numbered_stream();
+    {
+        int fd = open(dev.root("streams/huge.ts").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, ts.data(), ts.size()), static_cast<ssize_t>(ts.size()));
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(3) << 30), 0);
+        close(fd);
+    }
+
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
+    testing::internal::CaptureStderr();
+    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700004u}) {
+        ASSERT_NO_FATAL_FAILURE(rx.tune(freq));
+        // The player takes a new tuning within its 5 ms cycle; give it a few.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bool played = false;
+    for (int i = 0; i < 500 && !played; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        played = rx.numbers().size() >= 3;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(played) << "no channel played after the bad ones\n" << err;
+    rx.close();
+
+    EXPECT_NE(err.find("channel DVBC 700000 kHz: cannot play streams/fifo.ts: it is a FIFO"), std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: it is a device"), std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700002 kHz: cannot play ../../../../" + escape + "/dir/x.ts: the path leaves"),
+              std::string::npos) << err;
+    EXPECT_NE(err.find("channel DVBC 700003 kHz: cannot play streams/nothing.ts: it holds no transport-stream"),
+              std::string::npos) << err;
+    EXPECT_EQ(err.find("700004"), std::string::npos) << err;
+    // Looking the path up created nothing, inside root/ or out of it.
+    for (fs::path p = fs::path(dev.root()).parent_path();; p = p.parent_path()) {
+        EXPECT_FALSE(fs::exists(p / escape)) << p;
+        if (p == p.root_path() || p.empty()) break;
+    }
 }
 
 }  // namespace

@@ -83,6 +83,55 @@ TEST(SecstoreAgent, CommandLine) {
     EXPECT_EQ(r.exit_code, 255);
 }
 
+TEST(SecstoreAgent, OneDaemonPerDevice) {
+    teetest::TeeDevice tee;
+    teetest::Daemon first(tee);
+    ASSERT_TRUE(first.ready());
+    // The second one leaves at once, without touching the area the first one serves.
+    const uint32_t marker = 0xFFFFFFF0u;  // a negative count: no batch, cleared by a starting daemon
+    __atomic_store_n(reinterpret_cast<uint32_t*>(tee.area()), marker, __ATOMIC_RELEASE);
+    qztest::ProgramResult r = qztest::run_program({teetest::program("secstore_agent")}, "", tee.dev().env(), 10000);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find("another secstore_agent already runs on this device"), std::string::npos) << r.err;
+    EXPECT_EQ(__atomic_load_n(reinterpret_cast<uint32_t*>(tee.area()), __ATOMIC_ACQUIRE), marker);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(tee.area()), 0u, __ATOMIC_RELEASE);
+    // The first one still answers for its batches, failures included.
+    put_batch(tee.area(), {{"/s/ta/Customer/a", "alpha"}, {"/s/ta/../x", "refused"}});
+    EXPECT_EQ(wait_done(tee.area()), sua::DONE_FAILED);
+    EXPECT_EQ(qztest::read_file(tee.dev().root("Customer/a")), "alpha");
+    // Once it has gone, another may start.
+    first.stop(SIGKILL);
+    teetest::Daemon next(tee);
+    EXPECT_TRUE(next.ready());
+}
+
+TEST(SecstoreAgent, StartHandlesABatchPostedBeforeIt) {
+    teetest::TeeDevice tee;
+    put_batch(tee.area(), {{"/s/ta/Customer/early", "posted before the daemon"}});
+    teetest::Daemon daemon(tee, {}, true);
+    ASSERT_TRUE(daemon.ready());
+    EXPECT_EQ(wait_done(tee.area()), sua::DONE_OK);
+    EXPECT_EQ(qztest::read_file(tee.dev().root("Customer/early")), "posted before the daemon");
+}
+
+TEST(SecstoreAgent, StartClearsTheAreaOnlyUnderTheSemaphore) {
+    teetest::TeeDevice tee;
+    uint8_t* area = tee.area();
+    ASSERT_TRUE(ZDrv_SEM_Lock(ZDRV_SEM_RESOURCE_TEE, 5000));
+    __atomic_store_n(reinterpret_cast<uint32_t*>(area), 0xFFFFFFFFu, __ATOMIC_RELEASE);
+    std::memset(area + sua::OFF_RECORDS, 0x5A, 64);  // a writer in the middle of its batch
+    teetest::Daemon daemon(tee, {}, true, 500);
+    EXPECT_FALSE(daemon.ready()) << "the area was cleared while the writer held the semaphore";
+    EXPECT_EQ(area[sua::OFF_RECORDS], 0x5A);
+    ZDrv_SEM_Unlock(ZDRV_SEM_RESOURCE_TEE);
+    uint32_t count = 1;
+    for (int i = 0; i < 1000 && count != 0; ++i, usleep(10000))
+        count = __atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(area[sua::OFF_RECORDS], 0);
+}
+
 TEST(SecstoreAgent, KilledWhileWritingLeavesOneCompleteVersion) {
     constexpr uint32_t kFile = 4u << 20;
     teetest::TeeDevice tee(sua::OFF_DATA + kFile);

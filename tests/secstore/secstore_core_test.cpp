@@ -75,6 +75,9 @@ TEST(SecstorePaths, FirstTwoComponentsDroppedAndTheRestConfined) {
         {"/x/y/../../etc/passwd", {}},
         {"/x/y/Customer/../../../etc", {}},
         {"/x/y/./f", {}},
+        {"/x/y/Customer/a\nforged", {}},
+        {"/x/y/Customer/bell\a", {}},
+        {"/x/y/Customer/del\x7f", {}},
         {"", {}},
     };
     for (const Row& r : rows) {
@@ -204,15 +207,41 @@ TEST_F(SecstoreBatch, SizesAndCountsAreCheckedAgainstTheArea) {
     EXPECT_FALSE(fs::exists(root("Customer/huge")));
     EXPECT_FALSE(fs::exists(root("Customer/after")));
 
-    for (uint32_t count : {993u, 248u}) {  // more than the layout holds / than this area holds
+    // More than the layout holds, more than this area holds, none, a negative count: all are
+    // answered as refused, never as done (another party may wait on that answer).
+    for (uint32_t count : {993u, 248u, 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(count);
         std::memcpy(area_ + sua::OFF_COUNT, &count, 4);
+        const uint32_t done_ok = sua::DONE_OK;
+        std::memcpy(area_ + sua::OFF_DONE, &done_ok, 4);
         uint32_t small = sua::OFF_RECORDS + 247 * sua::RECORD_SIZE;
-        r = secstore::handle_batch(area_, count == 993u ? kAreaSize : small, root_fd_, test_log());
+        r = secstore::handle_batch(area_, count == 248u ? small : kAreaSize, root_fd_, test_log());
         EXPECT_EQ(r.written, 0);
         EXPECT_EQ(word(sua::OFF_DONE), sua::DONE_FAILED);
         EXPECT_EQ(word(sua::OFF_COUNT), 0u);
     }
+}
+
+TEST_F(SecstoreBatch, NamesWithControlCharactersAreRefusedAndLoggedEscaped) {
+    add("/s/ta/Customer/before", "before");
+    add("/s/ta/Customer/evil\n[SECSTORE_AGENT] forged line", "evil");
+    add("/s/ta/Customer/tab\there", "tab");
+    add("/s/ta/Customer/after", "after");
+    secstore::BatchResult r = secstore::handle_batch(area_, kAreaSize, root_fd_, test_log());
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.failed, 2);
+    EXPECT_EQ(qztest::read_file(root("Customer/before")), "before");
+    EXPECT_EQ(qztest::read_file(root("Customer/after")), "after");
+    size_t entries = 0;
+    for (auto& e : fs::directory_iterator(root("Customer"))) (void)e, ++entries;
+    EXPECT_EQ(entries, 2u) << "a file was made from a refused name";
+    EXPECT_EQ(word(sua::OFF_DONE), sua::DONE_FAILED);
+    EXPECT_NE(logged.find("record [/s/ta/Customer/evil\\x0a[SECSTORE_AGENT] forged line] not written"),
+              std::string::npos)
+        << logged;
+    EXPECT_NE(logged.find("tab\\x09here"), std::string::npos) << logged;
+    for (const std::string& line : qztest::split_lines(logged))
+        EXPECT_EQ(line.rfind("[SECSTORE_AGENT]", 0), std::string::npos) << "a forged line: " << line;
 }
 
 TEST_F(SecstoreBatch, ShortWriteKeepsTheOldFileAndIsAFailure) {

@@ -19,8 +19,31 @@ TEST(SimDevice, PathsMapBelowTheDevice) {
     std::string s = state_path("flash/nand.img");
     EXPECT_EQ(s, dev.dir() + "/state/flash/nand.img");
     EXPECT_TRUE(fs::is_directory(dev.dir() + "/state/flash"));
-    EXPECT_EQ(root_path("/tvconfig/a.ini"), dev.dir() + "/root/tvconfig/a.ini");
-    EXPECT_TRUE(fs::is_directory(dev.dir() + "/root/tvconfig"));
+}
+
+// Paths the board names stay below root/, and looking one up creates nothing.
+TEST(SimDevice, BoardPathsAreConfinedBelowRoot) {
+    qztest::TempDevice dev;
+    const struct {
+        const char* rel;
+        const char* expect;  // below root/; nullptr: refused
+    } rows[] = {
+        {"/tvconfig/a.ini", "tvconfig/a.ini"},
+        {"streams/x.ts", "streams/x.ts"},
+        {"a/./b//c.ts", "a/b/c.ts"},
+        {"a/../b.ts", "b.ts"},
+        {"..", nullptr},
+        {"../x.ts", nullptr},
+        {"a/../../x.ts", nullptr},
+        {"../../../../tmp/escape/dir/x.ts", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rel);
+        EXPECT_EQ(root_path(r.rel), r.expect ? dev.dir() + "/root/" + r.expect : std::string());
+    }
+    EXPECT_FALSE(fs::exists(dev.dir() + "/root/tvconfig"));
+    EXPECT_FALSE(fs::exists(dev.dir() + "/root/a"));
+    EXPECT_FALSE(fs::exists(dev.dir() + "/tmp"));
 }
 
 TEST(SimDevice, QzSimWinsOverTheDefault) {

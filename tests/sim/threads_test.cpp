@@ -41,6 +41,8 @@ TEST(SimCallbacks, RunInOrderOnTheModulesOwnThreadWithConsoleSignalsBlocked) {
         });
     }
     ASSERT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
+    // The promise lives on this stack: let the callback that set it return first.
+    for (uint64_t key = 0; key < 3; ++key) quiesce_callbacks(Module::CEC, key);
     EXPECT_TRUE(off_caller);
     EXPECT_TRUE(blocked);
     EXPECT_TRUE(flagged);
@@ -58,6 +60,7 @@ TEST(SimCallbacks, ACallbackMayQuiesceItsOwnObject) {
         done.set_value();
     });
     EXPECT_EQ(done.get_future().wait_for(5s), std::future_status::ready) << "quiesce from its own callback deadlocked";
+    quiesce_callbacks(Module::PKTMON, 7);  // the callback has returned before `done` goes
 }
 
 TEST(SimCallbacks, QuiesceFromAnotherThreadWaitsForTheRunningOneAndDropsQueuedOnes) {
@@ -80,6 +83,7 @@ TEST(SimCallbacks, QuiesceFromAnotherThreadWaitsForTheRunningOneAndDropsQueuedOn
     std::promise<void> flushed;
     post_callback(Module::VMON, 3, [&] { flushed.set_value(); });
     ASSERT_EQ(flushed.get_future().wait_for(5s), std::future_status::ready);
+    quiesce_callbacks(Module::VMON, 3);
     EXPECT_EQ(later_same, 0);
     EXPECT_EQ(later_other, 1);
 }

@@ -84,14 +84,16 @@ private:
     uint32_t area_size_;
 };
 
-// secstore_agent as a child process; ready once it has cleared the area.
+// secstore_agent as a child process; ready once it has cleared the area (or, with
+// `keep_area`, handled the batch the test left there).
 class Daemon {
 public:
-    explicit Daemon(TeeDevice& d, std::vector<std::string> extra = {}) {
+    explicit Daemon(TeeDevice& d, std::vector<std::string> extra = {}, bool keep_area = false,
+                    int ready_wait_ms = 20000) {
         uint8_t* area = d.area();
         EXPECT_NE(area, nullptr);
-        // A negative count is ignored by the daemon and cleared when it starts.
-        if (area) __atomic_store_n(reinterpret_cast<uint32_t*>(area), 0xFFFFFFFFu, __ATOMIC_RELEASE);
+        // A negative count is no batch: the daemon clears it when it starts.
+        if (area && !keep_area) __atomic_store_n(reinterpret_cast<uint32_t*>(area), 0xFFFFFFFFu, __ATOMIC_RELEASE);
         std::string prog = program("secstore_agent");
         EXPECT_FALSE(prog.empty());
         std::vector<std::string> args = {prog};
@@ -103,7 +105,7 @@ public:
         posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (posix_spawn(&pid_, prog.c_str(), &fa, nullptr, ev.argv.data(), ev.envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
-        for (int i = 0; area && pid_ > 0 && i < 2000; ++i) {
+        for (int i = 0; area && pid_ > 0 && i < ready_wait_ms / 10; ++i) {
             if (__atomic_load_n(reinterpret_cast<uint32_t*>(area), __ATOMIC_ACQUIRE) == 0) {
                 ready_ = true;
                 break;

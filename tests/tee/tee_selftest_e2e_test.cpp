@@ -1,5 +1,8 @@
 // tee_selftest run as a program on a temporary device.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -182,6 +185,99 @@ TEST_F(TeeSelftest, AesFileErrorsWriteNothing) {
         expect_fail(r, c.args[1]);
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
         EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST_F(TeeSelftest, OutputFileIsWrittenOnlyAsARegularFile) {
+    namespace fs = std::filesystem;
+    const std::string dir = tee_.dev().dir();
+    const std::string in = file("msg", "abc");
+    const std::string digest = [] {
+        auto d = unhex(vectors::kFips180[4].hex);  // sha256 "abc"
+        std::reverse(d.begin(), d.end());
+        return bytes(d);
+    }();
+    // Written as the user means: a regular file is replaced, a link's file is replaced and the
+    // link stays.
+    const std::string reg = file("reg", "old content");
+    expect_pass(tee_.run({"-m", "sha256", "-i", in, "-o", reg}), "sha256");
+    EXPECT_EQ(qztest::read_file(reg), digest);
+    const std::string target = file("target", "old content"), link = dir + "/link";
+    fs::create_symlink(target, link);
+    expect_pass(tee_.run({"-m", "sha256", "-i", in, "-o", link}), "sha256");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(qztest::read_file(target), digest);
+
+    // Anything else is refused and left as it was.
+    const std::string fifo = dir + "/fifo", folder = dir + "/folder", sock = dir + "/sock",
+                      to_null = dir + "/to_null", dangling = dir + "/dangling", cdev = dir + "/cdev";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    std::snprintf(sa.sun_path, sizeof sa.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0) << sock;
+    fs::create_symlink("/dev/null", to_null);
+    fs::create_symlink(dir + "/nothing", dangling);
+    const bool have_cdev = mknod(cdev.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;  // root only
+    struct Case {
+        std::string path;
+        const char* mode;
+        const char* what;
+    } cases[] = {
+        {fifo, "sha256", "is a FIFO"},      {folder, "sha256", "is a folder"},
+        {sock, "sha256", "is a socket"},    {to_null, "sha256", "is a device"},
+        {dangling, "sha256", "symbolic link to nothing"},
+        {fifo, "aes128-ecb", "is a FIFO"},  {have_cdev ? cdev : to_null, "aes128-ecb", "is a device"},
+    };
+    const std::string key = file("key", std::string(16, 'k'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " / " + c.mode);
+        struct stat before, after;
+        ASSERT_EQ(lstat(c.path.c_str(), &before), 0);
+        std::vector<std::string> args = {"-m", c.mode, "-i", in, "-o", c.path};
+        if (std::string(c.mode) == "aes128-ecb") args = {"-m", c.mode, "-e", "-i", file("in16", std::string(16, 'p')),
+                                                         "-o", c.path, "-k", key};
+        qztest::ProgramResult r = tee_.run(args);
+        expect_fail(r, c.mode);
+        EXPECT_NE(r.out.find(c.what), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("nothing written"), std::string::npos) << r.out;
+        ASSERT_EQ(lstat(c.path.c_str(), &after), 0);
+        EXPECT_EQ(before.st_mode, after.st_mode) << "the file kind changed";
+        EXPECT_EQ(before.st_ino, after.st_ino);
+    }
+    EXPECT_FALSE(fs::exists(dir + "/nothing"));
+    close(s);
+}
+
+TEST_F(TeeSelftest, EcbAndCbcTakeWholeBlocksOnly) {
+    const std::string key = file("key", std::string(16, 'k')), iv = file("iv", std::string(16, 'v'));
+    const std::string out = tee_.dev().dir() + "/out";
+    const std::string in17 = file("in17", std::string(17, 'p')), in32 = file("in32", std::string(32, 'p'));
+    for (const char* mode : {"aes128-ecb", "aes128-cbc"}) {
+        for (const char* dir : {"-e", "-d"}) {
+            SCOPED_TRACE(std::string(mode) + " " + dir);
+            qztest::ProgramResult r = tee_.run({"-m", mode, dir, "-i", in17, "-o", out, "-k", key, "-v", iv});
+            expect_fail(r, mode);
+            EXPECT_NE(r.out.find("multiple of 16"), std::string::npos) << r.out;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    }
+    // ECB needs no IV; CBC names the option it misses.
+    expect_pass(tee_.run({"-m", "aes128-ecb", "-e", "-i", in32, "-o", out, "-k", key}), "aes128-ecb");
+    EXPECT_EQ(std::filesystem::file_size(out), 32u);
+    std::filesystem::remove(out);
+    qztest::ProgramResult r = tee_.run({"-m", "aes128-cbc", "-e", "-i", in32, "-o", out, "-k", key});
+    expect_fail(r, "aes128-cbc");
+    EXPECT_NE(r.out.find("(-v)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("sIntFile"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // Ciphertext stealing and the counter mode still take any length from 16 and up.
+    for (const char* mode : {"aes128-cbc-cts", "aes128-ctr"}) {
+        SCOPED_TRACE(mode);
+        expect_pass(tee_.run({"-m", mode, "-e", "-i", in17, "-o", out, "-k", key, "-v", iv}), mode);
+        EXPECT_EQ(std::filesystem::file_size(out), 17u);
     }
 }
 

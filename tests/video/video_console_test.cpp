@@ -146,3 +146,84 @@ TEST_F(VideoConsole, MonitorTablesFollowTheSameRule) {
     // The monitor is gone with its last handle.
     EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_GetHandle(E_QZ_VMON_PATH_MAIN), 0u);
 }
+
+TEST_F(VideoConsole, OperationCommandsFollowTheirOwnRules) {
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VIDEO_Open(0, E_QZ_VIDEO_STREAM_LIVE, 0, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VMON_Open(E_QZ_VMON_PATH_MAIN), 1u);
+    _u8VideoDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_INFO;
+    struct Case {
+        const char* what;
+        QZ_U32 (*run)();
+        QZ_U32 result;
+        const char* text;  // expected in the output
+    } cases[] = {
+        {"I-frame from arguments", [] {
+             return QZ_DEMO_SCRIPT_VIDEO_PlayIFrame(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_ARG, E_QZ_VIDEO_CODEC_MPEG2, 0);
+         }, 0, "Not Support now"},
+        {"I-frame of codec 16", [] {
+             return QZ_DEMO_SCRIPT_VIDEO_PlayIFrame(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_STORED, E_QZ_VIDEO_CODEC_HEVC, 0);
+         }, 0, "Not Support Codec Type"},
+        {"built-in MPEG-2 I-frame", [] {
+             return QZ_DEMO_SCRIPT_VIDEO_PlayIFrame(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_STORED, E_QZ_VIDEO_CODEC_MPEG2, 0);
+         }, 1, "Image:W:720: H576"},
+        {"built-in H.264 I-frame", [] {
+             return QZ_DEMO_SCRIPT_VIDEO_PlayIFrame(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_STORED, E_QZ_VIDEO_CODEC_H264, 0);
+         }, 1, "Image:W:720: H576"},
+        {"decoder id 2", [] { return QZ_DEMO_SCRIPT_VIDEO_Pause(2, OPEN); }, 0, "qz_demo_video[QZ DEMO ERR END]"},
+        {"failed call names itself", [] { return QZ_DEMO_SCRIPT_VIDEO_Stop(1, OPEN); }, 0,
+         "QZ_VIDEO_Stop(hVideo) return FALSE,return = 3!!"},
+        {"monitor selector 2", [] {
+             return QZ_DEMO_SCRIPT_VMON_SetAttr(E_QZ_VMON_PATH_MAIN, OPEN, E_QZ_VMON_PARAMTYPE_DISPLAY_MODE, 1);
+         }, 0, "Not Support Now"},
+        {"monitor mute type", [] {
+             return QZ_DEMO_SCRIPT_VMON_SetAttr(E_QZ_VMON_PATH_MAIN, OPEN, E_QZ_VMON_PARAMTYPE_MUTE_TYPE, 2);
+         }, 1, "E_QZ_VMON_PARAMTYPE_MUTE_TYPE"},
+        {"trick mode read back", [] {
+             QZ_DEMO_SCRIPT_VIDEO_SetTrickMode(0, OPEN, E_QZ_VIDEO_TRICK_DEC_IP, E_QZ_DEMO_SCRIPT_PARAM_FROM_ARG);
+             return QZ_DEMO_SCRIPT_VIDEO_GetTrickMode(0, OPEN);
+         }, 1, "eTrickDec:2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStdout();
+        QZ_U32 r = c.run();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, c.result);
+        EXPECT_NE(out.find(c.text), std::string::npos) << out;
+    }
+    QZ_U32 mute = 0;
+    ASSERT_EQ(QZ_VMON_GetAttr(_hVMONOpen[0], E_QZ_VMON_PARAMTYPE_MUTE_TYPE, &mute), QZ_OK);
+    EXPECT_EQ(mute, 2u);
+}
+
+TEST_F(VideoConsole, CallbackFlagsAccumulateAndCodecParametersFollowTheSource) {
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VIDEO_Open(0, E_QZ_VIDEO_STREAM_LIVE, 0, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VMON_Open(E_QZ_VMON_PATH_MAIN), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_RegisterCallback(0, OPEN, 1), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_RegisterCallback(0, OPEN, 2), 1u);
+    EXPECT_EQ(_stCallbackParams.u32EventFlags, 3u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_UnRegisterCallback(0, OPEN, 1), 1u);
+    EXPECT_EQ(_stCallbackParams.u32EventFlags, 2u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_RegisterCallback(E_QZ_VMON_PATH_MAIN, OPEN, 0x4), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_RegisterCallback(E_QZ_VMON_PATH_MAIN, OPEN, 0x10000), 1u);
+    EXPECT_EQ(_stVmonCallbackParams.u32EventFlags, 0x10004u);
+
+    dev_.enable_trace();
+    // Source 1 passes an all-zero record whatever the arguments; source 0 the arguments.
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_SetCodecParam(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_STORED, E_QZ_VIDEO_CODEC_H264, 1,
+                                                 2, 3, 4, 5, 6),
+              1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_SetCodecParam(0, OPEN, E_QZ_DEMO_SCRIPT_PARAM_FROM_ARG, E_QZ_VIDEO_CODEC_H264, 1, 2,
+                                                 3, 4, 5, 6),
+              1u);
+    std::vector<std::string> args;
+    for (const auto& l : dev_.trace_lines())
+        if (l.find("QZ_VIDEO_SetCodecParam(") != std::string::npos) args.push_back(l);
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_NE(args[0].find("codec 0"), std::string::npos) << args[0];
+    EXPECT_NE(args[1].find("codec 11"), std::string::npos) << args[1];
+
+    // A board whose chip has no fast zap: the console passes the 5 on, the flow calls it so.
+    dev_.patch_board({{"video", {{"fast_zap", false}}}});
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_EnableFastZap(E_QZ_VMON_PATH_MAIN, OPEN, 1), 1u) << "5 counts as a pass here";
+}

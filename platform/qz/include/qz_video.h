@@ -91,6 +91,72 @@ typedef struct {
     QZ_U32 eStage;      /* QZ_VIDEO_VdecStage_e */
 } QZ_VIDEO_ClearParams_t;
 
+/* Trick modes: the non-zero ones decode intra pictures only. */
+typedef enum {
+    E_QZ_VIDEO_TRICK_DEC_ALL = 0,
+    E_QZ_VIDEO_TRICK_DEC_I = 1,
+    E_QZ_VIDEO_TRICK_DEC_IP = 2,
+    E_QZ_VIDEO_TRICK_DEC_KEY = 3,
+} QZ_VIDEO_TrickDec_e;
+
+/* Playback speeds 0 to 10 (the model keeps the value). */
+typedef enum {
+    E_QZ_VIDEO_SPEED_NORMAL = 0,
+    E_QZ_VIDEO_SPEED_MAX = 10,
+} QZ_VIDEO_Speed_e;
+
+typedef enum {
+    E_QZ_VIDEO_FLUSH_KEEP_PICTURE = 1, /* drop queued data, keep showing the last picture */
+    E_QZ_VIDEO_FLUSH_ALL = 2,          /* drop queued data and the picture */
+} QZ_VIDEO_FlushType_e;
+
+/* I-frame record of PlayIFrame: one whole coded picture. */
+typedef struct {
+    const void* pData;
+    QZ_U32 u32Size;
+    QZ_U32 eCodec; /* 1 MPEG-2, 11 H.264 */
+} QZ_VIDEO_IFrameData_t;
+
+/* Codec parameter record of SetCodecParam (48 bytes). */
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Param0;
+    QZ_U16 u16Param1;
+    QZ_U32 u32Param2;
+    QZ_U32 u32Param3;
+    QZ_U8 au8Param4[4]; /* a 32-bit value, most significant byte first */
+    QZ_U32 u32Param5;
+    QZ_U32 u32Reserved[6];
+} QZ_VIDEO_CodecParam_t;
+
+/* Decoder mode record of SetMode (68 bytes). Mode 11 makes a decoder of stream type 3 a
+ * source of the given timing showing colour bars; a frame address makes it show the
+ * 4:2:2 YUY2 frame at that physical address (copied at SetMode time). */
+#define QZ_VIDEO_MODE_VOP_TIMING 11u
+typedef struct {
+    QZ_U32 u32Mode;          /* @0 */
+    QZ_U32 u32FrameAddr;     /* @4: physical address, 0 for none */
+    QZ_U32 u32Value8;        /* @8 */
+    QZ_U8 u8Value12;         /* @12 */
+    QZ_U8 u8Reserved13;
+    QZ_U16 u16FrameRate;     /* @14: frames per second x 1000 */
+    QZ_U8 u8Interlace;       /* @16 */
+    QZ_U8 u8Reserved17;
+    QZ_U16 u16Width;         /* @18 */
+    QZ_U16 u16Height;        /* @20 */
+    QZ_U16 au16Value22[4];   /* @22, 24, 26, 28 */
+    QZ_U8 u8Value30;         /* @30 */
+    QZ_U8 u8Value31;         /* @31 */
+    QZ_U32 u32Value32;       /* @32 */
+    QZ_U8 u8Value36;         /* @36 */
+    QZ_U8 u8Value37;         /* @37 */
+    QZ_U8 au8Reserved38[2];
+    QZ_U32 au32Value40[4];   /* @40, 44, 48, 52 */
+    QZ_U32 u32Width;         /* @56 */
+    QZ_U32 u32Height;        /* @60 */
+    QZ_U8 au8Reserved64[4];  /* @64 */
+} QZ_VIDEO_ModeInfo_t;
+
 /* Attribute selectors of GetAttr / SetAttr. */
 typedef enum {
     E_QZ_VIDEO_ATTR_DROP_ERROR_FRAME = 2, /* one byte */
@@ -137,6 +203,29 @@ QZ_RESULT QZ_VIDEO_Stop(QZ_HANDLE hDec);
 QZ_RESULT QZ_VIDEO_RegisterCallback(QZ_HANDLE hDec, const QZ_VIDEO_CallbackParams_t* pstCb);
 QZ_RESULT QZ_VIDEO_UnRegisterCallback(QZ_HANDLE hDec, QZ_U32 u32EventFlags);
 QZ_RESULT QZ_VIDEO_GetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, void* pValue);
+/* Pause holds the picture and the counters; FreezeDisp holds the picture while decoding
+ * goes on; StepDisp shows one more picture of a paused decoder. */
+QZ_RESULT QZ_VIDEO_Pause(QZ_HANDLE hDec);
+QZ_RESULT QZ_VIDEO_Resume(QZ_HANDLE hDec);
+QZ_RESULT QZ_VIDEO_FreezeDisp(QZ_HANDLE hDec, QZ_U8 bFreeze);
+QZ_RESULT QZ_VIDEO_StepDisp(QZ_HANDLE hDec);
+QZ_RESULT QZ_VIDEO_SetSpeed(QZ_HANDLE hDec, QZ_U32 eSpeed);
+QZ_RESULT QZ_VIDEO_SetTrickMode(QZ_HANDLE hDec, QZ_U32 eTrickMode);
+QZ_RESULT QZ_VIDEO_GetTrickMode(QZ_HANDLE hDec, QZ_U32* peTrickMode);
+QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType);
+/* After SetEndOfStream the decoder drains what it holds; IsPlayDone then answers 1. */
+QZ_RESULT QZ_VIDEO_SetEndOfStream(QZ_HANDLE hDec, QZ_U32 eFlushType);
+QZ_RESULT QZ_VIDEO_IsPlayDone(QZ_HANDLE hDec, QZ_U8* pbPlayDone);
+/* Free room of the decoder's input queue, in bytes. */
+QZ_RESULT QZ_VIDEO_GetDecQVacancy(QZ_HANDLE hDec, QZ_U32* pu32Vacancy);
+/* Decodes the given picture and shows it until StopIFrame; a picture that does not decode
+ * is refused. */
+QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIFrame);
+QZ_RESULT QZ_VIDEO_StopIFrame(QZ_HANDLE hDec);
+QZ_RESULT QZ_VIDEO_SetCodecParam(QZ_HANDLE hDec, const QZ_VIDEO_CodecParam_t* pstParam);
+QZ_RESULT QZ_VIDEO_Clear(QZ_HANDLE hDec, const QZ_VIDEO_ClearParams_t* pstClear);
+/* A frame address outside the board's memory map is refused. */
+QZ_RESULT QZ_VIDEO_SetMode(QZ_HANDLE hDec, const QZ_VIDEO_ModeInfo_t* pstMode);
 QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue);
 
 #ifdef __cplusplus
@@ -148,11 +237,22 @@ static_assert(offsetof(QZ_VIDEO_PlayerAttr_t, bDosMode) == 8, "open record");
 static_assert(sizeof(QZ_VIDEO_DebugCounters_t) == 24, "counters");
 static_assert(offsetof(QZ_VIDEO_DebugCounters_t, u32Dropped) == 16, "counters");
 static_assert(sizeof(QZ_VIDEO_PictureInfo_t) == 48, "picture info");
+static_assert(sizeof(QZ_VIDEO_CodecParam_t) == 48, "codec parameter record");
+static_assert(offsetof(QZ_VIDEO_CodecParam_t, au8Param4) == 16 && offsetof(QZ_VIDEO_CodecParam_t, u32Param5) == 20,
+              "codec parameter record");
+static_assert(sizeof(QZ_VIDEO_ModeInfo_t) == 68, "mode record");
+static_assert(offsetof(QZ_VIDEO_ModeInfo_t, u16FrameRate) == 14 && offsetof(QZ_VIDEO_ModeInfo_t, u8Interlace) == 16 &&
+                  offsetof(QZ_VIDEO_ModeInfo_t, u16Width) == 18 && offsetof(QZ_VIDEO_ModeInfo_t, u16Height) == 20 &&
+                  offsetof(QZ_VIDEO_ModeInfo_t, u8Value30) == 30 && offsetof(QZ_VIDEO_ModeInfo_t, u32Value32) == 32 &&
+                  offsetof(QZ_VIDEO_ModeInfo_t, u8Value36) == 36 && offsetof(QZ_VIDEO_ModeInfo_t, au32Value40) == 40 &&
+                  offsetof(QZ_VIDEO_ModeInfo_t, u32Width) == 56 && offsetof(QZ_VIDEO_ModeInfo_t, u32Height) == 60,
+              "mode record");
 static_assert(offsetof(QZ_VIDEO_PictureInfo_t, u32FrameRate) == 8, "picture info");
 static_assert(offsetof(QZ_VIDEO_PictureInfo_t, u8Interlace) == 12, "picture info");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_VIDEO_CallbackParams_t) == 12, "callback record");
 static_assert(sizeof(QZ_VIDEO_ClearParams_t) == 16, "clear record");
+static_assert(sizeof(QZ_VIDEO_IFrameData_t) == 12, "I-frame record");
 static_assert(offsetof(QZ_VIDEO_ClearParams_t, pfCallback) == 8, "clear record");
 static_assert(offsetof(QZ_VIDEO_ClearParams_t, eStage) == 12, "clear record");
 #endif

@@ -1,10 +1,13 @@
 #include "broadcast.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -45,28 +48,106 @@ Player& player() {
     return *p;
 }
 
-// Whole packets of the file, starting at its first sync that a second one confirms.
-bool load(const std::string& path, std::vector<uint8_t>* out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        data.insert(data.end(), buf, buf + n);
-        at += n;
+// A channel's stream file, read in bounded pieces with pread: never whole, so that a huge
+// file costs no memory and the player can move to another channel at once.
+constexpr size_t kHead = 8u << 20;                 // analysed for the rate and counters
+constexpr size_t kWindow = qzts::kPacket * 1024;   // read at a time while playing
+
+struct Stream {
+    int fd = -1;
+    uint64_t start = 0;  // offset of the first whole packet
+    uint64_t bytes = 0;  // whole packets from there
+    std::vector<uint8_t> window;
+    uint64_t window_at = 0;  // position of the window in the stream (from `start`)
+
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        bytes = 0;
+        window.clear();
     }
-    ::close(fd);
+    // The packet at `pos` (below `bytes`), or nullptr when the file no longer holds it.
+    const uint8_t* packet(uint64_t pos) {
+        if (pos < window_at || pos + qzts::kPacket > window_at + window.size()) {
+            uint64_t n = bytes - pos < kWindow ? bytes - pos : kWindow;
+            window.resize(static_cast<size_t>(n));
+            window_at = pos;
+            if (!read_at(fd, window.data(), window.size(), start + pos)) {
+                window.clear();
+                return nullptr;
+            }
+        }
+        return window.data() + (pos - window_at);
+    }
+    static bool read_at(int fd, uint8_t* buf, size_t len, uint64_t off) {
+        while (len > 0) {
+            ssize_t n = ::pread(fd, buf, len, static_cast<off_t>(off));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buf += n;
+            len -= static_cast<size_t>(n);
+            off += static_cast<uint64_t>(n);
+        }
+        return true;
+    }
+};
+
+const char* file_kind(mode_t m) {
+    if (S_ISCHR(m) || S_ISBLK(m)) return "a device";
+    if (S_ISFIFO(m)) return "a FIFO";
+    if (S_ISDIR(m)) return "a folder";
+    if (S_ISSOCK(m)) return "a socket";
+    return "not a regular file";
+}
+
+// Opens a stream file and analyses its head. Only a regular file is played: a device or a
+// FIFO never ends (or never opens). False with the reason.
+bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::string* why) {
+    if (path.empty()) {
+        *why = "the path leaves the device's root/";
+        return false;
+    }
+    // Not blocking, so that opening a FIFO cannot hold the player.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        *why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *why = std::string("it is ") + file_kind(st.st_mode) + ", not a regular file";
+        ::close(fd);
+        return false;
+    }
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    std::vector<uint8_t> head(static_cast<size_t>(size < kHead ? size : kHead));
+    if (!Stream::read_at(fd, head.data(), head.size(), 0)) {
+        *why = "it cannot be read";
+        ::close(fd);
+        return false;
+    }
+    // Whole packets from the first sync that a second one confirms.
     size_t start = 0;
-    while (start + qzts::kPacket < data.size() &&
-           !(data[start] == qzts::kSync && data[start + qzts::kPacket] == qzts::kSync))
+    while (start + qzts::kPacket < head.size() &&
+           !(head[start] == qzts::kSync && head[start + qzts::kPacket] == qzts::kSync))
         ++start;
-    if (start + qzts::kPacket > data.size()) return false;
-    size_t n = (data.size() - start) / qzts::kPacket * qzts::kPacket;
-    out->assign(data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + n));
+    if (start + qzts::kPacket > head.size() || head[start] != qzts::kSync) {
+        *why = "it holds no transport-stream packets";
+        ::close(fd);
+        return false;
+    }
+    s->close();
+    s->fd = fd;
+    s->start = start;
+    s->bytes = (size - start) / qzts::kPacket * qzts::kPacket;
+    const size_t analysed = (head.size() - start) / qzts::kPacket * qzts::kPacket;
+    *info = qzts::analyse(head.data() + start, analysed, qzmodel::cfg_u32("/tuner/fallback_bitrate", 2000000) / 8.0,
+                          s->bytes);
     return true;
 }
 
@@ -83,7 +164,7 @@ void run(qzsim::Worker& w) {
     Player& p = player();
     std::string current;  // stream playing
     uint32_t current_key = 0;
-    std::vector<uint8_t> data;
+    Stream data;
     qzts::LoopInfo info;
     qzts::LoopState loop;
     uint64_t sent = 0, t0 = 0;
@@ -92,10 +173,12 @@ void run(qzsim::Worker& w) {
         std::string want;
         uint32_t key = 0;
         uint64_t from = 0;
+        Channel ch;
         {
             std::lock_guard<std::mutex> g(p.mu);
             if (!p.holders.empty()) {
-                want = p.holders.back().ch.stream;
+                ch = p.holders.back().ch;
+                want = ch.stream;
                 key = p.holders.back().key;
                 from = p.holders.back().from_ms;
             }
@@ -103,23 +186,29 @@ void run(qzsim::Worker& w) {
         if (want != current || key != current_key) {
             current = want;
             current_key = key;
-            data.clear();
+            data.close();
             qzsim::dmx::input_reset(qzsim::dmx::kLive1);
             if (!want.empty()) {
-                std::string file = qzsim::root_path(want);
-                if (!load(file, &data)) {
-                    std::fprintf(stderr, "[TUNER] cannot play %s\n", file.c_str());
-                    data.clear();
+                // What one channel's file does must never stop the player for the next.
+                std::string file = qzsim::root_path(want), why;
+                bool ok = false;
+                try {
+                    ok = open_stream(file, &data, &info, &why);
+                } catch (const std::exception& e) {
+                    why = e.what();
+                }
+                if (!ok) {
+                    std::fprintf(stderr, "[TUNER] channel %s %u kHz: cannot play %s: %s\n", ch.standard.c_str(),
+                                 ch.frequency, want.c_str(), why.c_str());
+                    data.close();
                 } else {
-                    info = qzts::analyse(data.data(), data.size(),
-                                         qzmodel::cfg_u32("/tuner/fallback_bitrate", 2000000) / 8.0);
                     loop = qzts::LoopState();
                     sent = 0;
                     t0 = 0;
                 }
             }
         }
-        if (data.empty() || qzsim::now_ms() < from) {
+        if (data.fd < 0 || qzsim::now_ms() < from) {
             w.wait_for(5);
             continue;
         }
@@ -132,10 +221,16 @@ void run(qzsim::Worker& w) {
         chunk.clear();
         while (sent < due) {
             uint64_t pos = sent % info.bytes;
+            const uint8_t* pkt = data.packet(pos);
+            if (!pkt) {
+                std::fprintf(stderr, "[TUNER] channel %s %u kHz: %s can no longer be read; playing stops\n",
+                             ch.standard.c_str(), ch.frequency, want.c_str());
+                data.close();
+                break;
+            }
             if (pos == 0 && sent) qzts::begin_pass(loop, info);
             size_t at = chunk.size();
-            chunk.insert(chunk.end(), data.begin() + static_cast<long>(pos),
-                         data.begin() + static_cast<long>(pos + qzts::kPacket));
+            chunk.insert(chunk.end(), pkt, pkt + qzts::kPacket);
             qzts::rewrite(chunk.data() + at, loop, info);
             sent += qzts::kPacket;
         }

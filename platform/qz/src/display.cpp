@@ -59,6 +59,7 @@ struct Window : Object {
     uint32_t alpha = 0xFF;
     bool frozen = false;
     uint64_t frozen_frame = 0;
+    std::shared_ptr<const qzsim::display::Image> frozen_image;
     bool p2p = false, panorama = false;
     uint8_t hdr = 0;
     uint32_t picture_mode = 0;
@@ -182,6 +183,13 @@ void resolve_input(const Window& w, QZ_DISPLAY_Rect_t* out, uint32_t ow, uint32_
 // moves with the picture counter so that a frozen or stopped picture differs from a playing one.
 uint32_t source_pixel(const SourcePicture& pic, uint32_t sx, uint32_t sy) {
     if (!pic.valid || !pic.width || !pic.height) return 0xFF000000u;
+    if (pic.image && pic.image->width && pic.image->height) {
+        // The picture may be smaller than the size the decoder reports (cropping): scale.
+        const auto& im = *pic.image;
+        uint32_t ix = std::min(im.width - 1, static_cast<uint32_t>(uint64_t(sx) * im.width / pic.width));
+        uint32_t iy = std::min(im.height - 1, static_cast<uint32_t>(uint64_t(sy) * im.height / pic.height));
+        return 0xFF000000u | im.argb[static_cast<size_t>(iy) * im.width + ix];
+    }
     static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
     uint32_t c = bars[(sx * 8 / pic.width) & 7];
     uint32_t tint = (pic.seed * 2654435761u) >> 24;
@@ -222,7 +230,10 @@ void draw_window(const Window& w, uint32_t ow, uint32_t oh, uint32_t fw, uint32_
     resolve_input(w, &irc, ow, oh);
     SourcePicture pic;
     source_of(w.input, &pic);
-    if (w.frozen) pic.frame = w.frozen_frame;
+    if (w.frozen) {
+        pic.frame = w.frozen_frame;
+        pic.image = w.frozen_image;
+    }
     uint32_t x0 = whole_frame ? 0 : orc.u16X * fw / ow, y0 = whole_frame ? 0 : orc.u16Y * fh / oh;
     uint32_t x1 = whole_frame ? fw : (orc.u16X + orc.u16Width) * fw / ow;
     uint32_t y1 = whole_frame ? fh : (orc.u16Y + orc.u16Height) * fh / oh;
@@ -329,6 +340,39 @@ void dump(bool) {
 
 namespace qzsim::display {
 
+namespace {
+std::mutex& layer_mu() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+qzsim::display::LayerFn& layer_fn(uint32_t index) {
+    static auto* fns = new qzsim::display::LayerFn[2];
+    return fns[index & 1];
+}
+// The layer over a composed frame, scaled to it.
+void draw_layer(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>& px) {
+    qzsim::display::LayerFn fn;
+    {
+        std::lock_guard<std::mutex> g(layer_mu());
+        fn = layer_fn(index);
+    }
+    qzsim::display::Layer l;
+    if (!fn || !fn(&l) || l.level < 1 || !l.width || !l.height || l.argb.size() < size_t(l.width) * l.height) return;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t c = l.argb[size_t(y * l.height / height) * l.width + x * l.width / width];
+            uint32_t& dst = px[size_t(y) * width + x];
+            dst = blend(dst, c, c >> 24);
+        }
+}
+}  // namespace
+
+void register_layer(uint32_t index, LayerFn fn) {
+    if (index >= 2) return;
+    std::lock_guard<std::mutex> g(layer_mu());
+    layer_fn(index) = std::move(fn);
+}
+
 void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height) {
     for (uint32_t i = 0; i < 6; ++i) {
         if (!st().table.is_open(i)) continue;
@@ -352,6 +396,14 @@ void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uin
 void register_source(Module m, SourceFn fn) {
     std::lock_guard<std::mutex> g(st().mu);
     st().sources[m] = std::move(fn);
+}
+
+bool display_index_of(QZ_HANDLE handle, uint32_t* index) {
+    QZ_RESULT r;
+    auto o = lookup(handle, &r);
+    if (!o) return false;
+    *index = o->display;
+    return true;
 }
 
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
@@ -390,6 +442,7 @@ bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32
         return true;
     }
     for (const Window& w : copies) draw_window(w, s.w, s.h, width, height, *argb, false);
+    draw_layer(index, width, height, *argb);
     return true;
 }
 
@@ -708,7 +761,10 @@ QZ_RESULT QZ_DISPLAY_FreezeWindow(QZ_HANDLE hWin) {
         SourcePicture pic;
         source_of(in, &pic);
         std::lock_guard<std::mutex> g(st().mu);
-        if (!w->frozen) w->frozen_frame = pic.frame;
+        if (!w->frozen) {
+            w->frozen_frame = pic.frame;
+            w->frozen_image = pic.image;
+        }
         w->frozen = true;
     }
     return TRACE(hx(hWin), r);

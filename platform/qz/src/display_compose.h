@@ -4,12 +4,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "qz_common.h"
 #include "qzsim/qzsim.h"
 
 namespace qzsim::display {
+
+// A decoded picture in 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory), row-major.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> argb;
+    bool has_pts = false;
+    uint64_t pts = 0;  // 90 kHz
+    // MD5 (hex) of the decoded planes, packed, as ffmpeg's framemd5 writes it; empty for
+    // pictures that were not decoded from a stream.
+    std::string source_md5;
+};
 
 // What a source (decoder, external input, front end) currently shows.
 struct SourcePicture {
@@ -21,6 +35,8 @@ struct SourcePicture {
     uint32_t codec = 0;
     uint64_t frame = 0;      // picture counter: moves while the source plays
     uint32_t seed = 0;       // what the source is (PID, port ...): changes the colours
+    // The decoder's current picture; without one the source shows colour bars from `seed`.
+    std::shared_ptr<const Image> image;
 };
 
 // Answers whether `input` is a live handle of the module and fills what it shows.
@@ -29,12 +45,25 @@ using SourceFn = std::function<bool(QZ_HANDLE input, SourcePicture* out)>;
 // register theirs. A handle of EXTIN or AFE without a registered source shows a test card.
 void register_source(Module m, SourceFn fn);
 
+// A graphics layer over the windows of a display (the DirectFB primary layer): composed
+// when its level is 1 or more, blended by its pixels' alpha.
+struct Layer {
+    int level = -1;
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;  // 0xAARRGGBB, row-major
+};
+using LayerFn = std::function<bool(Layer* out)>;
+// One layer per display; an empty function removes it.
+void register_layer(uint32_t index, LayerFn fn);
+
 // Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
 // False when the display is not open or the module is not initialised.
 bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
 // The picture of one window (its source cropped to the input rectangle, mute and pattern
 // applied) at width x height.
 bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// The display index of a display or window handle; false for any other handle.
+bool display_index_of(QZ_HANDLE handle, uint32_t* index);
 // A source's picture changed size (an external input's new timing): every window whose input
 // `same_source` accepts gets a size-change event with the new size.
 void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height);

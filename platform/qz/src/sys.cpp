@@ -29,18 +29,6 @@ std::vector<qzsim::MemArea> areas() {
     return out;
 }
 
-// The area holding [pa, pa + size) whole; size 0 asks for the first byte only.
-bool area_of(QZ_PHY pa, uint32_t size, qzsim::MemArea* out) {
-    for (const auto& a : areas()) {
-        uint64_t off = uint64_t(pa) - a.phy;
-        if (pa < a.phy || off >= a.size) continue;
-        if (off + size > a.size) return false;
-        if (out) *out = a;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 QZ_RESULT QZ_SYS_Init(const QZ_SYS_InitParams_t* pstInitParams) {
@@ -91,11 +79,11 @@ QZ_RESULT QZ_SYS_MmapPa2Va(QZ_PHY u32Pa, QZ_VIRT* pVa, QZ_U32 u32Size) {
         r = QZ_ERR_NOT_INITED;
     } else if (!pVa) {
         r = QZ_ERR_INVALID_PARAMETER;
-    } else if (!area_of(u32Pa, u32Size, nullptr)) {
-        r = QZ_ERR_INVALID_PARAMETER;
     } else {
-        *pVa = reinterpret_cast<QZ_VIRT>(qzsim::phys_to_virt(u32Pa));
-        if (!*pVa) r = QZ_ERR_FAILED;
+        // The whole range must lie in one area.
+        void* va = qzsim::phys_range_to_virt(u32Pa, u32Size);
+        if (va) *pVa = reinterpret_cast<QZ_VIRT>(va);
+        else r = QZ_ERR_INVALID_PARAMETER;
     }
     qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("0x%08x, %u", u32Pa, u32Size), r);
     return r;

@@ -219,7 +219,7 @@ void PesAssembler::feed(const uint8_t* pkt, const Sink& sink) {
 
 // ---------------------------------------------------------------- looping
 
-LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps) {
+LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps, uint64_t total_bytes) {
     LoopInfo info;
     info.first_cc.fill(-1);
     info.bytes = len / kPacket * kPacket;
@@ -255,6 +255,7 @@ LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps) {
     } else {
         info.bytes_per_second = fallback_bps;
     }
+    if (total_bytes > info.bytes) info.bytes = total_bytes / kPacket * kPacket;
     if (info.bytes_per_second > 0)
         info.duration_27mhz = static_cast<uint64_t>(static_cast<double>(info.bytes) / info.bytes_per_second * 27e6);
     return info;

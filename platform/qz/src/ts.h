@@ -92,8 +92,10 @@ struct LoopInfo {
 };
 
 // Scans whole packets (`len` a multiple of 188, every one starting 0x47) for their PCRs and
-// counters. A file without two PCRs on one PID gets `fallback_bps`.
-LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps);
+// counters. A file without two PCRs on one PID gets `fallback_bps`. `total_bytes`, when
+// larger than `len`, is the whole file's size in whole packets, of which `data` is the head:
+// the rate and first counters come from the head, the duration from the whole.
+LoopInfo analyse(const uint8_t* data, size_t len, double fallback_bps, uint64_t total_bytes = 0);
 
 // The running state of a looped play-out.
 struct LoopState {

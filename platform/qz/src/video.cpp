@@ -2,6 +2,7 @@
 // decoder reads the elementary stream's headers (H.264 SPS and slice headers, MPEG-2
 // sequence and picture headers) for picture size, frame rate, picture count and PTS, and
 // reports the first frame, after which its monitor reports start done and display change.
+// Each PES is also decoded by libavcodec: the latest picture is what the decoder shows.
 #include "qz_video.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
+#include "video_decode.h"
 #include "video_model.h"
 
 namespace {
@@ -33,7 +35,27 @@ struct Decoder {
     uint32_t seed = 0;
     uint8_t drop_error = 0;
     uint32_t mode = 0, start_mode = 0, fifo = 0;
+
+    // Pictures. `dec` is used under `dec_mu` only, never under the model's lock.
+    std::mutex dec_mu;
+    qzsim::video::PictureDecoder dec;
+    qzsim::video::Picture picture;  // the current picture of the stream
+    qzsim::video::Picture iframe;   // shown from PlayIFrame until StopIFrame
+    bool paused = false;
+    bool frozen = false;        // FreezeDisp: the picture holds, decoding goes on
+    bool step_pending = false;  // StepDisp on a paused decoder
+    uint32_t speed = 0, trick = 0, flush_type = 0;
+    bool eos = false, play_done = false;
+    QZ_VIDEO_CodecParam_t codec_param{};
+    QZ_VIDEO_ClearParams_t clear{};
+    bool mode_set = false;          // SetMode made this decoder a source of its own
+    QZ_VIDEO_ModeInfo_t mode_info{};
+    qzsim::video::Picture mode_picture;  // the frame SetMode copied, if any
 };
+
+// Room of the decoder's input queue. Deliveries are decoded as they arrive, so the queue
+// is empty whenever the application looks.
+constexpr uint32_t kDecoderQueueBytes = 2u << 20;
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
@@ -101,6 +123,20 @@ uint32_t header_seed(uint32_t path, const uint8_t* p, size_t n) {
     return h ? h : 1;
 }
 
+// Decodes one PES payload. `show`: the last picture that comes out becomes the current one;
+// `count`: a refused payload counts as a decode error. Called without the model's lock.
+void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, uint64_t pts, bool show, bool count) {
+    std::vector<qzsim::video::Picture> out;
+    bool ok;
+    {
+        std::lock_guard<std::mutex> dg(d.dec_mu);
+        ok = d.dec.decode(data, len, has_pts, pts, &out);
+    }
+    std::lock_guard<std::mutex> g(st().mu);
+    if (!ok && count) ++d.counters.u32Error;
+    if (show && !out.empty()) d.picture = out.back();
+}
+
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
     if (!d) return;
@@ -110,8 +146,17 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         ++d->counters.u32Error;
         return;
     }
-    std::lock_guard<std::mutex> g(st().mu);
-    if (!d->started) return;
+    std::unique_lock<std::mutex> g(st().mu);
+    if (!d->started || d->eos) return;
+    // A paused decoder still decodes, so that it can go on without a gap in its references,
+    // but its picture and counters hold; a step lets one picture through.
+    const bool hold = d->paused && !d->step_pending;
+    const bool show = !hold && !d->frozen;
+    if (hold) {
+        g.unlock();
+        decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, false, false);
+        return;
+    }
     const uint8_t* p = pes.payload;
     size_t n = pes.payload_len;
     std::vector<size_t> starts;
@@ -155,8 +200,44 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             uint32_t ev = on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
             pts_used = true;
             if (ev) post_first_frame(*d, ev);
+            d->step_pending = false;
         }
     }
+    g.unlock();
+    decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, show, true);
+}
+
+// What selector 6 describes: the I-frame on show, else the mode SetMode gave, else the
+// stream's picture. False when there is none yet.
+bool picture_info_locked(const Decoder& d, QZ_VIDEO_PictureInfo_t* pi) {
+    *pi = {};
+    pi->u16Size = sizeof *pi;
+    pi->eCodec = d.codec;
+    if (d.iframe) {
+        pi->u16Width = static_cast<QZ_U16>(d.iframe->width);
+        pi->u16Height = static_cast<QZ_U16>(d.iframe->height);
+        return true;
+    }
+    if (d.mode_set) {
+        const QZ_VIDEO_ModeInfo_t& m = d.mode_info;
+        pi->u16Width = static_cast<QZ_U16>(m.u16Width ? m.u16Width : m.u32Width);
+        pi->u16Height = static_cast<QZ_U16>(m.u16Height ? m.u16Height : m.u32Height);
+        pi->u32FrameRate = m.u16FrameRate;
+        pi->u8Interlace = m.u8Interlace ? 1 : 0;
+        return pi->u16Width && pi->u16Height;
+    }
+    if (!d.shown) return false;
+    pi->u16Width = static_cast<QZ_U16>(d.shown_w);
+    pi->u16Height = static_cast<QZ_U16>(d.shown_h);
+    pi->u32FrameRate = d.info.frame_rate_x1000;
+    pi->u8Interlace = d.info.interlaced ? 1 : 0;
+    return true;
+}
+
+// The frame SetMode names: `len` bytes at `pa`, all inside one area of the memory map.
+const uint8_t* arena_range(QZ_PHY pa, size_t len) {
+    if (!pa || !len) return nullptr;
+    return static_cast<const uint8_t*>(qzsim::phys_range_to_virt(pa, len));
 }
 
 void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
@@ -189,6 +270,26 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     if (!d) return false;
     std::lock_guard<std::mutex> g(st().mu);
     *out = {};
+    if (d->iframe) {
+        out->valid = true;
+        out->width = d->iframe->width;
+        out->height = d->iframe->height;
+        out->codec = d->codec;
+        out->image = d->iframe;
+        return true;
+    }
+    if (d->mode_set) {
+        const QZ_VIDEO_ModeInfo_t& m = d->mode_info;
+        out->valid = true;
+        out->width = m.u16Width ? m.u16Width : m.u32Width;
+        out->height = m.u16Height ? m.u16Height : m.u32Height;
+        out->frame_rate_x1000 = m.u16FrameRate;
+        out->interlaced = m.u8Interlace != 0;
+        out->seed = 0x0B;  // colour bars of the timing generator
+        out->image = d->mode_picture;
+        if (!out->width || !out->height) out->valid = false;
+        return true;
+    }
     out->valid = d->shown;
     out->width = d->shown_w;
     out->height = d->shown_h;
@@ -197,6 +298,7 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     out->codec = d->codec;
     out->frame = d->counters.u32Decoded;
     out->seed = d->seed;
+    out->image = d->picture;
     return true;
 }
 
@@ -272,6 +374,16 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
                 d->counters.u16Size = size;
                 d->pts = 0;
                 d->seed = 0;
+                d->picture = nullptr;
+                d->paused = d->frozen = d->step_pending = false;
+                d->eos = d->play_done = false;
+            }
+            {
+                // A codec libavcodec does not have still plays its headers (events, sizes).
+                std::lock_guard<std::mutex> dg(d->dec_mu);
+                d->dec.open(eCodec);
+                std::lock_guard<std::mutex> g(st().mu);
+                d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
             }
             std::weak_ptr<Decoder> wd = d;
             qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
@@ -327,18 +439,12 @@ QZ_RESULT QZ_VIDEO_GetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, void* pValue) {
                 std::memcpy(pValue, &d->pts, sizeof(uint64_t));
                 break;
             case E_QZ_VIDEO_ATTR_PICTURE_INFO: {
+                QZ_VIDEO_PictureInfo_t pi{};
                 // Nothing to report before the first picture is decoded.
-                if (!d->shown) {
+                if (!picture_info_locked(*d, &pi)) {
                     r = QZ_ERR_NOT_AVAILABLE;
                     break;
                 }
-                QZ_VIDEO_PictureInfo_t pi{};
-                pi.u16Size = sizeof(pi);
-                pi.u16Width = static_cast<QZ_U16>(d->shown_w);
-                pi.u16Height = static_cast<QZ_U16>(d->shown_h);
-                pi.u32FrameRate = d->info.frame_rate_x1000;
-                pi.u8Interlace = d->info.interlaced ? 1 : 0;
-                pi.eCodec = d->codec;
                 std::memcpy(pValue, &pi, sizeof(pi));
                 break;
             }
@@ -391,6 +497,211 @@ QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue) {
         }
     }
     return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eAttr), r);
+}
+
+// ---------------------------------------------------------------- playback control
+
+namespace {
+
+using Body = std::function<QZ_RESULT(Decoder&)>;
+QZ_RESULT on_decoder(QZ_HANDLE h, const char* fn, const std::string& args, const Body& body) {
+    return st().with(h, fn, args, body);
+}
+std::string hu(QZ_HANDLE h, QZ_U32 v) { return qzsim::fmt("%s, %u", hx(h).c_str(), v); }
+
+}  // namespace
+
+QZ_RESULT QZ_VIDEO_Pause(QZ_HANDLE hDec) {
+    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+        d.paused = true;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_Resume(QZ_HANDLE hDec) {
+    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+        d.paused = false;
+        d.step_pending = false;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_FreezeDisp(QZ_HANDLE hDec, QZ_U8 bFreeze) {
+    return on_decoder(hDec, __func__, hu(hDec, bFreeze), [&](Decoder& d) {
+        d.frozen = bFreeze != 0;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_StepDisp(QZ_HANDLE hDec) {
+    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+        if (d.paused) d.step_pending = true;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_SetSpeed(QZ_HANDLE hDec, QZ_U32 eSpeed) {
+    return on_decoder(hDec, __func__, hu(hDec, eSpeed), [&](Decoder& d) {
+        if (eSpeed > E_QZ_VIDEO_SPEED_MAX) return QZ_ERR_INVALID_PARAMETER;
+        d.speed = eSpeed;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_SetTrickMode(QZ_HANDLE hDec, QZ_U32 eTrickMode) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (eTrickMode > E_QZ_VIDEO_TRICK_DEC_KEY) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            std::lock_guard<std::mutex> g(st().mu);
+            d->trick = eTrickMode;
+            d->dec.set_intra_only(eTrickMode != E_QZ_VIDEO_TRICK_DEC_ALL);
+        }
+    }
+    return st().traced(__func__, hu(hDec, eTrickMode), r);
+}
+
+QZ_RESULT QZ_VIDEO_GetTrickMode(QZ_HANDLE hDec, QZ_U32* peTrickMode) {
+    return on_decoder(hDec, __func__, hx(hDec), [&](Decoder& d) {
+        if (!peTrickMode) return QZ_ERR_INVALID_PARAMETER;
+        *peTrickMode = d.trick;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (eFlushType != E_QZ_VIDEO_FLUSH_KEEP_PICTURE && eFlushType != E_QZ_VIDEO_FLUSH_ALL) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            d->dec.flush();
+            std::lock_guard<std::mutex> g(st().mu);
+            d->flush_type = eFlushType;
+            if (eFlushType == E_QZ_VIDEO_FLUSH_ALL) d->picture = nullptr;
+        }
+    }
+    return st().traced(__func__, hu(hDec, eFlushType), r);
+}
+
+QZ_RESULT QZ_VIDEO_SetEndOfStream(QZ_HANDLE hDec, QZ_U32 eFlushType) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            d->eos = true;  // no more input is taken
+            d->flush_type = eFlushType;
+        }
+        std::vector<qzsim::video::Picture> out;
+        {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            d->dec.drain(&out);
+        }
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!out.empty() && !d->frozen) d->picture = out.back();
+        d->play_done = true;  // the queue is empty once the decoder has given out what it held
+    }
+    return st().traced(__func__, hu(hDec, eFlushType), r);
+}
+
+QZ_RESULT QZ_VIDEO_IsPlayDone(QZ_HANDLE hDec, QZ_U8* pbPlayDone) {
+    return on_decoder(hDec, __func__, hx(hDec), [&](Decoder& d) {
+        if (!pbPlayDone) return QZ_ERR_INVALID_PARAMETER;
+        *pbPlayDone = d.play_done ? 1 : 0;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_GetDecQVacancy(QZ_HANDLE hDec, QZ_U32* pu32Vacancy) {
+    return on_decoder(hDec, __func__, hx(hDec), [&](Decoder&) {
+        if (!pu32Vacancy) return QZ_ERR_INVALID_PARAMETER;
+        *pu32Vacancy = kDecoderQueueBytes;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIFrame) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (!pstIFrame || !pstIFrame->pData || !pstIFrame->u32Size || pstIFrame->u32Size > (16u << 20)) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            // Decoded on the caller's thread: the picture size can be read as soon as this returns.
+            auto pic = qzsim::video::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
+                                                  pstIFrame->u32Size);
+            std::lock_guard<std::mutex> g(st().mu);
+            if (!pic) {
+                r = QZ_ERR_INVALID_PARAMETER;  // not a picture of that codec
+            } else {
+                d->iframe = pic;
+                d->codec = pstIFrame->eCodec;
+            }
+        }
+    }
+    return st().traced(__func__, qzsim::fmt("%s, {%u bytes, codec %u}", hx(hDec).c_str(),
+                                            pstIFrame ? pstIFrame->u32Size : 0, pstIFrame ? pstIFrame->eCodec : 0),
+                       r);
+}
+
+QZ_RESULT QZ_VIDEO_StopIFrame(QZ_HANDLE hDec) {
+    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+        d.iframe = nullptr;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_VIDEO_SetCodecParam(QZ_HANDLE hDec, const QZ_VIDEO_CodecParam_t* pstParam) {
+    return on_decoder(hDec, __func__, qzsim::fmt("%s, codec %u", hx(hDec).c_str(), pstParam ? pstParam->eCodec : 0),
+                      [&](Decoder& d) {
+                          if (!pstParam) return QZ_ERR_INVALID_PARAMETER;
+                          d.codec_param = *pstParam;
+                          return QZ_OK;
+                      });
+}
+
+QZ_RESULT QZ_VIDEO_Clear(QZ_HANDLE hDec, const QZ_VIDEO_ClearParams_t* pstClear) {
+    return on_decoder(hDec, __func__, qzsim::fmt("%s, stage %u", hx(hDec).c_str(), pstClear ? pstClear->eStage : 0),
+                      [&](Decoder& d) {
+                          if (!pstClear || pstClear->eStage > E_QZ_VIDEO_VDEC_STAGE_3) return QZ_ERR_INVALID_PARAMETER;
+                          d.clear = *pstClear;
+                          return QZ_OK;
+                      });
+}
+
+QZ_RESULT QZ_VIDEO_SetMode(QZ_HANDLE hDec, const QZ_VIDEO_ModeInfo_t* pstMode) {
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        qzsim::video::Picture frame;
+        if (!pstMode) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else if (pstMode->u32FrameAddr) {
+            // The frame is copied now: the caller may free or reuse its memory afterwards.
+            uint32_t w = pstMode->u16Width ? pstMode->u16Width : 1920;
+            uint32_t h = pstMode->u16Height ? pstMode->u16Height : 1080;
+            const uint8_t* src = arena_range(pstMode->u32FrameAddr, size_t(w) * h * 2);
+            if (!src || !(frame = qzsim::video::picture_from_yuy2(src, w, h, w * 2))) r = QZ_ERR_INVALID_PARAMETER;
+        }
+        if (r == QZ_OK) {
+            std::lock_guard<std::mutex> g(st().mu);
+            d->mode_info = *pstMode;
+            d->mode = pstMode->u32Mode;
+            d->mode_set = true;
+            d->mode_picture = frame;
+        }
+    }
+    return st().traced(__func__,
+                       qzsim::fmt("%s, {mode %u, pa 0x%08x, %ux%u}", hx(hDec).c_str(), pstMode ? pstMode->u32Mode : 0,
+                                  pstMode ? pstMode->u32FrameAddr : 0, pstMode ? pstMode->u16Width : 0,
+                                  pstMode ? pstMode->u16Height : 0),
+                       r);
 }
 
 }  // extern "C"

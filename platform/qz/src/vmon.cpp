@@ -155,7 +155,10 @@ QZ_RESULT QZ_VMON_UnRegisterCallback(QZ_HANDLE hMon, QZ_U32 u32EventFlags) {
 }
 
 QZ_RESULT QZ_VMON_EnableFastZap(QZ_HANDLE hMon, QZ_U8 bEnable) {
+    // A board whose chip has no fast zap answers "not supported".
+    bool supported = qzsim::board_value<bool>("/video/fast_zap");
     return MON(hMon, qzsim::fmt("%s, %u", hx(hMon).c_str(), bEnable), {
+        if (!supported) return QZ_ERR_NOT_SUPPORT;
         m.fast_zap = bEnable != 0;
         return QZ_OK;
     });

@@ -46,13 +46,31 @@ struct Area {
     size_t offset;  // in the file
 };
 
+// Host memory given a physical range (host_range_map), in a window above the board's areas.
+struct HostRange {
+    uint8_t* p;
+    QZ_PHY phy;
+    uint64_t len;
+};
+constexpr QZ_PHY kHostWindow = 0xC0000000u;
+constexpr uint64_t kHostSlot = 64ull << 20;  // each mapping gets 64 MiB of addresses
+constexpr uint32_t kHostSlots = 16;
+
 struct Arena {
     std::mutex mu;
     bool opened = false;
     uint8_t* base = nullptr;
     size_t size = 0;
     std::vector<Area> areas;
+    std::vector<HostRange> host;
 };
+
+// The host range holding [phy, phy + len) whole, with the lock held.
+uint8_t* host_lookup(const Arena& ar, QZ_PHY phy, uint64_t len) {
+    for (const auto& h : ar.host)
+        if (phy >= h.phy && phy - h.phy < h.len && phy - h.phy + len <= h.len) return h.p + (phy - h.phy);
+    return nullptr;
+}
 
 Arena& arena() {
     static Arena* p = new Arena;
@@ -168,6 +186,7 @@ void* phys_to_virt(QZ_PHY phy) {
     Arena& ar = arena();
     std::lock_guard<std::mutex> g(ar.mu);
     open_locked(ar);
+    if (uint8_t* h = host_lookup(ar, phy, 1)) return h;
     if (!ar.base) return nullptr;
     for (const auto& a : ar.areas) {
         if (phy >= a.area.phy && phy - a.area.phy < a.area.size) return ar.base + a.offset + (phy - a.area.phy);
@@ -175,12 +194,63 @@ void* phys_to_virt(QZ_PHY phy) {
     return nullptr;
 }
 
+void* phys_range_to_virt(QZ_PHY phy, uint64_t len) {
+    Arena& ar = arena();
+    std::lock_guard<std::mutex> g(ar.mu);
+    open_locked(ar);
+    if (uint8_t* h = host_lookup(ar, phy, len ? len : 1)) return h;
+    if (!ar.base) return nullptr;
+    for (const auto& a : ar.areas) {
+        if (phy < a.area.phy || phy - a.area.phy >= a.area.size) continue;
+        uint64_t off = phy - a.area.phy;
+        if (off + len > a.area.size) return nullptr;
+        return ar.base + a.offset + off;
+    }
+    return nullptr;
+}
+
+QZ_PHY host_range_map(void* p, uint64_t len) {
+    if (!p || !len || len > kHostSlot) return 0;
+    Arena& ar = arena();
+    std::lock_guard<std::mutex> g(ar.mu);
+    for (auto& h : ar.host)
+        if (h.p == p) {
+            h.len = len;
+            return h.phy;
+        }
+    for (uint32_t slot = 0; slot < kHostSlots; ++slot) {
+        QZ_PHY phy = kHostWindow + static_cast<QZ_PHY>(slot * kHostSlot);
+        bool used = false;
+        for (const auto& h : ar.host) used = used || h.phy == phy;
+        if (used) continue;
+        ar.host.push_back({static_cast<uint8_t*>(p), phy, len});
+        return phy;
+    }
+    return 0;
+}
+
+void host_range_unmap(void* p) {
+    Arena& ar = arena();
+    std::lock_guard<std::mutex> g(ar.mu);
+    for (size_t i = 0; i < ar.host.size(); ++i)
+        if (ar.host[i].p == p) {
+            ar.host.erase(ar.host.begin() + static_cast<long>(i));
+            return;
+        }
+}
+
 bool virt_to_phys(const void* p, QZ_PHY* out) {
     Arena& ar = arena();
     std::lock_guard<std::mutex> g(ar.mu);
     open_locked(ar);
-    if (!ar.base || !p) return false;
+    if (!p) return false;
     auto* b = static_cast<const uint8_t*>(p);
+    for (const auto& h : ar.host)
+        if (b >= h.p && static_cast<uint64_t>(b - h.p) < h.len) {
+            if (out) *out = h.phy + static_cast<QZ_PHY>(b - h.p);
+            return true;
+        }
+    if (!ar.base) return false;
     for (const auto& a : ar.areas) {
         const uint8_t* start = ar.base + a.offset;
         if (b >= start && static_cast<size_t>(b - start) < a.area.size) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@ using nlohmann::json;
 namespace qzsim {
 
 bool board_check_into(const json& doc, json* out, std::string* error);
+std::string default_device_dir();
 
 namespace {
 
@@ -70,14 +72,7 @@ std::string find_device_dir() {
         const char* v = getenv(var);
         if (v && *v) return v;
     }
-    std::string exe = exe_dir();
-    if (!exe.empty()) {
-        fs::path installed = fs::path(exe) / ".." / QZ_SIM_DEFAULT_INSTALL_REL;
-        std::error_code ec;
-        if (fs::is_regular_file(installed / "board.json", ec))
-            return fs::weakly_canonical(installed, ec).string();
-    }
-    return QZ_SIM_DEFAULT_BUILD_DIR;
+    return default_device_dir();
 }
 
 const std::string& device_dir_locked(DeviceState& d) {
@@ -235,7 +230,71 @@ const std::string& device_dir() {
 }
 
 std::string state_path(std::string_view rel) { return path_below("state", rel); }
-std::string root_path(std::string_view rel) { return path_below("root", rel); }
+
+std::string root_path(std::string_view rel) {
+    // Resolved by its text: ".." may climb only as far as root/ itself.
+    std::vector<std::string_view> parts;
+    while (!rel.empty()) {
+        size_t slash = rel.find('/');
+        std::string_view part = rel.substr(0, slash);
+        rel.remove_prefix(slash == std::string_view::npos ? rel.size() : slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return {};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string p = device_dir() + "/root";
+    for (std::string_view part : parts) {
+        p += '/';
+        p += part;
+    }
+    return p;
+}
+
+std::string default_device_dir() {
+    std::string exe = exe_dir();
+    if (!exe.empty()) {
+        fs::path installed = fs::path(exe) / ".." / QZ_SIM_DEFAULT_INSTALL_REL;
+        std::error_code ec;
+        if (fs::is_regular_file(installed / "board.json", ec)) return fs::weakly_canonical(installed, ec).string();
+    }
+    return QZ_SIM_DEFAULT_BUILD_DIR;
+}
+
+bool device_start(std::string* error) {
+    const std::string& dir = device_dir();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        std::string who = "the default device " + dir + " is missing";
+        for (const char* var : {"QZ_SIM", "QZ_SIM_DEFAULT"}) {
+            const char* v = getenv(var);
+            if (v && *v) {
+                who = std::string(var) + "=" + dir + " names no folder";
+                break;
+            }
+        }
+        if (error)
+            *error = who + ". A simulated device is a folder: make one by copying the default device (cp -r " +
+                     default_device_dir() + " " + dir + ")";
+        return false;
+    }
+    std::string err;
+    if (!board_load(&err)) {
+        if (error) *error = err + " (device " + dir + "; fix or remove its board.json)";
+        return false;
+    }
+    return true;
+}
+
+void device_start_or_exit(const char* program) {
+    std::string err;
+    if (device_start(&err)) return;
+    fprintf(stderr, "%s: %s\n", program, err.c_str());
+    exit(1);
+}
 
 void device_reload() {
     detail::ensure_fork_handlers();

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -225,7 +226,21 @@ int _read(const char* path, uint8_t* buf, uint32_t len) {
 
 int _write(const char* path, const uint8_t* buf, uint32_t len) {
     if (!path || (!buf && len)) return -1;
-    return teeta::write_file_atomic(path, buf, len) ? 0 : -1;
+    // A regular file is replaced whole; a symbolic link is followed, so the file it names is
+    // replaced and the link stays. Anything else (device, FIFO, folder, socket) is left alone.
+    std::string target = path;
+    struct stat st;
+    if (::lstat(path, &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char* real = ::realpath(path, nullptr);
+            if (!real) return -1;
+            target = real;
+            std::free(real);
+            if (::stat(target.c_str(), &st) != 0) return -1;
+        }
+        if (!S_ISREG(st.st_mode)) return -1;
+    }
+    return teeta::write_file_atomic(target, buf, len) ? 0 : -1;
 }
 
 void _DumpData(const uint8_t* buf, uint32_t len, const char* title) {

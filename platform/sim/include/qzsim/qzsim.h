@@ -37,7 +37,17 @@ bool module_from_name(std::string_view name, Module* out);  // case-insensitive
 // The simulated device: $QZ_SIM, else the installed default, else the build's default.
 const std::string& device_dir();
 std::string state_path(std::string_view rel);    // <device>/state/<rel>, parent folders created
-std::string root_path(std::string_view rel);     // <device>/root/<rel>
+// <device>/root/<rel> for a path the board names, resolved by its text and confined below
+// root/: "" when ".." would climb out of it. Creates nothing.
+std::string root_path(std::string_view rel);
+// The default device: the installed one, else the build's.
+std::string default_device_dir();
+// What every program checks before it does anything else: the device is a folder and its
+// board.json is sound. False with the message to print (the program then ends non-zero).
+bool device_start(std::string* error);
+// The same for a program's main: on failure "<program>: <message>" on standard error and
+// exit status 1.
+void device_start_or_exit(const char* program);
 // Re-reads QZ_SIM and board.json (tests switch devices inside one process).
 void device_reload();
 
@@ -207,7 +217,14 @@ struct MemArea {
 };
 bool mem_area(std::string_view name, MemArea* out);
 void* phys_to_virt(QZ_PHY phy);           // null outside every area
+// [phy, phy + len) whole inside one area (len 0: the first byte only), else null.
+void* phys_range_to_virt(QZ_PHY phy, uint64_t len);
 bool virt_to_phys(const void* p, QZ_PHY* out);
+// Memory of this process that devices must reach by physical address (a graphics surface):
+// [p, p + len) gets a physical range of its own, outside the board's areas, until unmapped.
+// Mapping the same `p` again updates its length and keeps its address. 0 when no room is left.
+QZ_PHY host_range_map(void* p, uint64_t len);
+void host_range_unmap(void* p);
 
 // Hardware semaphores: process-shared robust mutexes in the arena's header, ids 0..63.
 // Timed lock answers QZ_OK or QZ_ERR_TIMEOUT; a holder that died leaves the lock usable.

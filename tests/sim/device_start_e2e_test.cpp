@@ -1,0 +1,86 @@
+// Every program checks its device before it starts: a refused board.json or a QZ_SIM that names
+// no folder ends it at once with the reason and a non-zero status, instead of running on a
+// device the user did not describe.
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qztest.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+// Each of them would run (or wait for ever) on a sound device.
+const Program kPrograms[] = {
+    {"demo_qz", {}},                       // plain mode through a link: "help help" from standard input
+    {"demo_setdbglv", {}},                 // reads its console lines
+    {"tee_selftest", {"-m", "sha1"}},
+    {"secstore_agent", {}},                // polls for ever
+};
+
+qztest::ProgramResult run(const qztest::TempDevice& dev, const Program& p,
+                          const std::map<std::string, std::string>& env) {
+    std::string exe = qztest::program_path(p.name);
+    EXPECT_FALSE(exe.empty()) << p.name;
+    if (std::string(p.name) == "demo_qz") {
+        // A name without "demo_qz" reads lines rather than keys.
+        const std::string link = dev.dir() + "/qzcon";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(exe, link);
+        exe = link;
+    }
+    std::vector<std::string> args = {exe};
+    args.insert(args.end(), p.args.begin(), p.args.end());
+    return qztest::run_program(args, "help help\n", env, 5000);
+}
+
+TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
+    const struct {
+        const char* what;
+        const char* board;
+        const char* message;
+    } boards[] = {
+        {"unknown key", R"({"tuner": {"no_such_key": 1}})", "\"/tuner/no_such_key\": unknown key"},
+        {"wrong type", R"({"tuner": {"lock_delay_ms": "soon"}})", "\"/tuner/lock_delay_ms\": expected an integer"},
+        {"invalid JSON", "{\"tuner\": {,}}", "invalid JSON at line 1"},
+        {"empty file", "", "invalid JSON"},
+    };
+    for (const auto& b : boards) {
+        qztest::TempDevice dev;
+        dev.write_board_text(b.board);
+        for (const Program& p : kPrograms) {
+            SCOPED_TRACE(std::string(b.what) + " / " + p.name);
+            qztest::ProgramResult r = run(dev, p, dev.env());
+            EXPECT_FALSE(r.timed_out) << "the program ran on";
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
+            EXPECT_EQ(r.out.find("help Usage:"), std::string::npos) << "a command ran";
+        }
+    }
+}
+
+TEST(DeviceStart, AQzSimThatNamesNoFolderEndsEveryProgramAtStart) {
+    qztest::TempDevice dev;
+    const std::string missing = dev.dir() + "/no-such-device";
+    for (const Program& p : kPrograms) {
+        SCOPED_TRACE(p.name);
+        qztest::ProgramResult r = run(dev, p, {{"QZ_SIM", missing}});
+        EXPECT_FALSE(r.timed_out) << "the program ran on";
+        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("QZ_SIM=" + missing + " names no folder"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("copying the default device (cp -r "), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << "the device folder was made";
+    }
+}
+
+}  // namespace

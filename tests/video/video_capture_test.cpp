@@ -1,0 +1,266 @@
+// What a window shows of the decoder, captured as the capture engine sees it (format 1, the
+// picture's own size), against this test's own libavcodec decoding of the same picture,
+// itself checked against ffmpeg's frame checksums.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "av_feed.h"
+#include "display/qz_demo_display.h"
+#include "qz_cap.h"
+#include "qz_sys.h"
+#include "qz_video.h"
+#include "qztest.h"
+#include "test_paths.h"
+#include "ts_reader.h"
+#include "video/qz_demo_video_flow.h"
+
+namespace {
+
+struct Frame {
+    int w = 0, h = 0;
+    std::vector<uint8_t> bgra;
+    std::string md5;
+    int64_t pts = 0;
+};
+
+std::string md5_of(const AVFrame* f) {
+    auto fmt = static_cast<AVPixelFormat>(f->format);
+    int size = av_image_get_buffer_size(fmt, f->width, f->height, 1);
+    std::vector<uint8_t> packed(size);
+    av_image_copy_to_buffer(packed.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1);
+    unsigned char md[16];
+    unsigned n = 0;
+    EVP_Digest(packed.data(), packed.size(), md, &n, EVP_md5(), nullptr);
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", md[i]);
+    return hex;
+}
+
+// Decodes access units with libavcodec (bit-exact, simple IDCT) and keeps every picture.
+std::vector<Frame> reference_decode(AVCodecID id, const std::vector<std::vector<uint8_t>>& units,
+                                    const std::vector<int64_t>& pts) {
+    std::vector<Frame> out;
+    const AVCodec* c = avcodec_find_decoder(id);
+    AVCodecContext* ctx = avcodec_alloc_context3(c);
+    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
+    ctx->idct_algo = FF_IDCT_SIMPLE;
+    ctx->thread_count = 1;
+    EXPECT_EQ(avcodec_open2(ctx, c, nullptr), 0);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    auto take = [&] {
+        while (avcodec_receive_frame(ctx, f) == 0) {
+            Frame fr;
+            fr.w = f->width;
+            fr.h = f->height;
+            fr.pts = f->pts;
+            fr.md5 = md5_of(f);
+            fr.bgra.resize(size_t(fr.w) * fr.h * 4);
+            // The conversion the display model uses, so that only the decoding is compared.
+            SwsContext* s = sws_getContext(fr.w, fr.h, static_cast<AVPixelFormat>(f->format), fr.w, fr.h,
+                                           AV_PIX_FMT_BGRA,
+                                           SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT, nullptr,
+                                           nullptr, nullptr);
+            uint8_t* dst[4] = {fr.bgra.data()};
+            int ds[4] = {fr.w * 4};
+            sws_scale(s, f->data, f->linesize, 0, fr.h, dst, ds);
+            sws_freeContext(s);
+            out.push_back(std::move(fr));
+            av_frame_unref(f);
+        }
+    };
+    for (size_t i = 0; i < units.size(); ++i) {
+        std::vector<uint8_t> buf(units[i]);
+        buf.resize(buf.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        pkt->data = buf.data();
+        pkt->size = static_cast<int>(units[i].size());
+        pkt->pts = pts[i];
+        avcodec_send_packet(ctx, pkt);
+        take();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    take();
+    av_frame_free(&f);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+std::string fixture_md5(const std::string& file, int64_t pts) {
+    std::ifstream in(tstest::source_dir() + "/tests/video/fixtures/" + file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        long long dts, p, dur, size;
+        int stream;
+        char md5[64] = {};
+        if (std::sscanf(line.c_str(), "%d, %lld, %lld, %lld, %lld, %63s", &stream, &dts, &p, &dur, &size, md5) == 6 &&
+            (pts < 0 || p == pts))
+            return md5;
+    }
+    return "";
+}
+
+double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    double se = 0;
+    size_t n = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (int k = 0; k < 3; ++k, ++n) se += std::pow(double(a[i + k]) - b[i + k], 2);
+    if (se == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 * n / se);
+}
+
+std::mutex g_mu;
+std::condition_variable g_cv;
+int g_frames = 0;
+void on_cap(QZ_HANDLE, QZ_U32, void*) {
+    std::lock_guard<std::mutex> g(g_mu);
+    ++g_frames;
+    g_cv.notify_all();
+}
+
+class VideoCapture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QZ_DEMO_DISPLAY_InstallEnv(0, 0, &disp_, &win_), 0u);
+        QZ_VIDEO_InitParams_t vi = {sizeof(QZ_VIDEO_InitParams_t), 0};
+        ASSERT_EQ(QZ_VIDEO_Init(&vi), QZ_OK);
+        QZ_VIDEO_PlayerAttr_t attr{};
+        attr.u16Size = sizeof attr;
+        ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec_), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_ConnectWindowInput(dec_, win_), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_EnableWindow(win_), QZ_OK);
+        QZ_SYS_InitParams_t si{};
+        ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);
+        QZ_CAP_InitParams_t ci{sizeof(QZ_CAP_InitParams_t), 0};
+        ASSERT_EQ(QZ_CAP_Init(&ci), QZ_OK);
+        ASSERT_EQ(QZ_SYS_GetMmapInfo("E_DFB_JPD_WRITE", &area_), QZ_OK);
+    }
+    void TearDown() override {
+        QZ_CAP_DeInit();
+        QZ_SYS_DeInit();
+        QZ_DISPLAY_DisconnectWindowInput(win_);
+        QZ_VIDEO_Close(dec_);
+        QZ_VIDEO_DeInit();
+        QZ_DEMO_DISPLAY_UninstallEnv(disp_, win_);
+    }
+    // One frame of the window at w x h, format 1.
+    std::vector<uint8_t> capture_window(int w, int h) {
+        QZ_CAP_OpenParams_t o{};
+        o.u16SizeofStructure = sizeof o;
+        o.u32BufferAddr = area_.u32Addr;
+        o.u32BufferSize = area_.u32Size;
+        o.u16Alignment = 32;
+        o.u16Width = static_cast<QZ_U16>(w);
+        o.u16Height = static_cast<QZ_U16>(h);
+        o.eMemFormat = 1;
+        QZ_HANDLE cap = QZ_INVALID_HANDLE;
+        EXPECT_EQ(QZ_CAP_Open(&o, &cap), QZ_OK);
+        QZ_CAP_ConnectParams_t c{};
+        c.u16SizeofStructure = sizeof c;
+        EXPECT_EQ(QZ_CAP_ConnectWindow(cap, win_, &c), QZ_OK);
+        QZ_CAP_CallbackParams_t cb{QZ_CAP_EVENT_DATA, on_cap, 0};
+        EXPECT_EQ(QZ_CAP_RegisterCallback(cap, &cb), QZ_OK);
+        int before;
+        {
+            std::lock_guard<std::mutex> g(g_mu);
+            before = g_frames;
+        }
+        EXPECT_EQ(QZ_CAP_Start(cap), QZ_OK);
+        {
+            std::unique_lock<std::mutex> g(g_mu);
+            EXPECT_TRUE(g_cv.wait_for(g, std::chrono::seconds(5), [&] { return g_frames > before; }));
+        }
+        QZ_VIRT va = 0;
+        EXPECT_EQ(QZ_SYS_MmapPa2Va(area_.u32Addr, &va, w * h * 4), QZ_OK);
+        std::vector<uint8_t> out(reinterpret_cast<uint8_t*>(va), reinterpret_cast<uint8_t*>(va) + size_t(w) * h * 4);
+        QZ_CAP_Stop(cap);
+        QZ_CAP_Close(cap);
+        return out;
+    }
+    qztest::TempDevice dev_;
+    QZ_HANDLE disp_ = QZ_INVALID_HANDLE, win_ = QZ_INVALID_HANDLE, dec_ = QZ_INVALID_HANDLE;
+    QZ_SYS_MmapInfo_t area_{};
+};
+
+}  // namespace
+
+TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 30u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<int64_t> pts;
+    for (size_t i = 0; i < 30; ++i) {
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+        const auto& p = d.pes[i];
+        size_t hl = 9 + p[8];
+        units.emplace_back(p.begin() + hl, p.end());
+        pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
+    }
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    for (size_t i = 30; i < 40; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+    QZ_U64 shown_pts = 0;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &shown_pts), QZ_OK);
+    std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
+    const Frame* want = nullptr;
+    for (const auto& f : ref)
+        if (f.pts == static_cast<int64_t>(shown_pts)) want = &f;
+    ASSERT_NE(want, nullptr) << "PTS " << shown_pts;
+    EXPECT_EQ(want->md5, fixture_md5("dvbc_786000.851.framemd5", want->pts));
+    std::vector<uint8_t> got = capture_window(want->w, want->h);
+    EXPECT_GE(psnr(got, want->bgra), 40.0);
+}
+
+TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
+    struct Case {
+        QZ_U32 codec;
+        AVCodecID id;
+        const char* fixture;
+    } cases[] = {{E_QZ_VIDEO_CODEC_MPEG2, AV_CODEC_ID_MPEG2VIDEO, "iframe_mpeg2_720x576.m2v.framemd5"},
+                 {E_QZ_VIDEO_CODEC_H264, AV_CODEC_ID_H264, "iframe_h264_720x576.h264.framemd5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        QZ_VIDEO_IFrameData_t rec = QZ_DEMO_VIDEO_BuiltInIFrame(c.codec);
+        ASSERT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_OK);
+        const auto* p = static_cast<const uint8_t*>(rec.pData);
+        std::vector<Frame> ref = reference_decode(c.id, {std::vector<uint8_t>(p, p + rec.u32Size)}, {0});
+        ASSERT_EQ(ref.size(), 1u);
+        EXPECT_EQ(ref[0].md5, fixture_md5(c.fixture, -1));
+        std::vector<uint8_t> got = capture_window(720, 576);
+        EXPECT_GE(psnr(got, ref[0].bgra), 40.0);
+        ASSERT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
+    }
+}
+
+TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
+    QZ_CAP_OpenParams_t o{};
+    o.u16SizeofStructure = sizeof o;
+    o.u32BufferAddr = 0x1000;  // no area there
+    o.u32BufferSize = 4096;
+    o.u16Width = 16;
+    o.u16Height = 16;
+    o.eMemFormat = 1;
+    QZ_HANDLE cap = QZ_INVALID_HANDLE;
+    EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
+    o.u32BufferAddr = area_.u32Addr + area_.u32Size - 100;
+    o.u32BufferSize = 200;  // runs off the end of the area
+    EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
+}

@@ -1,0 +1,58 @@
+// The freeze-image test through five zaps: display 0's composed picture, sampled every 20 ms,
+// is never black once the first programme shows, and the zaps go 0, 1, 2, 0, 1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display_compose.h"
+#include "qztest.h"
+#include "video/qz_demo_video_freeze.h"
+
+namespace {
+
+bool all_black(const std::vector<uint32_t>& px) {
+    for (uint32_t p : px)
+        if (p & 0xFFFFFF) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(VideoFreeze, ZapsWithoutABlackPicture) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
+    qztest::TempDevice dev;
+    std::atomic<bool> done{false};
+    QZ_U32 result = 0;
+    testing::internal::CaptureStdout();
+    std::thread t([&] {
+        result = QZ_DEMO_VIDEO_TestFreezeImage("DVBC", "786000", "64", "6875", 0, 0, 0, 0, 851, 851, 11);
+        done = true;
+    });
+    bool shown = false;
+    int samples = 0, black = 0;
+    std::vector<uint32_t> px;
+    while (!done) {
+        if (qzsim::display::compose(0, 96, 54, &px)) {
+            if (!all_black(px)) shown = true;
+            else if (shown && _hVideoDisplayWindow != 0) ++black;
+            ++samples;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    t.join();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 1u) << out;
+    EXPECT_TRUE(shown);
+    EXPECT_GT(samples, 100);
+    EXPECT_EQ(black, 0) << "of " << samples << " samples";
+    std::vector<int> ids;
+    std::regex re("u32TestChannel:\\d+ u32ChannelID:(\\d+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+        ids.push_back(std::stoi((*it)[1]));
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 0, 1}));
+    EXPECT_EQ(gbFreezeImageTest, 0);
+}

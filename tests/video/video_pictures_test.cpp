@@ -1,0 +1,220 @@
+// The decoder model's pictures: each committed stream's video PIDs and the built-in I-frames
+// decode to ffmpeg's own pictures (frame MD5s kept by tools/make-video-fixtures), and the
+// playback calls change what the decoder shows as they should.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "av_feed.h"
+#include "qz_video.h"
+#include "qztest.h"
+#include "test_paths.h"
+#include "ts_reader.h"
+#include "video_decode.h"
+#include "video_model.h"
+
+namespace {
+
+// pts -> md5 of a framemd5 file.
+std::map<uint64_t, std::string> read_framemd5(const std::string& path) {
+    std::map<uint64_t, std::string> out;
+    std::ifstream f(path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::stringstream ss(line);
+        std::string stream, dts, pts, dur, size, md5;
+        std::getline(ss, stream, ',');
+        std::getline(ss, dts, ',');
+        std::getline(ss, pts, ',');
+        std::getline(ss, dur, ',');
+        std::getline(ss, size, ',');
+        ss >> md5;
+        out[std::stoull(pts)] = md5;
+    }
+    return out;
+}
+
+std::vector<uint8_t> read_file(const std::string& path) { return tstest::read_all(path); }
+
+class VideoPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QZ_VIDEO_InitParams_t vi = {sizeof(QZ_VIDEO_InitParams_t), 0};
+        ASSERT_EQ(QZ_VIDEO_Init(&vi), QZ_OK);
+        QZ_VIDEO_PlayerAttr_t attr{};
+        attr.u16Size = sizeof(attr);
+        ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec_), QZ_OK);
+    }
+    void TearDown() override {
+        QZ_VIDEO_Close(dec_);
+        QZ_VIDEO_DeInit();
+    }
+    void deliver(const std::vector<uint8_t>& pes) {
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, pes.data(), pes.size());
+    }
+    qzsim::video::Picture shown() {
+        qzsim::display::SourcePicture sp;
+        EXPECT_TRUE(qzsim::video::source_picture(dec_, &sp));
+        return sp.image;
+    }
+
+    qztest::TempDevice dev_;
+    QZ_HANDLE dec_ = QZ_INVALID_HANDLE;
+};
+
+TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
+    struct Case {
+        const char* stream;
+        uint16_t pid;
+        uint32_t codec;
+    } cases[] = {
+        {"dvbc_786000", 851, E_QZ_VIDEO_CODEC_H264},  {"dvbc_786000", 821, E_QZ_VIDEO_CODEC_H264},
+        {"dvbc_786000", 848, E_QZ_VIDEO_CODEC_MPEG2}, {"dvbc_594000", 848, E_QZ_VIDEO_CODEC_MPEG2},
+        {"dvbc_594000", 257, E_QZ_VIDEO_CODEC_H264},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string(c.stream) + "." + std::to_string(c.pid);
+        SCOPED_TRACE(name);
+        auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/" + name + ".framemd5");
+        ASSERT_GT(want.size(), 50u);
+        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + c.stream + ".ts");
+        tstest::PidData d = tstest::read_pid(ts, c.pid, 0x1FFF);
+        ASSERT_EQ(QZ_VIDEO_Start(dec_, c.codec), QZ_OK);
+        size_t matched = 0;
+        qzsim::video::Picture last;
+        for (const auto& pes : d.pes) {
+            deliver(pes);
+            qzsim::video::Picture p = shown();
+            if (!p || p == last) continue;
+            last = p;
+            ASSERT_TRUE(p->has_pts);
+            auto it = want.find(p->pts);
+            ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts;
+            EXPECT_EQ(p->source_md5, it->second) << "PTS " << p->pts;
+            ++matched;
+        }
+        QZ_U8 done = 1;
+        ASSERT_EQ(QZ_VIDEO_IsPlayDone(dec_, &done), QZ_OK);
+        EXPECT_EQ(done, 0);
+        // The end of the stream gives out what the decoder still holds.
+        ASSERT_EQ(QZ_VIDEO_SetEndOfStream(dec_, E_QZ_VIDEO_FLUSH_KEEP_PICTURE), QZ_OK);
+        ASSERT_EQ(QZ_VIDEO_IsPlayDone(dec_, &done), QZ_OK);
+        EXPECT_EQ(done, 1);
+        if (shown() != last) ++matched;
+        EXPECT_EQ(matched, want.size());
+        ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    }
+}
+
+TEST_F(VideoPictures, BuiltInIFramesDecodeAndShowUntilStopped) {
+    struct Case {
+        const char* file;
+        uint32_t codec;
+    } cases[] = {{"iframe_mpeg2_720x576.m2v", E_QZ_VIDEO_CODEC_MPEG2}, {"iframe_h264_720x576.h264", E_QZ_VIDEO_CODEC_H264}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/" + c.file + ".framemd5");
+        ASSERT_EQ(want.size(), 1u);
+        std::vector<uint8_t> data = read_file(tstest::source_dir() + "/modules/video/data/" + c.file);
+        ASSERT_FALSE(data.empty());
+        QZ_VIDEO_IFrameData_t rec{data.data(), static_cast<QZ_U32>(data.size()), c.codec};
+        ASSERT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_OK);
+        // The size can be read as soon as the call returns.
+        QZ_VIDEO_PictureInfo_t pi{};
+        pi.u16Size = sizeof pi;
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+        EXPECT_EQ(pi.u16Width, 720);
+        EXPECT_EQ(pi.u16Height, 576);
+        auto p = shown();
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->source_md5, want.begin()->second);
+        ASSERT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
+        EXPECT_FALSE(shown());
+        EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+    }
+}
+
+TEST_F(VideoPictures, BadPicturesAreRefusedOrCounted) {
+    std::vector<uint8_t> junk(5000);
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<uint8_t>(i * 37 + 11);
+    QZ_VIDEO_IFrameData_t rec{junk.data(), static_cast<QZ_U32>(junk.size()), E_QZ_VIDEO_CODEC_H264};
+    EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
+    rec = {nullptr, 10, E_QZ_VIDEO_CODEC_H264};
+    EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
+    std::vector<uint8_t> m2v = read_file(tstest::source_dir() + "/modules/video/data/iframe_mpeg2_720x576.m2v");
+    rec = {m2v.data(), static_cast<QZ_U32>(m2v.size()), 7};  // a codec the decoder does not have
+    EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
+
+    // The MPEG-2 programme on a decoder started for H.264, then a truncated H.264 stream:
+    // nothing shown from the wrong codec, no crash, and the decoder plays on afterwards.
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    for (const auto& pes : tstest::read_pid(ts, 848, 0x1FFF).pes) deliver(pes);
+    EXPECT_FALSE(shown());
+    tstest::PidData h264 = tstest::read_pid(ts, 851, 0x1FFF);
+    for (auto pes : h264.pes) {
+        pes.resize(pes.size() / 2);
+        deliver(pes);
+    }
+    for (const auto& pes : h264.pes) deliver(pes);
+    EXPECT_TRUE(shown());
+}
+
+TEST_F(VideoPictures, PauseHoldsFreezeHoldsThePictureOnlyAndStepShowsOne) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 40u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    size_t i = 0;
+    for (; i < 10; ++i) deliver(d.pes[i]);
+    auto counters = [&] {
+        QZ_VIDEO_DebugCounters_t c{};
+        EXPECT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+        return c.u32Decoded;
+    };
+    auto before = shown();
+    uint32_t decoded = counters();
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    for (; i < 15; ++i) deliver(d.pes[i]);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(counters(), decoded);
+    ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
+    for (; i < 18; ++i) deliver(d.pes[i]);
+    EXPECT_NE(shown(), before) << "a step shows one more picture";
+    auto stepped = shown();
+    EXPECT_EQ(counters(), decoded + 1);
+    ASSERT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 1), QZ_OK);
+    for (; i < 25; ++i) deliver(d.pes[i]);
+    EXPECT_EQ(shown(), stepped);
+    EXPECT_GT(counters(), decoded + 1) << "decoding goes on under a frozen display";
+    ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 0), QZ_OK);
+    deliver(d.pes[i++]);
+    EXPECT_NE(shown(), stepped);
+
+    // Trick modes decode intra pictures only: the GOP of 12 gives one picture in twelve.
+    ASSERT_EQ(QZ_VIDEO_SetTrickMode(dec_, E_QZ_VIDEO_TRICK_DEC_I), QZ_OK);
+    QZ_U32 trick = 0;
+    ASSERT_EQ(QZ_VIDEO_GetTrickMode(dec_, &trick), QZ_OK);
+    EXPECT_EQ(trick, 1u);
+    std::set<qzsim::video::Picture> seen;
+    for (size_t k = 0; k < 24 && i < d.pes.size(); ++k, ++i) {
+        deliver(d.pes[i]);
+        seen.insert(shown());
+    }
+    EXPECT_LE(seen.size(), 3u);
+    EXPECT_EQ(QZ_VIDEO_SetTrickMode(dec_, 4), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(QZ_VIDEO_SetSpeed(dec_, 11), QZ_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(QZ_VIDEO_Flush(dec_, 0), QZ_ERR_INVALID_PARAMETER);
+    QZ_U32 room = 0;
+    ASSERT_EQ(QZ_VIDEO_GetDecQVacancy(dec_, &room), QZ_OK);
+    EXPECT_GT(room, 0u);
+}
+
+}  // namespace
