@@ -617,6 +617,10 @@ void _ResetZappingTimeResult(void) {
     for (auto& m : _stZappingTime.au32Min) m = 0xFFFFFFFFu;
 }
 
+void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM]) {
+    for (int i = 0; i < DTV_TP_NUM; ++i) s_au32Point[i] = au32Point[i];
+}
+
 QZ_S32 _PrintZappingTimeResult(void) {
     QZ_DEMO_DTV_ZappingTime_t& z = _stZappingTime;
     for (int i = 0; i < DTV_TP_NUM; ++i) z.au32Point[i] = s_au32Point[i].load();

@@ -93,6 +93,8 @@ void _ResetZappingTimeResult(void);
 // Folds the current zap into the statistics and prints them: 1; a zap with a missing time
 // point is reported incomplete and left out: 0.
 QZ_S32 _PrintZappingTimeResult(void);
+// Sets the six time points of the current zap (for tests of the statistics).
+void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM]);
 QZ_U32 _DtvVideoCallback(QZ_HANDLE hDec, QZ_U32 u32Events, void* pData);
 QZ_U32 _DtvVMonCallback(QZ_HANDLE hMon, QZ_U32 u32Events, void* pData);
 // Pure pieces of the engine, exposed for their tables.
