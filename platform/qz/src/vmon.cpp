@@ -85,10 +85,10 @@ void notify(uint32_t dec_path, uint32_t events) {
     }
     std::weak_ptr<Monitor> wm = m;
     qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms] {
-        if (delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        auto mm = wm.lock();
-        if (!mm) return;
-        {
+        if (delay_ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            auto mm = wm.lock();
+            if (!mm) return;
             std::lock_guard<std::mutex> g(st().mu);
             if (!mm->started || mm->epoch != epoch) return;
         }
