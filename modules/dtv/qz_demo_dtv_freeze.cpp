@@ -268,8 +268,9 @@ QZ_S32 InitDfbFreeze(void) {
     sem_init(&g_StartFreezeSemId, 0, 0);
     sem_init(&g_CapDoneSemId, 0, 0);
     sem_init(&g_UnFreezeDoneSemId, 0, 0);
-    // Without DirectFB each freeze falls back to blank muting.
-    if (DFB_GUARD(DirectFBInit(nullptr, nullptr))) {
+    // Without DirectFB each freeze falls back to blank muting. The main interface, once made,
+    // stays for the process: DirectFB's core is not brought up twice in one process.
+    if (!m_pDirectFB && DFB_GUARD(DirectFBInit(nullptr, nullptr))) {
         if (!DFB_GUARD(DirectFBCreate(&m_pDirectFB))) m_pDirectFB = nullptr;
     }
     QZ_CAP_InitParams_t ci;
@@ -286,8 +287,6 @@ QZ_S32 InitDfbFreeze(void) {
         ok = false;
     }
     if (!ok) {
-        if (m_pDirectFB) m_pDirectFB->Release(m_pDirectFB);
-        m_pDirectFB = nullptr;
         sem_destroy(&g_StartFreezeSemId);
         sem_destroy(&g_CapDoneSemId);
         sem_destroy(&g_UnFreezeDoneSemId);
@@ -313,8 +312,6 @@ QZ_S32 DeInitDfbFreeze(void) {
     sem_destroy(&g_CapDoneSemId);
     sem_destroy(&g_UnFreezeDoneSemId);
     QZ_RESULT r = QZ_CAP_DeInit();
-    if (m_pDirectFB) m_pDirectFB->Release(m_pDirectFB);
-    m_pDirectFB = nullptr;
     if (r != QZ_OK) {
         DTV_LOG("QZ_CAP_DeInit ERROR! eRet = %d", r);
         return 0;
