@@ -24,7 +24,11 @@ bool all_black(const std::vector<uint32_t>& px) {
 
 TEST(VideoFreeze, ZapsWithoutABlackPicture) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian\'s armhf DirectFB finds no IDirectFB under qemu-arm";
-    qztest::TempDevice dev;
+    // The zaps pass through every programme, so 786000 kHz carries the clear broadcast here: on the
+    // default device one of its programmes is scrambled and shows nothing until it is keyed.
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"channels": [
+        {"standard": "DVBC", "frequency": 786000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
+         "stream": "streams/dvbc_786000.ts", "snr": 320, "ber": 0.000001, "quality": 92, "strength": 81}]}})"));
     std::atomic<bool> done{false};
     QZ_U32 result = 0;
     testing::internal::CaptureStdout();
