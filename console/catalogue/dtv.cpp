@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_dsc.h"
+#include "dtv/qz_demo_dtv.h"
 #include "dtv/qz_demo_pktmon.h"
 #include "dtv/qz_demo_pvr.h"
 #include "dtv/qz_demo_si.h"
@@ -192,6 +193,10 @@ void register_dtv() {
         cmd("QZ_DEMO_SCRIPT_SI_DupHandle", QZ_DEMO_SCRIPT_SI_DupHandle, nullptr, U32, BOOL);
         cmd("QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SI_SetDemoDebugLevel, nullptr, DLV);
     }
+    // DTV zapping demo
+    cmd("QZ_DEMO_SCRIPT_DTV_Scan", QZ_DEMO_SCRIPT_DTV_Scan, nullptr, STR, STR, STR, STR);
+    cmd("QZ_DEMO_SCRIPT_DTV_Play", QZ_DEMO_SCRIPT_DTV_Play, nullptr, U32, BOOL, BOOL);
+    cmd("QZ_DEMO_SCRIPT_DTV_Exit", QZ_DEMO_SCRIPT_DTV_Exit, nullptr);
 }
 
 } // namespace demo_symbols

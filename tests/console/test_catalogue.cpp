@@ -87,6 +87,34 @@ TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
     for (const auto& p : problems) ADD_FAILURE() << p;
 }
 
+// A list's module headings "# MODULE (N)" count the rows below them, so that a list made from
+// per-module tables keeps each module's count.
+TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
+    for (const char* family : {"dtv", "board"}) {
+        std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
+        ASSERT_TRUE(in) << family;
+        std::map<std::string, unsigned> want, got;
+        std::string line, module;
+        unsigned total = 0;
+        while (std::getline(in, line)) {
+            char name[32];
+            unsigned n = 0;
+            if (std::sscanf(line.c_str(), "# %31[A-Z] (%u)", name, &n) == 2) {
+                module = name;
+                want[module] = n;
+            } else if (!line.empty() && line[0] != '#') {
+                ++got[module];
+                ++total;
+            }
+        }
+        EXPECT_EQ(want, got) << family;
+        if (std::string(family) == "dtv") {
+            EXPECT_EQ(total, 148u);
+            EXPECT_EQ(want.size(), 7u);
+        }
+    }
+}
+
 TEST(EnumTable, RowsAreUsableDescriptors) {
     std::set<std::string> names;
     for (const auto& r : demo_enum_table) {

@@ -155,7 +155,7 @@ TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
         EXPECT_EQ(ev_.info_result, QZ_OK);
         EXPECT_EQ(ev_.info_at_display.u16Width, 176);
     }
-    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "startdone", "display"}));
+    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "display", "startdone"}));
 
     // The PTS is the stream's: it moves with the pictures, and stops with Stop.
     QZ_U64 pts1 = 0, pts2 = 0;

@@ -57,6 +57,10 @@ QZ_RESULT QZ_SYNC_GetStc(QZ_HANDLE hSync, QZ_U64* pu64Stc);
 QZ_RESULT QZ_SYNC_SetStc(QZ_HANDLE hSync, QZ_U64 u64Stc);
 /* The last PCR seen on the PCR PID, as its 90 kHz base. */
 QZ_RESULT QZ_SYNC_GetPcr(QZ_HANDLE hSync, QZ_U64* pu64Pcr);
+/* Attribute 1: a 20-byte block. */
+#define QZ_SYNC_ATTR_BLOCK 1u
+QZ_RESULT QZ_SYNC_SetAttr(QZ_HANDLE hSync, QZ_U32 eAttr, const void* pValue);
+QZ_RESULT QZ_SYNC_GetAttr(QZ_HANDLE hSync, QZ_U32 eAttr, void* pValue);
 
 #ifdef __cplusplus
 }

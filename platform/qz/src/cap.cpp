@@ -3,6 +3,8 @@
 #include "qz_cap.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -195,7 +197,17 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
         slot = c.slot;
         return QZ_OK;
     });
-    if (r == QZ_OK) qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { capture_one(hCap); });
+    // cap.capture_delay_ms: how long the engine takes for a frame (0: at once).
+    uint32_t delay_ms = 0;
+    try {
+        delay_ms = qzsim::board_value<uint32_t>("/cap/capture_delay_ms");
+    } catch (...) {
+    }
+    if (r == QZ_OK)
+        qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, delay_ms] {
+            if (delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            capture_one(hCap);
+        });
     return r;
 }
 QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap) {

@@ -4,6 +4,7 @@
 #include "qz_sync.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "av_feed.h"
 #include "av_model.h"
@@ -28,6 +29,7 @@ struct Sync {
     bool have_pcr = false;
     uint64_t last_pcr = 0;      // 90 kHz base
     uint64_t last_pcr_us = 0;
+    uint8_t attr1[20] = {};  // attribute 1: a 20-byte block, kept as set
 };
 
 struct State : qzmodel::AvModel<Sync> {
@@ -203,6 +205,26 @@ QZ_RESULT QZ_SYNC_GetPcr(QZ_HANDLE hSync, QZ_U64* pu64Pcr) {
         if (!pu64Pcr) return QZ_ERR_INVALID_PARAMETER;
         if (!s.started || !s.have_pcr) return QZ_ERR_NOT_AVAILABLE;
         *pu64Pcr = s.last_pcr;
+        return QZ_OK;
+    });
+}
+
+// Attribute 1 is a 20-byte block (the zapping demo sets +16 to 2 before free run); others are
+// not supported.
+QZ_RESULT QZ_SYNC_SetAttr(QZ_HANDLE hSync, QZ_U32 eAttr, const void* pValue) {
+    return SYNC(hSync, qzsim::fmt("%s, %u", hx(hSync).c_str(), eAttr), {
+        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        if (eAttr != QZ_SYNC_ATTR_BLOCK) return QZ_ERR_NOT_SUPPORT;
+        std::memcpy(s.attr1, pValue, sizeof s.attr1);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_SYNC_GetAttr(QZ_HANDLE hSync, QZ_U32 eAttr, void* pValue) {
+    return SYNC(hSync, qzsim::fmt("%s, %u", hx(hSync).c_str(), eAttr), {
+        if (!pValue) return QZ_ERR_INVALID_PARAMETER;
+        if (eAttr != QZ_SYNC_ATTR_BLOCK) return QZ_ERR_NOT_SUPPORT;
+        std::memcpy(pValue, s.attr1, sizeof s.attr1);
         return QZ_OK;
     });
 }

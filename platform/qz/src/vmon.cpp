@@ -3,7 +3,9 @@
 #include "qz_vmon.h"
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "av_model.h"
 #include "qz_video.h"
@@ -21,6 +23,8 @@ struct Monitor {
     bool fast_zap = false;
     uint32_t signals = 0;
     uint32_t attr[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    uint32_t epoch = 0;      // counts starts and stops: a late video on of an earlier start is dropped
+    bool info_sent = false;  // the display information of this start was reported
 };
 
 struct State : qzmodel::AvModel<Monitor> {
@@ -51,22 +55,45 @@ void dump(bool) {
 
 namespace qzsim::vmon {
 
+// The display information (bit 2) and the video on (bit 0) of a start are two calls, in that
+// order; the first picture of every start reports both. Video on comes
+// vmon.video_on_delay_ms after the picture, unless the monitor was stopped or restarted since.
 void notify(uint32_t dec_path, uint32_t events) {
     if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return;
     auto m = st().table.at(dec_path);
     if (!m) return;
     QZ_VMON_EventCallback fn;
     QZ_HANDLE h;
-    uint32_t ev;
+    uint32_t flags, epoch;
     {
         std::lock_guard<std::mutex> g(st().mu);
         if (!m->started || !m->cb.fn) return;
-        ev = events & m->cb.flags;
+        if ((events & QZ_VMON_EVENT_START_DONE) && !m->info_sent) events |= QZ_VMON_EVENT_DISPLAY_CHANGE;
+        if (events & QZ_VMON_EVENT_DISPLAY_CHANGE) m->info_sent = true;
+        flags = m->cb.flags;
         fn = m->cb.fn;
         h = m->cb.handle;
+        epoch = m->epoch;
     }
-    if (!ev) return;
-    qzsim::post_callback(kMod, dec_path, [fn, h, ev] { fn(h, ev, nullptr); });
+    uint32_t first = events & flags & ~QZ_VMON_EVENT_START_DONE;
+    if (first) qzsim::post_callback(kMod, dec_path, [fn, h, first] { fn(h, first, nullptr); });
+    if (!(events & flags & QZ_VMON_EVENT_START_DONE)) return;
+    uint32_t delay_ms = 0;
+    try {
+        delay_ms = qzsim::board_value<uint32_t>("/vmon/video_on_delay_ms");
+    } catch (...) {
+    }
+    std::weak_ptr<Monitor> wm = m;
+    qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms] {
+        if (delay_ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            auto mm = wm.lock();
+            if (!mm) return;
+            std::lock_guard<std::mutex> g(st().mu);
+            if (!mm->started || mm->epoch != epoch) return;
+        }
+        fn(h, QZ_VMON_EVENT_START_DONE, nullptr);
+    });
 }
 
 }  // namespace qzsim::vmon
@@ -106,12 +133,15 @@ QZ_RESULT QZ_VMON_Close(QZ_HANDLE hMon) { return st().close(__func__, hMon, {});
 QZ_RESULT QZ_VMON_Start(QZ_HANDLE hMon) {
     return MON(hMon, hx(hMon), {
         m.started = true;
+        ++m.epoch;
+        m.info_sent = false;
         return QZ_OK;
     });
 }
 QZ_RESULT QZ_VMON_Stop(QZ_HANDLE hMon) {
     return MON(hMon, hx(hMon), {
         m.started = false;
+        ++m.epoch;
         return QZ_OK;
     });
 }

@@ -1,0 +1,4 @@
+// demo_dtv: the DTV zapping demo on its own; "1" plays at power-on, otherwise the menu.
+#include "dtv/qz_demo_dtv.h"
+
+int main(int argc, char** argv) { return DEMO_DTV_main(argc, argv); }
