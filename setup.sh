@@ -12,6 +12,8 @@ PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
   libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libavformat-dev)
 # Tests only: an outside section decoder checks the generated test streams.
 PACKAGES+=(libdvbpsi-dev)
+# An independent teletext decoder for the analog teletext tests (host only; skipped without it).
+PACKAGES+=(libzvbi-dev)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf

@@ -54,7 +54,7 @@ endmacro()
 # programs and are skipped on the cross build, where only unit tests run under qemu).
 # ENVIRONMENT: extra variables for the program, when its tests run and when they are listed.
 function(qz_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_ENVIRONMENT)
     # The listing at build time runs the program without CTest's environment, so the
@@ -79,13 +79,19 @@ function(qz_add_gtest name)
   # gtest_discover_tests flattens list-valued properties (labels, environment), so they are
   # set by a script of our own that CTest runs after the discovered list is read.
   set(props ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  # SERIAL: the test judges the picture against wall-clock pacing, so it runs with nothing beside it.
+  if(T_SERIAL)
+    set(serial TRUE)
+  else()
+    set(serial FALSE)
+  endif()
   set(extra_env "")
   foreach(e IN LISTS T_ENVIRONMENT)
     string(APPEND extra_env ";${e}")
   endforeach()
   file(WRITE ${props}
     "foreach(t IN LISTS ${name}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\"\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\" RUN_SERIAL ${serial}\n"
     "    ENVIRONMENT \"QZ_SIM_DEFAULT=${QZ_SIM_DEFAULT_BUILD_DIR};QZ_BUILD_DIR=${CMAKE_BINARY_DIR};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR}${extra_env}\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})

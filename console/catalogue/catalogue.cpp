@@ -9,6 +9,7 @@ namespace {
 const demo_family families[] = {
     {"framework", register_framework},
     {"dtv", register_dtv},
+    {"display", register_display},
     {"video", register_video},
     {"audio", register_audio},
     {"playback", register_playback},

@@ -21,6 +21,7 @@ inline demo_operator* cmd(const char* name, R (*fn)(P...), const char* help, con
 void register_framework();
 // Module families, in catalogue order.
 void register_dtv();
+void register_display();
 void register_video();
 void register_audio();
 void register_playback();

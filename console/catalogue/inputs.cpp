@@ -1,6 +1,7 @@
 // External inputs, analog TV and HDMI control: the external-input environment and source flows,
 // module tests, function test and console commands.
 #include "catalogue.h"
+#include "inputs/qz_demo_afe.h"
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
@@ -8,6 +9,8 @@
 // The event mask compares as an unsigned 32-bit number (1 to 0xFFFFFFFE).
 template <>
 struct demo_symbols::demo_compares_unsigned<QZ_EXTIN_CallbackEvent_e> : std::true_type {};
+template <>
+struct demo_symbols::demo_compares_unsigned<QZ_AFE_CallbackEvent_e> : std::true_type {};
 
 namespace demo_symbols {
 
@@ -94,6 +97,64 @@ void register_inputs() {
         cmd("QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread", QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread, nullptr, SRC,
             U32);
         cmd("QZ_DEMO_SCRIPT_EXTIN_TTXVBI", QZ_DEMO_SCRIPT_EXTIN_TTXVBI, nullptr, SRC, U32, HT);
+    }
+    // ATV and AFE
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto VSTD = QZ_ENUM(QZ_AFE_VideoStandard_e);
+        const auto IFT = QZ_ENUM(QZ_AFE_IF_FreqType_e);
+        const auto RFB = QZ_ENUM(QZ_AFE_RFBAND_e);
+        const auto SIF = QZ_ENUM(QZ_AFE_SIF_AudioStandard_Type_e);
+        const auto SAT = QZ_ENUM(QZ_AFE_SetAttr_ParamType_e);
+        const auto EVT = QZ_ENUM(QZ_AFE_CallbackEvent_e);
+        cmd("QZ_ModuleTest_ATV_InstallEnv", QZ_ModuleTest_ATV_InstallEnv, nullptr, U32, U32, U32, U32);
+        cmd("QZ_DEMO_ATV_BaseFlow", QZ_DEMO_ATV_BaseFlow, nullptr, U32);
+        cmd("QZ_ModuleTest_ATV_TTXVBI", QZ_ModuleTest_ATV_TTXVBI, nullptr);
+        cmd("QZ_ModuleTest_ATV_UninstallEnv", QZ_ModuleTest_ATV_UninstallEnv, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_Init", QZ_DEMO_SCRIPT_AFE_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_DeInit", QZ_DEMO_SCRIPT_AFE_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_Open", QZ_DEMO_SCRIPT_AFE_Open, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_Close", QZ_DEMO_SCRIPT_AFE_Close, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetVideoStandard", QZ_DEMO_SCRIPT_AFE_SetVideoStandard, nullptr, HT, VSTD, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_IsInternalVIF", QZ_DEMO_SCRIPT_AFE_IsInternalVIF, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetInternalVIF", QZ_DEMO_SCRIPT_AFE_SetInternalVIF, nullptr, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_VIFHandler", QZ_DEMO_SCRIPT_AFE_VIFHandler, nullptr, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetIfFreq", QZ_DEMO_SCRIPT_AFE_SetIfFreq, nullptr, HT, U32, PF, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC", QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_IsVDLocked", QZ_DEMO_SCRIPT_AFE_IsVDLocked, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_AsiaChinaNTSCDetection", QZ_DEMO_SCRIPT_AFE_AsiaChinaNTSCDetection, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_IsAsiaChinaNTSCDetected", QZ_DEMO_SCRIPT_AFE_IsAsiaChinaNTSCDetected, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_Monitor", QZ_DEMO_SCRIPT_AFE_Monitor, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetIfFreqType", QZ_DEMO_SCRIPT_AFE_SetIfFreqType, nullptr, HT, IFT, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetPeakingParameters", QZ_DEMO_SCRIPT_AFE_SetPeakingParameters, nullptr, HT, RFB, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetHsyncDetectionForTuning", QZ_DEMO_SCRIPT_AFE_SetHsyncDetectionForTuning, nullptr, HT,
+            BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_StartAutoStandardDetection", QZ_DEMO_SCRIPT_AFE_StartAutoStandardDetection, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_ForceVideoStandard", QZ_DEMO_SCRIPT_AFE_ForceVideoStandard, nullptr, HT, VSTD, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetDebugLevel", QZ_DEMO_SCRIPT_AFE_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_AFE_DupHandle", QZ_DEMO_SCRIPT_AFE_DupHandle, nullptr, BOOL);
+        cmd("QZ_DEMO_SCRIPT_AFE_GetHandle", QZ_DEMO_SCRIPT_AFE_GetHandle, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_EnableVBIDataOutput", QZ_DEMO_SCRIPT_AFE_EnableVBIDataOutput, nullptr, HT, BOOL, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_RegisterCallback", QZ_DEMO_SCRIPT_AFE_RegisterCallback, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_UnRegisterCallback", QZ_DEMO_SCRIPT_AFE_UnRegisterCallback, nullptr, HT, EVT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetAttr", QZ_DEMO_SCRIPT_AFE_SetAttr, nullptr, HT, SAT, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_GetVideoStandardDetection", QZ_DEMO_SCRIPT_AFE_GetVideoStandardDetection, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_GetAudioStandardDetection", QZ_DEMO_SCRIPT_AFE_GetAudioStandardDetection, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset", QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetAudioStandard", QZ_DEMO_SCRIPT_AFE_SetAudioStandard, nullptr, HT, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd", QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd, nullptr, U32, HT, U32,
+            U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_AFE_SingelLock", QZ_DEMO_SCRIPT_AFE_SingelLock, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SoundSystem", QZ_DEMO_SCRIPT_AFE_SoundSystem, nullptr, HT, SIF, PF);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel", QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel, nullptr, DLV);
+        cmd("QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread", QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread, nullptr, HT, U32,
+            U32, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread", QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread, nullptr);
+        cmd("QZ_DEMO_SCRIPT_AFE_TTXVBI", QZ_DEMO_SCRIPT_AFE_TTXVBI, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetVdFactory", QZ_DEMO_SCRIPT_AFE_SetVdFactory, nullptr, HT);
+        cmd("QZ_DEMO_SCRIPT_AFE_SetVifFactory", QZ_DEMO_SCRIPT_AFE_SetVifFactory, nullptr, HT);
     }
 }
 

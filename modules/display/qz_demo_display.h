@@ -3,6 +3,10 @@
 // per display operation.
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+
 #include "qz_common.h"
 #include "qz_display.h"
 
@@ -97,3 +101,54 @@ QZ_U32 QZ_DEMO_DISPLAY_SetPixelShift(QZ_HANDLE hDisp, QZ_U32 u32X, QZ_U32 u32Y);
 QZ_U32 QZ_DEMO_DISPLAY_GetCaps(QZ_U32 u32DispIndex, QZ_DISPLAY_Caps_t* pstCaps);
 QZ_U32 QZ_DEMO_DISPLAY_GenerateTestPattern(QZ_HANDLE hHandle, QZ_U32 u32Mode, const void* pParams);
 QZ_U32 QZ_DEMO_DISPLAY_GetWindowAttr(QZ_HANDLE hWin, QZ_U32 u32Attr);
+
+// ---------------------------------------------------------------- picture quality (1 pass, 0 fail)
+extern const QZ_U32 _au32DynamicContrastCurve[QZ_DISPLAY_DC_CURVE_POINTS];
+extern const QZ_U8 au8NormalGammaR[386];
+extern const QZ_U8 au8NormalGammaG[386];
+extern const QZ_U8 au8NormalGammaB[386];
+extern QZ_U16 tNormalGammaR[QZ_DISPLAY_GAMMA_ENTRIES];
+extern QZ_U16 tNormalGammaG[QZ_DISPLAY_GAMMA_ENTRIES];
+extern QZ_U16 tNormalGammaB[QZ_DISPLAY_GAMMA_ENTRIES];
+// Three bytes carry two 12-bit entries; 384 bytes give 256 entries.
+void gammaU8toU16(const QZ_U8* pu8Packed, QZ_U16* pu16Table);
+
+QZ_U32 QZ_DEMO_DISPLAY_SetPictureMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const QZ_DISPLAY_PictureModeParams_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_GetPictureMode(QZ_HANDLE hWin, QZ_DISPLAY_PictureModeParams_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_SetWindowPictureMode(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_GetPQStatus(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_EnableXVYCC(QZ_HANDLE hWin, QZ_U32 u32Format);
+QZ_U32 QZ_DEMO_DISPLAY_DisableXVYCC(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_GetMotion(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_EnableFilmMode(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_DisableFilmMode(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_SetMPEGNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level);
+QZ_U32 QZ_DEMO_DISPLAY_SetColorTemperature(QZ_HANDLE hWin, const QZ_DISPLAY_ColorTemperature_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_GetColorTemperature(QZ_HANDLE hWin, QZ_DISPLAY_ColorTemperature_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_SetDemoMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const QZ_DISPLAY_DemoMode_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_SetGAMMA(QZ_HANDLE hDisp, QZ_U32 u32GammaType);
+QZ_U32 QZ_DEMO_DISPLAY_SetNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level);
+QZ_U32 QZ_DEMO_DISPLAY_EnableGameMode(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_DisableGameMode(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_GetAverageLuma(QZ_HANDLE hWin, QZ_U32* pu32Luma);
+QZ_U32 QZ_DEMO_DISPLAY_SetInputColorRange(QZ_HANDLE hWin, QZ_U32 eRange);
+QZ_U32 QZ_DEMO_DISPLAY_SetDynamicContrastMode(QZ_HANDLE hWin, QZ_U32 eMode);
+QZ_U32 QZ_DEMO_DISPLAY_SetDynamicContrastCurve(QZ_HANDLE hWin, const QZ_U32* pu32Curve);
+QZ_U32 QZ_DEMO_DISPLAY_GetDynamicContrastCurve(QZ_HANDLE hWin, QZ_U32* pu32Curve);
+QZ_U32 QZ_DEMO_DISPLAY_GetLumaHistogram(QZ_HANDLE hWin, QZ_U32 u32Type, QZ_U32* pu32Bins);
+QZ_U32 QZ_DEMO_DISPLAY_SetPixelReportWindow(QZ_HANDLE hWin, QZ_U32 bEnable, const QZ_DISPLAY_PixelReportWindow_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_GetPixelReport(QZ_HANDLE hWin, QZ_DISPLAY_PixelReport_t* pst);
+QZ_U32 QZ_DEMO_DISPLAY_SetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32 u32Status);
+QZ_U32 QZ_DEMO_DISPLAY_LumaReportWindow(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRange);
+
+// The test-pattern record of a pattern mode and value (its size; 0: no record).
+QZ_U32 QZ_DEMO_DISPLAY_BuildTestPattern(QZ_U32 u32Mode, QZ_U8 u8Value, QZ_U8 au8Record[12]);
+
+// ---------------------------------------------------------------- aspect ratio and geometry
+void QZ_DEMO_DISPLAY_Fit43(QZ_DISPLAY_Rect_t* pstRect);
+void QZ_DEMO_DISPLAY_ZoomCrop(QZ_DISPLAY_Rect_t* pstRect);
+QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio_4x3(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_MoveWindow(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio(QZ_HANDLE hWin);
+QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio_STB(QZ_HANDLE hWin);
+

@@ -3,35 +3,13 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "dtv/dtv_verdict.h"
 #include "qz_demo_display.h"
-
-#define DISP_TAG "qz_demo_display"
+#include "qz_demo_display_flow.h"
 
 namespace {
 
-constexpr QZ_HANDLE kNone = QZ_INVALID_HANDLE;
-
-// `tested` is the handle of step 1, or kNone's address-free form: pass has_handle = false.
-template <class Call, class Print>
-QZ_U32 run_op(const char* name, int line, bool has_handle, QZ_HANDLE tested, Call call, Print print) {
-    if (has_handle && tested == kNone) {
-        std::printf("[%s] HANDLE is NULL, please open display/window firstly!\n", name);
-        return 0;
-    }
-    QZ_RESULT r = call();
-    if (r != QZ_OK && r != QZ_ERR_NOT_SUPPORT) {
-        DTV_VERDICT_FAIL(DISP_TAG, line, name);
-        return 0;
-    }
-    print(r);
-    DTV_VERDICT_PASS(DISP_TAG, line, name);
-    return 1;
-}
-
-#define OP_H(h, call) run_op(__FUNCTION__, __LINE__, true, h, [&] { return call; }, [](QZ_RESULT) {})
-#define OP_H_PRINT(h, call, ...) run_op(__FUNCTION__, __LINE__, true, h, [&] { return call; }, [&](QZ_RESULT r) { (void)r; __VA_ARGS__; })
-#define OP(call) run_op(__FUNCTION__, __LINE__, false, kNone, [&] { return call; }, [](QZ_RESULT) {})
+using qz_demo_display_flow::kNone;
+using qz_demo_display_flow::run_op;
 
 const QZ_DISPLAY_Rect_t* null_if_zero(const QZ_DISPLAY_Rect_t* r) {
     if (r && r->u16X == 0 && r->u16Y == 0 && r->u16Width == 0 && r->u16Height == 0) return nullptr;

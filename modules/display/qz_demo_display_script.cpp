@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "board/qz_demo_handle_family.h"
 #include "display/qz_demo_display.h"
 
 namespace blk = qz_demo_blocks;
@@ -41,22 +42,6 @@ QZ_HANDLE slot_handle(const char* fn, int line, QZ_U32 slot, QZ_DEMO_SCRIPT_Hand
         return QZ_INVALID_HANDLE;
     }
     return t[slot];
-}
-
-// Fills an empty slot with `call` and counts every success (a filled slot only counts).
-template <class F>
-QZ_U32 fill_slot(const char* fn, int line, QZ_HANDLE* slot, QZ_U32* counter, const char* call_text, F&& call) {
-    if (*slot == QZ_INVALID_HANDLE) {
-        QZ_RESULT r = call(slot);
-        if (!ok05(r)) {
-            *slot = QZ_INVALID_HANDLE;
-            blk::err_call(_u8DisplayDemoDbgLevel, fn, line, call_text, r);
-            return 0;
-        }
-    }
-    ++*counter;
-    pass(fn, line);
-    return 1;
 }
 
 // The counting close: only the drop from 1 to 0 reaches the API. A counter already at 0 means
@@ -131,6 +116,13 @@ void QZ_DEMO_SCRIPT_DISPLAY_VariableInit(void) {
 
 namespace qz_demo_display_console {
 
+const qz_demo_family::Tables& tables() {
+    static const qz_demo_family::Tables t{kTag,           &_u8DisplayDemoDbgLevel, QZ_DEMO_DISPLAY_CONSOLE_SLOTS,
+                                          _hDISPLAYOpen,  _hDISPLAYGet,            _hDISPLAYDup,
+                                          _hDISPLAYOpenCnt, _hDISPLAYGetCnt,       _hDISPLAYDupCnt};
+    return t;
+}
+
 bool pick_window(const char* fn, QZ_U32 d, QZ_U32 w, QZ_DEMO_SCRIPT_HandleType_e k, QZ_HANDLE* h, QZ_U32* slot_out) {
     if (d > 1 || w > 1) {
         tag_block(fn, __LINE__);
@@ -176,6 +168,19 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_GetDispHandleEx(QZ_U32 u32DispIdx, QZ_DEMO_SCRIPT_
     return hand_out(__FUNCTION__, __LINE__, h, phDisp);
 }
 
+namespace {
+// The window-table commands: indices checked, the window's slot, the display handle of kind k.
+bool window_table(const char* fn, QZ_U32 d, QZ_U32 w, QZ_DEMO_SCRIPT_HandleType_e k, QZ_U32* slot, QZ_HANDLE* hDisp) {
+    if (d > 1 || w > 1) {
+        tag_block(fn, __LINE__);
+        return false;
+    }
+    *slot = d * 2 + w + 2;
+    con::pick_display(fn, d, k, hDisp);
+    return true;
+}
+}  // namespace
+
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_Open(QZ_U32 u32DspIdx, QZ_U8 bGetHandleIfOpenFail) {
     if (u32DspIdx > 1) {
         tag_block(__FUNCTION__, __LINE__);
@@ -216,9 +221,10 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_GetDisplayHandle(QZ_U32 u32DspIdx) {
         tag_block(__FUNCTION__, __LINE__);
         return 0;
     }
-    return fill_slot(__FUNCTION__, __LINE__, &_hDISPLAYGet[u32DspIdx], &_hDISPLAYGetCnt[u32DspIdx],
-                     "QZ_DISPLAY_GetDisplayHandle(u32DspIdx, &_hDISPLAYGet[u32DspIdx])",
-                     [&](QZ_HANDLE* s) { return QZ_DISPLAY_GetDisplayHandle(static_cast<QZ_U8>(u32DspIdx), s); });
+    return con::tables().take(
+        __FUNCTION__, __LINE__, &_hDISPLAYGet[u32DspIdx], &_hDISPLAYGetCnt[u32DspIdx],
+        [&](QZ_HANDLE* s) { return QZ_DISPLAY_GetDisplayHandle(static_cast<QZ_U8>(u32DspIdx), s); },
+        "QZ_DISPLAY_GetDisplayHandle(u32DspIdx, &_hDISPLAYGet[u32DspIdx])", true);
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_Close(QZ_U32 u32DspIdx, QZ_DEMO_SCRIPT_HandleType_e eHandleType) {
@@ -230,13 +236,9 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_Close(QZ_U32 u32DspIdx, QZ_DEMO_SCRIPT_HandleType_
 
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinIdx,
                                                QZ_DEMO_SCRIPT_HandleType_e eDspHandleType, QZ_U8 bGetHandleIfOpenFail) {
-    if (u32DspIdx > 1 || u32WinIdx > 1) {
-        tag_block(__FUNCTION__, __LINE__);
-        return 0;
-    }
-    QZ_U32 u32Idx = u32DspIdx * 2 + u32WinIdx + 2;
+    QZ_U32 u32Idx = 0;
     QZ_HANDLE hDisp = QZ_INVALID_HANDLE;
-    con::pick_display(__FUNCTION__, u32DspIdx, eDspHandleType, &hDisp);
+    if (!window_table(__FUNCTION__, u32DspIdx, u32WinIdx, eDspHandleType, &u32Idx, &hDisp)) return 0;
     QZ_HANDLE* slot = &_hDISPLAYOpen[u32Idx];
     if (*slot == QZ_INVALID_HANDLE && QZ_DISPLAY_OpenWindowHandle(static_cast<QZ_U8>(u32WinIdx), hDisp, slot) != QZ_OK) {
         *slot = QZ_INVALID_HANDLE;
@@ -259,13 +261,9 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinId
 
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_GetWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinIdx,
                                               QZ_DEMO_SCRIPT_HandleType_e eDspHandleType) {
-    if (u32DspIdx > 1 || u32WinIdx > 1) {
-        tag_block(__FUNCTION__, __LINE__);
-        return 0;
-    }
-    QZ_U32 u32Idx = u32DspIdx * 2 + u32WinIdx + 2;
+    QZ_U32 u32Idx = 0;
     QZ_HANDLE hDsp = QZ_INVALID_HANDLE;
-    con::pick_display(__FUNCTION__, u32DspIdx, eDspHandleType, &hDsp);
+    if (!window_table(__FUNCTION__, u32DspIdx, u32WinIdx, eDspHandleType, &u32Idx, &hDsp)) return 0;
     QZ_HANDLE* slot = &_hDISPLAYGet[u32Idx];
     if (*slot == QZ_INVALID_HANDLE) {
         QZ_RESULT r = QZ_DISPLAY_GetWindowHandle(static_cast<QZ_U8>(u32WinIdx), hDsp, slot);
@@ -284,16 +282,13 @@ QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_GetWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinIdx
 
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_Dup(QZ_U32 u32DspIdx, QZ_U32 u32WinIdx, QZ_DEMO_SCRIPT_HandleType_e eDspHandleType,
                                   QZ_U8 bStrongRef) {
-    if (u32DspIdx > 1 || u32WinIdx > 1) {
-        tag_block(__FUNCTION__, __LINE__);
-        return 0;
-    }
-    QZ_U32 u32Idx = u32DspIdx * 2 + u32WinIdx + 2;
+    QZ_U32 u32Idx = 0;
     QZ_HANDLE hDisp = QZ_INVALID_HANDLE;
-    con::pick_display(__FUNCTION__, u32DspIdx, eDspHandleType, &hDisp);
-    return fill_slot(__FUNCTION__, __LINE__, &_hDISPLAYDup[u32Idx], &_hDISPLAYDupCnt[u32Idx],
-                     "QZ_DISPLAY_Dup(hDisp, bStrongRef, &_hDISPLAYDup[u32Idx])",
-                     [&](QZ_HANDLE* s) { return QZ_DISPLAY_Dup(hDisp, bStrongRef, s); });
+    if (!window_table(__FUNCTION__, u32DspIdx, u32WinIdx, eDspHandleType, &u32Idx, &hDisp)) return 0;
+    return con::tables().take(
+        __FUNCTION__, __LINE__, &_hDISPLAYDup[u32Idx], &_hDISPLAYDupCnt[u32Idx],
+        [&](QZ_HANDLE* s) { return QZ_DISPLAY_Dup(hDisp, bStrongRef, s); },
+        "QZ_DISPLAY_Dup(hDisp, bStrongRef, &_hDISPLAYDup[u32Idx])", true);
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_DISPLAY_CloseWindowHandle(QZ_U32 u32DspIdx, QZ_U32 u32WinIdx,

@@ -28,7 +28,7 @@ TEST(SimDevice, BoardPathsAreConfinedBelowRoot) {
         const char* rel;
         const char* expect;  // below root/; nullptr: refused
     } rows[] = {
-        {"/tvconfig/a.ini", "tvconfig/a.ini"},
+        {"/config/a.ini", "config/a.ini"},
         {"streams/x.ts", "streams/x.ts"},
         {"a/./b//c.ts", "a/b/c.ts"},
         {"a/../b.ts", "b.ts"},
@@ -41,7 +41,7 @@ TEST(SimDevice, BoardPathsAreConfinedBelowRoot) {
         SCOPED_TRACE(r.rel);
         EXPECT_EQ(root_path(r.rel), r.expect ? dev.dir() + "/root/" + r.expect : std::string());
     }
-    EXPECT_FALSE(fs::exists(dev.dir() + "/root/tvconfig"));
+    EXPECT_FALSE(fs::exists(dev.dir() + "/root/config"));
     EXPECT_FALSE(fs::exists(dev.dir() + "/root/a"));
     EXPECT_FALSE(fs::exists(dev.dir() + "/tmp"));
 }

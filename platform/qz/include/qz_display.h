@@ -221,11 +221,150 @@ QZ_RESULT QZ_DISPLAY_EnableXVYCC(QZ_HANDLE hWin, QZ_U32 u32Format);
 QZ_RESULT QZ_DISPLAY_DisableXVYCC(QZ_HANDLE hWin);
 QZ_RESULT QZ_DISPLAY_GetXVYCC(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Format);
 
+/* ---------------------------------------------------------------- picture quality */
+typedef enum { E_QZ_DISPLAY_PICTURE_MODE_MIN = 1, E_QZ_DISPLAY_PICTURE_MODE_MAX = 31 } QZ_DISPLAY_PictureMode_TYPE_e;
+typedef enum { E_QZ_DISPLAY_COLORRANGE_MIN = 0, E_QZ_DISPLAY_COLORRANGE_MAX = 4 } QZ_DISPLAY_COLORRANGE_e;
+typedef enum { E_QZ_DISPLAY_XVYCC_FORMAT_MIN = 0, E_QZ_DISPLAY_XVYCC_FORMAT_NONE = 255 } QZ_DISPLAY_XVYCC_FORMAT_e;
+typedef enum { E_QZ_DISPLAY_DC_MIN = 0, E_QZ_DISPLAY_DC_MAX = 6 } QZ_DISPLAY_DYNAMIC_CONTRAST_TYPE_e;
+typedef enum { E_QZ_DISPLAY_OUTPUT_TIMING_MIN = 0, E_QZ_DISPLAY_OUTPUT_TIMING_MAX = 27 } QZ_DISPLAY_OutputTiming_e;
+typedef enum { E_QZ_DISPLAY_GAMMA_ENTRY_256 = 0, E_QZ_DISPLAY_GAMMA_ENTRY_1024 = 1 } QZ_DISPLAY_GAMMA_ENTRY_TYPE_e;
+typedef enum { E_QZ_DISPLAY_GAMMA_BIT_10 = 0, E_QZ_DISPLAY_GAMMA_BIT_12 = 1 } QZ_DISPLAY_GAMMA_BIT_TYPE_e;
+typedef enum {
+    E_QZ_DISPLAY_COLOR_STAGE_INPUT = 1,
+    E_QZ_DISPLAY_COLOR_STAGE_PQ = 2,
+    E_QZ_DISPLAY_COLOR_STAGE_OUTPUT = 3
+} QZ_DISPLAY_COLOR_STAGE_e;
+typedef enum { E_QZ_DISPLAY_TEST_PATTERN_MIN = 0, E_QZ_DISPLAY_TEST_PATTERN_MAX = 7 } QZ_DISPLAY_Test_Pattern_Mode_e;
+
+#define QZ_DISPLAY_GAMMA_ENTRIES 256      /* the tables the callers pass hold 256 entries */
+#define QZ_DISPLAY_DC_CURVE_POINTS 16
+#define QZ_DISPLAY_LUMA_HISTOGRAM_BINS 32
+
+typedef struct {
+    QZ_U8 u8Size; /* 12 */
+    QZ_U8 u8Reserved;
+    QZ_U8 bGameModeEnable;
+    QZ_U8 bNREnable;
+    QZ_U32 eColorRange;
+    QZ_U32 eDCType;
+} QZ_DISPLAY_PQStatus_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 12 */
+    QZ_U16 u16Value[4];
+    QZ_U8 u8Flag;
+    QZ_U8 u8Reserved;
+} QZ_DISPLAY_DemoMode_t;
+
+typedef struct {
+    QZ_U32 eEntryType;
+    QZ_U32 eBitType;
+    QZ_U16* pu16Red;   /* QZ_DISPLAY_GAMMA_ENTRIES each */
+    QZ_U16* pu16Green;
+    QZ_U16* pu16Blue;
+} QZ_DISPLAY_GammaSetting_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 24 */
+    QZ_U16 u16X;
+    QZ_U16 u16Y;
+    QZ_U16 u16Width;
+    QZ_U16 u16Height;
+    QZ_U16 u16Reserved;
+    QZ_U32 eColorStage;
+    QZ_U32 u32Value;
+    QZ_U8 u8Value;
+    QZ_U8 u8Reserved[3];
+} QZ_DISPLAY_PixelReportWindow_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 40 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32RCrMin;
+    QZ_U32 u32RCrMax;
+    QZ_U32 u32GYMin;
+    QZ_U32 u32GYMax;
+    QZ_U32 u32BCbMin;
+    QZ_U32 u32BCbMax;
+    QZ_U32 u32RCrSum;
+    QZ_U32 u32GYSum;
+    QZ_U32 u32BCbSum;
+} QZ_DISPLAY_PixelReport_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 18 */
+    QZ_U8 u8Value[16]; /* one value per colour type */
+} QZ_DISPLAY_AdvancedColor_t;
+
+typedef struct {
+    QZ_U8 au8Info[68];
+} QZ_DISPLAY_ModeInfo_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 172 */
+    QZ_U16 u16Value;
+    QZ_U8 au8Value[3];
+    QZ_U8 au8Data[165];
+} QZ_DISPLAY_HdrMetadata_t;
+
+typedef struct {
+    QZ_U16 u16Size; /* 8 */
+    QZ_U8 bHdrEnable;
+    QZ_U8 bAutoDetect;
+    QZ_U32 eActiveHdrLevel;
+} QZ_DISPLAY_HdrStatus_t;
+
+QZ_RESULT QZ_DISPLAY_GetPQStatus(QZ_HANDLE hWin, QZ_DISPLAY_PQStatus_t* pstStatus);
+/* How much the window's picture changed since the previous call (0 to 255). */
+QZ_RESULT QZ_DISPLAY_GetMotion(QZ_HANDLE hWin, QZ_U32* pu32Motion);
+QZ_RESULT QZ_DISPLAY_SetMPEGNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level);
+QZ_RESULT QZ_DISPLAY_GetMPEGNR(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Level);
+QZ_RESULT QZ_DISPLAY_EnableFilmMode(QZ_HANDLE hWin);
+QZ_RESULT QZ_DISPLAY_DisableFilmMode(QZ_HANDLE hWin);
+QZ_RESULT QZ_DISPLAY_GetFilmMode(QZ_HANDLE hWin, QZ_U32* pbEnable);
+QZ_RESULT QZ_DISPLAY_SetDemoMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const QZ_DISPLAY_DemoMode_t* pstDemo);
+QZ_RESULT QZ_DISPLAY_GetDemoMode(QZ_HANDLE hWin, QZ_U32* pu32Mode, QZ_DISPLAY_DemoMode_t* pstDemo);
+/* A display or a window handle; the three tables hold QZ_DISPLAY_GAMMA_ENTRIES entries. */
+QZ_RESULT QZ_DISPLAY_SetGAMMA(QZ_HANDLE hHandle, QZ_U32 u32Type, const QZ_DISPLAY_GammaSetting_t* pstGamma);
+QZ_RESULT QZ_DISPLAY_GetGAMMA(QZ_HANDLE hHandle, QZ_U32* pu32Type, QZ_U16* pu16Red, QZ_U16* pu16Green, QZ_U16* pu16Blue);
+QZ_RESULT QZ_DISPLAY_SetInputColorRange(QZ_HANDLE hWin, QZ_U32 eRange);
+QZ_RESULT QZ_DISPLAY_SetDynamicContrastMode(QZ_HANDLE hWin, QZ_U32 eType);
+/* Curves of QZ_DISPLAY_DC_CURVE_POINTS points. */
+QZ_RESULT QZ_DISPLAY_SetDynamicContrastCurve(QZ_HANDLE hWin, const QZ_U32* pu32Curve);
+QZ_RESULT QZ_DISPLAY_GetDynamicContrastCurve(QZ_HANDLE hWin, QZ_U32* pu32Curve);
+/* BT.601 luma of the window's picture (inside the luma report window when one is set). */
+QZ_RESULT QZ_DISPLAY_GetLumaHistogram(QZ_HANDLE hWin, QZ_U32 u32Type, QZ_U32* pu32Bins);
+QZ_RESULT QZ_DISPLAY_GetAverageLuma(QZ_HANDLE hWin, QZ_U32* pu32Luma);
+QZ_RESULT QZ_DISPLAY_LumaReportWindow(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRange);
+QZ_RESULT QZ_DISPLAY_SetPixelReportWindow(QZ_HANDLE hWin, QZ_U32 bEnable, const QZ_DISPLAY_PixelReportWindow_t* pst);
+/* Minimum, maximum and sum of each colour over the pixel report window of the picture. */
+QZ_RESULT QZ_DISPLAY_GetPixelReport(QZ_HANDLE hWin, QZ_DISPLAY_PixelReport_t* pstReport);
+QZ_RESULT QZ_DISPLAY_SetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32 u32Status);
+QZ_RESULT QZ_DISPLAY_GetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32* pu32Status);
+QZ_RESULT QZ_DISPLAY_SetAdvancedColor(QZ_HANDLE hWin, QZ_U32 eHsbType, QZ_U32 eColorType, QZ_U8 u8Value);
+QZ_RESULT QZ_DISPLAY_GetAdvancedColor(QZ_HANDLE hWin, QZ_U32 eHsbType, QZ_DISPLAY_AdvancedColor_t* pst);
+QZ_RESULT QZ_DISPLAY_SetMode(QZ_HANDLE hWin, const QZ_DISPLAY_ModeInfo_t* pstInfo, QZ_U32 u32WinEnable);
+QZ_RESULT QZ_DISPLAY_SetHdrMetadata(QZ_HANDLE hWin, const QZ_DISPLAY_HdrMetadata_t* pst);
+QZ_RESULT QZ_DISPLAY_SetHdrLevel(QZ_HANDLE hWin, QZ_U8 u8Value, QZ_U32 u32Level);
+QZ_RESULT QZ_DISPLAY_GetHdrStatus(QZ_HANDLE hWin, QZ_DISPLAY_HdrStatus_t* pst);
+
 #ifdef __cplusplus
 }
 
 #ifdef __cplusplus
 static_assert(sizeof(QZ_DISPLAY_Rect_t) == 8, "rect");
+static_assert(sizeof(QZ_DISPLAY_PQStatus_t) == 12, "pq status");
+static_assert(sizeof(QZ_DISPLAY_DemoMode_t) == 12, "demo mode record");
+static_assert(offsetof(QZ_DISPLAY_DemoMode_t, u8Flag) == 10, "demo mode record");
+static_assert(sizeof(QZ_DISPLAY_PixelReportWindow_t) == 24, "pixel report window");
+static_assert(offsetof(QZ_DISPLAY_PixelReportWindow_t, eColorStage) == 12, "pixel report window");
+static_assert(offsetof(QZ_DISPLAY_PixelReportWindow_t, u8Value) == 20, "pixel report window");
+static_assert(sizeof(QZ_DISPLAY_PixelReport_t) == 40, "pixel report");
+static_assert(sizeof(QZ_DISPLAY_AdvancedColor_t) == 18, "advanced colour");
+static_assert(sizeof(QZ_DISPLAY_ModeInfo_t) == 68, "mode record");
+static_assert(sizeof(QZ_DISPLAY_HdrMetadata_t) == 172, "hdr metadata");
+static_assert(sizeof(QZ_DISPLAY_HdrStatus_t) == 8, "hdr status");
+static_assert(sizeof(QZ_DISPLAY_Caps_t) == 6, "caps record");
 static_assert(sizeof(QZ_DISPLAY_OutputTiming_t) == 12, "timing record");
 static_assert(sizeof(QZ_DISPLAY_AttrParams_t) == 8, "attr record");
 static_assert(sizeof(QZ_DISPLAY_PictureModeParams_t) == 24, "picture mode record");
@@ -240,6 +379,7 @@ static_assert(offsetof(QZ_DISPLAY_WindowFrameInfo_t, u32AspectHeight) == 68, "fr
 static_assert(offsetof(QZ_DISPLAY_WindowEventData_t, u16Width) == 4, "window event");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_DISPLAY_CallbackParams_t) == 12, "callback record");
+static_assert(sizeof(QZ_DISPLAY_GammaSetting_t) == 20, "gamma record");
 #endif
 #endif
 #endif

@@ -1,4 +1,4 @@
-/* OS: tasks and the system clock. */
+/* OS: tasks, the system clock and counting semaphores. */
 #ifndef QZ_OS_H
 #define QZ_OS_H
 
@@ -30,6 +30,20 @@ QZ_RESULT QZ_OS_CreateTask(const QZ_OS_TaskParams_t* pstTask, QZ_S32* ps32TaskId
 QZ_RESULT QZ_OS_DeleteTask(QZ_S32 s32TaskId);
 /* Milliseconds of a monotonic clock. */
 QZ_U32 QZ_OS_GetSystemTime(QZ_VOID);
+
+typedef struct {
+    const QZ_CHAR* pName;
+    QZ_U32 u32InitCount;
+} QZ_OS_SemaphoreParams_t;
+
+/* Counting semaphores; ids are above 0. */
+QZ_RESULT QZ_OS_CreateSemaphore(const QZ_OS_SemaphoreParams_t* pstParams, QZ_S32* ps32Id);
+/* QZ_ERR_TIMEOUT when the count stayed 0 for u32TimeoutMs; a time-out with the top bit set
+ * (as 0xFFFFFF00) waits for ever. */
+QZ_RESULT QZ_OS_ObtainSemaphore(QZ_S32 s32Id, QZ_U32 u32TimeoutMs);
+/* Any thread may release. */
+QZ_RESULT QZ_OS_ReleaseSemaphore(QZ_S32 s32Id);
+QZ_RESULT QZ_OS_DeleteSemaphore(QZ_S32 s32Id);
 
 #ifdef __cplusplus
 }

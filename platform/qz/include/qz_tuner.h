@@ -46,6 +46,7 @@ typedef enum {
 typedef enum {
     E_QZ_TUNER_CMD_GET_SIGNAL_QUALITY = 0,
     E_QZ_TUNER_CMD_GET_SIGNAL_STRENGTH = 1,
+    E_QZ_TUNER_CMD_ATV_GET_STEP = 2,     /* frequency step: 62.5 kHz 2, 50 kHz 1, else 0 */
     E_QZ_TUNER_CMD_ATV_GET_IF_FREQ = 3,
     E_QZ_TUNER_CMD_ATV_GET_AFC_DISTANCE = 15, /* 16: out of range */
 } QZ_TUNER_Attr_e;

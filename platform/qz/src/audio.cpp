@@ -18,6 +18,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "atv_model.h"
 #include "audio_pcm.h"
 #include "av_feed.h"
 #include "av_model.h"
@@ -103,6 +104,12 @@ State& st() {
 
 using qzmodel::hx;
 #define DEC(h, args, ...) st().with(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
+
+// A decoder fed by the analog front end: its sound-standard attributes are the front end's.
+bool on_front_end(const Decoder& d) {
+    qzsim::Module m;
+    return d.input != QZ_INVALID_HANDLE && qzsim::handle_module(d.input, &m) && m == qzsim::Module::AFE;
+}
 
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
@@ -640,6 +647,8 @@ QZ_RESULT QZ_AUDIO_UnRegisterCallback(QZ_HANDLE hAud, QZ_U32 u32EventFlags) {
 QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
+        QZ_RESULT fe = QZ_OK;
+        if (on_front_end(d) && qzmodel::atv::audio_get_attr(eAttr, pValue, &fe)) return fe;
         switch (eAttr) {
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
         case E_QZ_AUDIO_ATTR_PENDING_DATA: {
@@ -658,6 +667,8 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
     return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
+        QZ_RESULT fe = QZ_OK;
+        if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
         if (eAttr == E_QZ_AUDIO_ATTR_START_DETECTION) {
             QZ_U8 go;
             std::memcpy(&go, pValue, 1);

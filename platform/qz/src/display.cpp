@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "av_model.h"
 #include "display_compose.h"
@@ -39,6 +41,10 @@ struct Object {
     Callback cb;
     uint32_t pattern_mode = 0;
     bool pattern_on = false;
+    // Picture quality kept on displays and windows alike (gamma and rules take either handle).
+    uint32_t gamma_type = 0;
+    std::vector<uint16_t> gamma[3];
+    std::map<uint32_t, uint32_t> pq_rules;
 };
 
 struct Display : Object {
@@ -69,6 +75,23 @@ struct Window : Object {
     uint32_t game = 0;
     uint32_t xvycc = 0, xvycc_format = 0;
     uint16_t last_w = 0, last_h = 0;  // applied output size last reported
+    uint32_t film = 0;
+    uint32_t mpeg_nr_enable = 0, mpeg_nr_level = 0;
+    uint32_t demo_mode = 0;
+    QZ_DISPLAY_DemoMode_t demo{};
+    uint32_t color_range = 0, dc_type = 0;
+    uint32_t dc_curve[QZ_DISPLAY_DC_CURVE_POINTS] = {};
+    bool luma_range_set = false;
+    QZ_DISPLAY_Rect_t luma_range{};
+    uint32_t pixel_report_on = 0;
+    QZ_DISPLAY_PixelReportWindow_t pixel_window{};
+    uint8_t adv_color[3][16] = {};
+    QZ_DISPLAY_ModeInfo_t mode_info{};
+    uint32_t mode_enable = 0;
+    QZ_DISPLAY_HdrMetadata_t hdr_meta{};
+    uint32_t hdr_level = 0;
+    uint8_t hdr_value = 0;
+    std::vector<uint8_t> motion_luma;  // the picture of the previous motion reading
 };
 
 // Index in the handle table: displays 0-1, windows 2 + display * 2 + window.
@@ -958,6 +981,335 @@ QZ_RESULT QZ_DISPLAY_EnableXVYCC(QZ_HANDLE hWin, QZ_U32 u32Format) {
 QZ_RESULT QZ_DISPLAY_DisableXVYCC(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::xvycc, 0u); }
 QZ_RESULT QZ_DISPLAY_GetXVYCC(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Format) {
     return copy_fields_out(hWin, __func__, &Window::xvycc, pbEnable, &Window::xvycc_format, pu32Format);
+}
+
+
+// ---------------------------------------------------------------- picture quality
+
+QZ_RESULT QZ_DISPLAY_GetPQStatus(QZ_HANDLE hWin, QZ_DISPLAY_PQStatus_t* pstStatus) {
+    return WIN(hWin, hx(hWin), {
+        if (!pstStatus) return QZ_ERR_INVALID_PARAMETER;
+        pstStatus->bGameModeEnable = w.game ? 1 : 0;
+        pstStatus->bNREnable = w.nr_enable ? 1 : 0;
+        pstStatus->eColorRange = w.color_range;
+        pstStatus->eDCType = w.dc_type;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetMPEGNR(QZ_HANDLE hWin, QZ_U32 bEnable, QZ_U32 u32Level) {
+    return put_fields(hWin, __func__, qzsim::fmt("%s, %u, %u", hx(hWin).c_str(), bEnable, u32Level),
+                      &Window::mpeg_nr_enable, bEnable, &Window::mpeg_nr_level, u32Level);
+}
+QZ_RESULT QZ_DISPLAY_GetMPEGNR(QZ_HANDLE hWin, QZ_U32* pbEnable, QZ_U32* pu32Level) {
+    return copy_fields_out(hWin, __func__, &Window::mpeg_nr_enable, pbEnable, &Window::mpeg_nr_level, pu32Level);
+}
+QZ_RESULT QZ_DISPLAY_EnableFilmMode(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::film, 1u); }
+QZ_RESULT QZ_DISPLAY_DisableFilmMode(QZ_HANDLE hWin) { return put_field(hWin, __func__, hx(hWin), &Window::film, 0u); }
+QZ_RESULT QZ_DISPLAY_GetFilmMode(QZ_HANDLE hWin, QZ_U32* pbEnable) {
+    return copy_field_out(hWin, __func__, &Window::film, pbEnable);
+}
+QZ_RESULT QZ_DISPLAY_SetDemoMode(QZ_HANDLE hWin, QZ_U32 u32Mode, const QZ_DISPLAY_DemoMode_t* pstDemo) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Mode), {
+        if (!pstDemo) return QZ_ERR_INVALID_PARAMETER;
+        w.demo_mode = u32Mode;
+        w.demo = *pstDemo;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetDemoMode(QZ_HANDLE hWin, QZ_U32* pu32Mode, QZ_DISPLAY_DemoMode_t* pstDemo) {
+    return copy_fields_out(hWin, __func__, &Window::demo_mode, pu32Mode, &Window::demo, pstDemo);
+}
+
+QZ_RESULT QZ_DISPLAY_SetGAMMA(QZ_HANDLE hHandle, QZ_U32 u32Type, const QZ_DISPLAY_GammaSetting_t* pstGamma) {
+    QZ_RESULT r = QZ_OK;
+    auto o = lookup(hHandle, &r);
+    if (o) {
+        if (!pstGamma || !pstGamma->pu16Red || !pstGamma->pu16Green || !pstGamma->pu16Blue) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            const QZ_U16* t[3] = {pstGamma->pu16Red, pstGamma->pu16Green, pstGamma->pu16Blue};
+            std::lock_guard<std::mutex> g(st().mu);
+            o->gamma_type = u32Type;
+            for (int c = 0; c < 3; ++c) o->gamma[c].assign(t[c], t[c] + QZ_DISPLAY_GAMMA_ENTRIES);
+        }
+    }
+    return TRACE(qzsim::fmt("%s, %u, {%u, %u, r0 %u, g0 %u, b0 %u}", hx(hHandle).c_str(), u32Type,
+                            pstGamma ? pstGamma->eEntryType : 0, pstGamma ? pstGamma->eBitType : 0,
+                            pstGamma && pstGamma->pu16Red ? pstGamma->pu16Red[0] : 0,
+                            pstGamma && pstGamma->pu16Green ? pstGamma->pu16Green[0] : 0,
+                            pstGamma && pstGamma->pu16Blue ? pstGamma->pu16Blue[0] : 0),
+                 r);
+}
+QZ_RESULT QZ_DISPLAY_GetGAMMA(QZ_HANDLE hHandle, QZ_U32* pu32Type, QZ_U16* pu16Red, QZ_U16* pu16Green, QZ_U16* pu16Blue) {
+    QZ_RESULT r = QZ_OK;
+    auto o = lookup(hHandle, &r);
+    if (o) {
+        QZ_U16* t[3] = {pu16Red, pu16Green, pu16Blue};
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!pu32Type || !pu16Red || !pu16Green || !pu16Blue) r = QZ_ERR_INVALID_PARAMETER;
+        else if (o->gamma[0].empty()) r = QZ_ERR_NOT_AVAILABLE;
+        else {
+            *pu32Type = o->gamma_type;
+            for (int c = 0; c < 3; ++c) std::copy(o->gamma[c].begin(), o->gamma[c].end(), t[c]);
+        }
+    }
+    return TRACE(hx(hHandle), r);
+}
+
+QZ_RESULT QZ_DISPLAY_SetInputColorRange(QZ_HANDLE hWin, QZ_U32 eRange) {
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), eRange), &Window::color_range, eRange);
+}
+QZ_RESULT QZ_DISPLAY_SetDynamicContrastMode(QZ_HANDLE hWin, QZ_U32 eType) {
+    return put_field(hWin, __func__, qzsim::fmt("%s, %u", hx(hWin).c_str(), eType), &Window::dc_type, eType);
+}
+QZ_RESULT QZ_DISPLAY_SetDynamicContrastCurve(QZ_HANDLE hWin, const QZ_U32* pu32Curve) {
+    return WIN(hWin, qzsim::fmt("%s, {%u, %u, ..., %u}", hx(hWin).c_str(), pu32Curve ? pu32Curve[0] : 0,
+                                pu32Curve ? pu32Curve[1] : 0, pu32Curve ? pu32Curve[15] : 0), {
+        if (!pu32Curve) return QZ_ERR_INVALID_PARAMETER;
+        std::memcpy(w.dc_curve, pu32Curve, sizeof w.dc_curve);
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetDynamicContrastCurve(QZ_HANDLE hWin, QZ_U32* pu32Curve) {
+    return WIN(hWin, hx(hWin), {
+        if (!pu32Curve) return QZ_ERR_INVALID_PARAMETER;
+        std::memcpy(pu32Curve, w.dc_curve, sizeof w.dc_curve);
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_DISPLAY_LumaReportWindow(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRange) {
+    return WIN(hWin, rect_arg(hWin, pstRange), {
+        w.luma_range_set = pstRange && pstRange->u16Width && pstRange->u16Height;
+        w.luma_range = pstRange ? *pstRange : QZ_DISPLAY_Rect_t{};
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetPixelReportWindow(QZ_HANDLE hWin, QZ_U32 bEnable, const QZ_DISPLAY_PixelReportWindow_t* pst) {
+    return WIN(hWin,
+               qzsim::fmt("%s, %u, {%u, %u, %u, %u, %u, %u, %u}", hx(hWin).c_str(), bEnable, pst ? pst->u16X : 0,
+                          pst ? pst->u16Y : 0, pst ? pst->u16Width : 0, pst ? pst->u16Height : 0,
+                          pst ? pst->eColorStage : 0, pst ? pst->u32Value : 0, pst ? pst->u8Value : 0),
+               {
+                   if (!pst) return QZ_ERR_INVALID_PARAMETER;
+                   w.pixel_report_on = bEnable;
+                   w.pixel_window = *pst;
+                   return QZ_OK;
+               });
+}
+
+QZ_RESULT QZ_DISPLAY_SetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32 u32Status) {
+    QZ_RESULT r = QZ_OK;
+    if (auto o = lookup(hHandle, &r)) {
+        std::lock_guard<std::mutex> g(st().mu);
+        o->pq_rules[u32Rule] = u32Status;
+    }
+    return TRACE(qzsim::fmt("%s, %u, %u", hx(hHandle).c_str(), u32Rule, u32Status), r);
+}
+QZ_RESULT QZ_DISPLAY_GetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32* pu32Status) {
+    QZ_RESULT r = QZ_OK;
+    if (auto o = lookup(hHandle, &r)) {
+        std::lock_guard<std::mutex> g(st().mu);
+        auto it = o->pq_rules.find(u32Rule);
+        if (!pu32Status) r = QZ_ERR_INVALID_PARAMETER;
+        else *pu32Status = it == o->pq_rules.end() ? 0 : it->second;
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hHandle).c_str(), u32Rule), r);
+}
+
+QZ_RESULT QZ_DISPLAY_SetAdvancedColor(QZ_HANDLE hWin, QZ_U32 eHsbType, QZ_U32 eColorType, QZ_U8 u8Value) {
+    return WIN(hWin, qzsim::fmt("%s, %u, %u, %u", hx(hWin).c_str(), eHsbType, eColorType, u8Value), {
+        if (eHsbType >= 3 || eColorType >= 16) return QZ_ERR_INVALID_PARAMETER;
+        w.adv_color[eHsbType][eColorType] = u8Value;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetAdvancedColor(QZ_HANDLE hWin, QZ_U32 eHsbType, QZ_DISPLAY_AdvancedColor_t* pst) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), eHsbType), {
+        if (!pst || eHsbType >= 3) return QZ_ERR_INVALID_PARAMETER;
+        std::memcpy(pst->u8Value, w.adv_color[eHsbType], sizeof pst->u8Value);
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetMode(QZ_HANDLE hWin, const QZ_DISPLAY_ModeInfo_t* pstInfo, QZ_U32 u32WinEnable) {
+    return WIN(hWin, qzsim::fmt("%s, %u", hx(hWin).c_str(), u32WinEnable), {
+        if (!pstInfo) return QZ_ERR_INVALID_PARAMETER;
+        w.mode_info = *pstInfo;
+        w.mode_enable = u32WinEnable;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetHdrMetadata(QZ_HANDLE hWin, const QZ_DISPLAY_HdrMetadata_t* pst) {
+    return WIN(hWin, qzsim::fmt("%s, {%u, %u, %u, %u}", hx(hWin).c_str(), pst ? pst->u16Value : 0,
+                                pst ? pst->au8Value[0] : 0, pst ? pst->au8Value[1] : 0, pst ? pst->au8Value[2] : 0), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        w.hdr_meta = *pst;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_SetHdrLevel(QZ_HANDLE hWin, QZ_U8 u8Value, QZ_U32 u32Level) {
+    return WIN(hWin, qzsim::fmt("%s, %u, %u", hx(hWin).c_str(), u8Value, u32Level), {
+        if (u32Level > 2) return QZ_ERR_INVALID_PARAMETER;
+        w.hdr_value = u8Value;
+        w.hdr_level = u32Level;
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_DISPLAY_GetHdrStatus(QZ_HANDLE hWin, QZ_DISPLAY_HdrStatus_t* pst) {
+    return WIN(hWin, hx(hWin), {
+        if (!pst) return QZ_ERR_INVALID_PARAMETER;
+        pst->bHdrEnable = w.hdr ? 1 : 0;
+        pst->bAutoDetect = w.hdr_value ? 1 : 0;
+        pst->eActiveHdrLevel = w.hdr_level;
+        return QZ_OK;
+    });
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------- reports from the picture
+
+namespace {
+
+// The window's picture at its applied output size; false for a bad handle (r says why).
+bool window_picture(QZ_HANDLE hWin, QZ_RESULT* r, Window* copy, uint32_t* pw, uint32_t* ph, std::vector<uint32_t>* px) {
+    auto w = lookup_window(hWin, r);
+    if (!w) return false;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        *copy = *w;
+    }
+    uint32_t ow = 1920, oh = 1080;
+    qzsim::display::output_size(copy->display, &ow, &oh);
+    QZ_DISPLAY_Rect_t orc;
+    resolve_output(copy->out_applied, copy->out_null, ow, oh, &orc);
+    *pw = std::max<uint32_t>(orc.u16Width, 1);
+    *ph = std::max<uint32_t>(orc.u16Height, 1);
+    return qzsim::display::compose_window(hWin, *pw, *ph, px);
+}
+
+uint32_t luma601(uint32_t argb) {
+    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return (299 * r + 587 * g + 114 * b + 500) / 1000;
+}
+
+// The part of a w x h picture that `rc` covers (the whole picture for an empty rectangle).
+void clip(const QZ_DISPLAY_Rect_t& rc, bool set, uint32_t w, uint32_t h, uint32_t* x0, uint32_t* y0, uint32_t* x1,
+          uint32_t* y1) {
+    if (!set) {
+        *x0 = *y0 = 0;
+        *x1 = w;
+        *y1 = h;
+        return;
+    }
+    *x0 = std::min<uint32_t>(rc.u16X, w);
+    *y0 = std::min<uint32_t>(rc.u16Y, h);
+    *x1 = std::min<uint32_t>(*x0 + rc.u16Width, w);
+    *y1 = std::min<uint32_t>(*y0 + rc.u16Height, h);
+}
+
+template <class F>
+QZ_RESULT over_luma_range(QZ_HANDLE hWin, F&& per_pixel) {
+    QZ_RESULT r = QZ_OK;
+    Window w;
+    uint32_t pw = 0, ph = 0;
+    std::vector<uint32_t> px;
+    if (!window_picture(hWin, &r, &w, &pw, &ph, &px)) return r == QZ_OK ? QZ_ERR_FAILED : r;
+    uint32_t x0, y0, x1, y1;
+    clip(w.luma_range, w.luma_range_set, pw, ph, &x0, &y0, &x1, &y1);
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x) per_pixel(px[static_cast<size_t>(y) * pw + x]);
+    return QZ_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+QZ_RESULT QZ_DISPLAY_GetLumaHistogram(QZ_HANDLE hWin, QZ_U32 u32Type, QZ_U32* pu32Bins) {
+    QZ_RESULT r = QZ_ERR_INVALID_PARAMETER;
+    if (pu32Bins) {
+        std::vector<QZ_U32> bins(QZ_DISPLAY_LUMA_HISTOGRAM_BINS, 0);
+        r = over_luma_range(hWin, [&](uint32_t c) { ++bins[luma601(c) * QZ_DISPLAY_LUMA_HISTOGRAM_BINS / 256]; });
+        if (r == QZ_OK) std::copy(bins.begin(), bins.end(), pu32Bins);
+    }
+    return TRACE(qzsim::fmt("%s, %u", hx(hWin).c_str(), u32Type), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetAverageLuma(QZ_HANDLE hWin, QZ_U32* pu32Luma) {
+    QZ_RESULT r = QZ_ERR_INVALID_PARAMETER;
+    if (pu32Luma) {
+        uint64_t sum = 0, n = 0;
+        r = over_luma_range(hWin, [&](uint32_t c) {
+            sum += luma601(c);
+            ++n;
+        });
+        if (r == QZ_OK) *pu32Luma = n ? static_cast<QZ_U32>((sum + n / 2) / n) : 0;
+    }
+    return TRACE(hx(hWin), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetPixelReport(QZ_HANDLE hWin, QZ_DISPLAY_PixelReport_t* pstReport) {
+    QZ_RESULT r = QZ_OK;
+    Window w;
+    uint32_t pw = 0, ph = 0;
+    std::vector<uint32_t> px;
+    if (!pstReport) {
+        r = QZ_ERR_INVALID_PARAMETER;
+    } else if (window_picture(hWin, &r, &w, &pw, &ph, &px)) {
+        QZ_DISPLAY_Rect_t rc{w.pixel_window.u16X, w.pixel_window.u16Y, w.pixel_window.u16Width, w.pixel_window.u16Height};
+        uint32_t x0, y0, x1, y1;
+        clip(rc, rc.u16Width && rc.u16Height, pw, ph, &x0, &y0, &x1, &y1);
+        uint32_t mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
+        uint64_t sum[3] = {0, 0, 0};
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x) {
+                uint32_t c = px[static_cast<size_t>(y) * pw + x];
+                uint32_t v[3] = {(c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF};
+                for (int k = 0; k < 3; ++k) {
+                    mn[k] = std::min(mn[k], v[k]);
+                    mx[k] = std::max(mx[k], v[k]);
+                    sum[k] += v[k];
+                }
+            }
+        if (x1 <= x0 || y1 <= y0) mn[0] = mn[1] = mn[2] = 0;
+        pstReport->u32RCrMin = mn[0];
+        pstReport->u32RCrMax = mx[0];
+        pstReport->u32GYMin = mn[1];
+        pstReport->u32GYMax = mx[1];
+        pstReport->u32BCbMin = mn[2];
+        pstReport->u32BCbMax = mx[2];
+        pstReport->u32RCrSum = static_cast<QZ_U32>(sum[0]);
+        pstReport->u32GYSum = static_cast<QZ_U32>(sum[1]);
+        pstReport->u32BCbSum = static_cast<QZ_U32>(sum[2]);
+    } else if (r == QZ_OK) {
+        r = QZ_ERR_FAILED;
+    }
+    return TRACE(hx(hWin), r);
+}
+
+QZ_RESULT QZ_DISPLAY_GetMotion(QZ_HANDLE hWin, QZ_U32* pu32Motion) {
+    QZ_RESULT r = QZ_OK;
+    auto w = lookup_window(hWin, &r);
+    if (w && !pu32Motion) r = QZ_ERR_INVALID_PARAMETER;
+    if (w && pu32Motion) {
+        // A small picture is enough to see a change between two readings.
+        constexpr uint32_t kW = 96, kH = 54;
+        std::vector<uint32_t> px;
+        if (!qzsim::display::compose_window(hWin, kW, kH, &px)) {
+            r = QZ_ERR_FAILED;
+        } else {
+            std::vector<uint8_t> luma(px.size());
+            for (size_t i = 0; i < px.size(); ++i) luma[i] = static_cast<uint8_t>(luma601(px[i]));
+            std::lock_guard<std::mutex> g(st().mu);
+            uint64_t diff = 0;
+            if (w->motion_luma.size() == luma.size())
+                for (size_t i = 0; i < luma.size(); ++i) diff += static_cast<uint64_t>(std::abs(int(luma[i]) - int(w->motion_luma[i])));
+            *pu32Motion = static_cast<QZ_U32>(diff / luma.size());
+            w->motion_luma = std::move(luma);
+        }
+    }
+    return TRACE(hx(hWin), r);
 }
 
 }  // extern "C"

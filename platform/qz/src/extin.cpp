@@ -16,6 +16,7 @@
 #include "basic_module.h"
 #include "display_compose.h"
 #include "extin_signal.h"
+#include "state_file.h"
 #include "timeline.h"
 
 namespace {
@@ -149,26 +150,8 @@ QZ_EXTIN_VideoFormat_t format_of(const Input& in) {
 std::string edid_file(uint32_t port) { return qzsim::state_path("extin/edid_hdmi" + std::to_string(port) + ".bin"); }
 std::string pc_mode_file(uint32_t mode) { return qzsim::state_path("extin/pcmode" + std::to_string(mode) + ".bin"); }
 
-// Whole small files of the state folder, replaced through a file aside.
-bool save_bytes(const std::string& file, const void* data, size_t n) {
-    const std::string tmp = file + ".tmp." + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, n, f) == n;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-bool load_bytes(const std::string& file, void* data, size_t n) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    const bool ok = std::fread(data, 1, n, f) == n;
-    std::fclose(f);
-    return ok;
-}
+using qzmodel::load_bytes;
+using qzmodel::save_bytes;
 
 // The EDIDs of the HDMI ports: the kept ones, or built from the board and kept.
 void load_edids(Extin& e) {

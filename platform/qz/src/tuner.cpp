@@ -10,6 +10,7 @@
 
 #include <qzsim/qzsim.h>
 
+#include "atv_model.h"
 #include "broadcast.h"
 #include "model_config.h"
 
@@ -248,6 +249,8 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
             t->lock_at_ms = qzsim::now_ms() + delay;
             if (t->matched) qzsim::broadcast::hold(t->index, t->ch, delay);
             else qzsim::broadcast::release(t->index);  // off the old channel, onto nothing
+            if (analog(t->mode))  // the analog plan's channel, whatever the record's own mode
+                qzmodel::atv::tuned(freq, p->stAtv.eAtvTunerMode, p->stAtv.eAtvAudioStandard);
         }
     }
     TRACE("QZ_TUNER_Tune", qzsim::fmt("0x%x, %u kHz, %u", h, p ? p->stDvbc.u32Frequency : 0, model), r);
@@ -255,7 +258,10 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
 }
 
 QZ_RESULT QZ_TUNER_GetLock(QZ_HANDLE h) {
-    return on_tuner("QZ_TUNER_GetLock", h, 0, [](Tuner& t) { return locked(t) ? QZ_OK : QZ_ERR_FAILED; });
+    return on_tuner("QZ_TUNER_GetLock", h, 0, [](Tuner& t) {
+        if (analog(t.mode)) return t.tuned && qzmodel::atv::vif_locked() ? QZ_OK : QZ_ERR_FAILED;
+        return locked(t) ? QZ_OK : QZ_ERR_FAILED;
+    });
 }
 
 QZ_RESULT QZ_TUNER_GetFrontendType(QZ_HANDLE h, QZ_U32* mode) {
@@ -291,6 +297,10 @@ QZ_RESULT QZ_TUNER_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_U32* value) {
         switch (attr) {
             case E_QZ_TUNER_CMD_GET_SIGNAL_QUALITY: *value = on ? t->ch.quality : 0; break;
             case E_QZ_TUNER_CMD_GET_SIGNAL_STRENGTH: *value = on ? t->ch.strength : 0; break;
+            case E_QZ_TUNER_CMD_ATV_GET_STEP:
+                if (analog(t->mode)) *value = qzmodel::atv::step_code();
+                else r = QZ_ERR_NOT_SUPPORT;
+                break;
             case E_QZ_TUNER_CMD_ATV_GET_IF_FREQ:
                 // The board's IF, whatever the standard (the analog front end asks through any tuner).
                 *value = qzmodel::cfg_u32("/tuner/if_frequency_khz", 38900);

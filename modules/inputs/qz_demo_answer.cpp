@@ -1,0 +1,50 @@
+#include "inputs/qz_demo_answer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool QZ_DEMO_ReadAnswerLine(char* line, size_t size) {
+    if (!line || size == 0) return false;
+    // Byte by byte from the descriptor: nothing after the line is taken from the script or
+    // the pipe that follows it.
+    const bool echo = isatty(STDIN_FILENO) != 0;
+    size_t n = 0;
+    bool any = false;
+    for (;;) {
+        char c;
+        ssize_t r = ::read(STDIN_FILENO, &c, 1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        any = true;
+        if (c == '\n' || c == '\r') {
+            if (echo) std::printf("\n");
+            break;
+        }
+        if (echo) std::printf("%c", c);
+        if (n + 1 < size) line[n++] = c;
+    }
+    line[n] = '\0';
+    if (echo) std::fflush(stdout);
+    return any;
+}
+
+bool QZ_DEMO_ReadAnswerNumber(long* value, bool* ended) {
+    char line[256];
+    if (ended) *ended = false;
+    if (!QZ_DEMO_ReadAnswerLine(line, sizeof line)) {
+        if (ended) *ended = true;
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(line, &end, 10);
+    if (end == line || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+    *value = v;
+    return true;
+}

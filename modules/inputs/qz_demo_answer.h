@@ -1,0 +1,12 @@
+// The operator's answer to a question of a flow: one line from the console's own input (the
+// terminal, echoed; in plain line mode the script's next line; standard input elsewhere).
+#pragma once
+
+#include <cstddef>
+
+// One line without its line end, at most size - 1 characters (the rest of a longer line is
+// read and dropped). false at the end of input with nothing read.
+bool QZ_DEMO_ReadAnswerLine(char* line, size_t size);
+// One decimal number (leading and trailing blanks allowed). false at the end of input or
+// when the line holds no number; *ended tells which.
+bool QZ_DEMO_ReadAnswerNumber(long* value, bool* ended);

@@ -1,0 +1,106 @@
+// Analog TV typed at demo_qz on the default device: the channel shown with sound and teletext,
+// the frequency asked on the next line, the front-end commands with a console-opened tuner,
+// and the factory records that a second demo_qz reads back.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console_run.h"
+#include "qztest.h"
+
+namespace {
+
+using qztest::count;
+using qztest::joined;
+using qztest::run_console;
+
+TEST(AtvE2e, ChannelShownWithSoundAndTeletextThenTornDown) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    auto r = run_console(dev, joined({"QZ_ModuleTest_ATV_InstallEnv 0 0 1920 1080", "QZ_DEMO_ATV_BaseFlow 136250",
+                                      "QZ_ModuleTest_ATV_TTXVBI", "QZ_ModuleTest_ATV_UninstallEnv"}),
+                         60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_NE(r.out.find("vif and vd are all locked. goto next step!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Detect Audio Standard:  0"), std::string::npos);
+    EXPECT_NE(r.out.find("AFEVideoStandardDetect  = 2"), std::string::npos);
+    EXPECT_EQ(count(r.out, "auto test fail"), 0u) << r.out;
+    EXPECT_NE(r.out.find("[QZ_ModuleTest_ATV_TTXVBI]auto test pass"), std::string::npos);
+    EXPECT_NE(r.out.find("[QZ_ModuleTest_ATV_UninstallEnv]auto test pass"), std::string::npos);
+    EXPECT_GT(count(r.out, "_QZ_DEMO_ATV_TTXVBI_Callback Start"), 50u) << "a packet a frame for 5 s";
+    // The trace: PAL tune, detection, retune in the detected standard, window unmuted, audio
+    // started; and the tear-down in its order.
+    std::vector<std::string> order;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        const std::string& f = c.fn;
+        if (f == "QZ_TUNER_Tune" || f == "QZ_AFE_StartAutoStandardDetection" || f == "QZ_AUDIO_Start" ||
+            f == "QZ_AFE_SetVideoStandard" || f == "QZ_AUDIO_Close" || f == "QZ_DISPLAY_Close" || f == "QZ_TUNER_Close" ||
+            f == "QZ_IIC_DeInit" || f == "QZ_GPIO_DeInit" || f == "QZ_AFE_Close")
+            if (order.empty() || order.back() != f) order.push_back(f);
+    }
+    const std::vector<std::string> want = {"QZ_AUDIO_Start",  "QZ_AFE_StartAutoStandardDetection",
+                                           "QZ_TUNER_Tune",   "QZ_AFE_SetVideoStandard",
+                                           "QZ_TUNER_Tune",   "QZ_AUDIO_Close",
+                                           "QZ_DISPLAY_Close", "QZ_TUNER_Close",
+                                           "QZ_IIC_DeInit",   "QZ_GPIO_DeInit",
+                                           "QZ_AFE_Close"};
+    EXPECT_EQ(order, want);
+}
+
+TEST(AtvE2e, TheFrequencyIsTheNextLine) {
+    struct Case {
+        const char* answer;
+        bool tuned;
+        const char* says;
+    };
+    const Case cases[] = {{"83250", true, "AFEVideoStandardDetect  = 2"},
+                          {"-1", false, "Pls input Freq(Khz)!"},
+                          {"eighty", false, "not a number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        qztest::TempDevice dev;
+        dev.enable_trace();
+        auto r = run_console(dev, joined({"QZ_ModuleTest_ATV_InstallEnv 0 0 1920 1080", "QZ_DEMO_ATV_BaseFlow 0",
+                                          c.answer, "QZ_ModuleTest_ATV_UninstallEnv"}),
+                             60000);
+        ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        EXPECT_EQ(count(qztest::read_file(dev.trace_file()), "QZ_TUNER_Tune(") > 0, c.tuned);
+        EXPECT_NE(r.out.find("[QZ_ModuleTest_ATV_UninstallEnv]auto test pass"), std::string::npos) << r.out;
+    }
+}
+
+TEST(AtvE2e, FrontEndCommandsWithAConsoleTunerAndFactoryReadBack) {
+    qztest::TempDevice dev;
+    auto r = run_console(dev, joined({"QZ_DEMO_SCRIPT_TUNER_Init", "QZ_DEMO_SCRIPT_TUNER_Open 0 PAL 0",
+                                      "QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel 4", "QZ_DEMO_SCRIPT_AFE_Init",
+                                      "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd 0 0 0 136250 1",
+                                      "QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC 0",
+                                      "QZ_DEMO_SCRIPT_AFE_GetVideoStandardDetection 0",
+                                      "QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset 0", "QZ_DEMO_SCRIPT_AFE_SetVifFactory 0",
+                                      "QZ_DEMO_SCRIPT_AFE_SetVdFactory 0"}),
+                         60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    for (const char* fn : {"QZ_DEMO_SCRIPT_AFE_Init", "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd",
+                           "QZ_DEMO_SCRIPT_AFE_CheckFELockandAFC", "QZ_DEMO_SCRIPT_AFE_GetVideoStandardDetection",
+                           "QZ_DEMO_SCRIPT_AFE_Get_Frequency_Offset"})
+        EXPECT_NE(r.out.find(std::string("[QZ DEMO PASS]: ") + fn), std::string::npos) << fn << "\n" << r.out;
+    EXPECT_NE(r.out.find("vif and vd are all locked. goto next step!"), std::string::npos);
+    EXPECT_NE(r.out.find("Detect Video Standard: 2"), std::string::npos);
+    EXPECT_EQ(count(r.out, "The frequency deviation is too large"), 0u);
+    // A second demo_qz reads the written records back.
+    auto again = run_console(dev, joined({"QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel 3", "QZ_DEMO_SCRIPT_AFE_Init",
+                                          "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_AFE_SetVifFactory 0",
+                                          "QZ_DEMO_SCRIPT_AFE_SetVdFactory 0"}));
+    ASSERT_TRUE(again.exited_ok()) << again.out << again.err;
+    // Read before the write: already the factory values.
+    size_t first = again.out.find("stVifFactoryParams.u8VifTop(");
+    ASSERT_NE(first, std::string::npos) << again.out;
+    EXPECT_EQ(again.out.compare(first, 32, "stVifFactoryParams.u8VifTop(5) ,"), 0);
+    EXPECT_NE(again.out.find("                  stVifFactoryParams.u16VifVgaMaximum(28672) , "), std::string::npos);
+    EXPECT_NE(again.out.find("               stVdFactoryParams.u8BurstDetectionLowThr(49), "), std::string::npos);
+    EXPECT_NE(again.out.find("                stVdFactoryParams.u8FineGain(59), "), std::string::npos);
+}
+
+}  // namespace
