@@ -140,12 +140,13 @@ QZ_U32 QZ_DEMO_CAP_Close(QZ_U8 u8CapIndex) {
     CAP_NEED_INIT();
     if (!cap_index_ok(u8CapIndex, __func__)) return 0;
     if (_hCap[u8CapIndex] != QZ_INVALID_HANDLE) {
-        QZ_RESULT r;
+        // The flag drops under the lock, so a frame being written finishes first and no later one
+        // is written; the close itself waits for the callback, so it runs without the lock.
         {
             std::lock_guard<std::mutex> g(_CapFlowMutex);
             _bCapOpened = 0;
-            r = QZ_CAP_Close(_hCap[u8CapIndex]);
         }
+        QZ_RESULT r = QZ_CAP_Close(_hCap[u8CapIndex]);
         _u32CapLastResult = r;
         if (r != QZ_OK) {
             std::printf("\033[31m Error: [%s][%d] failed to QZ_CAP_Close(pu8CapIndex = %d)!\033[m\n", __func__, __LINE__,

@@ -180,12 +180,12 @@ QZ_U32 QZ_DEMO_SCRIPT_CAP_Close(QZ_DEMO_SCRIPT_HandleType_e eType, QZ_U8 u8CapId
             return 1;
         }
     }
-    QZ_RESULT r;
+    // As in the flows: the flag under the lock, the close (which waits for the callback) outside it.
     {
         std::lock_guard<std::mutex> g(_CapScriptMutex);
         _bScriptCapStopped = 1;
-        r = QZ_CAP_Close(h);
     }
+    QZ_RESULT r = QZ_CAP_Close(h);
     if (r != QZ_OK) {
         b::err_call(LV, __func__, __LINE__, "QZ_CAP_Close(hCap)", long(r));
         return 0;

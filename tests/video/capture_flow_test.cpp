@@ -162,3 +162,34 @@ TEST(CaptureConsole, DumpsFramesOfTheConnectedDisplayAndRefusesBadInput) {
     EXPECT_GE(frames, 5u);  // 30 a second for half a second, on a loaded machine
     EXPECT_EQ(file_size(path), long(frames) * 160 * 120 * 4);
 }
+
+// A close while frames still arrive (no Stop first) ends without waiting on itself.
+TEST(CaptureConsole, CloseWhileCapturingReturns) {
+    qztest::TempDevice dev;
+    QZ_DEMO_SCRIPT_CAP_VariableInit();
+    QZ_DISPLAY_InitParams_t di{2};
+    ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+    QZ_HANDLE disp = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+    QZ_SYS_InitParams_t si{};
+    ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);
+    std::string path = dev.dir() + "/busy.raw";
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(path.c_str()), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Open(1, "E_MMAP_ID_DIP_10M_1", 320, 240, 6000, E_CAP_MEM_FORMAT_BGRA), 1u);
+    QZ_CAP_ConnectParams_t all{12, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[1], disp, &all), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    usleep(200000);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    QZ_U64 frames = _u64CapFrameCnt;
+    usleep(100000);
+    EXPECT_EQ(_u64CapFrameCnt, frames);  // nothing written after the close
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile(), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_DeInit(), 1u);
+    QZ_DISPLAY_Close(disp);
+    QZ_DISPLAY_DeInit();
+    QZ_SYS_DeInit();
+    EXPECT_EQ(file_size(path), long(frames) * 320 * 240 * 4);
+}
