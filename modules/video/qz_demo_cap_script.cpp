@@ -118,11 +118,20 @@ void QZ_DEMO_SCRIPT_CAP_VariableInit(void) {
     }
 }
 
+// The console's open reads the memory map, so its init also brings up the system services
+// (their init nests) and its deinit lets them go again.
 QZ_U32 QZ_DEMO_SCRIPT_CAP_Init(void) {
     QZ_CAP_InitParams_t stInitPar{4, 0};
-    return judge(QZ_CAP_Init(&stInitPar), __func__, __LINE__, "QZ_CAP_Init(&stInitPar)");
+    QZ_RESULT r = QZ_CAP_Init(&stInitPar);
+    if (!result_ok(r)) return judge(r, __func__, __LINE__, "QZ_CAP_Init(&stInitPar)");
+    QZ_SYS_InitParams_t stInitParams{};
+    return judge(QZ_SYS_Init(&stInitParams), __func__, __LINE__, "QZ_SYS_Init(&stInitParams)");
 }
-QZ_U32 QZ_DEMO_SCRIPT_CAP_DeInit(void) { return judge(QZ_CAP_DeInit(), __func__, __LINE__, "QZ_CAP_DeInit()"); }
+QZ_U32 QZ_DEMO_SCRIPT_CAP_DeInit(void) {
+    QZ_RESULT r = QZ_CAP_DeInit();
+    if (!result_ok(r)) return judge(r, __func__, __LINE__, "QZ_CAP_DeInit()");
+    return judge(QZ_SYS_DeInit(), __func__, __LINE__, "QZ_SYS_DeInit()");
+}
 
 QZ_U32 QZ_DEMO_SCRIPT_CAP_Open(QZ_U8 u8CapId, const char* as8MmapName, QZ_U16 u16Width, QZ_U16 u16Height,
                                QZ_U16 u16FrameRate, EN_CAP_MEM_FORMAT_e eFormat) {
