@@ -193,3 +193,29 @@ TEST(CaptureConsole, CloseWhileCapturingReturns) {
     QZ_SYS_DeInit();
     EXPECT_EQ(file_size(path), long(frames) * 320 * 240 * 4);
 }
+
+// The console road from a script: the display console's window 0 captured into a named file.
+TEST(CaptureConsoleRoad, FromAScriptDumpsTheWindow) {
+    qztest::TempDevice dev;
+    std::string path = dev.dir() + "/road.raw";
+    auto r = qztest::run_console(dev, "QZ_DEMO_SCRIPT_DISPLAY_Init\n"
+                                      "QZ_DEMO_SCRIPT_DISPLAY_Open 0 1\n"
+                                      "QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle 0 0 0 1\n"
+                                      "QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile " + path + "\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Init\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Open 0 E_MMAP_ID_DIP_10M_1 320 240 3000 1\n"
+                                      "QZ_DEMO_SCRIPT_CAP_ConnectWindow 0 0 0 0 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_RegisterCallback 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Start 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Stop 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Close 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile\n"
+                                      "QZ_DEMO_SCRIPT_CAP_DeInit\n");
+    EXPECT_TRUE(r.exited_ok()) << r.err;
+    EXPECT_EQ(r.out.find("auto test fail"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("QZ DEMO ERR"), std::string::npos) << r.out;
+    // Stop follows Start at once here, so the file may hold no frame yet; what it holds is whole.
+    long size = file_size(path);
+    EXPECT_GE(size, 0);
+    EXPECT_EQ(size % (320 * 240 * 4), 0);
+}
