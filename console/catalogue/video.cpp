@@ -1,6 +1,7 @@
 // Video decoding: the decoder environment's flows, the flow commands and the decoder and
 // monitor console commands.
 #include "catalogue.h"
+#include "video/qz_demo_cap.h"
 #include "video/qz_demo_photo.h"
 #include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
@@ -11,6 +12,7 @@
 namespace demo_symbols {
 
 void register_video();
+static void register_capture();
 
 void register_video() {
     using namespace kinds;
@@ -122,6 +124,44 @@ void register_video() {
         QZ_ENUM(QZ_VMON_FastZapSignal_e));
     cmd("QZ_DEMO_SCRIPT_VMON_SetDebugLevel", QZ_DEMO_SCRIPT_VMON_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_VMON_SetAttr", QZ_DEMO_SCRIPT_VMON_SetAttr, nullptr, PATH, HT, QZ_ENUM(QZ_VMON_ParamType_e), U32);
+
+    register_capture();
+}
+
+// CAP: the module test's commands and the console commands on the capture tables.
+void register_capture() {
+    using namespace kinds;
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto FMT = QZ_ENUM(EN_CAP_MEM_FORMAT_e);
+    // The capture console takes API levels 0 to 3 only, and its level hints have no full stop.
+    const demo_type<QZ_DBG_LEVEL_e> CAPLV{"QZ_DBG_LEVEL_e", QZ_DBG_LEVEL_NONE, QZ_DBG_LEVEL_ALL,
+                                          static_cast<QZ_DBG_LEVEL_e>(1), false};
+    const demo_type<QZ_DEMO_DBG_LEVEL_e> CAPDLV{"QZ_DEMO_DBG_LEVEL_e", E_QZ_DEMO_DBG_LEVEL_NONE,
+                                                E_QZ_DEMO_DBG_LEVEL_HANDLE_DUMP, static_cast<QZ_DEMO_DBG_LEVEL_e>(1),
+                                                true};
+    cmd("QZ_CAP_InstallEnv", QZ_ModuleTest_Cap_InstallEnv, nullptr, U8, U8, STR);
+    cmd("QZ_CAP_UninstallEnv", QZ_ModuleTest_Cap_UninstallEnv, nullptr);
+    cmd("QZ_CAP_Start", QZ_ModuleTest_Cap_Start, nullptr, U16, FMT, U16, U16);
+    cmd("QZ_CAP_Stop", QZ_ModuleTest_Cap_Stop, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CAP_Init", QZ_DEMO_SCRIPT_CAP_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CAP_DeInit", QZ_DEMO_SCRIPT_CAP_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CAP_Open", QZ_DEMO_SCRIPT_CAP_Open, nullptr, U8, STR, U16, U16, U16, FMT);
+    cmd("QZ_DEMO_SCRIPT_CAP_Close", QZ_DEMO_SCRIPT_CAP_Close, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_ConnectDisplay", QZ_DEMO_SCRIPT_CAP_ConnectDisplay, nullptr, HT, U8, BOOL, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_CAP_ConnectWindow", QZ_DEMO_SCRIPT_CAP_ConnectWindow, nullptr, HT, U8, BOOL, U32, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_CAP_RegisterCallback", QZ_DEMO_SCRIPT_CAP_RegisterCallback, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_UnRegisterCallback", QZ_DEMO_SCRIPT_CAP_UnRegisterCallback, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_Start", QZ_DEMO_SCRIPT_CAP_Start, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_Stop", QZ_DEMO_SCRIPT_CAP_Stop, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_ProcessDone", QZ_DEMO_SCRIPT_CAP_ProcessDone, nullptr, HT, U8, U16);
+    cmd("QZ_DEMO_SCRIPT_CAP_GetCaps", QZ_DEMO_SCRIPT_CAP_GetCaps, nullptr, HT, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_GetHandle", QZ_DEMO_SCRIPT_CAP_GetHandle, nullptr, U8);
+    cmd("QZ_DEMO_SCRIPT_CAP_DupHandle", QZ_DEMO_SCRIPT_CAP_DupHandle, nullptr, U8, BOOL);
+    cmd("QZ_DEMO_SCRIPT_CAP_DumpInfo", QZ_DEMO_SCRIPT_CAP_DumpInfo, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CAP_DebugLevel", QZ_DEMO_SCRIPT_CAP_DebugLevel, nullptr, CAPLV);
+    cmd("QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile", QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile, nullptr, STR);
+    cmd("QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile", QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile, nullptr);
+    cmd("QZ_DEMO_SCRIPT_CAP_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CAP_SetDemoDebugLevel, nullptr, CAPDLV);
 }
 
 } // namespace demo_symbols

@@ -23,8 +23,17 @@ QZ_RESULT QZ_CAP_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 
 #define QZ_CAP_DEVICES 3
 #define QZ_CAP_EVENT_DATA 0x1u
+#define QZ_CAP_EVENT_STREAM_INFO 0x2u
 
-/* Memory formats: 1 and 2 are 32-bit pixels (1: B, G, R, A in memory). */
+/* Memory formats: 0 semi-planar 4:2:0 (luma, interleaved chroma) in a slot of 2 bytes a pixel,
+ * 1 and 2 32-bit pixels (1: B, G, R, A in memory; 2: R, G, B, A), 3 packed Y, U, Y, V.
+ * Open refuses any other. */
+typedef enum {
+    E_CAP_MEM_FORMAT_YUV420SP = 0,
+    E_CAP_MEM_FORMAT_BGRA = 1,
+    E_CAP_MEM_FORMAT_RGBA = 2,
+    E_CAP_MEM_FORMAT_YUYV = 3,
+} EN_CAP_MEM_FORMAT_e;
 typedef struct {
     QZ_U16 u16SizeofStructure; /* 24 */
     QZ_U8 u8CapIndex;
@@ -74,6 +83,16 @@ QZ_RESULT QZ_CAP_ConnectWindow(QZ_HANDLE hCap, QZ_HANDLE hWin, const QZ_CAP_Conn
 QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap);
 QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap);
 QZ_RESULT QZ_CAP_ProcessDone(QZ_HANDLE hCap, QZ_U16 u16BufferIndex);
+
+/* Capabilities (4 bytes). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* 4 */
+    QZ_U16 u16MaxRatex100;     /* the highest frame rate x 100 */
+} QZ_CAP_Caps_t;
+QZ_RESULT QZ_CAP_GetCaps(QZ_HANDLE hCap, QZ_CAP_Caps_t* pstCaps);
+/* The open capture of a device index (a new reference). */
+QZ_RESULT QZ_CAP_GetHandle(QZ_U8 u8DevIndex, QZ_HANDLE* phCap);
+QZ_RESULT QZ_CAP_DupHandle(QZ_HANDLE hCap, QZ_U8 bStrongRef, QZ_HANDLE* phCap);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 
 #include "av_model.h"
 #include "display_compose.h"
+#include "model_config.h"
 
 namespace {
 
@@ -20,8 +21,11 @@ struct Capture {
     QZ_HANDLE display = QZ_INVALID_HANDLE;
     QZ_HANDLE window = QZ_INVALID_HANDLE;  // ConnectWindow: the window's picture instead
     QZ_CAP_ConnectParams_t area{};
-    qzmodel::Registration<QZ_CAP_EventCallback> cb;
+    qzmodel::Registration<QZ_CAP_EventCallback> cb;  // the flags registered
+    QZ_CAP_EventCallback data_fn = nullptr;          // flag 1
+    QZ_CAP_EventCallback event_fn = nullptr;         // flag 2
     bool started = false;
+    std::shared_ptr<qzsim::Worker> pacer;  // frames at the open's rate
     std::vector<bool> busy;  // buffers the caller holds
     uint32_t slot = 0;
 };
@@ -42,9 +46,76 @@ void dump(bool) {
             std::printf("[CAP] capture %u %ux%u started %d\n", i, c->open.u16Width, c->open.u16Height, c->started);
 }
 
+// Format 0 is semi-planar 4:2:0 in a slot of two bytes a pixel (the rest zero), 1 and 2 are
+// 32-bit pixels, 3 packed 4:2:2.
 uint32_t frame_size(const QZ_CAP_OpenParams_t& o) {
     uint32_t bpp = (o.eMemFormat == 1 || o.eMemFormat == 2) ? 4 : 2;
     return static_cast<uint32_t>(o.u16Width) * o.u16Height * bpp;
+}
+uint32_t max_rate() { return qzmodel::cfg_u32("/cap/max_rate_x100", 6000); }
+
+inline uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline void yuv_of(uint32_t p, int* y, int* u, int* v) {
+    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    *y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+    *u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+    *v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
+
+// The picture (0xAARRGGBB) into the slot in the memory format; `rows` of the picture fit.
+void write_frame(const std::vector<uint32_t>& argb, uint32_t w, uint32_t h, uint32_t rows, uint32_t fmt,
+                 uint8_t* dst, uint64_t room) {
+    if (fmt == 1 || fmt == 2) {
+        for (size_t i = 0; i < size_t(rows) * w; ++i) {
+            uint32_t p = argb[i];
+            uint8_t b = uint8_t(p), g = uint8_t(p >> 8), r = uint8_t(p >> 16), a = uint8_t(p >> 24);
+            uint8_t* d = dst + 4 * i;
+            if (fmt == 1) d[0] = b, d[1] = g, d[2] = r, d[3] = a;
+            else d[0] = r, d[1] = g, d[2] = b, d[3] = a;
+        }
+        return;
+    }
+    if (fmt == 3) {
+        for (size_t y = 0; y < rows; ++y)
+            for (size_t x = 0; x + 1 < w; x += 2) {
+                int y0, u0, v0, y1, u1, v1;
+                yuv_of(argb[y * w + x], &y0, &u0, &v0);
+                yuv_of(argb[y * w + x + 1], &y1, &u1, &v1);
+                uint8_t* d = dst + (y * w + x) * 2;
+                d[0] = clamp8(y0), d[1] = clamp8((u0 + u1) / 2), d[2] = clamp8(y1), d[3] = clamp8((v0 + v1) / 2);
+            }
+        return;
+    }
+    // Semi-planar: the luma plane, the interleaved chroma plane, then zero to the slot's end.
+    uint64_t need = uint64_t(w) * h * 2;
+    if (room < need) {  // a short area: as much luma as fits, nothing else
+        for (size_t i = 0; i < size_t(rows) * w; ++i) {
+            int y, u, v;
+            yuv_of(argb[i], &y, &u, &v);
+            dst[i] = clamp8(y);
+        }
+        return;
+    }
+    uint8_t* uv = dst + size_t(w) * h;
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            int yy, u, v;
+            yuv_of(argb[y * w + x], &yy, &u, &v);
+            dst[y * w + x] = clamp8(yy);
+        }
+    for (size_t y = 0; y + 1 < h + 1 && y < h; y += 2)
+        for (size_t x = 0; x < w; x += 2) {
+            int su = 0, sv = 0, n = 0;
+            for (size_t dy = 0; dy < 2 && y + dy < h; ++dy)
+                for (size_t dx = 0; dx < 2 && x + dx < w; ++dx) {
+                    int yy, u, v;
+                    yuv_of(argb[(y + dy) * w + x + dx], &yy, &u, &v);
+                    su += u, sv += v, ++n;
+                }
+            uv[(y / 2) * w + x] = clamp8(su / n);
+            if (x + 1 < w) uv[(y / 2) * w + x + 1] = clamp8(sv / n);
+        }
+    std::memset(uv + size_t(w) * h / 2, 0, size_t(w) * h / 2);
 }
 uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
     uint32_t a = std::max<uint32_t>(o.u16Alignment, 1);
@@ -103,23 +174,36 @@ void capture_one(QZ_HANDLE h) {
     uint64_t room = uint64_t(o.u32BufferAddr) + o.u32BufferSize - pa;
     uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(o.u16Height, room / row));
     auto* dst = static_cast<uint8_t*>(qzsim::phys_range_to_virt(pa, uint64_t(rows) * row));
-    if (ok && dst && rows) {
-        if (o.eMemFormat == 1 || o.eMemFormat == 2) {
-            for (size_t i = 0; i < size_t(rows) * o.u16Width; ++i) {
-                uint32_t p = argb[i];
-                dst[4 * i] = static_cast<uint8_t>(p);
-                dst[4 * i + 1] = static_cast<uint8_t>(p >> 8);
-                dst[4 * i + 2] = static_cast<uint8_t>(p >> 16);
-                dst[4 * i + 3] = static_cast<uint8_t>(p >> 24);
-            }
-        } else {
-            std::memset(dst, 0x80, size_t(rows) * row);
-        }
-    }
-    if (snap.cb.fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
+    if (ok && dst && rows) write_frame(argb, o.u16Width, o.u16Height, rows, o.eMemFormat, dst, room);
+    if (snap.data_fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
         QZ_CAP_FrameInfo_t info{pa, frame_size(o), static_cast<QZ_U16>(buf), 0};
-        snap.cb.fn(h, QZ_CAP_EVENT_DATA, &info);
+        snap.data_fn(h, QZ_CAP_EVENT_DATA, &info);
+    } else {
+        std::lock_guard<std::mutex> g(st().mu);  // nobody takes the frame: its buffer is free again
+        if (buf < int(c->busy.size())) c->busy[buf] = false;
     }
+}
+
+void stream_info(QZ_HANDLE h) {
+    QZ_RESULT r;
+    auto c = st().lookup(h, &r);
+    if (!c) return;
+    QZ_CAP_EventCallback fn = nullptr;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!c->started || !(c->cb.flags & QZ_CAP_EVENT_STREAM_INFO)) return;
+        fn = c->event_fn;
+    }
+    if (fn) fn(h, QZ_CAP_EVENT_STREAM_INFO, nullptr);
+}
+
+void stop_pacer(Capture& c) {
+    std::shared_ptr<qzsim::Worker> w;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        w.swap(c.pacer);
+    }
+    if (w) w->stop();
 }
 
 }  // namespace
@@ -140,7 +224,7 @@ QZ_RESULT QZ_CAP_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debug(
 QZ_RESULT QZ_CAP_Open(const QZ_CAP_OpenParams_t* p, QZ_HANDLE* phCap) {
     auto c = std::make_shared<Capture>();
     uint32_t index = p ? p->u8CapIndex : 0;
-    bool valid = p && index < QZ_CAP_DEVICES && p->u16Width && p->u16Height && p->u32BufferSize;
+    bool valid = p && index < QZ_CAP_DEVICES && p->u16Width && p->u16Height && p->u32BufferSize && p->eMemFormat <= 3;
     if (valid) {
         c->open = *p;
         uint32_t n = p->u32BufferSize / stride_of(*p);
@@ -156,16 +240,34 @@ QZ_RESULT QZ_CAP_Open(const QZ_CAP_OpenParams_t* p, QZ_HANDLE* phCap) {
 QZ_RESULT QZ_CAP_Close(QZ_HANDLE hCap) {
     QZ_RESULT r;
     if (auto c = st().lookup(hCap, &r)) {
-        std::lock_guard<std::mutex> g(st().mu);
-        c->started = false;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            c->started = false;
+        }
+        if (!qzsim::on_callback_thread(qzsim::Module::CAP)) stop_pacer(*c);
     }
     return st().close(__func__, hCap, nullptr);
 }
+// Flag 1 names the data callback, flag 2 the stream-information one: each flag keeps its own.
 QZ_RESULT QZ_CAP_RegisterCallback(QZ_HANDLE hCap, const QZ_CAP_CallbackParams_t* pstCb) {
-    return st().register_callback(__func__, hCap, pstCb);
+    return st().with(hCap, __func__, qzsim::fmt("%s, 0x%x", hx(hCap).c_str(), pstCb ? pstCb->u32EventFlags : 0),
+                     [&](Capture& c) -> QZ_RESULT {
+                         if (!pstCb || !pstCb->pfCallback || !pstCb->u32EventFlags) return QZ_ERR_INVALID_PARAMETER;
+                         c.cb.flags |= pstCb->u32EventFlags;
+                         if (pstCb->u32EventFlags & QZ_CAP_EVENT_DATA) c.data_fn = pstCb->pfCallback;
+                         if (pstCb->u32EventFlags & QZ_CAP_EVENT_STREAM_INFO) c.event_fn = pstCb->pfCallback;
+                         return QZ_OK;
+                     });
 }
 QZ_RESULT QZ_CAP_UnRegisterCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags) {
-    return st().unregister_callback(__func__, hCap, u32EventFlags);
+    QZ_RESULT r = st().with(hCap, __func__, qzsim::fmt("%s, 0x%x", hx(hCap).c_str(), u32EventFlags), [&](Capture& c) -> QZ_RESULT {
+        c.cb.flags &= ~u32EventFlags;
+        if (u32EventFlags & QZ_CAP_EVENT_DATA) c.data_fn = nullptr;
+        if (u32EventFlags & QZ_CAP_EVENT_STREAM_INFO) c.event_fn = nullptr;
+        return QZ_OK;
+    });
+    if (r == QZ_OK) st().quiesce(hCap);
+    return r;
 }
 QZ_RESULT QZ_CAP_ConnectDisplay(QZ_HANDLE hCap, QZ_HANDLE hDisp, const QZ_CAP_ConnectParams_t* p) {
     return st().with(hCap, __func__, qzsim::fmt("%s, %s", hx(hCap).c_str(), hx(hDisp).c_str()), [&](Capture& c) -> QZ_RESULT {
@@ -189,25 +291,51 @@ QZ_RESULT QZ_CAP_ConnectWindow(QZ_HANDLE hCap, QZ_HANDLE hWin, const QZ_CAP_Conn
         return QZ_OK;
     });
 }
+// With a frame rate, frames come at rate / 100 a second (the board caps the rate) until Stop;
+// without one, a single frame per Start. The stream information follows the start once.
 QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
-    uint32_t slot = 0;
+    uint32_t slot = 0, rate = 0;
+    std::shared_ptr<Capture> obj;
     QZ_RESULT r = st().with(hCap, __func__, hx(hCap), [&](Capture& c) -> QZ_RESULT {
         if (c.display == QZ_INVALID_HANDLE) return QZ_ERR_FAILED;
+        if (c.started) return QZ_OK;
         c.started = true;
         slot = c.slot;
+        rate = std::min<uint32_t>(c.open.u16FrameRate, max_rate());
         return QZ_OK;
     });
-    // cap.capture_delay_ms: how long the engine takes for a frame (0: at once).
-    uint32_t delay_ms = 0;
-    try {
-        delay_ms = qzsim::board_value<uint32_t>("/cap/capture_delay_ms");
-    } catch (...) {
-    }
-    if (r == QZ_OK)
+    if (r != QZ_OK) return r;
+    QZ_RESULT e = QZ_OK;
+    obj = st().lookup(hCap, &e);
+    qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { stream_info(hCap); });
+    if (!rate || !obj) {
+        // cap.capture_delay_ms: how long the engine takes for a single frame (0: at once).
+        uint32_t delay_ms = 0;
+        try {
+            delay_ms = qzsim::board_value<uint32_t>("/cap/capture_delay_ms");
+        } catch (...) {
+        }
         qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, delay_ms] {
             if (delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             capture_one(hCap);
         });
+        return r;
+    }
+    auto w = std::make_shared<qzsim::Worker>();
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (obj->pacer) return r;
+        obj->pacer = w;
+    }
+    uint64_t period_us = 100000000ull / rate;
+    w->start("cap_pacer", [hCap, slot, period_us](qzsim::Worker& self) {
+        uint64_t t0 = qzsim::now_us();
+        for (uint64_t n = 0; !self.should_stop(); ++n) {
+            uint64_t due = t0 + n * period_us, now = qzsim::now_us();
+            if (due > now && !self.wait_for(static_cast<uint32_t>((due - now + 999) / 1000))) break;
+            qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { capture_one(hCap); });
+        }
+    });
     return r;
 }
 QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap) {
@@ -217,8 +345,26 @@ QZ_RESULT QZ_CAP_Stop(QZ_HANDLE hCap) {
         slot = c.slot;
         return QZ_OK;
     });
-    if (r == QZ_OK) qzsim::quiesce_callbacks(qzsim::Module::CAP, slot);
+    if (r == QZ_OK) {
+        QZ_RESULT e;
+        if (auto c = st().lookup(hCap, &e)) stop_pacer(*c);
+        qzsim::quiesce_callbacks(qzsim::Module::CAP, slot);
+    }
     return r;
+}
+QZ_RESULT QZ_CAP_GetCaps(QZ_HANDLE hCap, QZ_CAP_Caps_t* pstCaps) {
+    return st().with(hCap, __func__, hx(hCap), [&](Capture&) -> QZ_RESULT {
+        if (!pstCaps) return QZ_ERR_INVALID_PARAMETER;
+        pstCaps->u16SizeofStructure = sizeof(QZ_CAP_Caps_t);
+        pstCaps->u16MaxRatex100 = static_cast<QZ_U16>(std::min<uint32_t>(max_rate(), 0xFFFF));
+        return QZ_OK;
+    });
+}
+QZ_RESULT QZ_CAP_GetHandle(QZ_U8 u8DevIndex, QZ_HANDLE* phCap) {
+    return st().get(__func__, qzsim::fmt("%u", u8DevIndex), u8DevIndex < QZ_CAP_DEVICES, u8DevIndex, phCap);
+}
+QZ_RESULT QZ_CAP_DupHandle(QZ_HANDLE hCap, QZ_U8 bStrongRef, QZ_HANDLE* phCap) {
+    return st().dup(__func__, hCap, bStrongRef, phCap);
 }
 QZ_RESULT QZ_CAP_ProcessDone(QZ_HANDLE hCap, QZ_U16 u16BufferIndex) {
     return st().with(hCap, __func__, qzsim::fmt("%s, %u", hx(hCap).c_str(), u16BufferIndex), [&](Capture& c) -> QZ_RESULT {

@@ -1,0 +1,221 @@
+// The capture flows and console commands over the capture engine: frame sizes, the area the
+// frame rate chooses, what the module test connects, the automatic test's count, and dumps.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "qz_display.h"
+#include "qz_sys.h"
+#include "console_run.h"
+#include "qztest.h"
+#include "video/qz_demo_cap.h"
+
+namespace {
+
+std::vector<std::string> calls(const qztest::TempDevice& dev, const std::string& module) {
+    std::vector<std::string> out;
+    for (const auto& c : qztest::trace_calls(dev))
+        if (c.module == module) out.push_back(c.line);
+    return out;
+}
+bool any_has(const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+        if (x.find(s) != std::string::npos) return true;
+    return false;
+}
+long file_size(const std::string& p) {
+    struct stat sb;
+    return stat(p.c_str(), &sb) == 0 ? long(sb.st_size) : -1;
+}
+
+}  // namespace
+
+TEST(CaptureFrameSize, ByFormat) {
+    struct Case {
+        QZ_U32 fmt;
+        QZ_U32 bytes;
+    } cases[] = {{0, 640 * 480 * 2}, {1, 640 * 480 * 4}, {2, 640 * 480 * 4}, {3, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(_QZ_DEMO_CAP_GetFrameSize(640, 480, c.fmt), c.bytes) << c.fmt;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("pixel format not support") != std::string::npos, c.bytes == 0) << c.fmt;
+    }
+}
+
+// Index 0 captures the display, 1 window 0, 2 window 1; the rate chooses the memory area.
+TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
+    struct Case {
+        QZ_U8 index;
+        QZ_U16 rate;
+        const char* connect;
+        const char* area;
+    } cases[] = {{0, 3000, "QZ_CAP_ConnectDisplay", "E_MMAP_ID_DIP_10M_1"},
+                 {1, 0, "QZ_CAP_ConnectWindow", "E_DFB_JPD_WRITE"},
+                 {2, 3000, "QZ_CAP_ConnectWindow", "E_MMAP_ID_DIP_10M_1"}};
+    for (const auto& c : cases) {
+        qztest::TempDevice dev;
+        dev.enable_trace();
+        std::string path = dev.dir() + "/cap.raw";
+        testing::internal::CaptureStdout();
+        // The windows a playing set-up would have opened.
+        QZ_DISPLAY_InitParams_t di{2};
+        QZ_HANDLE disp = QZ_INVALID_HANDLE, win[2] = {QZ_INVALID_HANDLE, QZ_INVALID_HANDLE};
+        ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+        for (QZ_U8 w = 0; w < 2; ++w) ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(w, disp, &win[w]), QZ_OK);
+        ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, c.index, path.c_str()), 1u);
+        EXPECT_EQ(QZ_ModuleTest_Cap_Start(c.rate, E_CAP_MEM_FORMAT_BGRA, 320, 240), 1u);
+        usleep(300000);
+        EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
+        EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
+        for (QZ_HANDLE w : win) QZ_DISPLAY_CloseWindowHandle(w);
+        QZ_DISPLAY_Close(disp);
+        QZ_DISPLAY_DeInit();
+        std::string out = testing::internal::GetCapturedStdout();
+        auto cap = calls(dev, "CAP");
+        EXPECT_TRUE(any_has(cap, c.connect)) << int(c.index);
+        EXPECT_NE(out.find(std::string("mmap name is ") + c.area), std::string::npos) << int(c.index);
+        if (c.index == 2) {
+            EXPECT_TRUE(any_has(calls(dev, "DISPLAY"), "QZ_DISPLAY_GetWindowHandle(1"));
+        }
+        long size = file_size(path);
+        EXPECT_GT(size, 0) << int(c.index);
+        EXPECT_EQ(size % (320 * 240 * 4), 0) << int(c.index);
+    }
+}
+
+// 3000 expects 60 frames in the two seconds; a board that caps the rate at 20 a second cannot.
+TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
+    struct Case {
+        nlohmann::json patch;
+        const char* line;
+        const char* verdict;
+    } cases[] = {{nlohmann::json(), "frame count match", "auto test pass"},
+                 {{{"cap", {{"max_rate_x100", 2000}}}}, "frame count not match", "auto test fail"}};
+    for (const auto& c : cases) {
+        qztest::TempDevice dev(c.patch);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Auto_Test_Cap_main(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.line), std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+        EXPECT_NE(out.find(std::string("[Auto_Test_Cap_main]") + c.verdict), std::string::npos);
+    }
+}
+
+// A format-0 frame is the luma plane and the interleaved chroma, then zero to the slot's end.
+TEST(CaptureModuleTest, SemiPlanarFramesEndInZeroPadding) {
+    qztest::TempDevice dev;
+    std::string path = dev.dir() + "/nv12.raw";
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 0, path.c_str()), 1u);
+    ASSERT_EQ(QZ_ModuleTest_Cap_Start(0, E_CAP_MEM_FORMAT_YUV420SP, 64, 32), 1u);
+    usleep(300000);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
+    testing::internal::GetCapturedStdout();
+    std::string data = qztest::read_file(path);
+    ASSERT_EQ(data.size(), 64u * 32 * 2);
+    for (size_t i = 64 * 32 * 3 / 2; i < data.size(); ++i) ASSERT_EQ(data[i], 0) << i;
+    for (size_t i = 0; i < 64 * 32; ++i) ASSERT_GE(uint8_t(data[i]), 16) << i;  // limited-range luma
+}
+
+// The console road: a named dump file, a capture of display 0 at a rate, frames written whole;
+// ids without a slot and formats the engine has not are refused.
+TEST(CaptureConsole, DumpsFramesOfTheConnectedDisplayAndRefusesBadInput) {
+    qztest::TempDevice dev;
+    QZ_DEMO_SCRIPT_CAP_VariableInit();
+    std::string path = dev.dir() + "/console.raw";
+    QZ_DISPLAY_InitParams_t di{2};
+    ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+    QZ_HANDLE disp = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+    QZ_SYS_InitParams_t si{};
+    ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);  // the memory map, as a playing set-up leaves it
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(std::string(300, 'x').c_str()), 0u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(path.c_str()), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Init(), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Open(3, "E_MMAP_ID_DIP_10M_1", 160, 120, 3000, E_CAP_MEM_FORMAT_BGRA), 0u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Open(0, "E_NO_SUCH_AREA", 160, 120, 3000, E_CAP_MEM_FORMAT_BGRA), 0u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Open(0, "E_MMAP_ID_DIP_10M_1", 160, 120, 3000, EN_CAP_MEM_FORMAT_e(5)), 0u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Open(0, "E_MMAP_ID_DIP_10M_1", 160, 120, 3000, E_CAP_MEM_FORMAT_BGRA), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 7), 0u);
+    // Connected straight through the API: the display console's tables are empty here.
+    QZ_CAP_ConnectParams_t all{12, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[0], disp, &all), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+    usleep(500000);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Stop(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_UnRegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+    QZ_U64 frames = _u64CapFrameCnt;
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile(), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_DeInit(), 1u);
+    QZ_DISPLAY_Close(disp);
+    QZ_DISPLAY_DeInit();
+    QZ_SYS_DeInit();
+    EXPECT_GE(frames, 5u);  // 30 a second for half a second, on a loaded machine
+    EXPECT_EQ(file_size(path), long(frames) * 160 * 120 * 4);
+}
+
+// A close while frames still arrive (no Stop first) ends without waiting on itself.
+TEST(CaptureConsole, CloseWhileCapturingReturns) {
+    qztest::TempDevice dev;
+    QZ_DEMO_SCRIPT_CAP_VariableInit();
+    QZ_DISPLAY_InitParams_t di{2};
+    ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+    QZ_HANDLE disp = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+    QZ_SYS_InitParams_t si{};
+    ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);
+    std::string path = dev.dir() + "/busy.raw";
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(path.c_str()), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Open(1, "E_MMAP_ID_DIP_10M_1", 320, 240, 6000, E_CAP_MEM_FORMAT_BGRA), 1u);
+    QZ_CAP_ConnectParams_t all{12, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[1], disp, &all), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    usleep(200000);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    QZ_U64 frames = _u64CapFrameCnt;
+    usleep(100000);
+    EXPECT_EQ(_u64CapFrameCnt, frames);  // nothing written after the close
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile(), 1u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_DeInit(), 1u);
+    QZ_DISPLAY_Close(disp);
+    QZ_DISPLAY_DeInit();
+    QZ_SYS_DeInit();
+    EXPECT_EQ(file_size(path), long(frames) * 320 * 240 * 4);
+}
+
+// The console road from a script: the display console's window 0 captured into a named file.
+TEST(CaptureConsoleRoad, FromAScriptDumpsTheWindow) {
+    qztest::TempDevice dev;
+    std::string path = dev.dir() + "/road.raw";
+    auto r = qztest::run_console(dev, "QZ_DEMO_SCRIPT_DISPLAY_Init\n"
+                                      "QZ_DEMO_SCRIPT_DISPLAY_Open 0 1\n"
+                                      "QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle 0 0 0 1\n"
+                                      "QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile " + path + "\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Init\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Open 0 E_MMAP_ID_DIP_10M_1 320 240 3000 1\n"
+                                      "QZ_DEMO_SCRIPT_CAP_ConnectWindow 0 0 0 0 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_RegisterCallback 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Start 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Stop 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_Close 0 0\n"
+                                      "QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile\n"
+                                      "QZ_DEMO_SCRIPT_CAP_DeInit\n");
+    EXPECT_TRUE(r.exited_ok()) << r.err;
+    EXPECT_EQ(r.out.find("auto test fail"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("QZ DEMO ERR"), std::string::npos) << r.out;
+    // Stop follows Start at once here, so the file may hold no frame yet; what it holds is whole.
+    long size = file_size(path);
+    EXPECT_GE(size, 0);
+    EXPECT_EQ(size % (320 * 240 * 4), 0);
+}
