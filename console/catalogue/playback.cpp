@@ -1,6 +1,7 @@
 // A/V sync: the sync flows and the DTV chain's install and uninstall tests.
 #include "catalogue.h"
 #include "playback/qz_demo_sync.h"
+#include "playback/qz_demo_sync_script.h"
 
 namespace demo_symbols {
 
@@ -17,6 +18,29 @@ void register_playback() {
     // Display, window and decoder indices come as 32-bit words; the test takes bytes.
     cmd("QZ_SYNC_Install", +[](char* a, char* b, char* c, char* d, QZ_U32 dmx, QZ_U32 disp, QZ_U32 win, QZ_U32 vdec, QZ_U32 vpid, QZ_U32 pcr, QZ_U32 vcodec, QZ_U32 apid, QZ_U32 acodec) { return QZ_DEMO_SYNC_InstallTest(a, b, c, d, dmx, QZ_U8(disp), QZ_U8(win), QZ_U8(vdec), vpid, pcr, vcodec, apid, acodec); }, nullptr, STR, STR, STR, STR, U32, U32, U32, U32, U32, U32, U32, U32, U32);
     cmd("QZ_SYNC_UnInstall", QZ_DEMO_SYNC_UnInstallTest, nullptr);
+    // The sync console on its own handle tables.
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto PF = QZ_ENUM(QZ_DEMO_SCRIPT_ParamFromType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto MODE = QZ_ENUM(QZ_SYNC_SyncMode_e);
+        const auto PATH = QZ_ENUM(QZ_DEMO_SCRIPTS_DMX_Path_e);
+        cmd("QZ_DEMO_SCRIPT_SYNC_Init", QZ_DEMO_SCRIPT_SYNC_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SYNC_DeInit", QZ_DEMO_SCRIPT_SYNC_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SYNC_Open", QZ_DEMO_SCRIPT_SYNC_Open, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_SYNC_Close", QZ_DEMO_SCRIPT_SYNC_Close, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_SYNC_GetHandle", QZ_DEMO_SCRIPT_SYNC_GetHandle, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_SYNC_DupHandle", QZ_DEMO_SCRIPT_SYNC_DupHandle, nullptr, U32, HT, BOOL);
+        cmd("QZ_DEMO_SCRIPT_SYNC_SetMode", QZ_DEMO_SCRIPT_SYNC_SetMode, nullptr, U32, HT, MODE, PATH, U16, U8, HT, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_SYNC_Start", QZ_DEMO_SCRIPT_SYNC_Start, nullptr, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_SYNC_Stop", QZ_DEMO_SCRIPT_SYNC_Stop, nullptr, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_SYNC_ReSync", QZ_DEMO_SCRIPT_SYNC_ReSync, nullptr, U32, HT, PF);
+        cmd("QZ_DEMO_SCRIPT_SYNC_SetStc", QZ_DEMO_SCRIPT_SYNC_SetStc, nullptr, U32, HT, U32, U32, PF);
+        cmd("QZ_DEMO_SCRIPT_SYNC_GetStc", QZ_DEMO_SCRIPT_SYNC_GetStc, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_SYNC_GetPcr", QZ_DEMO_SCRIPT_SYNC_GetPcr, nullptr, U32, HT);
+        cmd("QZ_DEMO_SCRIPT_SYNC_SetDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel, nullptr, DLV);
+    }
 }
 
 } // namespace demo_symbols
