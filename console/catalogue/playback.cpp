@@ -1,5 +1,6 @@
 // A/V sync: the sync flows and the DTV chain's install and uninstall tests.
 #include "catalogue.h"
+#include "playback/qz_demo_inject.h"
 #include "playback/qz_demo_sync.h"
 #include "playback/qz_demo_sync_script.h"
 
@@ -40,6 +41,24 @@ void register_playback() {
         cmd("QZ_DEMO_SCRIPT_SYNC_GetPcr", QZ_DEMO_SCRIPT_SYNC_GetPcr, nullptr, U32, HT);
         cmd("QZ_DEMO_SCRIPT_SYNC_SetDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDebugLevel, nullptr, LV);
         cmd("QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel, nullptr, DLV);
+    }
+    // The injector console on the injection handle tables.
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        cmd("QZ_DEMO_SCRIPT_INJECT_GetCaps", QZ_DEMO_SCRIPT_INJECT_GetCaps, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Init", QZ_DEMO_SCRIPT_INJECT_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJECT_DeInit", QZ_DEMO_SCRIPT_INJECT_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Open", QZ_DEMO_SCRIPT_INJECT_Open, nullptr, U32, U8, U8);
+        cmd("QZ_DEMO_SCRIPT_INJECT_DupHandle", QZ_DEMO_SCRIPT_INJECT_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Close", QZ_DEMO_SCRIPT_INJECT_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Start", QZ_DEMO_SCRIPT_INJECT_Start, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Stop", QZ_DEMO_SCRIPT_INJECT_Stop, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_QueryFreeBuffer", QZ_DEMO_SCRIPT_INJECT_QueryFreeBuffer, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_WriteBufferComplete", QZ_DEMO_SCRIPT_INJECT_WriteBufferComplete, nullptr, HT, U32, U8, U32, U64, BOOL, BOOL, BOOL);
+        cmd("QZ_DEMO_SCRIPT_INJECT_Clear", QZ_DEMO_SCRIPT_INJECT_Clear, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_SetAttr", QZ_DEMO_SCRIPT_INJECT_SetAttr, nullptr, HT, U32, U8, U32);
+        cmd("QZ_DEMO_SCRIPT_INJECT_GetAttr", QZ_DEMO_SCRIPT_INJECT_GetAttr, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJECT_SetDebugLevel", QZ_DEMO_SCRIPT_INJECT_SetDebugLevel, nullptr, LV);
     }
 }
 

@@ -1,0 +1,51 @@
+// Stream injection: the injector and injection-player console commands over the module's
+// handle tables (four slots each of opened, got and duplicated handles with their counters).
+#pragma once
+
+#include <pthread.h>
+
+#include "board/qz_demo_gpio_script.h"
+#include "qz_inject.h"
+#include "qz_injplay.h"
+
+#define QZ_DEMO_INJ_SLOTS 4
+
+extern QZ_U8 _u8InjDemoDbgLevel;
+extern QZ_HANDLE _hInjOpen[QZ_DEMO_INJ_SLOTS];
+extern QZ_HANDLE _hInjGet[QZ_DEMO_INJ_SLOTS];
+extern QZ_HANDLE _hInjDup[QZ_DEMO_INJ_SLOTS];
+extern QZ_U32 _hInjGetCnt[QZ_DEMO_INJ_SLOTS];
+extern QZ_U32 _hInjDupCnt[QZ_DEMO_INJ_SLOTS];
+extern QZ_HANDLE _hInjPlayOpen[QZ_DEMO_INJ_SLOTS];
+extern QZ_HANDLE _hInjPlayGet[QZ_DEMO_INJ_SLOTS];
+extern QZ_HANDLE _hInjPlayDup[QZ_DEMO_INJ_SLOTS];
+extern QZ_U32 _hInjPlayGetCnt[QZ_DEMO_INJ_SLOTS];
+extern QZ_U32 _hInjPlayDupCnt[QZ_DEMO_INJ_SLOTS];
+
+extern QZ_INJECT_Caps_t _stInjCaps;
+extern QZ_INJECT_BufferInfo_t _QueryFreeBufInfo;
+extern QZ_U32 _u8GetPlaybkPath;
+extern QZ_U32 _u8GetStreamType;
+extern QZ_U8 _u8GetTsPacketSize;
+// Taken by the TS reader for each pass; made once by the variable initialiser.
+extern pthread_mutex_t _TsReaderLock;
+
+void QZ_DEMO_SCRIPT_INJPLAY_VariableInit(void);
+
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_GetCaps(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Init(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_DeInit(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Open(QZ_U32 u32InjPath, QZ_U8 u8StreamType, QZ_U8 u8Path);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_DupHandle(QZ_U32 u32InjPath, QZ_BOOL bStrongRef);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Start(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Stop(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_QueryFreeBuffer(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_WriteBufferComplete(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath, QZ_U8 u8Data,
+                                                 QZ_U32 u32Size, QZ_U64 u64Pts, QZ_BOOL bEos, QZ_BOOL bFlag18,
+                                                 QZ_BOOL bFlag17);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_Clear(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_SetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath, QZ_U8 u8ParamType,
+                                     QZ_U32 u32Value);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_GetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath, QZ_U8 u8ParamType);
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel);
