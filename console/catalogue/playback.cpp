@@ -59,6 +59,7 @@ void register_playback() {
         cmd("QZ_DEMO_SCRIPT_INJECT_SetAttr", QZ_DEMO_SCRIPT_INJECT_SetAttr, nullptr, HT, U32, U8, U32);
         cmd("QZ_DEMO_SCRIPT_INJECT_GetAttr", QZ_DEMO_SCRIPT_INJECT_GetAttr, nullptr, HT, U32, U8);
         cmd("QZ_DEMO_SCRIPT_INJECT_SetDebugLevel", QZ_DEMO_SCRIPT_INJECT_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo", QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo, nullptr, STR);
     }
 }
 

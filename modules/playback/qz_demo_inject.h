@@ -49,3 +49,16 @@ QZ_U32 QZ_DEMO_SCRIPT_INJECT_SetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ
                                      QZ_U32 u32Value);
 QZ_U32 QZ_DEMO_SCRIPT_INJECT_GetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPath, QZ_U8 u8ParamType);
 QZ_U32 QZ_DEMO_SCRIPT_INJECT_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel);
+
+// ---------------------------------------------------------------- pre-parse
+#include "dtv/qz_demo_si.h"
+
+// The program information of a TS file (20 bytes): video, PCR and audio PIDs, both codecs,
+// the packet size; the SI demo's summary of one program.
+typedef QZ_DEMO_SI_TsStrmInfo_t QZ_DEMO_INJECT_ProgInfo_t;
+extern QZ_DEMO_INJECT_ProgInfo_t _stPlayProgInfo;
+
+// 0 success; 8 a null path or record; 3 file or memory failure, the SI module not
+// initialised, or no playable stream in the program; else the failing call's result.
+QZ_U32 _QZ_DEMO_INJECT_GetTsStrmInfo(const char* pszFileName, QZ_U32 u32ProgIdx, QZ_DEMO_INJECT_ProgInfo_t* pstInfo);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(char* pszFileName);

@@ -220,4 +220,30 @@ TEST_F(Inject, ConsoleTablesAndRefusals) {
     _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
 }
 
+TEST(InjectPreparse, TheCommandBringsItsOwnParserAndNeedsNoFlows) {
+    qztest::TempDevice dev;
+    _stPlayProgInfo = QZ_DEMO_INJECT_ProgInfo_t{};
+    QZ_DEMO_INJECT_ProgInfo_t info{};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(3u, _QZ_DEMO_INJECT_GetTsStrmInfo(dev.root("streams/dvbc_786000.ts").c_str(), 0, &info))
+        << "no parser: refused, not a success with a cleared record";
+    std::string path = dev.root("streams/si_2prog_204.ts");
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(path.data()));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("module hasn't been inited!"), std::string::npos) << out;
+    EXPECT_EQ(0x200, _stPlayProgInfo.u16VidPid);
+    EXPECT_EQ(0x201, _stPlayProgInfo.u16AudPid);
+    EXPECT_EQ(204, _stPlayProgInfo.u8PacketSize);
+    QZ_SI_OpenParams_t op{sizeof op, 0, 0x100};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    EXPECT_EQ(QZ_ERR_NOT_INITED, QZ_SI_Open(&op, &h)) << "the command took its parser down again";
+
+    std::string empty = dev.root("empty.ts");
+    std::fclose(std::fopen(empty.c_str(), "wb"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(empty.data()));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
+}
+
 }  // namespace
