@@ -61,6 +61,39 @@ void register_playback() {
         cmd("QZ_DEMO_SCRIPT_INJECT_SetDebugLevel", QZ_DEMO_SCRIPT_INJECT_SetDebugLevel, nullptr, LV);
         cmd("QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo", QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo, nullptr, STR);
     }
+    // The injection-player console on the player tables.
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+        const auto STRM = QZ_ENUM(QZ_INJECT_StreamType_e);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_GetCaps", QZ_DEMO_SCRIPT_INJPLAY_GetCaps, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Init", QZ_DEMO_SCRIPT_INJPLAY_Init, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_DeInit", QZ_DEMO_SCRIPT_INJPLAY_DeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Open", QZ_DEMO_SCRIPT_INJPLAY_Open, nullptr, HT, U8, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_DupHandle", QZ_DEMO_SCRIPT_INJPLAY_DupHandle, nullptr, U32, BOOL);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Close", QZ_DEMO_SCRIPT_INJPLAY_Close, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SetVideoCodecData", QZ_DEMO_SCRIPT_INJPLAY_SetVideoCodecData, nullptr, HT, U32, STRM, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData", QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData, nullptr, HT, U32, STRM, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Start", QZ_DEMO_SCRIPT_INJPLAY_Start, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Stop", QZ_DEMO_SCRIPT_INJPLAY_Stop, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_QueryFreeBuffer", QZ_DEMO_SCRIPT_INJPLAY_QueryFreeBuffer, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_WriteBufferComplete", QZ_DEMO_SCRIPT_INJPLAY_WriteBufferComplete, nullptr, HT, U32, U8, U32, U64, BOOL, BOOL, BOOL);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Pause", QZ_DEMO_SCRIPT_INJPLAY_Pause, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Resume", QZ_DEMO_SCRIPT_INJPLAY_Resume, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_FastForward", QZ_DEMO_SCRIPT_INJPLAY_FastForward, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_FastBackward", QZ_DEMO_SCRIPT_INJPLAY_FastBackward, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SlowForward", QZ_DEMO_SCRIPT_INJPLAY_SlowForward, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_StepDisp", QZ_DEMO_SCRIPT_INJPLAY_StepDisp, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Seek", QZ_DEMO_SCRIPT_INJPLAY_Seek, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_GetPlaybackState", QZ_DEMO_SCRIPT_INJPLAY_GetPlaybackState, nullptr, HT, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_Clear", QZ_DEMO_SCRIPT_INJPLAY_Clear, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_GetAttr", QZ_DEMO_SCRIPT_INJPLAY_GetAttr, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SetAttr", QZ_DEMO_SCRIPT_INJPLAY_SetAttr, nullptr, HT, U32, U8);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback", QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback, nullptr, HT, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_UnRegisterCallback", QZ_DEMO_SCRIPT_INJPLAY_UnRegisterCallback, nullptr, HT, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel", QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel, nullptr, LV);
+        cmd("QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel", QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel, nullptr, DLV);
+    }
 }
 
 } // namespace demo_symbols

@@ -62,3 +62,50 @@ extern QZ_DEMO_INJECT_ProgInfo_t _stPlayProgInfo;
 // initialised, or no playable stream in the program; else the failing call's result.
 QZ_U32 _QZ_DEMO_INJECT_GetTsStrmInfo(const char* pszFileName, QZ_U32 u32ProgIdx, QZ_DEMO_INJECT_ProgInfo_t* pstInfo);
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(char* pszFileName);
+
+// ---------------------------------------------------------------- injection-player console
+// The elementary-stream players that the readers write into; a console Open sets them too.
+extern QZ_HANDLE _hInjVesPlayer;
+extern QZ_HANDLE _hInjAesPlayer;
+extern QZ_INJPLAY_Caps_t _stInjPlayCaps;
+extern QZ_U32 _eGetPlaybkState;
+extern QZ_U8 _GetAttrDispDone;
+extern QZ_INJPLAY_AudioInfo_t _GetAttrAudioInfo;
+extern QZ_INJPLAY_VideoInfo_t _GetAttrVideoInfo;
+extern QZ_U64 _GetAttrSTC;
+extern QZ_INJPLAY_CallbackParams_t _stInjPlayCallbackParams;
+QZ_VOID _QZ_DEMO_INJECT_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event);
+
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_GetCaps(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Init(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_DeInit(void);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Open(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U8 u8Path, QZ_U8 u8StreamType);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_DupHandle(QZ_U32 u32InjPlayPath, QZ_BOOL bStrongRef);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Close(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetVideoCodecData(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                                QZ_INJECT_StreamType_e eStreamType, QZ_U32 u32Codec);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                                QZ_INJECT_StreamType_e eStreamType, QZ_U32 u32Codec);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Start(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Stop(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_QueryFreeBuffer(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_WriteBufferComplete(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                                  QZ_U8 u8Data, QZ_U32 u32Size, QZ_U64 u64Pts, QZ_BOOL bEos,
+                                                  QZ_BOOL bFlag18, QZ_BOOL bFlag17);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Pause(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Resume(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_FastForward(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 eSpeedCtrl);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_FastBackward(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 eSpeedCtrl);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SlowForward(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 eSpeedCtrl);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_StepDisp(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Seek(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_GetPlaybackState(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Clear(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 eClearMode);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_GetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 u8ParamType);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetAttr(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath, QZ_U8 u8ParamType);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                               QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_UnRegisterCallback(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                                 QZ_U32 u32EventFlags);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel);
+QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel(QZ_DEMO_DBG_LEVEL_e eLevel);

@@ -246,4 +246,76 @@ TEST(InjectPreparse, TheCommandBringsItsOwnParserAndNeedsNoFlows) {
     EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
 }
 
+// A hand-made play on the player console: the file's program from the pre-parse, its packets
+// written in slices as a reader would, pictures played out, and the player's tables emptied.
+TEST(InjplayConsole, AHandMadePlayPlaysTheFilesProgram) {
+    qztest::TempDevice dev;
+    QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
+    _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
+    std::string file = dev.root("streams/si_2prog.ts");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Init());
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetCaps());
+    EXPECT_EQ(1024u * 1024, _stInjPlayCaps.u32VesBufferSize);
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJPLAY_Open(OPEN, 4, 0)) << "slots from 4 are refused";
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Open(OPEN, 0, 0));
+    EXPECT_EQ(_hInjPlayOpen[0], _hInjVesPlayer);
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(file.data()));
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_SetVideoCodecData(OPEN, 0, E_QZ_INJECT_STREAM_TS, 0));
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData(OPEN, 0, E_QZ_INJECT_STREAM_TS, 0));
+    EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData(OPEN, 0, E_QZ_INJECT_STREAM_VES, 0));
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback(OPEN, 0, 0x108));
+    ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Start(OPEN, 0));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ERR, CAN'T FINE CODER TYPE"), std::string::npos) << out;
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetPlaybackState(OPEN, 0));
+    EXPECT_EQ(static_cast<QZ_U32>(E_QZ_INJPLAY_STATE_PLAY), _eGetPlaybkState);
+    for (QZ_U8 attr : {8, 9, 10, 11}) {
+        SCOPED_TRACE(attr);
+        EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_SetAttr(OPEN, 0, attr)) << "read only: the model's 5 counts as a pass";
+        EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetAttr(OPEN, 0, attr));
+    }
+    EXPECT_EQ(0x200, _GetAttrVideoInfo.u16Pid);
+
+    // The file, as a reader would write it.
+    FILE* f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    std::vector<uint8_t> chunk(64 * 188);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        QZ_INJPLAY_BufferInfo_t b{};
+        for (int tries = 0; tries < 20000; ++tries) {
+            b = {};
+            b.u32Size = static_cast<QZ_U32>(n);
+            ASSERT_EQ(QZ_OK, QZ_INJPLAY_QueryFreeBuffer(_hInjPlayOpen[0], &b));
+            if (b.pu8Buffer) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(nullptr, b.pu8Buffer);
+        std::memcpy(b.pu8Buffer, chunk.data(), n);
+        b.u32Size = static_cast<QZ_U32>(n);
+        b.bEos = std::feof(f) ? 1 : 0;
+        ASSERT_EQ(QZ_OK, QZ_INJPLAY_WriteBufferComplete(_hInjPlayOpen[0], &b));
+    }
+    std::fclose(f);
+    QZ_INJPLAY_BufferInfo_t eos{};
+    eos.u32Size = 1;
+    ASSERT_EQ(QZ_OK, QZ_INJPLAY_QueryFreeBuffer(_hInjPlayOpen[0], &eos));
+    eos.u32Size = 0;
+    eos.bEos = 1;
+    ASSERT_EQ(QZ_OK, QZ_INJPLAY_WriteBufferComplete(_hInjPlayOpen[0], &eos));
+    QZ_U32 pictures = 0;
+    for (int i = 0; i < 30000; ++i) {
+        if (QZ_INJPLAY_GetAttr(_hInjPlayOpen[0], E_QZ_INJPLAY_ATTR_PICTURES, &pictures) == QZ_OK && pictures > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(pictures, 0u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Stop(OPEN, 0));
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Close(OPEN, 0));
+    EXPECT_EQ(QZ_INVALID_HANDLE, _hInjVesPlayer) << "the closed player is no longer the readers'";
+    EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_DeInit());
+    testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
