@@ -792,7 +792,9 @@ QZ_U32 QZ_DEMO_PVR_PlaybackSetSpeed(QZ_U32 u32Speed) {
             _u32PvrTrickStartMs = QZ_OS_GetSystemTime();
             _s32PvrTrickBasePos = _stPvrPlaybackTask.pFile ? static_cast<QZ_S32>(std::ftell(_stPvrPlaybackTask.pFile)) : 0;
             QZ_INJPLAY_Clear(_hPvrInjPlay, 1);
+            QZ_VIDEO_SetTrickMode(_hPvrVideo, 0);
             QZ_INJPLAY_StepDisp(_hPvrInjPlay);
+            QZ_VIDEO_SetSpeed(_hPvrVideo, 0);
             if (u32Speed >= 3 && u32Speed <= 32) ePlaybkState = 3;
             else if (u32Speed > 199) ePlaybkState = 4;
             break;
