@@ -42,6 +42,9 @@ void register_playback() {
         cmd("QZ_DEMO_SCRIPT_SYNC_SetDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDebugLevel, nullptr, LV);
         cmd("QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel, nullptr, DLV);
     }
+    cmd("QZ_INJECT_Dbg", QZ_DEMO_INJECT_SetDebug, nullptr, U32);
+    cmd("QZ_SI_Dbg", QZ_DEMO_SI_SetDebug, nullptr, U32);
+    cmd("QZ_SWDMX_Dbg", QZ_DEMO_SWDMX_SetDebug, nullptr, U32);
     // The injector console on the injection handle tables.
     {
         const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);

@@ -109,3 +109,10 @@ QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_UnRegisterCallback(QZ_DEMO_SCRIPT_HandleType_e eHa
                                                  QZ_U32 u32EventFlags);
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel);
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel(QZ_DEMO_DBG_LEVEL_e eLevel);
+
+// ---------------------------------------------------------------- debug levels
+// Level 0-4: prints its name, sets the module's level, 1 whatever the call answers; another
+// level "unsupport debug mode" and 0.
+QZ_U32 QZ_DEMO_INJECT_SetDebug(QZ_U32 u32Level);
+QZ_U32 QZ_DEMO_SI_SetDebug(QZ_U32 u32Level);
+QZ_U32 QZ_DEMO_SWDMX_SetDebug(QZ_U32 u32Level);

@@ -318,4 +318,25 @@ TEST(InjplayConsole, AHandMadePlayPlaysTheFilesProgram) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST(InjectDebug, LevelsOfTheThreeModules) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    QZ_U32 (*const fns[])(QZ_U32) = {QZ_DEMO_INJECT_SetDebug, QZ_DEMO_SI_SetDebug, QZ_DEMO_SWDMX_SetDebug};
+    const struct {
+        QZ_U32 level;
+        QZ_U32 result;
+        const char* text;
+    } cases[] = {{0, 1, "DBG: none\n"}, {3, 1, "DBG: information\n"}, {4, 1, "DBG: all\n"}, {5, 0, "unsupport debug mode\n"}};
+    for (auto fn : fns)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.level);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(c.result, fn(c.level)) << "the module's own answer does not matter (none is initialised)";
+            EXPECT_EQ(c.text, testing::internal::GetCapturedStdout());
+        }
+    size_t calls = 0;
+    for (const std::string& l : dev.trace_lines()) calls += l.find("SetDebug") != std::string::npos;
+    EXPECT_EQ(9u, calls) << "each valid level reaches its module, the unknown one none";
+}
+
 }  // namespace
