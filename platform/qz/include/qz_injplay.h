@@ -64,11 +64,52 @@ typedef struct {
     QZ_U8 au8Reserved[3];
 } QZ_INJPLAY_BufferInfo_t;
 
+/* Attributes 8 to 11 are read only. */
 typedef enum {
-    E_QZ_INJPLAY_ATTR_STEP_READY = 8, /* QZ_U8: 1 while a trick step may be made (playing, not paused) */
-    E_QZ_INJPLAY_ATTR_PICTURES = 9,   /* QZ_U32: video PES packets (pictures) played out */
-    E_QZ_INJPLAY_ATTR_BYTES = 10,     /* QZ_U32: stream bytes played out */
+    E_QZ_INJPLAY_ATTR_STEP_READY = 8, /* QZ_U8: display done: 1 while playing, or once a step's picture is shown */
+    E_QZ_INJPLAY_ATTR_AUDIO_INFO = 9, /* QZ_INJPLAY_AudioInfo_t */
+    E_QZ_INJPLAY_ATTR_VIDEO_INFO = 10, /* QZ_INJPLAY_VideoInfo_t */
+    E_QZ_INJPLAY_ATTR_STC = 11,       /* QZ_U64: the play clock, 90 kHz */
+    E_QZ_INJPLAY_ATTR_PICTURES = 0x80, /* QZ_U32: video PES packets (pictures) played out */
+    E_QZ_INJPLAY_ATTR_BYTES = 0x81,    /* QZ_U32: stream bytes played out */
 } QZ_INJPLAY_Attr_e;
+
+/* What attributes 9 and 10 return (40 bytes each, size first). */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* 40 */
+    QZ_U16 u16Pid;
+    QZ_U32 eCodec;
+    QZ_U32 u32Units; /* PES packets played out */
+    QZ_U32 au32Reserved[7];
+} QZ_INJPLAY_AudioInfo_t;
+
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* 40 */
+    QZ_U16 u16Pid;
+    QZ_U32 eCodec;
+    QZ_U32 u32Pictures;
+    QZ_U32 au32Reserved[7];
+} QZ_INJPLAY_VideoInfo_t;
+
+/* Capabilities (40 bytes): buffer sizes in bytes. */
+typedef struct {
+    QZ_U16 u16SizeofStructure; /* 40 */
+    QZ_U16 u16Reserved;
+    QZ_U32 u32TsBufferSize;
+    QZ_U32 u32VpesBufferSize;
+    QZ_U32 u32ApesBufferSize;
+    QZ_U32 u32VesBufferSize;
+    QZ_U32 u32PesBufferSize;
+    QZ_U32 au32Reserved[4];
+} QZ_INJPLAY_Caps_t;
+
+typedef enum {
+    E_QZ_INJPLAY_STATE_STOP = 0,
+    E_QZ_INJPLAY_STATE_PLAY = 1,
+    E_QZ_INJPLAY_STATE_PAUSE = 2,
+    E_QZ_INJPLAY_STATE_FAST_FORWARD = 3,
+    E_QZ_INJPLAY_STATE_SLOW_FORWARD = 4,
+} QZ_INJPLAY_PlaybackState_e;
 
 /* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
 QZ_RESULT QZ_INJPLAY_Init(const QZ_INJPLAY_InitParams_t* pstInitParams);
@@ -98,6 +139,16 @@ QZ_RESULT QZ_INJPLAY_StepDisp(QZ_HANDLE hPlayer);
 QZ_RESULT QZ_INJPLAY_QueryFreeBuffer(QZ_HANDLE hPlayer, QZ_INJPLAY_BufferInfo_t* pstBuffer);
 QZ_RESULT QZ_INJPLAY_WriteBufferComplete(QZ_HANDLE hPlayer, const QZ_INJPLAY_BufferInfo_t* pstBuffer);
 QZ_RESULT QZ_INJPLAY_GetAttr(QZ_HANDLE hPlayer, QZ_U32 eAttr, QZ_VOID* pValue);
+QZ_RESULT QZ_INJPLAY_GetCaps(QZ_INJPLAY_Caps_t* pstCaps);
+QZ_RESULT QZ_INJPLAY_DupHandle(QZ_HANDLE hPlayer, QZ_U8 bStrongRef, QZ_HANDLE* phNew);
+/* Takes the events of the flags off the registration. */
+QZ_RESULT QZ_INJPLAY_UnRegisterCallback(QZ_HANDLE hPlayer, QZ_U32 u32EventFlags);
+/* A transport stream written in order cannot be played backwards or seeked: 5. */
+QZ_RESULT QZ_INJPLAY_FastBackward(QZ_HANDLE hPlayer, QZ_U32 u32Level);
+QZ_RESULT QZ_INJPLAY_Seek(QZ_HANDLE hPlayer);
+QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE hPlayer, QZ_U32* pePlaybackState);
+/* No attribute can be set: 8 to 11 are read only (5). */
+QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE hPlayer, QZ_U32 eAttr, QZ_VOID* pParam);
 
 #ifdef __cplusplus
 }
@@ -107,6 +158,9 @@ static_assert(sizeof(QZ_INJPLAY_OpenParams_t) == 12, "INJPLAY open record");
 static_assert(sizeof(QZ_INJPLAY_VideoCodecData_t) == 24, "INJPLAY video codec data");
 static_assert(sizeof(QZ_INJPLAY_AudioCodecData_t) == 56, "INJPLAY audio codec data");
 static_assert(offsetof(QZ_INJPLAY_VideoCodecData_t, u8PacketSize) == 6, "INJPLAY codec data: packet size");
+static_assert(sizeof(QZ_INJPLAY_AudioInfo_t) == 40, "INJPLAY audio info");
+static_assert(sizeof(QZ_INJPLAY_VideoInfo_t) == 40, "INJPLAY video info");
+static_assert(sizeof(QZ_INJPLAY_Caps_t) == 40, "INJPLAY caps");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_INJPLAY_BufferInfo_t) == 20, "INJPLAY buffer record");
 static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, bEos) == 16, "INJPLAY buffer record: end of stream");

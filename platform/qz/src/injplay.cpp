@@ -13,6 +13,7 @@
 
 #include "av_feed.h"
 #include "basic_module.h"
+#include "model_config.h"
 #include "qz_video.h"
 #include "ts.h"
 
@@ -47,7 +48,9 @@ struct Player {
     uint64_t first_pcr = 0;
     double stream_time = 0;
     uint64_t last_tick_ms = 0;
-    uint32_t pictures = 0, bytes = 0;
+    uint32_t pictures = 0, bytes = 0, audio_units = 0;
+    QZ_U32 packet_size = qzts::kPacket;
+    bool step_done = false;  // a step's picture has been shown
     Bytes vpes, apes;
     qzsim::Worker pump;
 };
@@ -93,7 +96,10 @@ void play_packet(Player& p, const uint8_t* pkt, std::vector<Unit>& out) {
         pes.clear();
         if (video) {
             ++p.pictures;
+            if (p.step) p.step_done = true;
             p.step = false;  // a step shows one picture
+        } else {
+            ++p.audio_units;
         }
     }
     if (qzts::pusi(pkt) || !pes.empty()) pes.insert(pes.end(), pkt + off, pkt + qzts::kPacket);
@@ -122,7 +128,8 @@ void tick(const std::shared_ptr<Player>& sp) {
         size_t played = 0;
         while (!p.queue.empty()) {
             Bytes& c = p.queue.front();
-            if (p.front_at + qzts::kPacket > c.size()) {
+            const size_t size = p.packet_size, lead = p.packet_size == 192 ? 4 : 0;
+            if (p.front_at + size > c.size()) {
                 p.queue.pop_front();
                 p.front_at = 0;
                 continue;
@@ -132,10 +139,11 @@ void tick(const std::shared_ptr<Player>& sp) {
                 if (!p.have_pcr && played >= fallback_budget && played > 0) break;
             }
             if (p.paused && !p.step) break;
-            const uint8_t* pkt = c.data() + p.front_at;
+            const uint8_t* pkt = c.data() + p.front_at + lead;
             if (pkt[0] == qzts::kSync) play_packet(p, pkt, units);
-            // A buffer out of step with the packets is played on from its next sync byte.
-            p.front_at += pkt[0] == qzts::kSync ? qzts::kPacket : 1;
+            // A buffer out of step with the packets is played on from its next sync byte;
+            // 192- and 204-byte packets play their 188 transport bytes.
+            p.front_at += pkt[0] == qzts::kSync ? size : 1;
             played += qzts::kPacket;
             p.bytes += qzts::kPacket;
         }
@@ -225,8 +233,9 @@ QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE h) {
 QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE h, const QZ_INJPLAY_VideoCodecData_t* d) {
     if (!d) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
-        if (d->u8PacketSize != qzts::kPacket) return QZ_ERR_NOT_SUPPORT;
+        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
         std::lock_guard<std::mutex> g(p.mu);
+        p.packet_size = d->u8PacketSize;
         p.vcodec = d->eCodec;
         p.vpid = d->u16Pid;
         return QZ_OK;
@@ -236,8 +245,9 @@ QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE h, const QZ_INJPLAY_VideoCodecD
 QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_INJPLAY_AudioCodecData_t* d) {
     if (!d) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
-        if (d->u8PacketSize != qzts::kPacket) return QZ_ERR_NOT_SUPPORT;
+        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
         std::lock_guard<std::mutex> g(p.mu);
+        p.packet_size = d->u8PacketSize;
         p.acodec = d->eCodec;
         p.apid = d->u16Pid;
         return QZ_OK;
@@ -334,6 +344,7 @@ QZ_RESULT QZ_INJPLAY_StepDisp(QZ_HANDLE h) {
     return on_player(__func__, h, "", [](Player& p, auto&) {
         std::lock_guard<std::mutex> g(p.mu);
         p.step = true;
+        p.step_done = false;
         return QZ_OK;
     });
 }
@@ -370,12 +381,94 @@ QZ_RESULT QZ_INJPLAY_GetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
     return on_player(__func__, h, qzsim::fmt(", %u", attr), [attr, value](Player& p, auto&) {
         std::lock_guard<std::mutex> g(p.mu);
         switch (attr) {
-            case E_QZ_INJPLAY_ATTR_STEP_READY: *static_cast<QZ_U8*>(value) = p.started && !p.paused; return QZ_OK;
+            case E_QZ_INJPLAY_ATTR_STEP_READY:
+                *static_cast<QZ_U8*>(value) = (p.started && !p.paused) || p.step_done;
+                return QZ_OK;
+            case E_QZ_INJPLAY_ATTR_AUDIO_INFO: {
+                auto* a = static_cast<QZ_INJPLAY_AudioInfo_t*>(value);
+                *a = QZ_INJPLAY_AudioInfo_t{};
+                a->u16SizeofStructure = sizeof *a;
+                a->u16Pid = p.apid;
+                a->eCodec = p.acodec;
+                a->u32Units = p.audio_units;
+                return QZ_OK;
+            }
+            case E_QZ_INJPLAY_ATTR_VIDEO_INFO: {
+                auto* v = static_cast<QZ_INJPLAY_VideoInfo_t*>(value);
+                *v = QZ_INJPLAY_VideoInfo_t{};
+                v->u16SizeofStructure = sizeof *v;
+                v->u16Pid = p.vpid;
+                v->eCodec = p.vcodec;
+                v->u32Pictures = p.pictures;
+                return QZ_OK;
+            }
+            case E_QZ_INJPLAY_ATTR_STC:
+                *static_cast<QZ_U64*>(value) = static_cast<QZ_U64>(p.stream_time * 90000.0);
+                return QZ_OK;
             case E_QZ_INJPLAY_ATTR_PICTURES: *static_cast<QZ_U32*>(value) = p.pictures; return QZ_OK;
             case E_QZ_INJPLAY_ATTR_BYTES: *static_cast<QZ_U32*>(value) = p.bytes; return QZ_OK;
             default: return QZ_ERR_NOT_SUPPORT;
         }
     });
+}
+
+QZ_RESULT QZ_INJPLAY_GetCaps(QZ_INJPLAY_Caps_t* c) {
+    QZ_RESULT r = QZ_OK;
+    if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!c || (c->u16SizeofStructure != 0 && c->u16SizeofStructure != sizeof *c)) r = QZ_ERR_INVALID_PARAMETER;
+    else {
+        const uint32_t es = qzmodel::cfg_u32("/inject/es_buffer_bytes", 1024 * 1024);
+        c->u32TsBufferSize = static_cast<QZ_U32>(kMaxChunk);
+        c->u32VpesBufferSize = es;
+        c->u32ApesBufferSize = es;
+        c->u32VesBufferSize = es;
+        c->u32PesBufferSize = es;
+    }
+    TRACE(__func__, "", r);
+    return r;
+}
+
+QZ_RESULT QZ_INJPLAY_DupHandle(QZ_HANDLE h, QZ_U8 bStrongRef, QZ_HANDLE* out) {
+    QZ_RESULT r = QZ_OK;
+    if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!out) r = QZ_ERR_INVALID_PARAMETER;
+    else r = model().players.dup(h, out);
+    TRACE(__func__, qzsim::fmt("0x%x, %u", h, bStrongRef), r);
+    return r;
+}
+
+QZ_RESULT QZ_INJPLAY_UnRegisterCallback(QZ_HANDLE h, QZ_U32 flags) {
+    return on_player(__func__, h, qzsim::fmt(", 0x%x", flags), [flags](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.mask &= ~flags;
+        if (!p.mask) p.callback = nullptr;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_FastBackward(QZ_HANDLE h, QZ_U32 level) {
+    return on_player(__func__, h, qzsim::fmt(", %u", level), [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
+}
+
+QZ_RESULT QZ_INJPLAY_Seek(QZ_HANDLE h) {
+    return on_player(__func__, h, "", [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
+}
+
+QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE h, QZ_U32* state) {
+    if (!state) return QZ_ERR_INVALID_PARAMETER;
+    return on_player(__func__, h, "", [state](Player& p, auto&) {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.started) *state = E_QZ_INJPLAY_STATE_STOP;
+        else if (p.paused) *state = E_QZ_INJPLAY_STATE_PAUSE;
+        else if (p.pace > 1.0) *state = E_QZ_INJPLAY_STATE_FAST_FORWARD;
+        else if (p.pace < 1.0) *state = E_QZ_INJPLAY_STATE_SLOW_FORWARD;
+        else *state = E_QZ_INJPLAY_STATE_PLAY;
+        return QZ_OK;
+    });
+}
+
+QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID*) {
+    return on_player(__func__, h, qzsim::fmt(", %u", attr), [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
 }
 
 }  // extern "C"
