@@ -99,7 +99,7 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
         while (std::getline(in, line)) {
             char name[32];
             unsigned n = 0;
-            if (std::sscanf(line.c_str(), "# %31[A-Z] (%u)", name, &n) == 2) {
+            if (std::sscanf(line.c_str(), "# %31[A-Za-z_] (%u)", name, &n) == 2) {
                 module = name;
                 want[module] = n;
             } else if (!line.empty() && line[0] != '#') {
