@@ -91,6 +91,7 @@ TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
 
 // 3000 expects 60 frames in the two seconds; a board that caps the rate at 20 a second cannot.
 TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the frame count is judged against wall-clock pacing, which the emulator does not keep";
     struct Case {
         nlohmann::json patch;
         const char* line;
@@ -196,6 +197,7 @@ TEST(CaptureConsole, CloseWhileCapturingReturns) {
 
 // The console road from a script: the display console's window 0 captured into a named file.
 TEST(CaptureConsoleRoad, FromAScriptDumpsTheWindow) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "runs demo_qz, a program of the target";
     qztest::TempDevice dev;
     std::string path = dev.dir() + "/road.raw";
     auto r = qztest::run_console(dev, "QZ_DEMO_SCRIPT_DISPLAY_Init\n"
