@@ -33,6 +33,7 @@ typedef enum {
     E_CAP_MEM_FORMAT_BGRA = 1,
     E_CAP_MEM_FORMAT_RGBA = 2,
     E_CAP_MEM_FORMAT_YUYV = 3,
+    E_CAP_MEM_FORMAT_MAX = 0xFF, /* callers may pass any byte; Open judges it */
 } EN_CAP_MEM_FORMAT_e;
 typedef struct {
     QZ_U16 u16SizeofStructure; /* 24 */
