@@ -199,11 +199,15 @@ int DEMO_V3D_main(void) {
         std::printf("Command: %s\n", previous);
         std::fflush(stdout);
         std::memset(line, 0, sizeof line);
-        ssize_t n;
-        do {
-            n = read(STDIN_FILENO, line, kLine);
-        } while (n < 0 && errno == EINTR);
-        if (n <= 0) return 0;  // the end of the input ends the menu
+        // One line of at most 255 bytes (a longer one goes on as the next line).
+        ssize_t n = 0;
+        while (n < static_cast<ssize_t>(kLine)) {
+            ssize_t got = read(STDIN_FILENO, line + n, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            if (line[n++] == '\n') break;
+        }
+        if (n == 0) return 0;  // the end of the input ends the menu
         std::memset(words, 0, sizeof words);
         // Each space or newline ends a word; separators in a row give empty words.
         int wi = 0;
