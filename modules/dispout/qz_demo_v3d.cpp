@@ -223,20 +223,20 @@ bool mute_dispout() {
 }
 
 template <class Op>
-QZ_U32 muted(Op op) {
+QZ_U32 muted(const char* fn, Op op) {
     const bool dispout = mute_dispout();
     if (dispout) {
         std::printf("\n\n v3d ------>  QZ_DISPOUT_EnableMute \n");
-        if (QZ_DISPOUT_EnableMute(_hDispoutHandle, 1) != QZ_OK) FAIL_LINE("qz_demo_v3d : QZ_DISPOUT_EnableMute");
+        if (QZ_DISPOUT_EnableMute(_hDispoutHandle, 1) != QZ_OK) fail_line(fn, __LINE__, "qz_demo_v3d : QZ_DISPOUT_EnableMute");
     }
     const QZ_HANDLE win = _hV3dMainWinHandle.load();
-    if (QZ_DISPLAY_EnableWindowMute(win, 1) != QZ_OK) FAIL_LINE("qz_demo_v3d : QZ_DISPLAY_EnableWindowMute");
+    if (QZ_DISPLAY_EnableWindowMute(win, 1) != QZ_OK) fail_line(fn, __LINE__, "qz_demo_v3d : QZ_DISPLAY_EnableWindowMute");
     QZ_U32 r = op();
-    if (QZ_DISPLAY_DisableWindowMute(win, 1) != QZ_OK) FAIL_LINE("qz_demo_v3d : QZ_DISPLAY_DisableWindowMute");
+    if (QZ_DISPLAY_DisableWindowMute(win, 1) != QZ_OK) fail_line(fn, __LINE__, "qz_demo_v3d : QZ_DISPLAY_DisableWindowMute");
     if (dispout) {
         qzsim::sleep_ms(100);
         std::printf("\n\n v3d ------>  QZ_DISPOUT_DisableMute \n");
-        if (QZ_DISPOUT_DisableMute(_hDispoutHandle, 1) != QZ_OK) FAIL_LINE("qz_demo_v3d : QZ_DISPOUT_DisableMute");
+        if (QZ_DISPOUT_DisableMute(_hDispoutHandle, 1) != QZ_OK) fail_line(fn, __LINE__, "qz_demo_v3d : QZ_DISPOUT_DisableMute");
     }
     return r;
 }
@@ -496,25 +496,26 @@ QZ_U32 QZ_DEMO_V3D_GetCaps(QZ_V3D_Caps_t* pstCaps) {
 }
 
 QZ_U32 QZ_DEMO_V3D_Enable3d(QZ_HANDLE hV3d, QZ_U32 e3dType) {
-    return muted([&]() -> QZ_U32 {
+    const char* fn = __FUNCTION__;
+    return muted(fn, [&]() -> QZ_U32 {
         QZ_PWM_Attr_t a{};
         a.u16SizeofStructure = sizeof a;
         if (e3dType != E_QZ_V3D_NONE) {
             a.u32PWMPeriod = 0xFFFF;
             a.u32PWMDuty = 0x7FFF;
         }
-        std::printf("\033[1;31m[V3D_TEST INFO : ][%s][%d]\n ", __FUNCTION__, __LINE__);
+        std::printf("\033[1;31m[V3D_TEST INFO : ][%s][%d]\n ", fn, __LINE__);
         std::printf("u32PWMPeriod:0x%x u32PWMDuty:0x%x u32PWMShift:0x%x\n", a.u32PWMPeriod, a.u32PWMDuty, a.u32PWMShift);
         std::printf("\033[0m");
-        std::printf("\033[1;31m[V3D_TEST INFO : ][%s][%d]\n ", __FUNCTION__, __LINE__);
+        std::printf("\033[1;31m[V3D_TEST INFO : ][%s][%d]\n ", fn, __LINE__);
         std::printf("bVdben:%d bDben:%d bRsten:%d\n", a.bVdben, a.bDben, a.bRsten);
         std::printf("\033[0m");
-        if (QZ_PWM_SetAttr(_hV3dPwmHandle, 0xF3, &a) != QZ_OK) FAIL_LINE("qz_demo_v3d : QZ_PWM_SetAttr");
+        if (QZ_PWM_SetAttr(_hV3dPwmHandle, 0xF3, &a) != QZ_OK) fail_line(fn, __LINE__, "qz_demo_v3d : QZ_PWM_SetAttr");
         if (e3dType > 11 || e3dType == 10) return 0;
         if (QZ_V3D_Enable3d(hV3d, e3dType) != QZ_OK) {
             char text[80];
             std::snprintf(text, sizeof text, "QZ_V3D_Enable3d : %s", QZ_DEMO_V3D_FormatName(e3dType));
-            FAIL_LINE(text);
+            fail_line(fn, __LINE__, text);
             return 0;
         }
         return 1;
@@ -522,12 +523,13 @@ QZ_U32 QZ_DEMO_V3D_Enable3d(QZ_HANDLE hV3d, QZ_U32 e3dType) {
 }
 
 QZ_U32 QZ_DEMO_V3D_Enable3dTo2d(QZ_HANDLE hV3d, QZ_U32 e3dType) {
-    return muted([&]() -> QZ_U32 {
+    const char* fn = __FUNCTION__;
+    return muted(fn, [&]() -> QZ_U32 {
         if (e3dType == 9 || e3dType == 10 || e3dType > 12) return 0;
         if (QZ_V3D_Enable3dTo2d(hV3d, e3dType) != QZ_OK) {
             char text[80];
             std::snprintf(text, sizeof text, "QZ_V3D_Enable3dTo2d : %s", QZ_DEMO_V3D_FormatName(e3dType));
-            FAIL_LINE(text);
+            fail_line(fn, __LINE__, text);
             return 0;
         }
         return 1;
@@ -575,11 +577,11 @@ namespace {
 
 // Selector 7: the panel GPIO is set with the GPIO module up; a GPIO handle that someone else
 // holds is used as it is and left to its holder.
-QZ_U32 set_panel_gpio(QZ_HANDLE hV3d, void* pData) {
+QZ_U32 set_panel_gpio(const char* fn, QZ_HANDLE hV3d, void* pData) {
     QZ_GPIO_InitParams_t init{};
     init.u16SizeofStructure = sizeof init;
     if (QZ_GPIO_Init(&init) != QZ_OK) {
-        FAIL_LINE("QZ_GPIO_Init");
+        fail_line(fn, __LINE__, "QZ_GPIO_Init");
         return 0;
     }
     QZ_HANDLE gpio = QZ_INVALID_HANDLE;
@@ -588,7 +590,7 @@ QZ_U32 set_panel_gpio(QZ_HANDLE hV3d, void* pData) {
         QZ_GPIO_OpenParams_t open{};
         open.u16SizeofStructure = sizeof open;
         if (QZ_GPIO_Open(&open, &gpio) != QZ_OK) {
-            FAIL_LINE("QZ_GPIO_Open");
+            fail_line(fn, __LINE__, "QZ_GPIO_Open");
             QZ_GPIO_DeInit();
             return 0;
         }
@@ -597,18 +599,19 @@ QZ_U32 set_panel_gpio(QZ_HANDLE hV3d, void* pData) {
     }
     QZ_U32 result = 1;
     if (QZ_V3D_SetAttr(hV3d, E_QZ_V3D_PARAMTYPE_3D_PANEL_GPIO, pData) != QZ_OK) {
-        FAIL_LINE("SetAttr : E_QZ_V3D_PARAMTYPE_3D_PANEL_GPIO");
+        fail_line(fn, __LINE__, "SetAttr : E_QZ_V3D_PARAMTYPE_3D_PANEL_GPIO");
         result = 0;
     }
     // A handle found open belongs to its holder and stays open.
-    if (opened && QZ_GPIO_Close(gpio) != QZ_OK) FAIL_LINE("QZ_GPIO_Close");
-    if (QZ_GPIO_DeInit() != QZ_OK) FAIL_LINE("QZ_GPIO_DeInit");
+    if (opened && QZ_GPIO_Close(gpio) != QZ_OK) fail_line(fn, __LINE__, "QZ_GPIO_Close");
+    if (QZ_GPIO_DeInit() != QZ_OK) fail_line(fn, __LINE__, "QZ_GPIO_DeInit");
     return result;
 }
 
 }  // namespace
 
 QZ_U32 QZ_DEMO_V3D_SetAttr(QZ_HANDLE hV3d, QZ_U32 sel, void* pData) {
+    const char* fn = __FUNCTION__;
     static const char* const texts[] = {"", "SetAttr : E_QZ_V3D_PARAMTYPE_3D_FORMAT_DETECT_FLAG",
                                         "SetAttr : E_QZ_V3D_PARAMTYPE_3D_LR_SWITCH", "SetAttr : E_QZ_V3D_PARAMTYPE_3D_GAIN",
                                         "SetAttr : E_QZ_V3D_PARAMTYPE_3D_OFFSET", "",
@@ -618,14 +621,14 @@ QZ_U32 QZ_DEMO_V3D_SetAttr(QZ_HANDLE hV3d, QZ_U32 sel, void* pData) {
         case 2:
         case 6:
             if (QZ_V3D_SetAttr(hV3d, sel, pData) != QZ_OK) {
-                FAIL_LINE(texts[sel]);
+                fail_line(fn, __LINE__, texts[sel]);
                 return 0;
             }
             return 1;
         case 3:
-            return muted([&]() -> QZ_U32 {
+            return muted(fn, [&]() -> QZ_U32 {
                 if (QZ_V3D_SetAttr(hV3d, sel, pData) != QZ_OK) {
-                    FAIL_LINE(texts[sel]);
+                    fail_line(fn, __LINE__, texts[sel]);
                     return 0;
                 }
                 std::printf(" set gain : gain = %u \n", pData ? *static_cast<QZ_U16*>(pData) : 0u);
@@ -633,12 +636,12 @@ QZ_U32 QZ_DEMO_V3D_SetAttr(QZ_HANDLE hV3d, QZ_U32 sel, void* pData) {
             });
         case 4:
             if (QZ_V3D_SetAttr(hV3d, sel, pData) != QZ_OK) {
-                FAIL_LINE(texts[sel]);
+                fail_line(fn, __LINE__, texts[sel]);
                 return 0;
             }
             std::printf(" set offset : offset = %u \n", pData ? *static_cast<QZ_U16*>(pData) : 0u);
             return 1;
-        case 7: return set_panel_gpio(hV3d, pData);
+        case 7: return set_panel_gpio(fn, hV3d, pData);
         default: return 0;
     }
 }
