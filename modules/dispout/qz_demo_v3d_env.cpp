@@ -28,6 +28,17 @@ void fail_line(const char* fn, int line, const char* call) {
 void verdict(bool ok, int line, const char* fn) { qz_demo_blocks::verdict(ok, kTag, line, fn); }
 
 // ---------------------------------------------------------------- display 0 and window 0
+bool window0(const char* fn) {
+    QZ_HANDLE win = QZ_INVALID_HANDLE;
+    if (QZ_DISPLAY_GetWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK &&
+        QZ_DISPLAY_OpenWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK) {
+        fail_line(fn, __LINE__, "QZ_DISPLAY_OpenWindowHandle");
+        return false;
+    }
+    _hV3dMainWinHandle = win;
+    return true;
+}
+
 bool display0(const char* fn, bool with_window) {
     QZ_DISPLAY_InitParams_t init{};
     init.u16Size = sizeof init;
@@ -40,26 +51,7 @@ bool display0(const char* fn, bool with_window) {
         fail_line(fn, __LINE__, "QZ_DISPLAY_Open");
         return false;
     }
-    if (!with_window) return true;
-    QZ_HANDLE win = QZ_INVALID_HANDLE;
-    if (QZ_DISPLAY_GetWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK &&
-        QZ_DISPLAY_OpenWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK) {
-        fail_line(fn, __LINE__, "QZ_DISPLAY_OpenWindowHandle");
-        return false;
-    }
-    _hV3dMainWinHandle = win;
-    return true;
-}
-
-bool window0(const char* fn) {
-    QZ_HANDLE win = QZ_INVALID_HANDLE;
-    if (QZ_DISPLAY_GetWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK &&
-        QZ_DISPLAY_OpenWindowHandle(0, _hV3dDisplayHandle, &win) != QZ_OK) {
-        fail_line(fn, __LINE__, "QZ_DISPLAY_OpenWindowHandle");
-        return false;
-    }
-    _hV3dMainWinHandle = win;
-    return true;
+    return !with_window || window0(fn);
 }
 
 // Closes window 0 and display 0 and takes the display module down; false when a step failed.

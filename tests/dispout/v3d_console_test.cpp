@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qzsim/qzsim.h"
+#include "menu_stdin.h"
 #include "qztest.h"
 #include "v3d_support.h"
 
@@ -164,18 +165,7 @@ TEST(V3dEntries, ModuleHandleCommands) {
 }
 
 std::string run_menu(const qztest::TempDevice& dev, const std::string& input, int* result) {
-    std::string path = dev.dir() + "/v3d_menu.in";
-    std::ofstream(path) << input;
-    int saved = ::dup(0);
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ::dup2(fd, 0);
-    ::close(fd);
-    testing::internal::CaptureStdout();
-    *result = DEMO_V3D_main();
-    std::string out = testing::internal::GetCapturedStdout();
-    ::dup2(saved, 0);
-    ::close(saved);
-    return out;
+    return menutest::run(dev, input, DEMO_V3D_main, result);
 }
 
 TEST(V3dMenu, LinesFromStandardInput) {
