@@ -14,12 +14,16 @@ PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
 PACKAGES+=(libdvbpsi-dev)
 # An independent teletext decoder for the analog teletext tests (host only; skipped without it).
 PACKAGES+=(libzvbi-dev)
+# The keypad viewer's font on the default device.
+PACKAGES+=(fonts-dejavu-core)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf
   libdirectfb-dev:armhf android-libutils-dev:armhf android-liblog-dev:armhf
   libavcodec-dev:armhf libavutil-dev:armhf libswscale-dev:armhf libswresample-dev:armhf libavformat-dev:armhf)
 CROSS_PACKAGES+=(libdvbpsi-dev:armhf)
+# DirectFB's font and picture loaders for the keypad viewer's tests under the emulator.
+CROSS_PACKAGES+=(libdirectfb-extra:armhf)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
