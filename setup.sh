@@ -22,8 +22,6 @@ CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libdirectfb-dev:armhf android-libutils-dev:armhf android-liblog-dev:armhf
   libavcodec-dev:armhf libavutil-dev:armhf libswscale-dev:armhf libswresample-dev:armhf libavformat-dev:armhf)
 CROSS_PACKAGES+=(libdvbpsi-dev:armhf)
-# DirectFB's font and picture loaders for the keypad viewer's tests under the emulator.
-CROSS_PACKAGES+=(libdirectfb-extra:armhf)
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 

@@ -117,6 +117,7 @@ private:
 };
 
 TEST(KeypadViewer, ShowsKeysCountsRepeatsAndEndsOnTwoQuitReleases) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
     qztest::TempDevice dev;
     for (int run = 0; run < 2; ++run) {  // everything is released at the end: a second run works
         StdoutPipe out;
@@ -169,6 +170,7 @@ TEST(KeypadViewer, ShowsKeysCountsRepeatsAndEndsOnTwoQuitReleases) {
 // release between them do not. An event posted while the viewer still draws the one before is
 // taken without a wait, so the count of events shown is at least ten and less than those posted.
 TEST(KeypadViewer, EndsAfterTenWaits) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
     qztest::TempDevice dev;
     StdoutPipe out;
     Viewer v(out);
@@ -192,6 +194,7 @@ TEST(KeypadViewer, EndsAfterTenWaits) {
 // Without its font the viewer reports the call and fails the command, and the process goes on;
 // without its pictures it shows the events all the same.
 TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
     qztest::TempDevice dev;
     for (const char* f : {"gnu-keys.png", "gnome-mouse.png", "joystick.png"})
         std::filesystem::remove(dev.root(std::string("applications/bin/") + f));
