@@ -19,6 +19,7 @@ IDirectFBEventBuffer* g_pKeypadEvents = nullptr;
 IDirectFBSurface* g_pKeypadPrimary = nullptr;
 std::vector<std::string> g_vKeypadFrameTexts;
 std::atomic<bool> g_bKeypadWaiting{false};
+QZ_KEYPAD_Device_t* g_pKeypadDevices = nullptr;
 
 namespace {
 
@@ -44,7 +45,6 @@ IDirectFBSurface* g_pKeysImage = nullptr;
 IDirectFBSurface* g_pMouseImage = nullptr;
 IDirectFBSurface* g_pJoystickImage = nullptr;
 int g_iScreenWidth = 0, g_iScreenHeight = 0;
-QZ_KEYPAD_Device_t* g_pDevices = nullptr;
 int g_iPointerX = 0, g_iPointerY = 0;
 int g_iAxisMinX = -1, g_iAxisMaxX = -1, g_iAxisMinY = -1, g_iAxisMaxY = -1;
 int g_aiJoystickAxes[8];
@@ -261,7 +261,7 @@ void show_event(const DFBInputEvent& ev) {
     g_vKeypadFrameTexts.clear();
     g_pKeypadPrimary->Clear(g_pKeypadPrimary, 0, 0, 0, 0);
     char head[128];
-    std::snprintf(head, sizeof head, "%s (Device ID %d)", get_device_name(g_pDevices, ev.device_id),
+    std::snprintf(head, sizeof head, "%s (Device ID %d)", get_device_name(g_pKeypadDevices, ev.device_id),
                   static_cast<int>(ev.device_id));
     color(0x60, 0x60, 0x60);
     draw_text(g_pFontSmall, head, 100, 40, DSTF_TOPLEFT);
@@ -273,7 +273,7 @@ void show_event(const DFBInputEvent& ev) {
         case DIET_BUTTONPRESS:
         case DIET_BUTTONRELEASE:
         case DIET_AXISMOTION: {
-            const DFBInputDeviceTypeFlags type = get_device_type(g_pDevices, ev.device_id);
+            const DFBInputDeviceTypeFlags type = get_device_type(g_pKeypadDevices, ev.device_id);
             if (type & DIDTF_MOUSE) show_mouse(ev);
             else if (type & DIDTF_JOYSTICK) show_joystick(ev);
             else show_any(ev);
@@ -293,8 +293,8 @@ DFBEnumerationResult add_device(DFBInputDeviceID id, DFBInputDeviceDescription d
     if (!node) return DFENUM_CANCEL;
     node->device_id = id;
     node->desc = desc;
-    node->next = g_pDevices;
-    g_pDevices = node;
+    node->next = g_pKeypadDevices;
+    g_pKeypadDevices = node;
     return DFENUM_OK;
 }
 
@@ -315,10 +315,10 @@ void release_all() {
     release(g_pKeypadPrimary);
     release(g_pKeypadEvents);
     release(g_pKeypadDfb);
-    while (g_pDevices) {
-        QZ_KEYPAD_Device_t* next = g_pDevices->next;
-        std::free(g_pDevices);
-        g_pDevices = next;
+    while (g_pKeypadDevices) {
+        QZ_KEYPAD_Device_t* next = g_pKeypadDevices->next;
+        std::free(g_pKeypadDevices);
+        g_pKeypadDevices = next;
     }
 }
 
@@ -390,7 +390,7 @@ DFBInputDeviceTypeFlags get_device_type(const QZ_KEYPAD_Device_t* pList, DFBInpu
 
 QZ_U32 QZ_DEMO_KEYPADTest(void) {
     release_all();
-    g_pDevices = nullptr;
+    g_pKeypadDevices = nullptr;
     g_iAxisMinX = g_iAxisMaxX = g_iAxisMinY = g_iAxisMaxY = -1;
     std::memset(g_aiJoystickAxes, 0, sizeof g_aiJoystickAxes);
     g_eLastSymbol = kNoSymbol;

@@ -23,6 +23,8 @@ typedef struct QZ_KEYPAD_Device_s {
 extern IDirectFB* g_pKeypadDfb;
 extern IDirectFBEventBuffer* g_pKeypadEvents;
 extern IDirectFBSurface* g_pKeypadPrimary;
+// The devices found at start, the last found first (nodes from calloc, freed at the end).
+extern QZ_KEYPAD_Device_t* g_pKeypadDevices;
 // True from the viewer's first wait for events until it stops looking at them (before it
 // releases the buffer).
 extern std::atomic<bool> g_bKeypadWaiting;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -164,6 +166,74 @@ TEST(KeypadViewer, ShowsKeysCountsRepeatsAndEndsOnTwoQuitReleases) {
         EXPECT_EQ(qztest::count(text, "Line:"), 10u);
         EXPECT_EQ(g_pKeypadEvents, nullptr);
     }
+}
+
+DFBEvent pointer(DFBInputDeviceID dev, DFBInputEventType type, unsigned flags) {
+    DFBEvent e{};
+    e.input.clazz = DFEC_INPUT;
+    e.input.type = type;
+    e.input.device_id = dev;
+    e.input.flags = static_cast<DFBInputEventFlags>(flags);
+    return e;
+}
+
+void add_device(DFBInputDeviceID id, DFBInputDeviceTypeFlags type, const char* name) {
+    auto* n = static_cast<QZ_KEYPAD_Device_t*>(std::calloc(1, sizeof(QZ_KEYPAD_Device_t)));
+    n->device_id = id;
+    n->desc.type = type;
+    std::snprintf(n->desc.name, sizeof n->desc.name, "%s", name);
+    n->next = g_pKeypadDevices;
+    g_pKeypadDevices = n;
+}
+
+// Buttons and axes: the mouse view follows the pointer (relative and absolute, with the range
+// once reported), the joystick view its axes, any other device says what happened.
+TEST(KeypadViewer, ShowsMouseJoystickAndOtherDevices) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
+    qztest::TempDevice dev;
+    StdoutPipe out;
+    Viewer v(out);
+    ASSERT_TRUE(v.ready()) << out.text();
+    add_device(20, DIDTF_MOUSE, "usb mouse");
+    add_device(21, DIDTF_JOYSTICK, "pad");
+    add_device(22, DIDTF_REMOTE, "remote");
+
+    DFBEvent e = pointer(20, DIET_BUTTONPRESS, DIEF_BUTTONS);
+    e.input.button = DIBI_LEFT;
+    e.input.buttons = DIBM_LEFT;
+    auto t = v.show(e);
+    EXPECT_TRUE(has(t, "usb mouse (Device ID 20)"));
+    for (const char* l : {"Left", "Middle", "Right", "Button 0", "(640,360)"}) EXPECT_TRUE(has(t, l)) << l;
+    e = pointer(20, DIET_AXISMOTION, DIEF_AXISREL);
+    e.input.axis = DIAI_X;
+    e.input.axisrel = 10;
+    EXPECT_TRUE(has(v.show(e), "(650,360)"));
+    e = pointer(20, DIET_AXISMOTION, DIEF_AXISABS | DIEF_MIN | DIEF_MAX);
+    e.input.axis = DIAI_Y;
+    e.input.axisabs = 100;
+    e.input.min = 0;
+    e.input.max = 200;
+    EXPECT_TRUE(has(v.show(e), "(650/-1,100/200)"));
+    e.input.axis = DIAI_Z;
+    e.input.axisabs = 5;
+    EXPECT_TRUE(has(v.show(e), "Z axis (abs): 5"));
+
+    e = pointer(21, DIET_AXISMOTION, DIEF_AXISABS);
+    e.input.axis = static_cast<DFBInputDeviceAxisIdentifier>(7);
+    e.input.axisabs = -32768;
+    t = v.show(e);
+    EXPECT_EQ(t, std::vector<std::string>{"pad (Device ID 21)"}) << "axis views only";
+    e = pointer(21, DIET_BUTTONPRESS, 0);
+    e.input.button = static_cast<DFBInputDeviceButtonIdentifier>(2);
+    EXPECT_TRUE(has(v.show(e), "Button 2"));
+
+    e = pointer(22, DIET_BUTTONRELEASE, 0);
+    e.input.button = static_cast<DFBInputDeviceButtonIdentifier>(1);
+    EXPECT_TRUE(has(v.show(e), "Button 1 released"));
+    v.post(key(DIET_KEYRELEASE, 0x1B));
+    v.post(key(DIET_KEYRELEASE, 0x1B));
+    EXPECT_EQ(v.result(), 1);
+    EXPECT_EQ(g_pKeypadDevices, nullptr) << "the list is freed at the end";
 }
 
 // Ten waits after the first event end the viewer, whatever comes; ESC releases with another
