@@ -192,12 +192,12 @@ TEST_F(Catalogue, ExampleCommandsAcceptWhatTheirHelpSays) {
 
 } // namespace
 
-// The board family's list, section by section ("# MODULE (count)"), against the module counts
-// of its command tables. The keypad viewer's one command is not registered yet.
+// The board family's list, section by section ("# MODULE (count)"), against the fifteen module
+// counts of its command tables: 184 commands.
 TEST(BoardCatalogue, ModuleCountsOfTheList) {
     const std::map<std::string, unsigned> want = {
         {"PM", 28},   {"WDT", 3},  {"UART", 2},   {"PWM", 10}, {"CIPHER", 14}, {"SMC", 35},     {"OS", 4},
-        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}};
+        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}, {"KEYPAD", 1}};
     std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_board.txt");
     ASSERT_TRUE(in);
     std::map<std::string, unsigned> header, rows;
@@ -214,5 +214,5 @@ TEST(BoardCatalogue, ModuleCountsOfTheList) {
     EXPECT_EQ(rows, want);
     unsigned total = 0;
     for (const auto& [m, n] : rows) total += n;
-    EXPECT_EQ(total, 184u - 1u) << "all but the keypad viewer's QZ_KEYPAD_Test";
+    EXPECT_EQ(total, 184u);
 }
