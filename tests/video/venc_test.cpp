@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +21,10 @@ extern "C" {
 #include "qz_venc.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
+#include "dtv/qz_demo_tuner.h"
+#include "playback/qz_demo_sync.h"
+#include "qz_cap.h"
+#include "video/qz_demo_cap.h"
 #include "video/qz_demo_venc.h"
 
 namespace {
@@ -326,6 +331,95 @@ TEST_F(VencModel, RefusesFramesAndSizesItCannotTake) {
     EXPECT_EQ(QZ_VENC_Open(&p, &again), QZ_ERR_BUSY);
 }
 
+// A playing programme captured from display 0 as the encoder flows wire it, each captured
+// frame kept: the stream's pictures against the captured frames, in order.
+struct Pipe {
+    QZ_HANDLE venc = QZ_INVALID_HANDLE;
+    QZ_U32 cap_id = 0;
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::vector<uint8_t>> captured;  // luma of each frame the encoder took
+    std::string stream;
+    int encoded = 0;
+    size_t want = 0;
+};
+Pipe* g_pipe = nullptr;
+void pipe_capture(QZ_HANDLE, QZ_U32 flags, void* p) {
+    if (!(flags & QZ_CAP_EVENT_DATA) || !p) return;
+    auto* info = static_cast<const QZ_CAP_FrameInfo_t*>(p);
+    QZ_VENC_InputFrame_t f = _QZ_DEMO_VENC_FrameOfCapture(info->u32BufferAddr, info->u16BufferIndex);
+    std::lock_guard<std::mutex> g(g_pipe->mu);
+    auto* y = static_cast<const uint8_t*>(qzsim::phys_range_to_virt(f.u32LumaPhyAddr, f.u32LumaSize));
+    if (g_pipe->captured.size() < g_pipe->want && y && QZ_VENC_PutFrame(g_pipe->venc, &f) == QZ_OK) {
+        g_pipe->captured.emplace_back(y, y + f.u32LumaSize);
+        return;
+    }
+    QZ_DEMO_CAP_ProcessDoneWithCapId(&g_pipe->cap_id, info->u16BufferIndex);
+}
+void pipe_stream(QZ_HANDLE, QZ_U32 flags, void* p) {
+    if (!(flags & QZ_VENC_EVENT_STREAM) || !p) return;
+    auto* b = static_cast<const QZ_VENC_StreamBuffer_t*>(p);
+    std::lock_guard<std::mutex> g(g_pipe->mu);
+    g_pipe->stream.append(static_cast<const char*>(b->pVirAddr), b->u32Size);
+    if (b->eFrameType == E_QZ_VENC_FRAME_TYPE_HEADER) return;
+    ++g_pipe->encoded;
+    g_pipe->cv.notify_all();
+    QZ_DEMO_CAP_ProcessDoneWithCapId(&g_pipe->cap_id, QZ_U16(b->u8BufferIndexLow | (b->u8BufferIndexHigh << 8)));
+}
+
+TEST(VencPipeline, PicturesOfAPlayingProgrammeDecodeCloseToTheCapturedFrames) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "720p encoding under the emulator is too slow to judge";
+    qztest::TempDevice dev;
+    Pipe pipe;
+    pipe.want = 40;
+    g_pipe = &pipe;
+    testing::internal::CaptureStdout();
+    _u32TunerLockTimeoutMs = 5000;
+    char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
+    ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 0x353, 0x353, 11, 0x354, 2), 1u);
+    QZ_VENC_InitParams_t vi{0};
+    ASSERT_EQ(QZ_VENC_Init(&vi), QZ_OK);
+    QZ_VENC_OpenParams_t op = open_record(1280, 720, 30);
+    ASSERT_EQ(QZ_VENC_Open(&op, &pipe.venc), QZ_OK);
+    QZ_VENC_CallbackParams_t vcb{QZ_VENC_EVENT_STREAM, pipe_stream, 0};
+    ASSERT_EQ(QZ_VENC_RegisterCallback(pipe.venc, &vcb), QZ_OK);
+    ASSERT_EQ(QZ_VENC_Start(pipe.venc), QZ_OK);
+    _QZ_DEMO_VENC_SetParam(3000, 1280, 720);
+    QZ_U16 source[5] = {0, 0, 0, 1280, 720}, out[2] = {1280, 720}, rate = 3000, flag = 1;
+    QZ_U32 format = 0;
+    QZ_CAP_CallbackParams_t ccb{QZ_CAP_EVENT_DATA, pipe_capture, 0};
+    ASSERT_EQ(QZ_DEMO_CAP_InstallEnv(&pipe.cap_id, source, out, &rate, &format, &flag, &ccb), 1u);
+    {
+        std::unique_lock<std::mutex> g(pipe.mu);
+        EXPECT_TRUE(pipe.cv.wait_for(g, std::chrono::seconds(60), [&] { return pipe.encoded >= int(pipe.want); }));
+    }
+    QZ_U8 id = 0;
+    QZ_DEMO_CAP_UninstallEnv(&id);
+    QZ_VENC_Stop(pipe.venc);
+    QZ_VENC_Close(pipe.venc);
+    QZ_VENC_DeInit();
+    QZ_DEMO_SYNC_UnInstallTest();
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(pipe.captured.size(), pipe.want);
+    std::string path = dev.dir() + "/programme.h264";
+    ASSERT_TRUE(qztest::write_file(path, pipe.stream));
+    Decoded d = decode_file(path);
+    EXPECT_EQ(d.codec, "h264");
+    ASSERT_EQ(d.luma.size(), pipe.want);
+    double worst = 99;
+    int moving = 0;
+    for (size_t i = 0; i < pipe.want; ++i) {
+        worst = std::min(worst, psnr(d.luma[i], pipe.captured[i].data(), pipe.captured[i].size()));
+        if (i && pipe.captured[i] != pipe.captured[i - 1]) ++moving;
+    }
+    EXPECT_GE(worst, 30.0);
+    // The programme's picture, not a flat one: it has detail and it changes.
+    auto [lo, hi] = std::minmax_element(pipe.captured.back().begin(), pipe.captured.back().end());
+    EXPECT_GE(*hi - *lo, 100);
+    EXPECT_GE(moving, 2);
+}
+
 // ---------------------------------------------------------------- flows and console
 
 TEST(VencFlows, RecordsAndResolutionIndex) {
@@ -479,36 +573,54 @@ TEST(VencConsole, RePutTaskAndCaptureRate) {
     }
 }
 
-// From the prompt of demo_qz: the encoder flows over the capture of the display for 3 s,
-// and the file below the device's root/ reads back as 1280 x 720 H.264 with an IDR frame
-// every 30 frames.
-TEST(VencConsole, FlowRoadFromAScript) {
+// From the prompt of demo_qz: the encoder flows, and the console commands with their re-put
+// task, over the capture of the display for 3 s; the file below the device's root/ reads back
+// as 1280 x 720 H.264 with a picture for each frame dumped and an IDR frame every 30 frames.
+TEST(VencConsole, EncoderRoadsFromAScript) {
     if (qztest::under_emulator()) GTEST_SKIP() << "runs demo_qz, a target program";
-    qztest::TempDevice dev;
-    auto r = qztest::run_console(dev,
-                                 "QZ_VENC_Init\n"
-                                 "QZ_VENC_Open 0 3000 0 2000 30 1280 720\n"
-                                 "QZ_VENC_RegisterCallback\n"
-                                 "QZ_VENC_Start\n"
-                                 "Sleep 3\n"
-                                 "QZ_VENC_Stop\n"
-                                 "QZ_VENC_UnRegisterCallback\n"
-                                 "QZ_VENC_Close\n"
-                                 "QZ_VENC_DeInit\n",
-                                 60000);
-    auto v = qztest::verdicts(r.out);
-    for (const char* fn : {"QZ_DEMO_VENC_Open", "QZ_DEMO_VENC_Start", "QZ_DEMO_VENC_Stop", "QZ_DEMO_VENC_Close"})
-        EXPECT_NE(std::find(v.begin(), v.end(), std::string("qz_demo_venc ") + fn + " pass"), v.end()) << fn;
-    Decoded d = decode_file(dev.root("data/qz_demo_venc_stream.h264"));
-    EXPECT_EQ(d.codec, "h264");
-    EXPECT_EQ(d.width, 1280);
-    EXPECT_EQ(d.height, 720);
-    size_t dumped = qztest::count(r.out, "] dump I\n") + qztest::count(r.out, "] dump P/B\n");
-    EXPECT_GE(dumped, 30u);
-    EXPECT_EQ(d.luma.size(), dumped);
-    for (size_t i = 0; i < d.key.size(); ++i) EXPECT_EQ(d.key[i], i % 30 == 0) << i;
-    EXPECT_EQ(qztest::count(r.out, "dump header\n"), (dumped + 29) / 30);
-    EXPECT_EQ(r.out.find("head info error"), std::string::npos);
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> passes;
+    } cases[] = {
+        {"flows",
+         "QZ_VENC_Init\nQZ_VENC_Open 0 3000 0 2000 30 1280 720\nQZ_VENC_RegisterCallback\nQZ_VENC_Start\nSleep 3\n"
+         "QZ_VENC_Stop\nQZ_VENC_UnRegisterCallback\nQZ_VENC_Close\nQZ_VENC_DeInit\n",
+         {"QZ_DEMO_VENC_Open", "QZ_DEMO_VENC_Start", "QZ_DEMO_VENC_Stop", "QZ_DEMO_VENC_Close"}},
+        {"console",
+         "QZ_DEMO_SCRIPT_VENC_SetDemoDebugLevel 4\nQZ_DEMO_SCRIPT_VENC_Init\n"
+         "QZ_DEMO_SCRIPT_VENC_Open 0 0 3000 0 2000 30 1280 720\nQZ_DEMO_SCRIPT_VENC_RegisterCallback 0 0 3\n"
+         "QZ_DEMO_SCRIPT_VENC_Start 0 0\nSleep 3\nQZ_DEMO_SCRIPT_VENC_Stop 0 0\n"
+         "QZ_DEMO_SCRIPT_VENC_UnRegisterCallback 0 0 3\nQZ_DEMO_SCRIPT_VENC_Close 0 0\nQZ_DEMO_SCRIPT_VENC_DeInit\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::TempDevice dev;
+        auto r = qztest::run_console(dev, c.script, 60000);
+        EXPECT_TRUE(r.exited_ok()) << r.err;
+        auto v = qztest::verdicts(r.out);
+        for (const auto& fn : c.passes)
+            EXPECT_NE(std::find(v.begin(), v.end(), "qz_demo_venc " + fn + " pass"), v.end()) << fn;
+        if (c.passes.empty()) {
+            for (const char* fn : {"QZ_DEMO_SCRIPT_VENC_Open", "QZ_DEMO_SCRIPT_VENC_Start", "QZ_DEMO_SCRIPT_VENC_Stop",
+                                   "QZ_DEMO_SCRIPT_VENC_Close"})
+                EXPECT_NE(r.out.find(std::string("[QZ DEMO PASS]: ") + fn), std::string::npos) << fn;
+            EXPECT_EQ(r.out.find("QZ DEMO ERR"), std::string::npos);
+        }
+        Decoded d = decode_file(dev.root("data/qz_demo_venc_stream.h264"));
+        EXPECT_EQ(d.codec, "h264");
+        EXPECT_EQ(d.width, 1280);
+        EXPECT_EQ(d.height, 720);
+        size_t dumped = qztest::count(r.out, "] dump I\n") + qztest::count(r.out, "] dump P/B\n");
+        EXPECT_GE(dumped, 30u);
+        EXPECT_EQ(d.luma.size(), dumped);
+        size_t wrong_keys = 0;
+        for (size_t i = 0; i < d.key.size(); ++i) wrong_keys += d.key[i] != (i % 30 == 0);
+        EXPECT_EQ(wrong_keys, 0u);
+        EXPECT_EQ(qztest::count(r.out, "dump header\n"), (dumped + 29) / 30);
+        EXPECT_EQ(r.out.find("head info error"), std::string::npos);
+    }
 }
 
 }  // namespace
