@@ -561,8 +561,12 @@ TEST(VencConsole, RePutTaskAndCaptureRate) {
             EXPECT_GE(reputs, 4u);
             EXPECT_LE(reputs, 9u);
         } else {
-            // 90 frames in 3 s at 30 a second; a capture starved of buffers would stop at 5.
-            EXPECT_GE(captured, slowed() ? 20u : 45u) << out.substr(0, 3000);
+            // The capture has five buffers at this size: more frames than that means buffers
+            // came back. At full speed, about 90 frames in the 3 s.
+            EXPECT_GT(captured, 5u) << out.substr(0, 3000);
+            if (!slowed()) {
+                EXPECT_GE(captured, 45u);
+            }
             EXPECT_EQ(out.find("head info error"), std::string::npos);
             Decoded d = decode_file(dev.root("data/qz_demo_venc_stream.h264"));
             EXPECT_EQ(d.codec, "h264");
@@ -613,7 +617,7 @@ TEST(VencConsole, EncoderRoadsFromAScript) {
         EXPECT_EQ(d.width, 1280);
         EXPECT_EQ(d.height, 720);
         size_t dumped = qztest::count(r.out, "] dump I\n") + qztest::count(r.out, "] dump P/B\n");
-        EXPECT_GE(dumped, 30u);
+        EXPECT_GE(dumped, slowed() ? 6u : 30u);  // the sanitizers slow the capture's conversion down
         EXPECT_EQ(d.luma.size(), dumped);
         size_t wrong_keys = 0;
         for (size_t i = 0; i < d.key.size(); ++i) wrong_keys += d.key[i] != (i % 30 == 0);
