@@ -135,34 +135,38 @@ static void _QzCapCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void* pData) {
     }
 }
 
+QZ_BOOL _QZ_DEMO_VENC_DumpStreamBuffer(QZ_HANDLE hHeaderOf, const QZ_VENC_StreamBuffer_t* b, const char* tag,
+                                       const char* fn) {
+    switch (b->eFrameType) {
+    case E_QZ_VENC_FRAME_TYPE_HEADER: {
+        QZ_VENC_HeaderInfo_t hi{};
+        if (QZ_VENC_GetHeaderInfo(hHeaderOf, &hi) == QZ_OK &&
+            (hi.u32Length != b->u32Size || std::memcmp(hi.pHeader, b->pVirAddr, b->u32Size) != 0))
+            std::printf("[%s][%s %d] head info error!", tag, fn, __LINE__);
+        std::printf("[%s][%s %d] dump header\n", tag, fn, __LINE__);
+        _QZ_DEMO_VENC_DumpFile(b->pVirAddr, b->u32Size);
+        return 0;
+    }
+    case E_QZ_VENC_FRAME_TYPE_I:
+    case E_QZ_VENC_FRAME_TYPE_P:
+    case E_QZ_VENC_FRAME_TYPE_B:
+        std::printf("[%s][%s %d] dump %s\n", tag, fn, __LINE__, b->eFrameType == E_QZ_VENC_FRAME_TYPE_I ? "I" : "P/B");
+        _QZ_DEMO_VENC_DumpFile(b->pVirAddr, b->u32Size);
+        return 1;
+    default: return 0;
+    }
+}
+
 static void _QzVencCallback(QZ_HANDLE hVenc, QZ_U32 u32EventFlags, void* pData) {
     std::printf("[%s][%d] hVenc:0x%x, u32EventFlags:0x%x\n", __func__, __LINE__, hVenc, u32EventFlags);
     if ((u32EventFlags & QZ_VENC_EVENT_STREAM) && pData) {
         auto* b = static_cast<const QZ_VENC_StreamBuffer_t*>(pData);
+        if (!_QZ_DEMO_VENC_DumpStreamBuffer(_hVenc, b, kTag, __func__)) return;
         QZ_U16 index = QZ_U16(b->u8BufferIndexLow | (b->u8BufferIndexHigh << 8));
-        switch (b->eFrameType) {
-        case E_QZ_VENC_FRAME_TYPE_HEADER: {
-            QZ_VENC_HeaderInfo_t hi{};
-            if (QZ_VENC_GetHeaderInfo(_hVenc, &hi) == QZ_OK &&
-                (hi.u32Length != b->u32Size || std::memcmp(hi.pHeader, b->pVirAddr, b->u32Size) != 0))
-                std::printf("[qz_demo_venc][%s %d] head info error!", __func__, __LINE__);
-            std::printf("[qz_demo_venc][%s %d] dump header\n", __func__, __LINE__);
-            _QZ_DEMO_VENC_DumpFile(b->pVirAddr, b->u32Size);
-            break;
-        }
-        case E_QZ_VENC_FRAME_TYPE_I:
-        case E_QZ_VENC_FRAME_TYPE_P:
-        case E_QZ_VENC_FRAME_TYPE_B:
-            if (b->eFrameType == E_QZ_VENC_FRAME_TYPE_I) std::printf("[qz_demo_venc][%s %d] dump I\n", __func__, __LINE__);
-            else std::printf("[qz_demo_venc][%s %d] dump P/B\n", __func__, __LINE__);
-            _QZ_DEMO_VENC_DumpFile(b->pVirAddr, b->u32Size);
-            QZ_DEMO_CAP_ProcessDoneWithCapId(&_u32CapId, index);
-            --_u16VencFramesInFlight;
-            std::printf("[qz_demo_venc][%s %d] done frame%d size %u\n", __func__, __LINE__, int(index), b->u32Size);
-            ++_u16VencFramesDone;
-            break;
-        default: break;
-        }
+        QZ_DEMO_CAP_ProcessDoneWithCapId(&_u32CapId, index);
+        --_u16VencFramesInFlight;
+        std::printf("[qz_demo_venc][%s %d] done frame%d size %u\n", __func__, __LINE__, int(index), b->u32Size);
+        ++_u16VencFramesDone;
     } else if (u32EventFlags & QZ_VENC_EVENT_REQUEST_IFRAME) {
         if (QZ_VENC_RequestIFrame(hVenc) != QZ_OK) VENC_FAIL(__func__);
     }

@@ -38,6 +38,10 @@ QZ_VENC_InputFrame_t _QZ_DEMO_VENC_FrameOfCapture(QZ_U32 u32Phy, QZ_U16 u16Buffe
 // Appends a stream buffer to "/data/qz_demo_venc_stream.h264": 1, 0 for a null address, 3 when
 // the file cannot be opened.
 QZ_U32 _QZ_DEMO_VENC_DumpFile(const void* pVa, QZ_U32 u32Size);
+// What both stream callbacks do with a buffer: a header is checked against GetHeaderInfo of
+// `hHeaderOf` ("head info error!") and dumped; an I, P or B frame is dumped. 1 for a frame.
+QZ_BOOL _QZ_DEMO_VENC_DumpStreamBuffer(QZ_HANDLE hHeaderOf, const QZ_VENC_StreamBuffer_t* b, const char* tag,
+                                       const char* fn);
 // Closes the stream file (the next dump opens it again) and prints and resets the count.
 void _QZ_DEMO_VENC_CloseDumpFile(void);
 

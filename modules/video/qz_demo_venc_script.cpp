@@ -137,34 +137,12 @@ void _QZ_DEMO_SCRIPT_VencCallback(QZ_HANDLE hVenc, QZ_U32 u32EventFlags, void* p
     std::printf("[%s][%d] hVenc:0x%x, u32EventFlags:0x%x\n", __func__, __LINE__, hVenc, u32EventFlags);
     if ((u32EventFlags & QZ_VENC_EVENT_STREAM) && pData) {
         auto* sb = static_cast<const QZ_VENC_StreamBuffer_t*>(pData);
-        QZ_U16 index = QZ_U16(sb->u8BufferIndexLow | (sb->u8BufferIndexHigh << 8));
-        switch (sb->eFrameType) {
-        case E_QZ_VENC_FRAME_TYPE_HEADER: {
-            QZ_VENC_HeaderInfo_t hi{};
-            if (QZ_VENC_GetHeaderInfo(_hVencScript, &hi) == QZ_OK &&
-                (hi.u32Length != sb->u32Size || std::memcmp(hi.pHeader, sb->pVirAddr, sb->u32Size) != 0))
-                std::printf("[qz_demo_script_venc][%s %d] head info error!", __func__, __LINE__);
-            std::printf("[qz_demo_script_venc][%s %d] dump header\n", __func__, __LINE__);
-            _QZ_DEMO_VENC_DumpFile(sb->pVirAddr, sb->u32Size);
-            break;
-        }
-        case E_QZ_VENC_FRAME_TYPE_I:
-        case E_QZ_VENC_FRAME_TYPE_P:
-        case E_QZ_VENC_FRAME_TYPE_B: {
-            if (sb->eFrameType == E_QZ_VENC_FRAME_TYPE_I)
-                std::printf("[qz_demo_script_venc][%s %d] dump I\n", __func__, __LINE__);
-            else
-                std::printf("[qz_demo_script_venc][%s %d] dump P/B\n", __func__, __LINE__);
-            _QZ_DEMO_VENC_DumpFile(sb->pVirAddr, sb->u32Size);
-            QZ_VENC_InputFrame_t f = last_input();
-            QZ_VENC_PutFrame(hVenc, &f);
-            ++_u16VencSkipCnt;
-            std::printf("[qz_demo_script_venc][%s %d] done frame%d size %u\n", __func__, __LINE__, int(index),
-                        sb->u32Size);
-            break;
-        }
-        default: break;
-        }
+        if (!_QZ_DEMO_VENC_DumpStreamBuffer(_hVencScript, sb, "qz_demo_script_venc", __func__)) return;
+        QZ_VENC_InputFrame_t f = last_input();
+        QZ_VENC_PutFrame(hVenc, &f);
+        ++_u16VencSkipCnt;
+        std::printf("[qz_demo_script_venc][%s %d] done frame%d size %u\n", __func__, __LINE__,
+                    int(sb->u8BufferIndexLow | (sb->u8BufferIndexHigh << 8)), sb->u32Size);
     } else if (u32EventFlags & QZ_VENC_EVENT_REQUEST_IFRAME) {
         if (QZ_VENC_RequestIFrame(hVenc) != QZ_OK) b::verdict(false, kTag, __LINE__, __func__);
     }

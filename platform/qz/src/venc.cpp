@@ -111,42 +111,41 @@ std::unique_ptr<Codec> make_codec(const QZ_VENC_AttrParams_t& a, std::vector<uin
     return k;
 }
 
-// The stream callback for one buffer, on the callback thread; `data` lives as long as the call.
-void deliver(QZ_HANDLE h, uint32_t type, std::shared_ptr<std::vector<uint8_t>> data, uint16_t index) {
-    qzsim::post_callback(qzsim::Module::VENC, 0, [h, type, data, index] {
+// The client's callback for event `flag`, on the callback thread, while the encoder runs and
+// the flag is registered; `data` (a stream buffer or null) lives as long as the call.
+void post_event(QZ_HANDLE h, QZ_U32 flag, std::shared_ptr<QZ_VENC_StreamBuffer_t> data) {
+    qzsim::post_callback(qzsim::Module::VENC, 0, [h, flag, data] {
         QZ_RESULT r;
         auto e = st().lookup(h, &r);
         if (!e) return;
         QZ_VENC_EventCallback fn = nullptr;
         {
             std::lock_guard<std::mutex> g(st().mu);
-            if (!e->started || !(e->cb.flags & QZ_VENC_EVENT_STREAM)) return;
+            if (!e->started || !(e->cb.flags & flag)) return;
             fn = e->cb.fn;
         }
-        QZ_VENC_StreamBuffer_t b{};
-        b.pVirAddr = data->data();
-        b.u32Size = static_cast<QZ_U32>(data->size());
-        b.eFrameType = type;
-        b.u8BufferIndexLow = uint8_t(index);
-        b.u8BufferIndexHigh = uint8_t(index >> 8);
-        if (fn) fn(h, QZ_VENC_EVENT_STREAM, &b);
+        if (fn) fn(h, flag, data.get());
     });
 }
 
-void ask_for_iframe(QZ_HANDLE h) {
-    qzsim::post_callback(qzsim::Module::VENC, 0, [h] {
-        QZ_RESULT r;
-        auto e = st().lookup(h, &r);
-        if (!e) return;
-        QZ_VENC_EventCallback fn = nullptr;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            if (!e->started || !(e->cb.flags & QZ_VENC_EVENT_REQUEST_IFRAME)) return;
-            fn = e->cb.fn;
-        }
-        if (fn) fn(h, QZ_VENC_EVENT_REQUEST_IFRAME, nullptr);
-    });
+// One stream buffer holding a copy of `bytes`.
+void deliver(QZ_HANDLE h, uint32_t type, const uint8_t* bytes, size_t n, uint16_t index) {
+    struct Owned : QZ_VENC_StreamBuffer_t {
+        std::vector<uint8_t> bytes;
+    };
+    auto b = std::make_shared<Owned>();
+    b->bytes.assign(bytes, bytes + n);
+    QZ_VENC_StreamBuffer_t& v = *b;
+    v = QZ_VENC_StreamBuffer_t{};
+    v.pVirAddr = b->bytes.data();
+    v.u32Size = static_cast<QZ_U32>(n);
+    v.eFrameType = type;
+    v.u8BufferIndexLow = uint8_t(index);
+    v.u8BufferIndexHigh = uint8_t(index >> 8);
+    post_event(h, QZ_VENC_EVENT_STREAM, b);
 }
+
+void ask_for_iframe(QZ_HANDLE h) { post_event(h, QZ_VENC_EVENT_REQUEST_IFRAME, nullptr); }
 
 // One frame through the codec: the header before an IDR frame, then the frame's buffer.
 void encode_one(QZ_HANDLE h, Encoder& e, Input& in) {
@@ -184,9 +183,8 @@ void encode_one(QZ_HANDLE h, Encoder& e, Input& in) {
     if (avcodec_send_frame(k->ctx, k->frame) < 0) return;
     while (avcodec_receive_packet(k->ctx, k->pkt) == 0) {
         bool key = k->pkt->flags & AV_PKT_FLAG_KEY;
-        if (key) deliver(h, E_QZ_VENC_FRAME_TYPE_HEADER, std::make_shared<std::vector<uint8_t>>(e.header), in.index);
-        deliver(h, key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P,
-                std::make_shared<std::vector<uint8_t>>(k->pkt->data, k->pkt->data + k->pkt->size), in.index);
+        if (key) deliver(h, E_QZ_VENC_FRAME_TYPE_HEADER, e.header.data(), e.header.size(), in.index);
+        deliver(h, key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P, k->pkt->data, size_t(k->pkt->size), in.index);
         av_packet_unref(k->pkt);
         std::lock_guard<std::mutex> g(st().mu);
         ++e.encoded;
