@@ -519,16 +519,7 @@ TEST(VencConsole, SlotAndCountedClose) {
     testing::internal::GetCapturedStdout();
 }
 
-bool slowed() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return qztest::under_emulator();
-}
+bool slowed() { return qztest::under_sanitizer() || qztest::under_emulator(); }
 
 // With nothing coming back the task puts the last input about twice a second; with the
 // stream callback registered, capture buffers go back and the capture keeps its rate.
