@@ -17,6 +17,7 @@
 #include "playback/qz_demo_sync.h"
 #include "qz_cap.h"
 #include "qz_venc.h"
+#include "qzsim/qzsim.h"
 #include "video/qz_demo_cap.h"
 #include "video/qz_demo_venc.h"
 
@@ -100,6 +101,21 @@ int main(int argc, char** argv) {
     double took = std::chrono::duration<double>(Clock::now() - t0).count();
     QZ_U8 id = 0;
     QZ_DEMO_CAP_UninstallEnv(&id);
+
+    // The encoder's own limit: one frame of the capture area put again as fast as the queue
+    // takes it, for 3 s.
+    qzsim::MemArea area;
+    qzsim::mem_area("E_MMAP_ID_DIP_10M_1", &area);
+    QZ_VENC_InputFrame_t again = _QZ_DEMO_VENC_FrameOfCapture(area.phy, 0);
+    int before = g_encoded, bytes = g_bytes;
+    g_counting = true;
+    auto t1 = Clock::now();
+    while (Clock::now() - t1 < std::chrono::seconds(3))
+        if (QZ_VENC_PutFrame(g_venc, &again) != QZ_OK) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    QZ_VENC_Flush(g_venc, 0);
+    g_counting = false;
+    double limit_s = std::chrono::duration<double>(Clock::now() - t1).count();
+    double max_rate = (g_encoded - before) / limit_s;
     QZ_VENC_Stop(g_venc);
     QZ_VENC_Close(g_venc);
     QZ_VENC_DeInit();
@@ -108,19 +124,20 @@ int main(int argc, char** argv) {
     std::vector<double> lat;
     {
         std::lock_guard<std::mutex> g(g_mu);
-        lat = g_latency_ms;
+        lat.assign(g_latency_ms.begin(), g_latency_ms.begin() + std::min<size_t>(g_latency_ms.size(), size_t(before)));
     }
     std::sort(lat.begin(), lat.end());
     double mean = 0;
     for (double v : lat) mean += v;
     mean = lat.empty() ? 0 : mean / lat.size();
     double period_ms = 100000.0 / RATE;
-    int captured = g_captured, encoded = g_encoded;
+    int captured = g_captured, encoded = before;
     double limit = 6000 / 100.0;  // the board's cap.max_rate_x100 default
-    std::printf("capture and encoding of %ux%u at %.0f frames/s for %.1f s (board limit %.0f frames/s)\n", W, H,
-                RATE / 100.0, took, limit);
+    std::printf("capture and encoding of %ux%u at %.0f frames/s for %.1f s (board capture limit %.0f frames/s)\n", W,
+                H, RATE / 100.0, took, limit);
+    std::printf("encoder limit: %.1f frames/s of %ux%u put back to back\n", max_rate, W, H);
     std::printf("captured %d frames (%.1f/s), put and refused %d, encoded %d (%.1f/s), %.0f kbit/s out\n", captured,
-                captured / took, int(g_refused), encoded, encoded / took, g_bytes * 8.0 / took / 1000.0);
+                captured / took, int(g_refused), encoded, encoded / took, bytes * 8.0 / took / 1000.0);
     if (!lat.empty())
         std::printf("PutFrame to stream callback: mean %.1f ms, median %.1f ms, 95th %.1f ms, max %.1f ms; frame period "
                     "%.1f ms\n",
