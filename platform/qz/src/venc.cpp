@@ -95,7 +95,7 @@ std::unique_ptr<Codec> make_codec(const QZ_VENC_AttrParams_t& a, std::vector<uin
     x->bit_rate = int64_t(a.u32OutputBitrate) * 1000;
     x->gop_size = a.bIFrameOnly ? 1 : a.u16PbetweenI + 1;
     x->max_b_frames = 0;
-    x->thread_count = 2;
+    x->thread_count = 1;  // one core: the console road keeps the encoder busy by design
     x->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(x->priv_data, "preset", "ultrafast", 0);
     av_opt_set(x->priv_data, "tune", "zerolatency", 0);
