@@ -115,20 +115,24 @@ void _QZ_DEMO_VENC_CloseDumpFile(void) {
 }
 
 // ---------------------------------------------------------------- callbacks
+QZ_BOOL _QZ_DEMO_VENC_PutCapturedFrame(QZ_HANDLE hVenc, const QZ_CAP_FrameInfo_t* info, const char* fn,
+                                       QZ_VENC_InputFrame_t* pstPut) {
+    const QZ_U32* words = reinterpret_cast<const QZ_U32*>(info);
+    std::printf("cap callback addr 0x%x 0x%x\n", words[0], words[1]);
+    *pstPut = _QZ_DEMO_VENC_FrameOfCapture(info->u32BufferAddr, info->u16BufferIndex);
+    std::printf("[qz_demo_venc][%s %d]put frame %d\n", fn, __LINE__, int(info->u16BufferIndex));
+    if (QZ_VENC_PutFrame(hVenc, pstPut) == QZ_OK) return 1;
+    verdict(false, kTag, __LINE__, fn);
+    // The encoder did not take the frame: its buffer goes back to the capture at once.
+    QZ_DEMO_CAP_ProcessDoneWithCapId(&_u32CapId, info->u16BufferIndex);
+    return 0;
+}
+
 static void _QzCapCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void* pData) {
     std::printf("[%s][%d] hVenc:0x%x, u32EventFlags:0x%x\n", __func__, __LINE__, hCap, u32EventFlags);
     if ((u32EventFlags & QZ_CAP_EVENT_DATA) && pData) {
-        auto* info = static_cast<const QZ_CAP_FrameInfo_t*>(pData);
-        const QZ_U32* words = static_cast<const QZ_U32*>(pData);
-        std::printf("cap callback addr 0x%x 0x%x\n", words[0], words[1]);
-        QZ_VENC_InputFrame_t f = _QZ_DEMO_VENC_FrameOfCapture(info->u32BufferAddr, info->u16BufferIndex);
-        std::printf("[qz_demo_venc][%s %d]put frame %d\n", __func__, __LINE__, int(info->u16BufferIndex));
-        if (QZ_VENC_PutFrame(_hVenc, &f) != QZ_OK) {
-            VENC_FAIL(__func__);
-            // The encoder did not take the frame: its buffer goes back to the capture at once.
-            QZ_DEMO_CAP_ProcessDoneWithCapId(&_u32CapId, info->u16BufferIndex);
-            return;
-        }
+        QZ_VENC_InputFrame_t f;
+        if (!_QZ_DEMO_VENC_PutCapturedFrame(_hVenc, static_cast<const QZ_CAP_FrameInfo_t*>(pData), __func__, &f)) return;
         ++_u16VencFramesInFlight;
     } else if (u32EventFlags & QZ_CAP_EVENT_STREAM_INFO) {
         std::puts("[VIDEO Notify]Yes, Get E_QZ_CAP_CALLBACK_MSG_STREAM_INFO Notify! ");

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "board/qz_demo_gpio_script.h"
+#include "qz_cap.h"
 #include "qz_venc.h"
 
 // ---------------------------------------------------------------- shared by flows and console
@@ -38,6 +39,10 @@ QZ_VENC_InputFrame_t _QZ_DEMO_VENC_FrameOfCapture(QZ_U32 u32Phy, QZ_U16 u16Buffe
 // Appends a stream buffer to "/data/qz_demo_venc_stream.h264": 1, 0 for a null address, 3 when
 // the file cannot be opened.
 QZ_U32 _QZ_DEMO_VENC_DumpFile(const void* pVa, QZ_U32 u32Size);
+// What both capture callbacks do with a captured frame: put it into `hVenc` (as *pstPut); when
+// the encoder refuses it, the fail line and its buffer back to the capture. 1 when put.
+QZ_BOOL _QZ_DEMO_VENC_PutCapturedFrame(QZ_HANDLE hVenc, const QZ_CAP_FrameInfo_t* info, const char* fn,
+                                       QZ_VENC_InputFrame_t* pstPut);
 // What both stream callbacks do with a buffer: a header is checked against GetHeaderInfo of
 // `hHeaderOf` ("head info error!") and dumped; an I, P or B frame is dumped. 1 for a frame.
 QZ_BOOL _QZ_DEMO_VENC_DumpStreamBuffer(QZ_HANDLE hHeaderOf, const QZ_VENC_StreamBuffer_t* b, const char* tag,

@@ -106,17 +106,10 @@ void _QZ_DEMO_VENC_DestroyTask() {
 void _QZ_DEMO_SCRIPT_CapCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void* pData) {
     std::printf("[%s][%d] hVenc:0x%x, u32EventFlags:0x%x\n", __func__, __LINE__, hCap, u32EventFlags);
     if ((u32EventFlags & QZ_CAP_EVENT_DATA) && pData) {
-        auto* info = static_cast<const QZ_CAP_FrameInfo_t*>(pData);
-        const QZ_U32* words = static_cast<const QZ_U32*>(pData);
-        std::printf("cap callback addr 0x%x 0x%x\n", words[0], words[1]);
-        QZ_VENC_InputFrame_t f = _QZ_DEMO_VENC_FrameOfCapture(info->u32BufferAddr, info->u16BufferIndex);
-        std::printf("[qz_demo_venc][%s %d]put frame %d\n", __func__, __LINE__, int(info->u16BufferIndex));
-        if (QZ_VENC_PutFrame(_hVencScript, &f) != QZ_OK) {
-            b::verdict(false, kTag, __LINE__, __func__);
-            // Not taken: the buffer goes back, and the last input stays the one held.
-            QZ_DEMO_CAP_ProcessDoneWithCapId(&_u32CapId, info->u16BufferIndex);
+        QZ_VENC_InputFrame_t f;
+        // Not taken: the buffer is back with the capture, and the last input stays the one held.
+        if (!_QZ_DEMO_VENC_PutCapturedFrame(_hVencScript, static_cast<const QZ_CAP_FrameInfo_t*>(pData), __func__, &f))
             return;
-        }
         // The new frame is the last input now; the buffer of the one it replaces goes back.
         QZ_VENC_InputFrame_t old{};
         bool had = false;
