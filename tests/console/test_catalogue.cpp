@@ -90,10 +90,11 @@ TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
 // A list's module headings "# MODULE (N)" count the rows below them, so that a list made from
 // per-module tables keeps each module's count.
 TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
-    for (const char* family : {"dtv", "board", "dispout"}) {
+    for (const char* family : {"dtv", "board", "dispout", "video"}) {
         std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
         ASSERT_TRUE(in) << family;
         std::map<std::string, unsigned> want, got;
+        std::map<unsigned, unsigned> arities;
         std::string line, module;
         unsigned total = 0;
         while (std::getline(in, line)) {
@@ -105,12 +106,22 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
             } else if (!line.empty() && line[0] != '#') {
                 ++got[module];
                 ++total;
+                char cmd[96];
+                if (std::sscanf(line.c_str(), "%95s %u", cmd, &n) == 2) ++arities[n];
             }
         }
         EXPECT_EQ(want, got) << family;
         if (std::string(family) == "dtv") {
             EXPECT_EQ(total, 148u);
             EXPECT_EQ(want.size(), 7u);
+        }
+        if (std::string(family) == "video") {
+            EXPECT_EQ(total, 145u);
+            const std::map<std::string, unsigned> modules{{"PHOTO", 7}, {"VIDEO", 63}, {"VENC", 37}, {"CAP", 23}, {"VMON", 15}};
+            EXPECT_EQ(want, modules);
+            const std::map<unsigned, unsigned> by_arity{{0, 43}, {1, 35}, {2, 29}, {3, 13}, {4, 11}, {5, 2},
+                                                        {6, 6},  {7, 1},  {8, 3},  {10, 1}, {11, 1}};
+            EXPECT_EQ(arities, by_arity);
         }
         if (std::string(family) == "dispout") {
             const std::map<std::string, unsigned> modules = {{"V3D", 33}, {"DISPOUT", 84}, {"Kit_dispout", 9}};
