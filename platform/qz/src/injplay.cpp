@@ -403,8 +403,10 @@ QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_VOID* data) {
 QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE h, const QZ_INJPLAY_CallbackParams_t* c) {
     if (!c) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", mask 0x%x", c->u32EventMask), [c](Player& p, auto&) {
+        if (!c->pfnCallback) return QZ_ERR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> g(p.mu);
-        p.mask = c->u32EventMask;
+        // Registrations add their events; the latest function is the one called.
+        p.mask |= c->u32EventMask;
         p.callback = c->pfnCallback;
         return QZ_OK;
     });
