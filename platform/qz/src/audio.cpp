@@ -245,8 +245,8 @@ void decode_payload(Decoder& d, uint32_t codec, const uint8_t* p, size_t n, uint
         return;
     }
     // The parser reads ahead of the data: it gets it with libavcodec's zero padding after it.
-    std::vector<uint8_t> padded(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    std::memcpy(padded.data(), p, n);
+    std::vector<uint8_t> padded(p, p + n);
+    padded.resize(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     p = padded.data();
     while (n > 0) {
         uint8_t* out = nullptr;
