@@ -15,6 +15,7 @@
 
 #include "playback/qz_demo_inject.h"
 #include "qz_audio.h"
+#include "qz_si.h"
 #include "qztest.h"
 
 namespace {
@@ -354,6 +355,46 @@ TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
     QZ_AUDIO_Close(_hInjAudio);
     _hInjAudio = QZ_INVALID_HANDLE;
     said();
+}
+
+}  // namespace
+
+namespace {
+
+// The pre-parse of each packet size of the injection stream gives ffprobe's program; an index
+// past the program count wraps round; without the SI module up it refuses.
+TEST(InjectPreparseFiles, EachPacketSizeGivesFfprobesProgram) {
+    qztest::TempDevice dev;
+    const auto doc = streams();
+    const auto& prog = doc["8185.ts"]["programs"][0];
+    ASSERT_EQ(QZ_OK, QZ_SI_Init(nullptr));
+    const struct {
+        std::string file;
+        QZ_U8 size;
+        QZ_U32 index;
+    } cases[] = {{dev.root("data/8185.ts"), 188, 0},
+                 {dev.root("streams/8185_192.ts"), 192, 1},
+                 {dev.root("streams/8185_204.ts"), 204, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QZ_DEMO_INJECT_ProgInfo_t info{};
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(0u, _QZ_DEMO_INJECT_GetTsStrmInfo(c.file.c_str(), c.index, &info));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.size, info.u8PacketSize);
+        EXPECT_EQ(prog["streams"][0]["pid"].get<QZ_U16>(), info.u16VidPid);
+        EXPECT_EQ(prog["streams"][1]["pid"].get<QZ_U16>(), info.u16AudPid);
+        EXPECT_EQ(11u, info.eVidCodec);  // h264
+        EXPECT_EQ(2u, info.eAudCodec);   // ac3
+        // The muxer's M2TS twin carries its clock on the video PID again.
+        const auto& pcr = c.size == 192 ? doc["8185_192.ts"]["programs"][0]["pcr_pid"] : prog["pcr_pid"];
+        EXPECT_EQ(pcr.get<QZ_U16>(), info.u16PcrPid);
+    }
+    QZ_SI_DeInit();
+    QZ_DEMO_INJECT_ProgInfo_t info{};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(3u, _QZ_DEMO_INJECT_GetTsStrmInfo(dev.root("data/8185.ts").c_str(), 0, &info));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("module hasn't been inited!"), std::string::npos);
 }
 
 }  // namespace
