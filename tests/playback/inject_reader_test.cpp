@@ -16,11 +16,18 @@
 #include "playback/qz_demo_inject.h"
 #include "qz_audio.h"
 #include "qz_si.h"
+#include "qz_video.h"
 #include "qztest.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+size_t count_of(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
+    return n;
+}
 
 nlohmann::json streams() {
     return nlohmann::json::parse(qztest::read_file(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json"));
@@ -395,6 +402,88 @@ TEST(InjectPreparseFiles, EachPacketSizeGivesFfprobesProgram) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(3u, _QZ_DEMO_INJECT_GetTsStrmInfo(dev.root("data/8185.ts").c_str(), 0, &info));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("module hasn't been inited!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+QZ_VIDEO_DebugCounters_t counters(QZ_HANDLE dec) {
+    QZ_VIDEO_DebugCounters_t c{};
+    c.u16Size = sizeof c;
+    QZ_VIDEO_GetAttr(dec, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c);
+    return c;
+}
+
+// The VES play drives the open video decoder: it decodes every picture of the file (ffprobe's
+// units), says the video is done once, and its counters and PTS hold still afterwards.
+TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
+    QZ_VIDEO_InitParams_t vi{};
+    vi.u16Size = sizeof vi;
+    ASSERT_EQ(QZ_OK, QZ_VIDEO_Init(&vi));
+    QZ_VIDEO_PlayerAttr_t va{};
+    va.u16Size = sizeof va;
+    QZ_HANDLE dec = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_OK, QZ_VIDEO_Open(&va, &dec));
+    std::string file = dev.root("mnt/usb/sda1/test_ves.ts");
+    ASSERT_EQ(1u, QZ_DEMO_INJECT_VesPlay(file.data())) << said();
+    for (int i = 0; i < 20000 && !_bInjVideoDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(_bInjVideoDone) << said();
+    // The last pictures leave the decoder after the end is announced: wait until they are in.
+    const size_t units = streams()["test_ves.ts"]["units"].size();
+    for (int i = 0; i < 5000 && counters(dec).u32Decoded < units; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto first = counters(dec);
+    QZ_U64 pts1 = 0, pts2 = 0;
+    QZ_VIDEO_GetAttr(dec, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts1);
+    EXPECT_EQ(units, first.u32Decoded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto later = counters(dec);
+    QZ_VIDEO_GetAttr(dec, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2);
+    EXPECT_EQ(first.u32Decoded, later.u32Decoded);
+    EXPECT_EQ(pts1, pts2);
+    EXPECT_EQ(streams()["test_ves.ts"]["units"].back()[1].get<QZ_U64>() * 90, pts2);
+    EXPECT_EQ(1u, QZ_DEMO_INJECT_VesStop());
+    EXPECT_EQ(1u, count_of(said(), "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK"));
+    QZ_VIDEO_Close(dec);
+    QZ_VIDEO_DeInit();
+}
+
+}  // namespace
+
+namespace {
+
+// Speed 4 of the menu steps the TS reader through the file: each step clears the player,
+// shows one picture (attribute 8 then reads 1) and moves on by 4 x 200 ms of stream; speed 1
+// plays on normally.
+TEST_F(InjectFlows, SpeedFourStepsThroughTheFileAndSpeedOnePlaysOn) {
+    const Bytes one = read_bytes(dev.root("data/8185.ts"));
+    Bytes many;
+    for (int i = 0; i < 20; ++i) many.insert(many.end(), one.begin(), one.end());
+    std::string file = dev.dir() + "/long.ts";
+    ASSERT_TRUE(qztest::write_file(file, std::string(many.begin(), many.end())));
+    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
+    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPlay(file.data(), 0)) << said();
+    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPause());
+    const QZ_U32 chunk = _u32PacketSize;
+    EXPECT_GT(chunk, 188u * 256) << "about 50 ms of this stream";
+    ASSERT_EQ(1u, _QZ_DEMO_INJECT_SetSpeed(4));
+    EXPECT_EQ(1, _bInjTrickStepping);
+    bool waited = false, shown = false;
+    for (int i = 0; i < 20000 && !shown; ++i) {
+        if (_bInjTrickStepWait) waited = true;
+        else if (waited) shown = true;  // the step's picture came: the reader cleared the wait
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(1u, _QZ_DEMO_INJECT_SetSpeed(1));
+    EXPECT_EQ(0, _bInjTrickStepping);
+    EXPECT_EQ(1u, QZ_DEMO_INJECT_TsStop());
+    const std::string s = said();
+    EXPECT_NE(s.find("QZ_DEMO_INJECT_SetSpeed speed: 4 \n"), std::string::npos);
+    EXPECT_NE(s.find("dbg: fast FF|BF target position "), std::string::npos) << s.substr(0, 4000);
+    QZ_AUDIO_Close(_hInjAudio);
+    _hInjAudio = QZ_INVALID_HANDLE;
 }
 
 }  // namespace
