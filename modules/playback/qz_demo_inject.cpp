@@ -63,6 +63,44 @@ void new_play() {
     _bInjVideoDone = 0;
 }
 
+// The common opening of a play: the module is up, the file named (where the way needs it),
+// and the players it uses free (the VES play uses only the VES player). A play that may start
+// hears only its own done events.
+bool may_play(const char* fn, int line, const char* file, bool need_file, bool ves_only) {
+    if (!inited(fn, line)) return false;
+    if (need_file && !file) {
+        std::printf("Error: %s(%d) got NULL filename!\n", fn, line);
+        return false;
+    }
+    if (valid(_hInjVesPlayer) || (!ves_only && (valid(_hInjTsPlayer) || valid(_hInjAesPlayer)))) {
+        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
+                    "file!\n",
+                    fn, line);
+        return false;
+    }
+    new_play();
+    return true;
+}
+
+// The events of `mask` registered, then the player started; the failing call's result.
+QZ_RESULT register_and_start(QZ_HANDLE h, QZ_U32 mask, const char* fn, int line) {
+    QZ_RESULT r = register_events(h, mask);
+    if (r != QZ_OK) {
+        std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_RegisterCallback(...)!\n", r, fn, line);
+        return r;
+    }
+    if ((r = QZ_INJPLAY_Start(h)) != QZ_OK) std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_Start(...)!\n", r, fn, line);
+    return r;
+}
+
+// A reader of the file on `h`; its result, with the line when it failed.
+QZ_U32 start_reader(QZ_HANDLE h, const char* file, QZ_DEMO_INJECT_FileReader_t* reader, QZ_OS_TaskEntry_pfn task,
+                    const char* fn, int line) {
+    QZ_U32 r = _QZ_DEMO_INJECT_StartFileReader(h, file, reader, task);
+    if (r != 0) std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_StartFileReader(...)!\n", r, fn, line);
+    return r;
+}
+
 // Stop and close of one player; false (with the line) at the first failure.
 bool stop_close(QZ_HANDLE* h, const char* fn, const char* what) {
     if (!valid(*h)) return true;
@@ -207,18 +245,7 @@ QZ_U32 _QZ_DEMO_INJECT_StopEsSwdmx(void) {
 
 // ---------------------------------------------------------------- TS play
 QZ_U32 QZ_DEMO_INJECT_TsPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
-    if (!inited(__FUNCTION__, __LINE__)) return 0;
-    if (!pszFileName) {
-        std::printf("Error: %s(%d) got NULL filename!\n", __FUNCTION__, __LINE__);
-        return 0;
-    }
-    if (valid(_hInjTsPlayer) || valid(_hInjVesPlayer) || valid(_hInjAesPlayer)) {
-        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
-                    "file!\n",
-                    __FUNCTION__, __LINE__);
-        return 0;
-    }
-    new_play();
+    if (!may_play(__FUNCTION__, __LINE__, pszFileName, true, false)) return 0;
     QZ_RESULT r = _QZ_DEMO_INJECT_GetTsStrmInfo(pszFileName, u32ProgIdx, &_stPlayProgInfo);
     if (r != 0) {
         std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_GetTsStrmInfo(...)!\n", r, __FUNCTION__, __LINE__);
@@ -263,11 +290,8 @@ QZ_U32 QZ_DEMO_INJECT_TsPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
             break;
         }
         QZ_DISPLAY_DisableWindowMute(_hMainWinHandleInjplay, 1);
-        if ((r = _QZ_DEMO_INJECT_StartFileReader(_hInjTsPlayer, pszFileName, &_stTsFileReader,
-                                                 _QZ_DEMO_INJECT_TsFileReader)) != 0) {
-            std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_StartFileReader(...)!\n", r, __FUNCTION__, __LINE__);
+        if ((r = start_reader(_hInjTsPlayer, pszFileName, &_stTsFileReader, _QZ_DEMO_INJECT_TsFileReader, __FUNCTION__, __LINE__)) != 0)
             break;
-        }
         _eInjPlayMode = E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS;
         return 1;
     } while (false);
@@ -315,18 +339,7 @@ QZ_U32 QZ_DEMO_INJECT_TsStop(void) {
 
 // ---------------------------------------------------------------- TS + A/V ES play
 QZ_U32 QZ_DEMO_INJECT_TsAVesPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
-    if (!inited(__FUNCTION__, __LINE__)) return 0;
-    if (!pszFileName) {
-        std::printf("Error: %s(%d) got NULL filename!\n", __FUNCTION__, __LINE__);
-        return 0;
-    }
-    if (valid(_hInjTsPlayer) || valid(_hInjVesPlayer) || valid(_hInjAesPlayer)) {
-        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
-                    "file!\n",
-                    __FUNCTION__, __LINE__);
-        return 0;
-    }
-    new_play();
+    if (!may_play(__FUNCTION__, __LINE__, pszFileName, true, false)) return 0;
     QZ_DEMO_INJECT_ProgInfo_t info{};
     QZ_RESULT r = _QZ_DEMO_INJECT_GetTsStrmInfo(pszFileName, u32ProgIdx, &info);
     if (r != 0) {
@@ -347,14 +360,7 @@ QZ_U32 QZ_DEMO_INJECT_TsAVesPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
                 std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetVideoCodecData(...)!\n", r, __FUNCTION__, __LINE__);
                 break;
             }
-            if ((r = register_events(_hInjVesPlayer, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE)) != QZ_OK) {
-                std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_RegisterCallback(...)!\n", r, __FUNCTION__, __LINE__);
-                break;
-            }
-            if ((r = QZ_INJPLAY_Start(_hInjVesPlayer)) != QZ_OK) {
-                std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_Start(...)!\n", r, __FUNCTION__, __LINE__);
-                break;
-            }
+            if ((r = register_and_start(_hInjVesPlayer, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE, __FUNCTION__, __LINE__)) != QZ_OK) break;
         }
         if (info.u16AudPid != QZ_INVALID_PID) {
             if (!_QZ_DEMO_INJECT_SetAudioStreamType(3)) {
@@ -377,14 +383,7 @@ QZ_U32 QZ_DEMO_INJECT_TsAVesPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
                 std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetAudioCodecData(..)!\n", r, __FUNCTION__, __LINE__);
                 break;
             }
-            if ((r = register_events(_hInjAesPlayer, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE)) != QZ_OK) {
-                std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_RegisterCallback(...)!\n", r, __FUNCTION__, __LINE__);
-                break;
-            }
-            if ((r = QZ_INJPLAY_Start(_hInjAesPlayer)) != QZ_OK) {
-                std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_Start(...)!\n", r, __FUNCTION__, __LINE__);
-                break;
-            }
+            if ((r = register_and_start(_hInjAesPlayer, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE, __FUNCTION__, __LINE__)) != QZ_OK) break;
         }
         if ((r = _QZ_DEMO_INJECT_StartEsSwdmx(pszFileName, info.u16VidPid, info.u16AudPid)) != 0) {
             std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_StartEsSwdmx(...)!\n", r, __FUNCTION__, __LINE__);
@@ -441,14 +440,7 @@ QZ_U32 QZ_DEMO_INJECT_TsAVesStop(void) {
 
 // ---------------------------------------------------------------- MP3 play
 QZ_U32 QZ_DEMO_INJECT_Mp3Play(char* pszFileName) {
-    if (!inited(__FUNCTION__, __LINE__)) return 0;
-    if (valid(_hInjTsPlayer) || valid(_hInjVesPlayer) || valid(_hInjAesPlayer)) {
-        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
-                    "file!\n",
-                    __FUNCTION__, __LINE__);
-        return 0;
-    }
-    new_play();
+    if (!may_play(__FUNCTION__, __LINE__, pszFileName, false, false)) return 0;
     QZ_RESULT r;
     do {
         if (!_QZ_DEMO_INJECT_SetAudioStreamType(3)) {
@@ -470,20 +462,10 @@ QZ_U32 QZ_DEMO_INJECT_Mp3Play(char* pszFileName) {
             std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetAudioCodecData(..)!\n", r, __FUNCTION__, __LINE__);
             break;
         }
-        if ((r = register_events(_hInjAesPlayer, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE)) != QZ_OK) {
-            std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_RegisterCallback(...)!\n", r, __FUNCTION__, __LINE__);
-            break;
-        }
-        if ((r = QZ_INJPLAY_Start(_hInjAesPlayer)) != QZ_OK) {
-            std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_Start(...)!\n", r, __FUNCTION__, __LINE__);
-            break;
-        }
+        if ((r = register_and_start(_hInjAesPlayer, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE, __FUNCTION__, __LINE__)) != QZ_OK) break;
         _bInjEsPushStop = 0;
-        if ((r = _QZ_DEMO_INJECT_StartFileReader(_hInjAesPlayer, pszFileName, &_stAesFileReader,
-                                                 _QZ_DEMO_INJECT_MP3FileReader)) != 0) {
-            std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_StartFileReader(...)!\n", r, __FUNCTION__, __LINE__);
+        if ((r = start_reader(_hInjAesPlayer, pszFileName, &_stAesFileReader, _QZ_DEMO_INJECT_MP3FileReader, __FUNCTION__, __LINE__)) != 0)
             break;
-        }
         _eInjPlayMode = E_QZ_DEMO_INJECT_PLAY_FILE_MODE_MP3;
         return 1;
     } while (false);
@@ -514,14 +496,7 @@ QZ_U32 QZ_DEMO_INJECT_Mp3Stop(void) {
 
 // ---------------------------------------------------------------- VES play
 QZ_U32 QZ_DEMO_INJECT_VesPlay(char* pszFileName) {
-    if (!inited(__FUNCTION__, __LINE__)) return 0;
-    if (valid(_hInjVesPlayer)) {
-        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
-                    "file!\n",
-                    __FUNCTION__, __LINE__);
-        return 0;
-    }
-    new_play();
+    if (!may_play(__FUNCTION__, __LINE__, pszFileName, false, true)) return 0;
     QZ_RESULT r;
     do {
         _eInjFileMode = 3;
@@ -537,21 +512,11 @@ QZ_U32 QZ_DEMO_INJECT_VesPlay(char* pszFileName) {
             std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetVideoCodecData(..)!\n", r, __FUNCTION__, __LINE__);
             break;
         }
-        if ((r = register_events(_hInjVesPlayer, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE)) != QZ_OK) {
-            std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_RegisterCallback(...)!\n", r, __FUNCTION__, __LINE__);
-            break;
-        }
-        if ((r = QZ_INJPLAY_Start(_hInjVesPlayer)) != QZ_OK) {
-            std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_Start(...)!\n", r, __FUNCTION__, __LINE__);
-            break;
-        }
+        if ((r = register_and_start(_hInjVesPlayer, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE, __FUNCTION__, __LINE__)) != QZ_OK) break;
         QZ_DISPLAY_DisableWindowMute(_hMainWinHandleInjplay, 1);
         _bInjEsPushStop = 0;
-        if ((r = _QZ_DEMO_INJECT_StartFileReader(_hInjVesPlayer, pszFileName, &_stVesFileReader,
-                                                 _QZ_DEMO_INJECT_VesFileReader)) != 0) {
-            std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_StartFileReader(...)!\n", r, __FUNCTION__, __LINE__);
+        if ((r = start_reader(_hInjVesPlayer, pszFileName, &_stVesFileReader, _QZ_DEMO_INJECT_VesFileReader, __FUNCTION__, __LINE__)) != 0)
             break;
-        }
         _eInjPlayMode = E_QZ_DEMO_INJECT_PLAY_FILE_MODE_VES;
         return 1;
     } while (false);

@@ -316,6 +316,16 @@ QZ_U32 _QZ_DEMO_INJECT_PushAudioES(QZ_HANDLE, QZ_U8* pu8Data, QZ_U32 u32Len, QZ_
 
 // ---------------------------------------------------------------- reader tasks
 namespace {
+// The reader record a task was started with (null, with the lines, when there is none).
+QZ_DEMO_INJECT_FileReader_t* entry(QZ_VOID* arg, const char* name, int line) {
+    auto* r = static_cast<QZ_DEMO_INJECT_FileReader_t*>(arg);
+    if (!r) {
+        std::printf("Error: %s(%d) got NULL entry data!\n", name, line);
+        std::printf("Exit %s() with NULL entry data!!!\n", name);
+    }
+    return r;
+}
+
 void task_exit(QZ_DEMO_INJECT_FileReader_t* r, const char* name) {
     std::printf("Exit %s() \n", name);
     if (r->s32ExitSemId != 0) QZ_OS_ReleaseSemaphore(r->s32ExitSemId);
@@ -323,12 +333,8 @@ void task_exit(QZ_DEMO_INJECT_FileReader_t* r, const char* name) {
 }  // namespace
 
 QZ_VOID _QZ_DEMO_INJECT_TsFileReader(QZ_VOID* pArg) {
-    auto* r = static_cast<QZ_DEMO_INJECT_FileReader_t*>(pArg);
-    if (!r) {
-        std::printf("Error: %s(%d) got NULL entry data!\n", __FUNCTION__, __LINE__);
-        std::printf("Exit %s() with NULL entry data!!!\n", __FUNCTION__);
-        return;
-    }
+    auto* r = entry(pArg, __FUNCTION__, __LINE__);
+    if (!r) return;
     QZ_U32 chunk = kTsChunk;
     while (!r->bExit) {
         pthread_mutex_lock(&_TsReaderLock);
@@ -404,12 +410,8 @@ QZ_VOID _QZ_DEMO_INJECT_TsFileReader(QZ_VOID* pArg) {
 }
 
 QZ_VOID _QZ_DEMO_INJECT_VesFileReader(QZ_VOID* pArg) {
-    auto* r = static_cast<QZ_DEMO_INJECT_FileReader_t*>(pArg);
-    if (!r) {
-        std::printf("Error: %s(%d) got NULL entry data!\n", __FUNCTION__, __LINE__);
-        std::printf("Exit %s() with NULL entry data!!!\n", __FUNCTION__);
-        return;
-    }
+    auto* r = entry(pArg, __FUNCTION__, __LINE__);
+    if (!r) return;
     QZ_U8* payload = static_cast<QZ_U8*>(std::malloc(QZ_DEMO_INJECT_VES_MAX));
     if (!payload) std::printf("Error: %s(%d) failed to malloc(%d) for reading VES file!\n", __FUNCTION__, __LINE__,
                               QZ_DEMO_INJECT_VES_MAX);
@@ -432,12 +434,8 @@ QZ_VOID _QZ_DEMO_INJECT_VesFileReader(QZ_VOID* pArg) {
 }
 
 QZ_VOID _QZ_DEMO_INJECT_MP3FileReader(QZ_VOID* pArg) {
-    auto* r = static_cast<QZ_DEMO_INJECT_FileReader_t*>(pArg);
-    if (!r) {
-        std::printf("Error: %s(%d) got NULL entry data!\n", __FUNCTION__, __LINE__);
-        std::printf("Exit %s() with NULL entry data!!!\n", __FUNCTION__);
-        return;
-    }
+    auto* r = entry(pArg, __FUNCTION__, __LINE__);
+    if (!r) return;
     QZ_U8* buf = static_cast<QZ_U8*>(std::malloc(kMp3Slice));
     if (!buf) std::printf("Error: %s(%d) failed to malloc(%d) for reading MP3 file!\n", __FUNCTION__, __LINE__, kMp3Slice);
     while (buf && !r->bExit) {
