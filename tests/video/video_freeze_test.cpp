@@ -59,10 +59,15 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
     for (size_t at = out.find("capture picture timeout!!!"); at != std::string::npos;
          at = out.find("capture picture timeout!!!", at + 1))
         ++timeouts;
-    if (timeouts == 0) EXPECT_EQ(black, 0) << "of " << samples << " samples";
-    else std::printf("%zu of 5 captures timed out; %d black samples of %d\n", timeouts, black, samples);
+    if (timeouts == 0) {
+        EXPECT_EQ(black, 0) << "of " << samples << " samples";
+    } else {
+        std::printf("%zu of 5 captures timed out; %d black samples of %d\n", timeouts, black, samples);
+    }
     // The sanitizer build's capture of a whole 1920 x 1080 frame takes longer than the wait.
-    if (!qztest::under_sanitizer()) EXPECT_LT(timeouts, 5u) << "no capture reached the layer in time";
+    if (!qztest::under_sanitizer()) {
+        EXPECT_LT(timeouts, 5u) << "no capture reached the layer in time";
+    }
     std::vector<int> ids;
     std::regex re("u32TestChannel:\\d+ u32ChannelID:(\\d+)");
     for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
