@@ -25,7 +25,8 @@ QZ_INJECT_BufferInfo_t _QueryFreeBufInfo;
 QZ_U32 _u8GetPlaybkPath;
 QZ_U32 _u8GetStreamType;
 QZ_U8 _u8GetTsPacketSize;
-pthread_mutex_t _TsReaderLock;
+// Usable from the start, also where no console initialiser runs (the stand-alone entries).
+pthread_mutex_t _TsReaderLock = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 const char kTag[] = "qz_demo_inject";
