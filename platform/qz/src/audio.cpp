@@ -86,6 +86,7 @@ struct Decoder {
     bool ad_enabled = false;
     uint64_t detect_done_ms = 0;  // 0: no detection running
     std::map<uint32_t, uint32_t> attrs;  // what was set, read back
+    QZ_AUDIO_CodecParams_t codec_params{};  // attribute 0, whole
     std::shared_ptr<qzsim::pcm::Ring> ring = std::make_shared<qzsim::pcm::Ring>();
 
     std::mutex dec_mu;
@@ -650,6 +651,7 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_get_attr(eAttr, pValue, &fe)) return fe;
         switch (eAttr) {
+        case E_QZ_AUDIO_ATTR_CODEC_PARAMS: std::memcpy(pValue, &d.codec_params, sizeof d.codec_params); return QZ_OK;
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
         case E_QZ_AUDIO_ATTR_PENDING_DATA: {
             QZ_U8 pending = d.started && d.last_data_ms && qzsim::now_ms() - d.last_data_ms < kDryAfterMs;
@@ -669,6 +671,10 @@ QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
+        if (eAttr == E_QZ_AUDIO_ATTR_CODEC_PARAMS) {
+            std::memcpy(&d.codec_params, pValue, sizeof d.codec_params);
+            return QZ_OK;
+        }
         if (eAttr == E_QZ_AUDIO_ATTR_START_DETECTION) {
             QZ_U8 go;
             std::memcpy(&go, pValue, 1);

@@ -6,6 +6,7 @@
 #include "qz_injplay.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "model_config.h"
 #include "qz_video.h"
 #include "ts.h"
+#include "video_model.h"
 
 namespace {
 
@@ -52,6 +54,12 @@ struct Player {
     QZ_U32 packet_size = qzts::kPacket;
     bool step_done = false;  // a step's picture has been shown
     Bytes vpes, apes;
+    int video_cc = -1;        // the video PID's last continuity counter
+    bool start_done = false;  // START_DONE was posted
+    uint32_t decode_errors = 0;  // errors seen, not yet posted
+    QZ_U16 pcr_pid = QZ_INVALID_PID;
+    QZ_U8 low_delay = 0;
+    bool driven = false;  // video decoder 0 decodes for this player
     qzsim::Worker pump;
 };
 
@@ -89,6 +97,15 @@ void play_packet(Player& p, const uint8_t* pkt, std::vector<Unit>& out) {
     if ((!video && !audio) || !qzts::has_payload(pkt) || qzts::scrambling(pkt) != 0) return;
     size_t off = qzts::payload_offset(pkt);
     if (!off) return;
+    if (video) {
+        // A packet lost or out of order on the video PID is a decode error; a repeated
+        // packet (the same counter) is allowed once by the standard and ignored.
+        int cc = pkt[3] & 0x0F;
+        if (p.video_cc >= 0 && cc != ((p.video_cc + 1) & 0x0F) && cc != p.video_cc) ++p.decode_errors;
+        p.video_cc = cc;
+        if (qzts::pusi(pkt) && (off + 3 > qzts::kPacket || pkt[off] != 0 || pkt[off + 1] != 0 || pkt[off + 2] != 1))
+            ++p.decode_errors;  // a payload start that is no PES packet
+    }
     Bytes& pes = video ? p.vpes : p.apes;
     auto kind = video ? qzsim::av::Kind::Video : qzsim::av::Kind::Audio;
     if (qzts::pusi(pkt)) {
@@ -112,11 +129,26 @@ void finish_units(Player& p, std::vector<Unit>& out) {
     p.apes.clear();
 }
 
+// The player of path 0 drives video decoder 0 when its application opened it without starting
+// it (the player's codec data names the codec); a decoder opened later is taken then.
+void drive_decoder(Player& p) {
+    uint32_t codec;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.driven || p.index != 0 || p.vpid == QZ_INVALID_PID) return;
+        codec = p.vcodec;
+    }
+    bool ok = qzsim::video::drive(0, codec);
+    std::lock_guard<std::mutex> g(p.mu);
+    p.driven = ok;
+}
+
 // One tick of the pump: plays what the clock allows.
 void tick(const std::shared_ptr<Player>& sp) {
     Player& p = *sp;
     std::vector<Unit> units;
     bool fire = false;
+    drive_decoder(p);
     {
         std::lock_guard<std::mutex> g(p.mu);
         uint64_t now = qzsim::now_ms();
@@ -154,6 +186,28 @@ void tick(const std::shared_ptr<Player>& sp) {
         }
     }
     for (const auto& u : units) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, u.kind, u.pes.data(), u.pes.size());
+    uint32_t events = 0;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.decode_errors) {
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR;
+            p.decode_errors = 0;
+        }
+        if (!p.start_done && p.vpid != QZ_INVALID_PID && qzsim::video::decoded_pictures(0) > 0) {
+            p.start_done = true;
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME;
+        }
+        events &= p.mask;
+    }
+    if (events && p.callback) {
+        QZ_INJPLAY_Callback_pfn cb = p.callback;
+        QZ_HANDLE h = p.handle;
+        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, events] {
+            for (QZ_U32 e : {E_QZ_INJPLAY_VIDEO_EVENT_START_DONE, E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR,
+                             E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME})
+                if (events & e) cb(h, e);
+        });
+    }
     if (fire && p.callback) {
         QZ_INJPLAY_Callback_pfn cb = p.callback;
         QZ_HANDLE h = p.handle;
@@ -272,6 +326,7 @@ QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE h) {
             p.started = true;
             p.last_tick_ms = 0;
         }
+        drive_decoder(p);
         std::weak_ptr<Player> w = sp;
         p.pump.start("INJPLAY pump", [w](qzsim::Worker& wk) {
             while (wk.wait_for(5)) {
@@ -467,8 +522,21 @@ QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE h, QZ_U32* state) {
     });
 }
 
-QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID*) {
-    return on_player(__func__, h, qzsim::fmt(", %u", attr), [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
+QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    return on_player(__func__, h, qzsim::fmt(", %u", attr), [attr, value](Player& p, auto&) {
+        if (attr != E_QZ_INJPLAY_ATTR_PCR && attr != E_QZ_INJPLAY_ATTR_LOW_DELAY) return QZ_ERR_NOT_SUPPORT;
+        if (!value) return QZ_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> g(p.mu);
+        if (attr == E_QZ_INJPLAY_ATTR_PCR) {
+            QZ_INJPLAY_PcrParams_t pcr;
+            std::memcpy(&pcr, value, sizeof pcr);
+            if (pcr.u16PcrPid > QZ_INVALID_PID) return QZ_ERR_INVALID_PARAMETER;
+            p.pcr_pid = pcr.u16PcrPid;
+        } else {
+            p.low_delay = *static_cast<const QZ_U8*>(value) ? 1 : 0;
+        }
+        return QZ_OK;
+    });
 }
 
 }  // extern "C"

@@ -29,6 +29,16 @@ std::vector<qzsim::MemArea> areas() {
     return out;
 }
 
+// Areas behind memory interface 1 (board sys.mif1_areas); every other area is behind 0.
+bool behind_mif1(const std::string& name) {
+    try {
+        for (const auto& n : qzsim::board().at("sys").at("mif1_areas"))
+            if (n.is_string() && n.get<std::string>() == name) return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace
 
 QZ_RESULT QZ_SYS_Init(const QZ_SYS_InitParams_t* pstInitParams) {
@@ -64,12 +74,30 @@ QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInf
             pstMmapInfo->u32Size = list[i].size;
             pstMmapInfo->u32Align = kAreaAlign;
             pstMmapInfo->u32MemoryType = 0;
-            pstMmapInfo->u32IsMif0 = 1;
+            pstMmapInfo->u32IsMif0 = behind_mif1(name) ? 0 : 1;
             r = QZ_OK;
             break;
         }
     }
     qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("\"%s\"", name.c_str()), r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_GetMemoryInfo(QZ_SYS_MemoryInfo_t* pstInfo) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else if (!pstInfo) {
+        r = QZ_ERR_INVALID_PARAMETER;
+    } else {
+        std::memset(pstInfo, 0, sizeof *pstInfo);
+        for (const auto& a : areas()) {
+            pstInfo->u32TotalSize += a.size;
+            (behind_mif1(a.name) ? pstInfo->u32Mif1Size : pstInfo->u32Mif0Size) += a.size;
+        }
+        pstInfo->u32MifInterval = qzsim::board_value<uint32_t>("/sys/mif_interval");
+    }
+    qzsim::trace(qzsim::Module::SYS, __func__, "", r);
     return r;
 }
 

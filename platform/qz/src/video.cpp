@@ -247,6 +247,37 @@ void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
     d->started = false;
 }
 
+// Starts decoding `codec` from the decoder's live path, from a clean state.
+void start_decoder(const std::shared_ptr<Decoder>& d, uint32_t codec) {
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        d->started = true;
+        d->codec = codec;
+        d->info = {};
+        d->have_header = false;
+        d->shown = false;
+        d->shown_w = d->shown_h = 0;
+        uint16_t size = sizeof(QZ_VIDEO_DebugCounters_t);
+        d->counters = {};
+        d->counters.u16Size = size;
+        d->pts = 0;
+        d->seed = 0;
+        d->picture = nullptr;
+        d->paused = d->frozen = d->step_pending = false;
+        d->eos = d->play_done = false;
+    }
+    {
+        // A codec libavcodec does not have still plays its headers (events, sizes).
+        std::lock_guard<std::mutex> dg(d->dec_mu);
+        d->dec.open(codec);
+        std::lock_guard<std::mutex> g(st().mu);
+        d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
+    }
+    std::weak_ptr<Decoder> wd = d;
+    qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
+                               [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+}
+
 void dump(bool) {
     for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
         auto d = st().table.at(i);
@@ -263,6 +294,32 @@ void dump(bool) {
 namespace qzsim::video {
 
 uint32_t live_path(uint32_t dec_path) { return dec_path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
+
+bool drive(uint32_t dec_path, uint32_t codec) {
+    if (dec_path >= QZ_VIDEO_MAX_DECODERS || codec == E_QZ_VIDEO_CODEC_NONE || codec > E_QZ_VIDEO_CODEC_MAX) return false;
+    auto d = st().table.at(dec_path);
+    if (!d) return false;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->started) return true;  // the application's own start holds
+    }
+    start_decoder(d, codec);
+    return true;
+}
+
+uint32_t decoded_pictures(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return 0;
+    std::lock_guard<std::mutex> g(st().mu);
+    return d->counters.u32Decoded;
+}
+
+int opened_stream_type(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return -1;
+    std::lock_guard<std::mutex> g(st().mu);
+    return static_cast<int>(d->stream_type);
+}
 
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     QZ_RESULT r;
@@ -361,33 +418,7 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
         if (eCodec == E_QZ_VIDEO_CODEC_NONE || eCodec > E_QZ_VIDEO_CODEC_MAX) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
-            {
-                std::lock_guard<std::mutex> g(st().mu);
-                d->started = true;
-                d->codec = eCodec;
-                d->info = {};
-                d->have_header = false;
-                d->shown = false;
-                d->shown_w = d->shown_h = 0;
-                uint16_t size = sizeof(QZ_VIDEO_DebugCounters_t);
-                d->counters = {};
-                d->counters.u16Size = size;
-                d->pts = 0;
-                d->seed = 0;
-                d->picture = nullptr;
-                d->paused = d->frozen = d->step_pending = false;
-                d->eos = d->play_done = false;
-            }
-            {
-                // A codec libavcodec does not have still plays its headers (events, sizes).
-                std::lock_guard<std::mutex> dg(d->dec_mu);
-                d->dec.open(eCodec);
-                std::lock_guard<std::mutex> g(st().mu);
-                d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
-            }
-            std::weak_ptr<Decoder> wd = d;
-            qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
-                                       [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+            start_decoder(d, eCodec);
         }
     }
     return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eCodec), r);

@@ -10,6 +10,14 @@ namespace qzsim::video {
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out);
 // The live demultiplexer path of decoder path 0 / 1.
 uint32_t live_path(uint32_t dec_path);
+// A player of the platform (the injection player, the media-codec coprocessor) drives the
+// decoder of `dec_path`: an open decoder that its application has not started is started with
+// `codec` on its live path, as QZ_VIDEO_Start does. False when no decoder of the path is open.
+bool drive(uint32_t dec_path, uint32_t codec);
+// Pictures the decoder of `dec_path` decoded since its start (0 when none is open).
+uint32_t decoded_pictures(uint32_t dec_path);
+// The stream type the decoder of `dec_path` was opened with; -1 when none is open.
+int opened_stream_type(uint32_t dec_path);
 }  // namespace qzsim::video
 
 namespace qzsim::vmon {
