@@ -12,6 +12,7 @@
 #include "kestra.h"
 #include "qz_audio.h"
 #include "qz_common.h"
+#include "qz_si.h"
 
 int DEMO_BOOTVIDEO_main(int argc, char** argv);
 int QZ_DEMO_BOOTVIDEO_Test(char* file);
@@ -143,8 +144,10 @@ AudioCodec audio_codec_for(uint32_t type);
 QZ_AUDIO_CodecParams_t audio_record(const AudioCodec& c, const uint8_t* params, const uint32_t* words);
 // Handles one message of the coprocessor (the mailbox thread's work for it).
 void handle_message(const ZDrv_VMBX_Msg_t& msg);
-// The mailbox thread's context (tests set the state to drive the handler).
-MbxContext& mbx_context();
+// The mailbox state and the display-set-up flag as the handler sees them next.
+void set_mbx_state(uint8_t state, bool display_set_up);
+// Picks the program to play from the stream information: 0, or 3 with its message.
+int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size);
 Areas& areas();
 // The player's open file (the coprocessor reads it through the player).
 std::FILE*& play_file();

@@ -285,7 +285,10 @@ void* mailbox_thread(void*);
 }  // namespace
 
 Areas& areas() { return g_areas; }
-MbxContext& mbx_context() { return g_ctx; }
+void set_mbx_state(uint8_t state, bool display_set_up) {
+    g_mbx_state = state;
+    g_display_set_up = display_set_up ? 1 : 0;
+}
 std::FILE*& play_file() { return g_file; }
 
 void mbx_reset() {

@@ -48,7 +48,8 @@ void si_close(QZ_HANDLE* h) {
     *h = QZ_INVALID_HANDLE;
 }
 
-// Picks the program and its streams from the stream information.
+}  // namespace
+
 int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size) {
     if (!info.bParsed || info.u32ProgCnt == 0) return 3;
     const uint32_t count = info.u32ProgCnt < QZ_SI_MAX_PROG ? info.u32ProgCnt : QZ_SI_MAX_PROG;
@@ -95,6 +96,8 @@ int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packe
                 __LINE__);
     return 3;
 }
+
+namespace {
 
 void reader_task(void* arg) {
     auto* rd = static_cast<Reader*>(arg);

@@ -41,7 +41,7 @@ QZ_RESULT QZ_SYS_DeInit(void);
 QZ_RESULT QZ_SYS_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 
 /* The area named `pName` ("E_DFB_JPD_WRITE", ...). QZ_ERR_FAILED for a name the board's
- * memory map does not hold. u32IsMif0 is 0 for the areas the board's sys.mif1_areas names. */
+ * memory map does not hold. */
 QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInfo);
 /* The memory interfaces' sizes and interval. */
 QZ_RESULT QZ_SYS_GetMemoryInfo(QZ_SYS_MemoryInfo_t* pstInfo);

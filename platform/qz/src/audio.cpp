@@ -427,6 +427,18 @@ uint32_t attr_u32(Decoder& d, uint32_t attr) {
     }
 }
 
+// Trace text of a SetAttr: the codec parameters are shown field by field.
+std::string set_attr_args(QZ_HANDLE h, QZ_U32 attr, const void* value) {
+    std::string s = qzsim::fmt("%s, %u", hx(h).c_str(), attr);
+    if (attr == E_QZ_AUDIO_ATTR_CODEC_PARAMS && value) {
+        QZ_AUDIO_CodecParams_t c;
+        std::memcpy(&c, value, sizeof c);
+        s += qzsim::fmt(", codec %u, channels %u, rate %u, bits %u, align %u", c.eCodec, c.u8Channels, c.u32SampleRate,
+                        c.u8BitsPerSample, c.u16BlockAlign);
+    }
+    return s;
+}
+
 }  // namespace
 
 namespace qzsim::pcm {
@@ -667,7 +679,7 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     });
 }
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
-    return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
+    return DEC(hAud, set_attr_args(hAud, eAttr, pValue), {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
