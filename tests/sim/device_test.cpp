@@ -15,7 +15,9 @@ TEST(SimDevice, PathsMapBelowTheDevice) {
     qztest::TempDevice dev;
     EXPECT_EQ(device_dir(), dev.dir());
     EXPECT_EQ(qz_sim_path("/data/8185.ts"), dev.dir() + "/root/data/8185.ts");
-    EXPECT_FALSE(fs::exists(dev.dir() + "/root/data"));  // mapping a path makes nothing
+    // Mapping a path makes nothing (the default device places nothing below /mnt).
+    EXPECT_EQ(qz_sim_path("/mnt/usb/sda1/8185.ts"), dev.dir() + "/root/mnt/usb/sda1/8185.ts");
+    EXPECT_FALSE(fs::exists(dev.dir() + "/root/mnt"));
     std::string s = state_path("flash/nand.img");
     EXPECT_EQ(s, dev.dir() + "/state/flash/nand.img");
     EXPECT_TRUE(fs::is_directory(dev.dir() + "/state/flash"));
