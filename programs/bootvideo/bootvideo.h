@@ -146,8 +146,9 @@ QZ_AUDIO_CodecParams_t audio_record(const AudioCodec& c, const uint8_t* params, 
 void handle_message(const ZDrv_VMBX_Msg_t& msg);
 // The mailbox state and the display-set-up flag as the handler sees them next.
 void set_mbx_state(uint8_t state, bool display_set_up);
-// Picks the program to play from the stream information: 0, or 3 with its message.
-int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size);
+// Picks the program to play from the stream information: 0, or 3 with its message (what the
+// player prints) in `message`.
+int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size, char* message, size_t size);
 Areas& areas();
 // The player's open file (the coprocessor reads it through the player).
 std::FILE*& play_file();

@@ -48,57 +48,6 @@ void si_close(QZ_HANDLE* h) {
     *h = QZ_INVALID_HANDLE;
 }
 
-}  // namespace
-
-int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size) {
-    if (!info.bParsed || info.u32ProgCnt == 0) return 3;
-    const uint32_t count = info.u32ProgCnt < QZ_SI_MAX_PROG ? info.u32ProgCnt : QZ_SI_MAX_PROG;
-    for (uint32_t i = 0; i < count; ++i) {
-        const QZ_SI_ProgInfo_t& p = info.astProg[i];
-        if (!p.bParsed) {
-            std::printf("Error: program index[%u] hasn't been parsed!\n", i);
-            return 3;
-        }
-        if (p.VideoCount == 0) continue;
-        PlayProgram pp;
-        pp.packet_size = packet_size;
-        pp.pcr_pid = p.PCR_PID;
-        const uint32_t nv = p.VideoCount < QZ_SI_MAX_VIDEO ? p.VideoCount : QZ_SI_MAX_VIDEO;
-        for (uint32_t v = 0; v < nv; ++v) {
-            QZ_SI_StreamType_t t{p.astVideo[v].stream_type, p.HDMV};
-            QZ_U32 codec = 0;
-            if (QZ_SI_VideoStreamType2CodecType(&t, &codec) == QZ_OK && codec != 0) {
-                pp.video_pid = p.astVideo[v].pid;
-                pp.video_codec = codec;
-                break;
-            }
-        }
-        const uint32_t na = p.AudioCount < QZ_SI_MAX_AUDIO ? p.AudioCount : QZ_SI_MAX_AUDIO;
-        for (uint32_t a = 0; a < na; ++a) {
-            QZ_SI_StreamType_t t{p.astAudio[a].stream_type, p.HDMV};
-            QZ_U32 codec = 0;
-            if (QZ_SI_AudioStreamType2CodecType(&t, &codec) == QZ_OK && codec != 0) {
-                pp.audio_pid = p.astAudio[a].pid;
-                pp.audio_codec = codec;
-                break;
-            }
-        }
-        if (pp.video_pid == 0x1FFF && pp.audio_pid == 0x1FFF) {
-            std::printf("Warning! %s(%d): there has no valid A/V stream for playback!!!\n",
-                        "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo", __LINE__);
-            return 3;
-        }
-        *out = pp;
-        return 0;
-    }
-    // Programs, none with video: nothing to open the player with.
-    std::printf("Warning! %s(%d): there has no valid A/V stream for playback!!!\n", "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo",
-                __LINE__);
-    return 3;
-}
-
-namespace {
-
 void reader_task(void* arg) {
     auto* rd = static_cast<Reader*>(arg);
     if (!rd) {
@@ -391,7 +340,11 @@ int get_ts_stream_info(const char* file, PlayProgram* out) {
             std::printf("Error 0x%x: %s(%d) failed to QZ_SI_GetStreamInfo(...)!\n", r, "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo",
                         __LINE__);
         si_close(&si);
-        if (r == QZ_OK) result = pick_program(*info, out, sync.u8PacketSize);
+        if (r == QZ_OK) {
+            char message[160];
+            result = pick_program(*info, out, sync.u8PacketSize, message, sizeof message);
+            std::fputs(message, stdout);
+        }
     } while (false);
     std::fclose(f);
     si_close(&si);

@@ -210,16 +210,22 @@ TEST(BootVideoPreparse, FilesWithoutAStreamToPlay) {
     info.astProg[0].AudioCount = 1;
     info.astProg[0].astAudio[0] = {0x101, 0x0F, {0}, 0};
     info.astProg[1].bParsed = 1;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188)) << "no program with video";
+    char message[160];
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message)) << "no program with video";
+    EXPECT_NE(std::string(message).find("there has no valid A/V stream for playback"), std::string::npos) << message;
     info.astProg[1].VideoCount = 1;
     info.astProg[1].astVideo[0] = {0x200, 0x99, 0};  // a type no codec has
-    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188));
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message));
+    EXPECT_NE(std::string(message).find("there has no valid A/V stream for playback"), std::string::npos) << message;
     info.astProg[0].bParsed = 0;
-    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188)) << "a program not parsed ends the walk";
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("there has no valid A/V stream for playback"), std::string::npos) << out;
-    EXPECT_NE(out.find("program index[0] hasn't been parsed"), std::string::npos) << out;
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message)) << "a program not parsed ends the walk";
+    EXPECT_STREQ("Error: program index[0] hasn't been parsed!\n", message);
+    info.astProg[0].bParsed = 1;
+    info.astProg[1].astVideo[0].stream_type = 0x1B;
+    EXPECT_EQ(0, bootvideo::pick_program(info, &pp, 188, message, sizeof message));
+    EXPECT_EQ(0x200, pp.video_pid);
+    EXPECT_EQ(0x1FFF, pp.audio_pid) << "the program with video has no audio";
+    EXPECT_STREQ("", message);
     QZ_SI_DeInit();
 }
 
