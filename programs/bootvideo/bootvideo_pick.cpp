@@ -7,6 +7,25 @@
 
 namespace bootvideo {
 
+namespace {
+
+// The first of `count` entries whose stream type converts to a codec other than 0.
+template <class Entry, class Convert>
+void first_known(const Entry* e, uint32_t count, uint32_t max, uint8_t hdmv, Convert convert, uint16_t* pid,
+                 uint32_t* codec) {
+    for (uint32_t i = 0; i < count && i < max; ++i) {
+        QZ_SI_StreamType_t t{e[i].stream_type, hdmv};
+        QZ_U32 c = 0;
+        if (convert(&t, &c) == QZ_OK && c != 0) {
+            *pid = e[i].pid;
+            *codec = c;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packet_size, char* message, size_t size) {
     if (size) message[0] = 0;
     if (!info.bParsed || info.u32ProgCnt == 0) return 3;
@@ -21,26 +40,10 @@ int pick_program(const QZ_SI_StreamInfo_t& info, PlayProgram* out, uint8_t packe
         PlayProgram pp;
         pp.packet_size = packet_size;
         pp.pcr_pid = p.PCR_PID;
-        const uint32_t nv = p.VideoCount < QZ_SI_MAX_VIDEO ? p.VideoCount : QZ_SI_MAX_VIDEO;
-        for (uint32_t v = 0; v < nv; ++v) {
-            QZ_SI_StreamType_t t{p.astVideo[v].stream_type, p.HDMV};
-            QZ_U32 codec = 0;
-            if (QZ_SI_VideoStreamType2CodecType(&t, &codec) == QZ_OK && codec != 0) {
-                pp.video_pid = p.astVideo[v].pid;
-                pp.video_codec = codec;
-                break;
-            }
-        }
-        const uint32_t na = p.AudioCount < QZ_SI_MAX_AUDIO ? p.AudioCount : QZ_SI_MAX_AUDIO;
-        for (uint32_t a = 0; a < na; ++a) {
-            QZ_SI_StreamType_t t{p.astAudio[a].stream_type, p.HDMV};
-            QZ_U32 codec = 0;
-            if (QZ_SI_AudioStreamType2CodecType(&t, &codec) == QZ_OK && codec != 0) {
-                pp.audio_pid = p.astAudio[a].pid;
-                pp.audio_codec = codec;
-                break;
-            }
-        }
+        first_known(p.astVideo, p.VideoCount, QZ_SI_MAX_VIDEO, p.HDMV, QZ_SI_VideoStreamType2CodecType, &pp.video_pid,
+                    &pp.video_codec);
+        first_known(p.astAudio, p.AudioCount, QZ_SI_MAX_AUDIO, p.HDMV, QZ_SI_AudioStreamType2CodecType, &pp.audio_pid,
+                    &pp.audio_codec);
         if (pp.video_pid == 0x1FFF && pp.audio_pid == 0x1FFF) {
             std::snprintf(message, size, "Warning! %s(%d): there has no valid A/V stream for playback!!!\n",
                         "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo", __LINE__);

@@ -63,27 +63,18 @@ void reader_task(void* arg) {
                 QZ_OS_DelayTask(100);
             } else {
                 size_t n = std::fread(b.pu8Buffer, 1, kBlock, rd->file);
-                b.au32Pts[0] = b.au32Pts[1] = QZ_INJPLAY_PTS_NONE;
-                if (n == 0) {
-                    std::printf("%s(%d) read end of file!\n", "_QZ_DEMO_BOOTVIDEO_TsFileReader", __LINE__);
-                    b.u32Size = 0;
-                    b.bEos = 1;
-                    QZ_RESULT r = QZ_INJPLAY_WriteBufferComplete(rd->player, &b);
-                    if (r != QZ_OK) {
-                        std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_WriteBufferComplete(...)!\n", r,
-                                    "_QZ_DEMO_BOOTVIDEO_TsFileReader", __LINE__);
-                        QZ_OS_DelayTask(100);
-                    }
-                    break;
-                }
+                if (n == 0) std::printf("%s(%d) read end of file!\n", "_QZ_DEMO_BOOTVIDEO_TsFileReader", __LINE__);
+                // The end of the file goes to the player as an empty end-of-stream buffer.
                 b.u32Size = static_cast<QZ_U32>(n);
-                b.bEos = 0;
+                b.au32Pts[0] = b.au32Pts[1] = QZ_INJPLAY_PTS_NONE;
+                b.bEos = n == 0;
                 QZ_RESULT r = QZ_INJPLAY_WriteBufferComplete(rd->player, &b);
                 if (r != QZ_OK) {
-                    std::printf("Errlr 0x%x: %s(%d) failed to QZ_INJPLAY_WriteBufferComplete(...)!\n", r,
-                                "_QZ_DEMO_BOOTVIDEO_TsFileReader", __LINE__);
+                    std::printf("%s 0x%x: %s(%d) failed to QZ_INJPLAY_WriteBufferComplete(...)!\n", n ? "Errlr" : "Error",
+                                r, "_QZ_DEMO_BOOTVIDEO_TsFileReader", __LINE__);
                     QZ_OS_DelayTask(100);
                 }
+                if (n == 0) break;
             }
         }
         QZ_OS_DelayTask(10);
@@ -184,6 +175,16 @@ void on_event(QZ_HANDLE h, QZ_U32 event) {
     }
 }
 
+// The codec data of one stream (video 24 bytes, audio 56 bytes, the same head).
+template <class Data, class Set>
+QZ_RESULT set_codec_data(Set set, QZ_HANDLE h, uint32_t codec, uint16_t pid, uint8_t packet_size) {
+    Data d{};
+    d.eCodec = codec;
+    d.u16Pid = pid;
+    d.u8PacketSize = packet_size;
+    return set(h, &d);
+}
+
 // Steps 3 to 9 of the start; false after the failing call's line.
 bool open_and_start(const char* file, const PlayProgram& pp) {
     write_line("start QZ_INJPLAY_Open ");
@@ -198,26 +199,19 @@ bool open_and_start(const char* file, const PlayProgram& pp) {
     }
     g_player = h;
     std::printf("start QZ_INJPLAY_SetVideoCodecData pid %d, type %u \n", pp.video_pid, pp.video_codec);
-    QZ_INJPLAY_VideoCodecData_t vd{};
-    vd.eCodec = pp.video_codec;
-    vd.u16Pid = pp.video_pid;
-    vd.u8PacketSize = pp.packet_size;
-    if ((r = QZ_INJPLAY_SetVideoCodecData(h, &vd)) != QZ_OK) {
+    if ((r = set_codec_data<QZ_INJPLAY_VideoCodecData_t>(QZ_INJPLAY_SetVideoCodecData, h, pp.video_codec, pp.video_pid,
+                                                        pp.packet_size)) != QZ_OK) {
         std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetVideoCodecData(...)!\n", r,
                     "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
         return false;
     }
     std::printf("start QZ_INJPLAY_SetAudioCodecData pid %d, type %u \n", pp.audio_pid, pp.audio_codec);
-    if (pp.audio_pid != 0x1FFF) {
-        QZ_INJPLAY_AudioCodecData_t ad{};
-        ad.eCodec = pp.audio_codec;
-        ad.u16Pid = pp.audio_pid;
-        ad.u8PacketSize = pp.packet_size;
-        if ((r = QZ_INJPLAY_SetAudioCodecData(h, &ad)) != QZ_OK) {
-            std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetAudioCodecData(..)!\n", r,
-                        "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
-            return false;
-        }
+    if (pp.audio_pid != 0x1FFF &&
+        (r = set_codec_data<QZ_INJPLAY_AudioCodecData_t>(QZ_INJPLAY_SetAudioCodecData, h, pp.audio_codec, pp.audio_pid,
+                                                         pp.packet_size)) != QZ_OK) {
+        std::printf("Error 0x%x: %s(%d) failed to QZ_INJPLAY_SetAudioCodecData(..)!\n", r,
+                    "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
+        return false;
     }
     QZ_INJPLAY_CallbackParams_t cb{E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR |
                                        E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE,
