@@ -39,6 +39,21 @@ protected:
         return out;
     }
     static bool has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+    // The default transport stream with one packet of its video PID (0x100) left out, past the
+    // first pictures: a continuity error the injection player reports.
+    void place_damaged(const std::string& device_path) {
+        std::string ts = qztest::read_file(qztest::source_dir() + "/streams/bootvideo.ts");
+        int seen = 0;
+        for (size_t at = 0; at + 188 <= ts.size(); at += 188) {
+            const auto* p = reinterpret_cast<const uint8_t*>(ts.data() + at);
+            if (((p[1] & 0x1F) << 8 | p[2]) == 0x100 && ++seen == 40) {
+                ts.erase(at, 188);
+                break;
+            }
+        }
+        ASSERT_EQ(40, seen);
+        ASSERT_TRUE(qztest::write_file(device->root(device_path.substr(1)), ts));
+    }
 };
 
 TEST_F(BootVideoE2E, TransportStreamOfTheDefaultDevicePlaysToTheEnd) {
@@ -171,11 +186,13 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
         {"missing file", nullptr, "/data/none.mp4", nullptr, "file open failed, please check file is existed"},
         {"no TS sync", nullptr, "/data/noise.ts", "boot.wav", "can not find the TS sync of the file"},
         {"decode error", {{"quvane", {{"decode_error_at_ms", 200}}}}, "/data/boot.mp4", nullptr, "Decode error."},
+        {"stream damaged", nullptr, "/data/damaged.ts", nullptr, "E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         make_device(c.patch);
         if (c.stream) place(c.stream, c.file);
+        if (std::string(c.name) == "stream damaged") place_damaged(c.file);
         qztest::ProgramResult r = run(c.file);
         ASSERT_FALSE(r.timed_out) << r.out;
         EXPECT_EQ(0, r.exit_code) << r.out << r.err;
@@ -189,6 +206,9 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
         if (std::string(c.name) == "decode error") {
             EXPECT_EQ(1u, trace_with("QZ_AUDIO_Stop(").size()) << "audio stopped as at the end";
             EXPECT_EQ(1u, trace_with("QZ_VIDEO_Close(").size()) << "video closed as at the end";
+        }
+        if (std::string(c.name) == "stream damaged") {
+            EXPECT_TRUE(has(r.out, "E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE")) << "the playback goes on to its end";
         }
     }
 }
