@@ -17,7 +17,10 @@ class BootVideoE2E : public ::testing::Test {
 protected:
     std::unique_ptr<qztest::TempDevice> device;
 
-    void make_device(const nlohmann::json& patch = nlohmann::json()) {
+    // The coprocessor waits for the player's answers longer than on the board, so that a
+    // loaded machine (or the sanitizers) does not turn a slow answer into a decode error.
+    void make_device(nlohmann::json patch = nlohmann::json::object()) {
+        patch["quvane"]["answer_timeout_ms"] = 20000;
         device = std::make_unique<qztest::TempDevice>(patch);
         device->enable_trace();
     }
@@ -183,10 +186,10 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
         const char* stream;    // placed at `file`
         const char* line;      // in the output
     } cases[] = {
-        {"missing file", nullptr, "/data/none.mp4", nullptr, "file open failed, please check file is existed"},
-        {"no TS sync", nullptr, "/data/noise.ts", "boot.wav", "can not find the TS sync of the file"},
+        {"missing file", nlohmann::json::object(), "/data/none.mp4", nullptr, "file open failed, please check file is existed"},
+        {"no TS sync", nlohmann::json::object(), "/data/noise.ts", "boot.wav", "can not find the TS sync of the file"},
         {"decode error", {{"quvane", {{"decode_error_at_ms", 200}}}}, "/data/boot.mp4", nullptr, "Decode error."},
-        {"stream damaged", nullptr, "/data/damaged.ts", nullptr, "E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR"},
+        {"stream damaged", nlohmann::json::object(), "/data/damaged.ts", nullptr, "E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 // a wrong or missing one ends the decoding with DECODE_ERROR.
 #include "quvane.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -161,14 +162,16 @@ private:
 
     // The next message of the player that `match` accepts; others are taken note of
     // (FILE_FORCE_END) or dropped. False when none came in time.
+    // `forever`: a message the player sends of itself (not an answer) is waited for until stopped.
     template <class Match>
-    bool await(Match match, ZDrv_VMBX_Msg_t* out) {
-        uint64_t until = qzsim::now_ms() + timeout_ms_;
+    bool await(Match match, ZDrv_VMBX_Msg_t* out, bool forever = false) {
+        uint64_t until = forever ? UINT64_MAX : qzsim::now_ms() + timeout_ms_;
         for (;;) {
             uint64_t now = qzsim::now_ms();
             if (now >= until || stop.load()) break;
             ZDrv_VMBX_Msg_t m;
-            if (!kestra::vmbx::remote_recv(&m, static_cast<uint32_t>(until - now), stop)) continue;
+            const uint64_t wait = std::min<uint64_t>(until - now, 1000);
+            if (!kestra::vmbx::remote_recv(&m, static_cast<uint32_t>(wait), stop)) continue;
             if (m.u8Index == FILE_FORCE_END) {
                 force_end_ = true;
                 continue;
@@ -183,8 +186,8 @@ private:
         return false;
     }
 
-    bool await_index(uint8_t index, ZDrv_VMBX_Msg_t* out) {
-        return await([index](const ZDrv_VMBX_Msg_t& m) { return m.u8Index == index; }, out);
+    bool await_index(uint8_t index, ZDrv_VMBX_Msg_t* out, bool forever = false) {
+        return await([index](const ZDrv_VMBX_Msg_t& m) { return m.u8Index == index; }, out, forever);
     }
 
     bool await_reply(uint8_t code, ZDrv_VMBX_Msg_t* out) {
@@ -323,9 +326,10 @@ private:
     // ------------------------------------------------------------ the media player
     bool start_up() {
         ZDrv_VMBX_Msg_t m;
-        if (!await_index(SET_SHARE_MEMORY, &m) || m.u8ParamCount < 4) return false;
+        // The player's set-up takes what it takes; its answers then have their time limit.
+        if (!await_index(SET_SHARE_MEMORY, &m, true) || m.u8ParamCount < 4) return false;
         if (!take_share(be32(m.au8Param))) return false;
-        if (!await_index(STARTUP_PARAM, &m)) return false;
+        if (!await_index(STARTUP_PARAM, &m, true)) return false;
         if (!send(STATE, {STATE_INIT, 1})) return false;
         return await_index(INIT_ACK, &m);
     }
