@@ -12,7 +12,18 @@
 #include <string>
 #include <vector>
 
+#if QZ_HAVE_LIBUTILS
 #include <utils/Timers.h>
+#else
+#include <time.h>
+// The clocks of Android's systemTime, where libutils cannot be linked.
+enum { SYSTEM_TIME_REALTIME = 0, SYSTEM_TIME_MONOTONIC = 1 };
+static int64_t systemTime(int clock) {
+    struct timespec t;
+    clock_gettime(clock == SYSTEM_TIME_REALTIME ? CLOCK_REALTIME : CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+#endif
 
 #include "quvane.h"
 #include "qz_aout.h"

@@ -82,7 +82,8 @@ struct PlayProgram {
 // 0 with the program, 3 when the file has no stream to play.
 int get_ts_stream_info(const char* file, PlayProgram* out);
 void inject_play(const char* file);
-int inject_stop();
+// Stops the playback and sets the exit flag; `finished`: the playback reached its end.
+int inject_stop(bool finished);
 
 // ------------------------------------------------------------ coprocessor path
 // One memory area as the player keeps it.

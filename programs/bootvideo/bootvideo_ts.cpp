@@ -168,7 +168,7 @@ void on_event(QZ_HANDLE h, QZ_U32 event) {
             break;
         case E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE:
             write_line("E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE");
-            if (inject_stop()) raise(flags().played);
+            inject_stop(true);
             break;
         case E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE: write_line("E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE"); break;
         default: std::printf("Warning! Unknown support event = %u \n", event); break;
@@ -363,11 +363,11 @@ void inject_play(const char* file) {
     if (!ok) {
         // A start that failed ends the program; nothing played.
         raise(flags().start_failed);
-        inject_stop();
+        inject_stop(false);
     }
 }
 
-int inject_stop() {
+int inject_stop(bool finished) {
     std::lock_guard<std::mutex> g(g_stop_mu);
     std::printf("_QZ_DEMO_BOOTVIDEO_LocalInjectVideoStop start %d \n", now_ms());
     window_front(false);
@@ -396,6 +396,7 @@ int inject_stop() {
     }
     if (result) {
         video_close();
+        if (finished) raise(flags().played);  // before the exit flag, which ends the main thread's wait
     } else {
         // A stop that failed still ends the program (else the main thread would wait for ever).
         raise(flags().start_failed);
