@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -432,6 +433,38 @@ TEST_F(BootVideoHandler, InitReportMovesTheStateOnlyWhenDone) {
     // Now in state 2: a non-blocking read before the display is set up reads nothing.
     bootvideo::handle_message(read_msg(137, bitstream(), 0x100, 2));
     EXPECT_EQ(0x100u, be32(answer().au8Param));
+}
+
+// Two threads of the player send at once (the set-up's last message and the mailbox thread's
+// first answers): every message arrives whole, in each sender's order.
+TEST(BootVideoSend, TwoSendersAtOnceLoseNothing) {
+    qztest::TempDevice device;
+    ZDrv_VMBX_Enable(1);
+    kestra::vmbx::remote_open(256);
+    std::atomic<bool> stop{false};
+    constexpr int kEach = 500;
+    auto sender = [](uint8_t who) {
+        for (int i = 0; i < kEach; ++i) {
+            uint8_t p[3] = {who, uint8_t(i >> 8), uint8_t(i)};
+            ZDrv_VMBX_Msg_t m;
+            bootvideo::make_msg(21, 71, p, 3, &m);
+            EXPECT_EQ(1, bootvideo::send_mail(m));
+        }
+    };
+    std::vector<int> next(2, 0);
+    std::thread a(sender, 0), b(sender, 1);
+    for (int got = 0; got < 2 * kEach; ++got) {
+        ZDrv_VMBX_Msg_t m{};
+        ASSERT_TRUE(kestra::vmbx::remote_recv(&m, 10000, stop)) << got;
+        ASSERT_EQ(3, m.u8ParamCount);
+        const uint8_t who = m.au8Param[0];
+        ASSERT_LT(who, 2);
+        EXPECT_EQ(next[who]++, m.au8Param[1] << 8 | m.au8Param[2]);
+    }
+    a.join();
+    b.join();
+    kestra::vmbx::remote_close();
+    ZDrv_VMBX_Enable(0);
 }
 
 TEST(BootVideoSend, AFailingSendGivesUpAfterAboutTwoSeconds) {
