@@ -178,6 +178,18 @@ TEST_F(BootVideoE2E, CoprocessorFindsEachContainersAudio) {
     }
 }
 
+// Audio the coprocessor cannot decode: no audio is started, and the video plays to its end.
+TEST_F(BootVideoE2E, UnsupportedAudioLeavesTheVideoPlaying) {
+    make_device({{"quvane", {{"audio_unsupported", true}}}});
+    qztest::ProgramResult r = run("/data/boot.mp4");
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(1, r.exit_code) << r.out << r.err;
+    EXPECT_EQ("1", property());
+    EXPECT_TRUE(has(r.out, "MB_QUVANE_AUDIO_UNSUPPORT: 142.")) << r.out;
+    EXPECT_TRUE(has(r.out, "Decode done.")) << r.out;
+    EXPECT_TRUE(trace_with("QZ_AUDIO_Start(").empty());
+}
+
 TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
     struct Case {
         const char* name;
