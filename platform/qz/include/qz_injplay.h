@@ -56,7 +56,13 @@ typedef struct {
     QZ_U8 au8Reserved3[36];
 } QZ_INJPLAY_EsAudioCodecData_t;
 
+/* Events, delivered only when the registered mask holds them. START_DONE: the first picture
+ * is decoded; DECODE_ERROR: a continuity error or a damaged PES on the video PID; FIRST_FRAME
+ * follows START_DONE; PLAYBACK_DONE: the end-of-stream buffer has played out. */
 typedef enum {
+    E_QZ_INJPLAY_VIDEO_EVENT_START_DONE = 1,
+    E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR = 2,
+    E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME = 4,
     E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE = 8,
     E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE = 256,
 } QZ_INJPLAY_Event_e;
@@ -83,8 +89,10 @@ typedef struct {
     QZ_U8 u8Reserved;
 } QZ_INJPLAY_BufferInfo_t;
 
-/* Attributes 8 to 11 are read only. */
+/* Attributes 8 to 11 are read only; 2 and 7 are set only. */
 typedef enum {
+    E_QZ_INJPLAY_ATTR_PCR = 2,       /* QZ_INJPLAY_PcrParams_t: the PCR PID the play clock follows */
+    E_QZ_INJPLAY_ATTR_LOW_DELAY = 7, /* QZ_U8: 1 shows pictures as soon as they are decoded */
     E_QZ_INJPLAY_ATTR_STEP_READY = 8, /* QZ_U8: display done: 1 while playing, or once a step's picture is shown */
     E_QZ_INJPLAY_ATTR_AUDIO_INFO = 9, /* QZ_INJPLAY_AudioInfo_t */
     E_QZ_INJPLAY_ATTR_VIDEO_INFO = 10, /* QZ_INJPLAY_VideoInfo_t */
@@ -92,6 +100,13 @@ typedef enum {
     E_QZ_INJPLAY_ATTR_PICTURES = 0x80, /* QZ_U32: video PES packets (pictures) played out */
     E_QZ_INJPLAY_ATTR_BYTES = 0x81,    /* QZ_U32: stream bytes played out */
 } QZ_INJPLAY_Attr_e;
+
+/* Attribute 2 (8 bytes). */
+typedef struct {
+    QZ_U16 u16PcrPid;
+    QZ_U16 u16Reserved;
+    QZ_U32 u32SyncMode; /* 4: the clock follows the PCR */
+} QZ_INJPLAY_PcrParams_t;
 
 /* What attributes 9 and 10 return (40 bytes each, size first). */
 typedef struct {
@@ -168,7 +183,7 @@ QZ_RESULT QZ_INJPLAY_UnRegisterCallback(QZ_HANDLE hPlayer, QZ_U32 u32EventFlags)
 QZ_RESULT QZ_INJPLAY_FastBackward(QZ_HANDLE hPlayer, QZ_U32 u32Level);
 QZ_RESULT QZ_INJPLAY_Seek(QZ_HANDLE hPlayer);
 QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE hPlayer, QZ_U32* pePlaybackState);
-/* No attribute can be set: 8 to 11 are read only (5). */
+/* Attributes 2 and 7 can be set; the others answer 5. */
 QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE hPlayer, QZ_U32 eAttr, QZ_VOID* pParam);
 
 #ifdef __cplusplus
@@ -184,6 +199,7 @@ static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s32SampleRate) == 8, "INJP
 static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s8BitsPerSample) == 18, "INJPLAY ES audio codec data: bits");
 static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, bLpcm) == 19, "INJPLAY ES audio codec data: LPCM");
 static_assert(offsetof(QZ_INJPLAY_VideoCodecData_t, u8PacketSize) == 6, "INJPLAY codec data: packet size");
+static_assert(sizeof(QZ_INJPLAY_PcrParams_t) == 8, "INJPLAY PCR record");
 static_assert(sizeof(QZ_INJPLAY_AudioInfo_t) == 40, "INJPLAY audio info");
 static_assert(sizeof(QZ_INJPLAY_VideoInfo_t) == 40, "INJPLAY video info");
 static_assert(sizeof(QZ_INJPLAY_Caps_t) == 40, "INJPLAY caps");

@@ -87,6 +87,7 @@ struct Decoder {
     bool ad_enabled = false;
     uint64_t detect_done_ms = 0;  // 0: no detection running
     std::map<uint32_t, uint32_t> attrs;  // what was set, read back
+    QZ_AUDIO_CodecParams_t codec_params{};  // attribute 0, whole
     std::shared_ptr<qzsim::pcm::Ring> ring = std::make_shared<qzsim::pcm::Ring>();
 
     std::mutex dec_mu;
@@ -472,6 +473,18 @@ uint32_t attr_u32(Decoder& d, uint32_t attr) {
     }
 }
 
+// Trace text of a SetAttr: the codec parameters are shown field by field.
+std::string set_attr_args(QZ_HANDLE h, QZ_U32 attr, const void* value) {
+    std::string s = qzsim::fmt("%s, %u", hx(h).c_str(), attr);
+    if (attr == E_QZ_AUDIO_ATTR_CODEC_PARAMS && value) {
+        QZ_AUDIO_CodecParams_t c;
+        std::memcpy(&c, value, sizeof c);
+        s += qzsim::fmt(", codec %u, channels %u, rate %u, bits %u, align %u", c.eCodec, c.u8Channels, c.u32SampleRate,
+                        c.u8BitsPerSample, c.u16BlockAlign);
+    }
+    return s;
+}
+
 }  // namespace
 
 namespace qzsim::pcm {
@@ -696,6 +709,7 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_get_attr(eAttr, pValue, &fe)) return fe;
         switch (eAttr) {
+        case E_QZ_AUDIO_ATTR_CODEC_PARAMS: std::memcpy(pValue, &d.codec_params, sizeof d.codec_params); return QZ_OK;
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
         case E_QZ_AUDIO_ATTR_PENDING_DATA: {
             QZ_U8 pending = d.started && d.last_data_ms && qzsim::now_ms() - d.last_data_ms < kDryAfterMs;
@@ -711,10 +725,14 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     });
 }
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
-    return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
+    return DEC(hAud, set_attr_args(hAud, eAttr, pValue), {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
+        if (eAttr == E_QZ_AUDIO_ATTR_CODEC_PARAMS) {
+            std::memcpy(&d.codec_params, pValue, sizeof d.codec_params);
+            return QZ_OK;
+        }
         if (eAttr == E_QZ_AUDIO_ATTR_START_DETECTION) {
             QZ_U8 go;
             std::memcpy(&go, pValue, 1);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,11 @@ struct Player {
     int8_t pcm_channels = 0, pcm_bits = 0;
     int32_t pcm_rate = 0;
     bool drove_video = false, drove_audio = false;
+    int video_cc = -1;        // the video PID's last continuity counter
+    bool start_done = false;  // START_DONE was posted
+    uint32_t decode_errors = 0;  // errors seen, not yet posted
+    QZ_U16 pcr_pid = QZ_INVALID_PID;
+    QZ_U8 low_delay = 0;
     qzsim::Worker pump;
 };
 
@@ -155,6 +161,15 @@ void play_packet(Player& p, const uint8_t* pkt, std::vector<Unit>& out) {
     if ((!video && !audio) || !qzts::has_payload(pkt) || qzts::scrambling(pkt) != 0) return;
     size_t off = qzts::payload_offset(pkt);
     if (!off) return;
+    if (video) {
+        // A packet lost or out of order on the video PID is a decode error; a repeated
+        // packet (the same counter) is allowed once by the standard and ignored.
+        int cc = pkt[3] & 0x0F;
+        if (p.video_cc >= 0 && cc != ((p.video_cc + 1) & 0x0F) && cc != p.video_cc) ++p.decode_errors;
+        p.video_cc = cc;
+        if (qzts::pusi(pkt) && (off + 3 > qzts::kPacket || pkt[off] != 0 || pkt[off + 1] != 0 || pkt[off + 2] != 1))
+            ++p.decode_errors;  // a payload start that is no PES packet
+    }
     Bytes& pes = video ? p.vpes : p.apes;
     auto kind = video ? qzsim::av::Kind::Video : qzsim::av::Kind::Audio;
     if (qzts::pusi(pkt)) {
@@ -229,11 +244,33 @@ void play_es(Player& p, double dt, std::vector<Unit>& out) {
     if (p.es.empty()) p.audio_budget = std::min(p.audio_budget, p.audio_bps * 0.1);
 }
 
+// The decoders of the path play what a started player hands them; a decoder its application
+// opens after the start is taken at the next tick.
+void drive_decoders(Player& p) {
+    bool want_video, want_audio;
+    uint32_t path, vcodec, acodec;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.started) return;
+        want_video = !p.drove_video && p.type != 4 && p.vcodec && (p.type == 3 || p.vpid != QZ_INVALID_PID);
+        want_audio = !p.drove_audio && p.type != 3 && p.acodec && (p.type == 4 || p.apid != QZ_INVALID_PID);
+        path = p.path;
+        vcodec = p.vcodec;
+        acodec = p.acodec;
+    }
+    const bool v = want_video && qzsim::video::drive(path, vcodec);
+    const bool a = want_audio && qzsim::audio::drive(path, acodec);
+    std::lock_guard<std::mutex> g(p.mu);
+    if (v) p.drove_video = true;
+    if (a) p.drove_audio = true;
+}
+
 // One tick of the pump: plays what the clock allows.
 void tick(const std::shared_ptr<Player>& sp) {
     Player& p = *sp;
     std::vector<Unit> units;
     bool fire = false;
+    drive_decoders(p);
     {
         std::lock_guard<std::mutex> g(p.mu);
         uint64_t now = qzsim::now_ms();
@@ -273,6 +310,28 @@ void tick(const std::shared_ptr<Player>& sp) {
     }
     const uint32_t live = qzsim::video::live_path(p.path);
     for (const auto& u : units) qzsim::av::deliver_pes(live, u.kind, u.pes.data(), u.pes.size());
+    uint32_t events = 0;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.decode_errors) {
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR;
+            p.decode_errors = 0;
+        }
+        if (!p.start_done && p.vpid != QZ_INVALID_PID && qzsim::video::decoded_pictures(p.path) > 0) {
+            p.start_done = true;
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME;
+        }
+        events &= p.mask;
+    }
+    if (events && p.callback) {
+        QZ_INJPLAY_Callback_pfn cb = p.callback;
+        QZ_HANDLE h = p.handle;
+        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, events] {
+            for (QZ_U32 e : {E_QZ_INJPLAY_VIDEO_EVENT_START_DONE, E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR,
+                             E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME})
+                if (events & e) cb(h, e);
+        });
+    }
     if (fire && p.callback) {
         QZ_INJPLAY_Callback_pfn cb = p.callback;
         QZ_HANDLE h = p.handle;
@@ -304,12 +363,16 @@ void halt(const std::shared_ptr<Player>& p) {
     {
         std::lock_guard<std::mutex> g(p->mu);
         p->started = false;
+    }
+    p->pump.stop();
+    qzsim::quiesce_callbacks(Module::INJPLAY, p->index);
+    {
+        // Read after the pump has stopped: its last tick may have taken a decoder.
+        std::lock_guard<std::mutex> g(p->mu);
         video = p->drove_video;
         audio = p->drove_audio;
         p->drove_video = p->drove_audio = false;
     }
-    p->pump.stop();
-    qzsim::quiesce_callbacks(Module::INJPLAY, p->index);
     if (video) qzsim::video::release(p->path);
     if (audio) qzsim::audio::release(p->path);
 }
@@ -420,16 +483,7 @@ QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE h) {
             p.started = true;
             p.last_tick_ms = 0;
         }
-        // The decoders of the path play what the player hands them.
-        const bool want_video = p.type != 4 && p.vcodec && (p.type == 3 || p.vpid != QZ_INVALID_PID);
-        const bool want_audio = p.type != 3 && p.acodec && (p.type == 4 || p.apid != QZ_INVALID_PID);
-        const bool v = want_video && qzsim::video::drive(p.path, p.vcodec);
-        const bool a = want_audio && qzsim::audio::drive(p.path, p.acodec);
-        {
-            std::lock_guard<std::mutex> g(p.mu);
-            p.drove_video = v;
-            p.drove_audio = a;
-        }
+        drive_decoders(p);
         std::weak_ptr<Player> w = sp;
         p.pump.start("INJPLAY pump", [w](qzsim::Worker& wk) {
             while (wk.wait_for(5)) {
@@ -638,8 +692,21 @@ QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE h, QZ_U32* state) {
     });
 }
 
-QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID*) {
-    return on_player(__func__, h, qzsim::fmt(", %u", attr), [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
+QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    return on_player(__func__, h, qzsim::fmt(", %u", attr), [attr, value](Player& p, auto&) {
+        if (attr != E_QZ_INJPLAY_ATTR_PCR && attr != E_QZ_INJPLAY_ATTR_LOW_DELAY) return QZ_ERR_NOT_SUPPORT;
+        if (!value) return QZ_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> g(p.mu);
+        if (attr == E_QZ_INJPLAY_ATTR_PCR) {
+            QZ_INJPLAY_PcrParams_t pcr;
+            std::memcpy(&pcr, value, sizeof pcr);
+            if (pcr.u16PcrPid > QZ_INVALID_PID) return QZ_ERR_INVALID_PARAMETER;
+            p.pcr_pid = pcr.u16PcrPid;
+        } else {
+            p.low_delay = *static_cast<const QZ_U8*>(value) ? 1 : 0;
+        }
+        return QZ_OK;
+    });
 }
 
 }  // extern "C"

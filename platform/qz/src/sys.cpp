@@ -90,6 +90,24 @@ QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInf
     return r;
 }
 
+QZ_RESULT QZ_SYS_GetMemoryInfo(QZ_SYS_MemoryInfo_t* pstInfo) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else if (!pstInfo) {
+        r = QZ_ERR_INVALID_PARAMETER;
+    } else {
+        std::memset(pstInfo, 0, sizeof *pstInfo);
+        for (const auto& e : areas()) {
+            pstInfo->u32TotalSize += e.area.size;
+            (e.mif0 ? pstInfo->u32Mif0Size : pstInfo->u32Mif1Size) += e.area.size;
+        }
+        pstInfo->u32MifInterval = qzsim::board_value<uint32_t>("/sys/mif_interval");
+    }
+    qzsim::trace(qzsim::Module::SYS, __func__, "", r);
+    return r;
+}
+
 QZ_RESULT QZ_SYS_MmapPa2Va(QZ_PHY u32Pa, QZ_VIRT* pVa, QZ_U32 u32Size) {
     QZ_RESULT r = QZ_OK;
     if (!sys().inited()) {

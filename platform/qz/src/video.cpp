@@ -279,6 +279,7 @@ void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
     d->driven = false;
 }
 
+
 void dump(bool) {
     for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
         auto d = st().table.at(i);
@@ -319,6 +320,20 @@ void release(uint32_t dec_path) {
         d->driven = false;
     }
     stop_locked_parts(d);
+}
+
+uint32_t decoded_pictures(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return 0;
+    std::lock_guard<std::mutex> g(st().mu);
+    return d->counters.u32Decoded;
+}
+
+int opened_stream_type(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return -1;
+    std::lock_guard<std::mutex> g(st().mu);
+    return static_cast<int>(d->stream_type);
 }
 
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {

@@ -15,6 +15,10 @@ uint32_t live_path(uint32_t dec_path);
 // if drive started it.
 bool drive(uint32_t dec_path, uint32_t codec);
 void release(uint32_t dec_path);
+// Pictures the decoder of `dec_path` decoded since its start (0 when none is open).
+uint32_t decoded_pictures(uint32_t dec_path);
+// The stream type the decoder of `dec_path` was opened with; -1 when none is open.
+int opened_stream_type(uint32_t dec_path);
 }  // namespace qzsim::video
 
 namespace qzsim::vmon {
