@@ -48,15 +48,12 @@ const TraceCall* wait_call(const qztest::TempDevice& dev, size_t from, const std
     return nullptr;
 }
 
-// The stream the injection sources play: the default device's, else the committed DVB-C
-// stream whose second programme has the same PIDs (H.264 0x335, AC-3 0x336).
-std::string provide_stream(const qztest::TempDevice& dev) {
-    const std::string path = dev.root("data/8185.ts");
-    if (!std::filesystem::exists(path)) {
-        std::filesystem::create_directories(dev.root("data"));
-        std::filesystem::copy_file(dev.root("streams/dvbc_786000.ts"), path);
-    }
-    return path;
+// The injection sources play /data/8185.ts; the chunk tests write it from the committed
+// DVB-C stream, whose second programme has the same PIDs (H.264 0x335, AC-3 0x336) and which
+// is long enough for several chunks.
+std::string stream_file(const qztest::TempDevice& dev) {
+    std::filesystem::create_directories(dev.root("data"));
+    return dev.root("data/8185.ts");
 }
 
 TEST(SourceRules, AfcAcceptance) {
@@ -247,10 +244,10 @@ TEST_F(SourceFlows, AtvTunesTwiceAndJudgesTheAfcOffset) {
 // The file goes to the injector in 128 KiB chunks, a short last one, then the end of stream,
 // and the play ends once the decoders have played it out.
 TEST_F(SourceFlows, InjectFeedsTheFileInChunksAndPlaysItOut) {
-    const std::string file = provide_stream(dev);
+    const std::string file = stream_file(dev);
     std::vector<char> whole;
     {
-        FILE* f = std::fopen(file.c_str(), "rb");
+        FILE* f = std::fopen(dev.root("streams/dvbc_786000.ts").c_str(), "rb");
         ASSERT_NE(nullptr, f);
         char b[65536];
         size_t n;
