@@ -15,6 +15,7 @@
 #include "console_run.h"
 #include "playback/qz_demo_source.h"
 #include "qz_extin.h"
+#include "qz_sync.h"
 #include "qz_video.h"
 #include "qztest.h"
 
@@ -293,6 +294,26 @@ TEST_F(SourceFlows, InjectFeedsTheFileInChunksAndPlaysItOut) {
     QZ_DEMO_SOURCE_InjectParam_t p = {0x336, 0x335, 0x336, 2, 11, kOut};
     ASSERT_EQ(1u, InjectInitEnv(&p));
     EXPECT_EQ(0u, InjectPlay(&p));
+    EXPECT_EQ(1u, InjectStop(&p));
+    EXPECT_EQ(1u, InjectDeInitEnv(&p));
+}
+
+// The device's /data/8185.ts carries its clock on the audio PID: the sync on the file input
+// takes its PCR while the injected stream plays.
+TEST_F(SourceFlows, TheInjectedStreamClocksTheSyncOnItsAudioPid) {
+    if (!std::filesystem::exists(dev.root("data/8185.ts"))) GTEST_SKIP() << "the device has no /data/8185.ts";
+    QZ_DEMO_SOURCE_InjectParam_t p = {0x336, 0x335, 0x336, 2, 11, kOut};
+    ASSERT_EQ(1u, InjectInitEnv(&p));
+    EXPECT_EQ(1u, InjectPlay(&p));
+    QZ_U64 pcr = 0, stc = 0;
+    EXPECT_EQ(QZ_OK, QZ_SYNC_GetPcr(_stSourceHandle.hSync, &pcr));
+    EXPECT_GT(pcr, 0u) << "no PCR of 0x336 reached the sync";
+    EXPECT_EQ(QZ_OK, QZ_SYNC_GetStc(_stSourceHandle.hSync, &stc));
+    EXPECT_GE(stc, pcr);
+    QZ_VIDEO_PictureInfo_t info{};
+    info.u16Size = sizeof info;
+    EXPECT_EQ(QZ_OK, QZ_VIDEO_GetAttr(_stSourceHandle.hVideo, E_QZ_VIDEO_ATTR_PICTURE_INFO, &info));
+    EXPECT_GT(info.u16Width, 0);
     EXPECT_EQ(1u, InjectStop(&p));
     EXPECT_EQ(1u, InjectDeInitEnv(&p));
 }
