@@ -80,6 +80,48 @@ void mute_aout(QZ_U8 mute) {
     QZ_AOUT_SetMute(_stSourceHandle.hAoutB, 0, kAoutPathB, mute);
 }
 
+// Display 0 and its window 0, got when open already, else opened.
+bool open_display_window() {
+    QZ_DISPLAY_InitParams_t di = {sizeof(QZ_DISPLAY_InitParams_t)};
+    QZ_DISPLAY_Init(&di);
+    if (QZ_DISPLAY_GetDisplayHandle(0, &_stSourceHandle.hDisp) != QZ_OK) QZ_DISPLAY_Open(0, &_stSourceHandle.hDisp);
+    if (_stSourceHandle.hDisp == QZ_INVALID_HANDLE) return false;
+    if (QZ_DISPLAY_GetWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin) != QZ_OK)
+        QZ_DISPLAY_OpenWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin);
+    return _stSourceHandle.hWin != QZ_INVALID_HANDLE;
+}
+
+void close_display_window() {
+    QZ_DISPLAY_CloseWindowHandle(_stSourceHandle.hWin);
+    QZ_DISPLAY_Close(_stSourceHandle.hDisp);
+    QZ_DISPLAY_DeInit();
+    _stSourceHandle.hWin = _stSourceHandle.hDisp = QZ_INVALID_HANDLE;
+}
+
+// Audio output A on path 4, got when the open fails.
+bool open_aout_a() {
+    QZ_AOUT_InitParams_t ai{};
+    ai.u16Size = sizeof ai;
+    QZ_AOUT_Init(&ai);
+    QZ_AOUT_OpenParams_t ao{};
+    ao.eOpenPath = kAoutPathA;
+    if (QZ_AOUT_Open(&ao, &_stSourceHandle.hAoutA) != QZ_OK) QZ_AOUT_GetHandle(&_stSourceHandle.hAoutA, kAoutPathA);
+    return _stSourceHandle.hAoutA != QZ_INVALID_HANDLE;
+}
+
+void init_sys() {
+    QZ_SYS_InitParams_t sys{};
+    sys.u16SizeofStructure = sizeof sys;
+    QZ_SYS_Init(&sys);
+}
+
+// The window at its output rectangle, applied and enabled.
+void show_at(const QZ_DISPLAY_Rect_t* out) {
+    QZ_DISPLAY_UpdateWindowOutputRect(_stSourceHandle.hWin, out);
+    QZ_DISPLAY_ApplyWindowRect(_stSourceHandle.hWin);
+    QZ_DISPLAY_EnableWindow(_stSourceHandle.hWin);
+}
+
 void apply_rects(QZ_HANDLE win, const QZ_DISPLAY_Rect_t* in, const QZ_DISPLAY_Rect_t* out) {
     if (in) QZ_DISPLAY_UpdateWindowInputRect(win, in);
     if (out) QZ_DISPLAY_UpdateWindowOutputRect(win, out);
@@ -147,6 +189,47 @@ void close_audio(QZ_HANDLE input) {
     _stSourceHandle.hAudio = QZ_INVALID_HANDLE;
 }
 
+// Video decoder 0 of the stream type, its monitor 0 (with the callback, when one is given) and
+// the audio decoder of the input kind.
+void open_decoders(QZ_U32 stream_type, QZ_VMON_EventCallback on_video, QZ_U32 input_kind) {
+    QZ_VIDEO_InitParams_t vi{};
+    vi.u16Size = sizeof vi;
+    QZ_VIDEO_Init(&vi);
+    QZ_VIDEO_PlayerAttr_t vo{};
+    vo.u16Size = sizeof vo;
+    vo.eStreamType = stream_type;
+    QZ_VIDEO_Open(&vo, &_stSourceHandle.hVideo);
+    QZ_VMON_InitParams_t mi{};
+    mi.u16Size = sizeof mi;
+    QZ_VMON_Init(&mi);
+    QZ_VMON_Open(0, &_stSourceHandle.hVmon);
+    if (on_video) {
+        QZ_VMON_CallbackParams_t cb = {QZ_VMON_EVENT_START_DONE, on_video, 0};
+        QZ_VMON_RegisterCallback(_stSourceHandle.hVmon, &cb);
+    }
+    open_audio(0, input_kind);
+}
+
+// The demultiplexer path with its audio and video filters, and the sync of path 0.
+void open_filters(QZ_U32 path, const QZ_DMX_PathSet_t& ps, bool switch_path) {
+    QZ_DMX_InitParams_t dmi{};
+    dmi.u16Size = sizeof dmi;
+    QZ_DMX_Init(&dmi);
+    QZ_DMX_PathRegister(path, &ps);
+    if (switch_path) QZ_DMX_PathSwitch(path);
+    QZ_DMX_OpenParams_t fo{};
+    fo.u16Size = sizeof fo;
+    fo.u32Path = path;
+    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_AUDIO;
+    QZ_DMX_Open(&fo, &_stSourceHandle.hAudioFilter);
+    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_VIDEO;
+    QZ_DMX_Open(&fo, &_stSourceHandle.hVideoFilter);
+    QZ_SYNC_InitParams_t si = {sizeof(QZ_SYNC_InitParams_t)};
+    QZ_SYNC_Init(&si);
+    QZ_SYNC_OpenParams_t so = {8, 0, 0};
+    QZ_SYNC_Open(&so, &_stSourceHandle.hSync);
+}
+
 void* _ExtinMonitor(void*) {
     QZ_U32 last = 1;
     while (!_bExtinMonitorStop) {
@@ -200,21 +283,10 @@ QZ_U32 _VMonCallback(QZ_HANDLE, QZ_U32 u32EventFlags, void*) {
 
 QZ_U32 SourceCommonInit(void) {
     set_all_invalid();
-    QZ_DISPLAY_InitParams_t di = {sizeof(QZ_DISPLAY_InitParams_t)};
-    QZ_DISPLAY_Init(&di);
-    if (QZ_DISPLAY_GetDisplayHandle(0, &_stSourceHandle.hDisp) != QZ_OK) QZ_DISPLAY_Open(0, &_stSourceHandle.hDisp);
-    if (_stSourceHandle.hDisp == QZ_INVALID_HANDLE) SRC_FAIL();
-    if (QZ_DISPLAY_GetWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin) != QZ_OK)
-        QZ_DISPLAY_OpenWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin);
-    if (_stSourceHandle.hWin == QZ_INVALID_HANDLE) SRC_FAIL();
-    QZ_AOUT_InitParams_t ai{};
-    ai.u16Size = sizeof ai;
-    QZ_AOUT_Init(&ai);
-    QZ_AOUT_OpenParams_t ao{};
-    ao.eOpenPath = kAoutPathA;
-    if (QZ_AOUT_Open(&ao, &_stSourceHandle.hAoutA) != QZ_OK) QZ_AOUT_GetHandle(&_stSourceHandle.hAoutA, kAoutPathA);
-    if (_stSourceHandle.hAoutA == QZ_INVALID_HANDLE) SRC_FAIL();
+    if (!open_display_window()) SRC_FAIL();
+    if (!open_aout_a()) SRC_FAIL();
     set_aout_volume(_stSourceHandle.hAoutA, kAoutPathA, 50);
+    QZ_AOUT_OpenParams_t ao{};
     ao.eOpenPath = kAoutPathB;
     QZ_AOUT_Open(&ao, &_stSourceHandle.hAoutB);
     if (_stSourceHandle.hAoutB == QZ_INVALID_HANDLE) SRC_FAIL();
@@ -223,13 +295,10 @@ QZ_U32 SourceCommonInit(void) {
 }
 
 QZ_U32 SourceCommonDeInit(void) {
-    QZ_DISPLAY_CloseWindowHandle(_stSourceHandle.hWin);
-    QZ_DISPLAY_Close(_stSourceHandle.hDisp);
-    QZ_DISPLAY_DeInit();
+    close_display_window();
     QZ_AOUT_Close(_stSourceHandle.hAoutA);
     QZ_AOUT_Close(_stSourceHandle.hAoutB);
     QZ_AOUT_DeInit();
-    _stSourceHandle.hWin = _stSourceHandle.hDisp = QZ_INVALID_HANDLE;
     _stSourceHandle.hAoutA = _stSourceHandle.hAoutB = QZ_INVALID_HANDLE;
     return 1;
 }
@@ -293,35 +362,8 @@ QZ_U32 ExtinDeInitEnv(QZ_DEMO_SOURCE_ExtinParam_t* p) {
 
 QZ_U32 DtvInitEnv(QZ_DEMO_SOURCE_DtvParam_t* p) {
     open_front(p->eTunerMode);
-    QZ_VIDEO_InitParams_t vi{};
-    vi.u16Size = sizeof vi;
-    QZ_VIDEO_Init(&vi);
-    QZ_VIDEO_PlayerAttr_t vo{};
-    vo.u16Size = sizeof vo;
-    QZ_VIDEO_Open(&vo, &_stSourceHandle.hVideo);
-    QZ_VMON_InitParams_t mi{};
-    mi.u16Size = sizeof mi;
-    QZ_VMON_Init(&mi);
-    QZ_VMON_Open(0, &_stSourceHandle.hVmon);
-    QZ_VMON_CallbackParams_t cb = {QZ_VMON_EVENT_START_DONE, _VMonCallback, 0};
-    QZ_VMON_RegisterCallback(_stSourceHandle.hVmon, &cb);
-    open_audio(0, 0);
-    QZ_DMX_InitParams_t dmi{};
-    dmi.u16Size = sizeof dmi;
-    QZ_DMX_Init(&dmi);
-    QZ_DMX_PathSet_t ps = {0, 0, 1, 1, 0};
-    QZ_DMX_PathRegister(kLivePath, &ps);
-    QZ_DMX_OpenParams_t fo{};
-    fo.u16Size = sizeof fo;
-    fo.u32Path = kLivePath;
-    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_AUDIO;
-    QZ_DMX_Open(&fo, &_stSourceHandle.hAudioFilter);
-    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_VIDEO;
-    QZ_DMX_Open(&fo, &_stSourceHandle.hVideoFilter);
-    QZ_SYNC_InitParams_t si = {sizeof(QZ_SYNC_InitParams_t)};
-    QZ_SYNC_Init(&si);
-    QZ_SYNC_OpenParams_t so = {8, 0, 0};
-    QZ_SYNC_Open(&so, &_stSourceHandle.hSync);
+    open_decoders(E_QZ_VIDEO_STREAM_LIVE, _VMonCallback, 0);
+    open_filters(kLivePath, QZ_DMX_PathSet_t{0, 0, 1, 1, 0}, false);
     QZ_DISPLAY_ConnectWindowInput(_stSourceHandle.hVideo, _stSourceHandle.hWin);
     QZ_AUDIO_ConnectInput(_stSourceHandle.hAudio, QZ_INVALID_HANDLE);
     return 1;
@@ -390,9 +432,7 @@ QZ_U32 DtvPlay(QZ_DEMO_SOURCE_DtvParam_t* p) {
     }
     if (QZ_TUNER_Tune(_stSourceHandle.hTuner, &tune, 0) != QZ_OK) SRC_FAIL();
     if (!_DtvCheckTunerLockStatus()) SRC_FAIL();
-    QZ_DISPLAY_UpdateWindowOutputRect(_stSourceHandle.hWin, &p->stOutputRect);
-    QZ_DISPLAY_ApplyWindowRect(_stSourceHandle.hWin);
-    QZ_DISPLAY_EnableWindow(_stSourceHandle.hWin);
+    show_at(&p->stOutputRect);
     QZ_DISPLAY_EnableWindowMute(_stSourceHandle.hWin, 1);
     mute_aout(1);
     start_chain(p->u32AudioPid, p->u32VideoPid, p->u32PcrPid, p->u32AudioCodec, p->u32VideoCodec);
@@ -621,41 +661,7 @@ QZ_U64 _u64LastVideoAttr4 = 0;
 // The duration of the file the last feed played, for the bound of the play-done wait.
 QZ_U32 _u32FedSeconds = 0;
 
-void open_decoders_on_file_path() {
-    QZ_VIDEO_InitParams_t vi{};
-    vi.u16Size = sizeof vi;
-    QZ_VIDEO_Init(&vi);
-    QZ_VIDEO_PlayerAttr_t vo{};
-    vo.u16Size = sizeof vo;
-    vo.eStreamType = E_QZ_VIDEO_STREAM_FILE;
-    QZ_VIDEO_Open(&vo, &_stSourceHandle.hVideo);
-    QZ_VMON_InitParams_t mi{};
-    mi.u16Size = sizeof mi;
-    QZ_VMON_Init(&mi);
-    QZ_VMON_Open(0, &_stSourceHandle.hVmon);
-    open_audio(0, 1);
-    QZ_AUDIO_ConnectInput(_stSourceHandle.hAudio, QZ_INVALID_HANDLE);
-}
 
-void open_file_path_filters(bool switch_path) {
-    QZ_DMX_InitParams_t dmi{};
-    dmi.u16Size = sizeof dmi;
-    QZ_DMX_Init(&dmi);
-    QZ_DMX_PathSet_t ps = {0x100, 0, 0, 0, 0};
-    QZ_DMX_PathRegister(kFilePath, &ps);
-    if (switch_path) QZ_DMX_PathSwitch(kFilePath);
-    QZ_DMX_OpenParams_t fo{};
-    fo.u16Size = sizeof fo;
-    fo.u32Path = kFilePath;
-    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_AUDIO;
-    QZ_DMX_Open(&fo, &_stSourceHandle.hAudioFilter);
-    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_VIDEO;
-    QZ_DMX_Open(&fo, &_stSourceHandle.hVideoFilter);
-    QZ_SYNC_InitParams_t si = {sizeof(QZ_SYNC_InitParams_t)};
-    QZ_SYNC_Init(&si);
-    QZ_SYNC_OpenParams_t so = {8, 0, 0};
-    QZ_SYNC_Open(&so, &_stSourceHandle.hSync);
-}
 
 // What one feeder needs of its sink: a buffer of at least a chunk, and its completion.
 struct Sink {
@@ -824,11 +830,10 @@ QZ_U32 _WaitForPlayDone(void) {
 }
 
 QZ_U32 InjectInitEnv(QZ_DEMO_SOURCE_InjectParam_t*) {
-    QZ_SYS_InitParams_t sys{};
-    sys.u16SizeofStructure = sizeof sys;
-    QZ_SYS_Init(&sys);
-    open_decoders_on_file_path();
-    open_file_path_filters(true);
+    init_sys();
+    open_decoders(E_QZ_VIDEO_STREAM_FILE, nullptr, 1);
+    QZ_AUDIO_ConnectInput(_stSourceHandle.hAudio, QZ_INVALID_HANDLE);
+    open_filters(kFilePath, QZ_DMX_PathSet_t{0x100, 0, 0, 0, 0}, true);
     QZ_INJECT_InitParams_t ii = {sizeof(QZ_INJECT_InitParams_t)};
     QZ_INJECT_Init(&ii);
     QZ_INJECT_OpenParams_t io{};
@@ -839,9 +844,7 @@ QZ_U32 InjectInitEnv(QZ_DEMO_SOURCE_InjectParam_t*) {
 }
 
 QZ_U32 InjectPlay(QZ_DEMO_SOURCE_InjectParam_t* p) {
-    QZ_DISPLAY_UpdateWindowOutputRect(_stSourceHandle.hWin, &p->stOutputRect);
-    QZ_DISPLAY_ApplyWindowRect(_stSourceHandle.hWin);
-    QZ_DISPLAY_EnableWindow(_stSourceHandle.hWin);
+    show_at(&p->stOutputRect);
     QZ_DISPLAY_EnableWindowMute(_stSourceHandle.hWin, 1);
     start_chain(p->u32AudioPid, p->u32VideoPid, p->u32PcrPid, p->u32AudioCodec, p->u32VideoCodec);
     QZ_INJECT_Start(_stSourceHandle.hInject);
@@ -869,39 +872,23 @@ QZ_U32 InjectDeInitEnv(QZ_DEMO_SOURCE_InjectParam_t*) {
 
 QZ_U32 InjplayCommonInit(void) {
     set_all_invalid();
-    QZ_DISPLAY_InitParams_t di = {sizeof(QZ_DISPLAY_InitParams_t)};
-    QZ_DISPLAY_Init(&di);
-    if (QZ_DISPLAY_GetDisplayHandle(0, &_stSourceHandle.hDisp) != QZ_OK) QZ_DISPLAY_Open(0, &_stSourceHandle.hDisp);
-    if (_stSourceHandle.hDisp == QZ_INVALID_HANDLE) SRC_FAIL();
-    if (QZ_DISPLAY_GetWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin) != QZ_OK)
-        QZ_DISPLAY_OpenWindowHandle(0, _stSourceHandle.hDisp, &_stSourceHandle.hWin);
-    if (_stSourceHandle.hWin == QZ_INVALID_HANDLE) SRC_FAIL();
-    QZ_SYS_InitParams_t sys{};
-    sys.u16SizeofStructure = sizeof sys;
-    QZ_SYS_Init(&sys);
+    if (!open_display_window()) SRC_FAIL();
+    init_sys();
     return 1;
 }
 
 QZ_U32 InjplayCommonDeinit(void) {
-    QZ_DISPLAY_CloseWindowHandle(_stSourceHandle.hWin);
-    QZ_DISPLAY_Close(_stSourceHandle.hDisp);
-    QZ_DISPLAY_DeInit();
+    close_display_window();
     QZ_SYS_DeInit();
-    _stSourceHandle.hWin = _stSourceHandle.hDisp = QZ_INVALID_HANDLE;
     return 1;
 }
 
 QZ_U32 InjPlayInitEnv(QZ_DEMO_SOURCE_InjplayParam_t*) {
-    QZ_AOUT_InitParams_t ai{};
-    ai.u16Size = sizeof ai;
-    QZ_AOUT_Init(&ai);
-    QZ_AOUT_OpenParams_t ao{};
-    ao.eOpenPath = kAoutPathA;
-    if (QZ_AOUT_Open(&ao, &_stSourceHandle.hAoutA) != QZ_OK) QZ_AOUT_GetHandle(&_stSourceHandle.hAoutA, kAoutPathA);
-    if (_stSourceHandle.hAoutA == QZ_INVALID_HANDLE) SRC_FAIL();
+    if (!open_aout_a()) SRC_FAIL();
     QZ_AOUT_SetVolume(_stSourceHandle.hAoutA, kAoutPathA, 50);
-    open_decoders_on_file_path();
-    open_file_path_filters(false);
+    open_decoders(E_QZ_VIDEO_STREAM_FILE, nullptr, 1);
+    QZ_AUDIO_ConnectInput(_stSourceHandle.hAudio, QZ_INVALID_HANDLE);
+    open_filters(kFilePath, QZ_DMX_PathSet_t{0x100, 0, 0, 0, 0}, false);
     QZ_INJECT_InitParams_t ii = {sizeof(QZ_INJECT_InitParams_t)};
     QZ_INJECT_Init(&ii);
     QZ_INJPLAY_InitParams_t pi = {sizeof(QZ_INJPLAY_InitParams_t)};
@@ -914,9 +901,7 @@ QZ_U32 InjPlayInitEnv(QZ_DEMO_SOURCE_InjplayParam_t*) {
 }
 
 QZ_U32 InjPlayPlay(QZ_DEMO_SOURCE_InjplayParam_t* p) {
-    QZ_DISPLAY_UpdateWindowOutputRect(_stSourceHandle.hWin, &p->stOutputRect);
-    QZ_DISPLAY_ApplyWindowRect(_stSourceHandle.hWin);
-    QZ_DISPLAY_EnableWindow(_stSourceHandle.hWin);
+    show_at(&p->stOutputRect);
     QZ_INJPLAY_VideoCodecData_t vcd{};
     vcd.eCodec = p->u32VideoCodec;
     vcd.u16Pid = static_cast<QZ_U16>(p->u32VideoPid);
