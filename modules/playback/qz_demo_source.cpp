@@ -370,13 +370,9 @@ QZ_U32 DtvInitEnv(QZ_DEMO_SOURCE_DtvParam_t* p) {
 }
 
 QZ_U32 _DtvCheckTunerLockStatus(void) {
-    auto now_ms = [] {
-        struct timespec ts;
-        clock_gettime(CLOCK_REALTIME, &ts);
-        return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    };
-    long long start = now_ms();
-    for (int tries = 1; now_ms() - start < 10000; ++tries) {
+    // On the monotonic clock, so that a change of the time of day neither cuts nor stretches the wait.
+    const QZ_U32 start = _GetClockTimeMs();
+    for (int tries = 1; _GetClockTimeMs() - start < 10000; ++tries) {
         if (QZ_TUNER_GetLock(_stSourceHandle.hTuner) == QZ_OK) {
             SRC_LINE("===================================\n");
             SRC_LINE("Tuner Locked!!!\n");
