@@ -178,7 +178,10 @@ TEST_F(SourceLateSignal, TheWindowStaysMutedUntilTheSignalIsStable) {
     ASSERT_EQ(1u, ExtinPlay(&p));
     const TraceCall* unmute = wait_call(dev, from, "QZ_DISPLAY_DisableWindowMute", v);
     ASSERT_NE(nullptr, unmute);
-    EXPECT_GE(unmute->ms, opened + 400) << "unmuted before the signal was stable";
+    // The trace stamps the open when it has returned, after the model started the input's
+    // timeline, so the bound leaves room for a slow open; a monitor that unmuted on the first
+    // status would do so within tens of milliseconds.
+    EXPECT_GE(unmute->ms, opened + 300) << "unmuted before the signal was stable";
     EXPECT_EQ(1u, ExtinStop(&p));
     EXPECT_EQ(1u, ExtinDeInitEnv(&p));
 }
