@@ -90,7 +90,7 @@ TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
 // A list's module headings "# MODULE (N)" count the rows below them, so that a list made from
 // per-module tables keeps each module's count.
 TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
-    for (const char* family : {"dtv", "board"}) {
+    for (const char* family : {"dtv", "board", "dispout"}) {
         std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
         ASSERT_TRUE(in) << family;
         std::map<std::string, unsigned> want, got;
@@ -99,7 +99,7 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
         while (std::getline(in, line)) {
             char name[32];
             unsigned n = 0;
-            if (std::sscanf(line.c_str(), "# %31[A-Za-z_] (%u)", name, &n) == 2) {
+            if (std::sscanf(line.c_str(), "# %31[A-Za-z0-9_] (%u)", name, &n) == 2) {
                 module = name;
                 want[module] = n;
             } else if (!line.empty() && line[0] != '#') {
@@ -111,6 +111,11 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
         if (std::string(family) == "dtv") {
             EXPECT_EQ(total, 148u);
             EXPECT_EQ(want.size(), 7u);
+        }
+        if (std::string(family) == "dispout") {
+            const std::map<std::string, unsigned> modules = {{"V3D", 33}, {"DISPOUT", 84}, {"Kit_dispout", 9}};
+            EXPECT_EQ(want, modules);
+            EXPECT_EQ(total, 126u);
         }
     }
 }
@@ -187,12 +192,12 @@ TEST_F(Catalogue, ExampleCommandsAcceptWhatTheirHelpSays) {
 
 } // namespace
 
-// The board family's list, section by section ("# MODULE (count)"), against the module counts
-// of its command tables. The keypad viewer's one command is not registered yet.
+// The board family's list, section by section ("# MODULE (count)"), against the fifteen module
+// counts of its command tables: 184 commands.
 TEST(BoardCatalogue, ModuleCountsOfTheList) {
     const std::map<std::string, unsigned> want = {
         {"PM", 28},   {"WDT", 3},  {"UART", 2},   {"PWM", 10}, {"CIPHER", 14}, {"SMC", 35},     {"OS", 4},
-        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}};
+        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}, {"KEYPAD", 1}};
     std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_board.txt");
     ASSERT_TRUE(in);
     std::map<std::string, unsigned> header, rows;
@@ -209,5 +214,5 @@ TEST(BoardCatalogue, ModuleCountsOfTheList) {
     EXPECT_EQ(rows, want);
     unsigned total = 0;
     for (const auto& [m, n] : rows) total += n;
-    EXPECT_EQ(total, 184u - 1u) << "all but the keypad viewer's QZ_KEYPAD_Test";
+    EXPECT_EQ(total, 184u);
 }
