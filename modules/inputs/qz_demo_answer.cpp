@@ -53,6 +53,18 @@ bool QZ_DEMO_ReadAnswerLine(char* line, size_t size) {
     return any;
 }
 
+bool QZ_DEMO_AnswerNumber(const char* line, long* value) {
+    if (!line || !value) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(line, &end, 10);
+    if (end == line || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n') ++end;
+    if (*end) return false;
+    *value = v;
+    return true;
+}
+
 bool QZ_DEMO_ReadAnswerNumber(long* value, bool* ended) {
     char line[256];
     if (ended) *ended = false;
@@ -60,12 +72,5 @@ bool QZ_DEMO_ReadAnswerNumber(long* value, bool* ended) {
         if (ended) *ended = true;
         return false;
     }
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(line, &end, 10);
-    if (end == line || errno == ERANGE) return false;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end) return false;
-    *value = v;
-    return true;
+    return QZ_DEMO_AnswerNumber(line, value);
 }

@@ -16,3 +16,5 @@ bool QZ_DEMO_ReadAnswerLine(char* line, size_t size);
 // One decimal number (leading and trailing blanks allowed). false at the end of input or
 // when the line holds no number; *ended tells which.
 bool QZ_DEMO_ReadAnswerNumber(long* value, bool* ended);
+// The decimal number an answer line holds (blanks around it allowed); false for anything else.
+bool QZ_DEMO_AnswerNumber(const char* line, long* value);

@@ -121,3 +121,24 @@ TEST(MhlConsoleE2e, AutoSwitchInAScriptFileTakesItsNextTwoLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MHL road from a script file: the source shown with its keys and an IR key sent.
+TEST(MhlConsoleE2e, SourceRoadFromAScript) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string path = dev.dir() + "/mhl.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_MHL_Init", "QZ_MHL_Start hdmi 0 0 0 0 1920 1080", "Sleep 2",
+                                                 "QZ_MHL_Sendir 65", "QZ_MHL_GetCable", "QZ_MHL_Resume hdmi 0 0",
+                                                 "QZ_MHL_DeInit 0 0"})));
+    qztest::ProgramResult r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passes\n" << r.out;
+    for (const char* t : {"Module init success!", "QZ_MHL_SourceChange Success!!", "Receive RCP Key 0x1 from source.",
+                          "RCP_KEYID_UP", "Key ID is not supported", "\r\n QZ_DEMO_DISPLAY_DisableMute",
+                          "MHL SendIR Success!!", "MHL Cable is Link!!"})
+        EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
+}
+
+}  // namespace

@@ -238,6 +238,18 @@ bool load_board(Extin& e) {
         for (const auto& v : ed.at("sads")) p.edid.sads.push_back(v.get<uint8_t>());
         p.edid.port = index;
     }
+    // The MHL source's HDMI port: its cable is in only while the MHL cable is too (both on the
+    // clock that starts with the module).
+    if (b.contains("mhl")) {
+        const nlohmann::json& m = b.at("mhl");
+        const uint32_t index = m.at("port").get<uint32_t>();
+        if (index < kPortsPerType && e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index].present) {
+            Port& p = e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index];
+            qzmodel::Timeline<bool> mhl;
+            qzmodel::timeline_load(mhl, m.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
+            p.cable = qzmodel::timeline_and(p.cable, true, mhl, false);
+        }
+    }
     return true;
 }
 
