@@ -136,6 +136,21 @@ TEST(AtvE2e, AScriptShowsTheChannelAndAnswersTheFrequency) {
     EXPECT_TRUE(sound);
 }
 
+// Every command whose flow asks takes its answer from the script: the display outputs' analog
+// environment runs the base flow with 0.
+TEST(AtvE2e, TheOutputsAnalogEnvironmentTakesItsFrequencyFromTheScript) {
+    qztest::TempDevice dev;
+    const std::string path = dev.dir() + "/dispout_atv.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_DISPOUT_InstallATVEnv 0 0 1920 1080", "136250",
+                                                 "QZ_DISPOUT_UninstallATVEnv"})));
+    auto r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(r.out.find("load failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Pls input Freq(Khz)! or input -1 quit this test!\n136250\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("af QZ_DEMO_ATV_BaseFlow"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passes\n" << r.out;
+}
+
 // The front-end monitor typed at demo_qz over a channel whose signal comes and goes: the window is
 // shown on the lock and the loss reported; a second monitor is refused.
 TEST(AtvE2e, MonitorFollowsTheSignal) {
