@@ -16,12 +16,15 @@ typedef struct {
     QZ_U16 u16SizeofStructure; /* the record's size: 2 */
 } QZ_INJPLAY_InitParams_t;
 
-/* Open record (12 bytes). */
+/* Open record (12 bytes). A path has one player of each kind: a transport stream (type 0,
+ * feeding video decoder p and the audio decoder of path p by its codec data's PIDs), a video
+ * elementary stream (type 3, units with their PTS, to video decoder p) and an audio
+ * elementary stream (type 4, to the audio decoder of path p). */
 typedef struct {
     QZ_U16 u16SizeofStructure; /* 12 */
     QZ_U16 u16Reserved;
-    QZ_U32 u32Path;        /* 0 */
-    QZ_U32 eStreamType;    /* 0: transport stream */
+    QZ_U32 u32Path;        /* 0 or 1 */
+    QZ_U32 eStreamType;    /* 0, 3 or 4 (a QZ_INJECT_StreamType_e) */
 } QZ_INJPLAY_OpenParams_t;
 
 /* Codec data: video 24 bytes, audio 56 bytes, the same head. */
@@ -38,6 +41,20 @@ typedef struct {
     QZ_U8 u8PacketSize;
     QZ_U8 au8Reserved[49];
 } QZ_INJPLAY_AudioCodecData_t;
+
+/* The audio codec data of an audio elementary-stream player (56 bytes): the codec and, for
+ * PCM, its wave format (bLpcm 255). */
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Reserved0;
+    QZ_S8 s8Channels;
+    QZ_U8 u8Reserved1;
+    QZ_S32 s32SampleRate;
+    QZ_U8 au8Reserved2[6];
+    QZ_S8 s8BitsPerSample;
+    QZ_U8 bLpcm;
+    QZ_U8 au8Reserved3[36];
+} QZ_INJPLAY_EsAudioCodecData_t;
 
 typedef enum {
     E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE = 8,
@@ -61,7 +78,9 @@ typedef struct {
     QZ_U32 u32Size;
     QZ_U32 au32Pts[2]; /* low, high; both all ones: none */
     QZ_U8 bEos;
-    QZ_U8 au8Reserved[3];
+    QZ_U8 u8Flag17;
+    QZ_U8 u8Flag18;
+    QZ_U8 u8Reserved;
 } QZ_INJPLAY_BufferInfo_t;
 
 /* Attributes 8 to 11 are read only. */
@@ -120,7 +139,9 @@ QZ_RESULT QZ_INJPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 QZ_RESULT QZ_INJPLAY_Open(const QZ_INJPLAY_OpenParams_t* pstOpenParams, QZ_HANDLE* phPlayer);
 QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE hPlayer);
 QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_VideoCodecData_t* pstData);
-QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_AudioCodecData_t* pstData);
+/* pstData: a QZ_INJPLAY_AudioCodecData_t for a transport-stream player, a
+ * QZ_INJPLAY_EsAudioCodecData_t for an audio elementary-stream player. */
+QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE hPlayer, const QZ_VOID* pstData);
 QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE hPlayer, const QZ_INJPLAY_CallbackParams_t* pstParams);
 QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE hPlayer);
 /* Stops playing; no callback of the player runs or will run after it returns (except the one
@@ -157,6 +178,11 @@ static_assert(sizeof(QZ_INJPLAY_InitParams_t) == 2, "INJPLAY init record size");
 static_assert(sizeof(QZ_INJPLAY_OpenParams_t) == 12, "INJPLAY open record");
 static_assert(sizeof(QZ_INJPLAY_VideoCodecData_t) == 24, "INJPLAY video codec data");
 static_assert(sizeof(QZ_INJPLAY_AudioCodecData_t) == 56, "INJPLAY audio codec data");
+static_assert(sizeof(QZ_INJPLAY_EsAudioCodecData_t) == 56, "INJPLAY ES audio codec data");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s8Channels) == 6, "INJPLAY ES audio codec data: channels");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s32SampleRate) == 8, "INJPLAY ES audio codec data: rate");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s8BitsPerSample) == 18, "INJPLAY ES audio codec data: bits");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, bLpcm) == 19, "INJPLAY ES audio codec data: LPCM");
 static_assert(offsetof(QZ_INJPLAY_VideoCodecData_t, u8PacketSize) == 6, "INJPLAY codec data: packet size");
 static_assert(sizeof(QZ_INJPLAY_AudioInfo_t) == 40, "INJPLAY audio info");
 static_assert(sizeof(QZ_INJPLAY_VideoInfo_t) == 40, "INJPLAY video info");
@@ -164,6 +190,7 @@ static_assert(sizeof(QZ_INJPLAY_Caps_t) == 40, "INJPLAY caps");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_INJPLAY_BufferInfo_t) == 20, "INJPLAY buffer record");
 static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, bEos) == 16, "INJPLAY buffer record: end of stream");
+static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, u8Flag18) == 18, "INJPLAY buffer record: third flag");
 static_assert(sizeof(QZ_INJPLAY_CallbackParams_t) == 12, "INJPLAY callback record");
 #endif
 #endif
