@@ -38,10 +38,11 @@ bool wait_more(const qztest::TempDevice& dev, const std::string& call, int n) {
 }
 
 // The MHL port's input has a signal only while the MHL cable is in: the window is muted while
-// the cable is out and shown again when it is back.
+// the cable is out and shown again when it is back. The cable leaves late enough for a slow
+// start (the sanitizers, a loaded machine) to have shown the input first.
 TEST(MhlFlow, TheInputsCableFollowsTheMhlCable) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [], "cable": [
-        {"at_ms": 0, "plugged": true}, {"at_ms": 1800, "plugged": false}, {"at_ms": 3000, "plugged": true}]}})"));
+        {"at_ms": 0, "plugged": true}, {"at_ms": 4000, "plugged": false}, {"at_ms": 5500, "plugged": true}]}})"));
     dev.enable_trace();
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
