@@ -71,6 +71,17 @@ long now_ms() {
 
 // ---------------------------------------------------------------- commands
 
+// A flow on w1's window (nothing for another word), and one on the main window.
+template <QZ_U32 (*F)(QZ_HANDLE)> void on_window(const Words& a) {
+    ON_WINDOW(a, h);
+    F(h);
+}
+template <QZ_U32 (*F)(QZ_HANDLE, QZ_U32)> void on_window_1(const Words& a) {
+    ON_WINDOW(a, h);
+    F(h, 1);
+}
+template <QZ_U32 (*F)(QZ_HANDLE)> void on_main(const Words&) { F(_hMainwinhandle); }
+
 void setpicturemode(const Words& a) {
     ON_WINDOW(a, h);
     QZ_DISPLAY_PictureModeParams_t p;
@@ -93,22 +104,6 @@ void getpicturemode(const Words& a) {
 void getwinhandle(const Words& a) {
     QZ_HANDLE scratch = QZ_INVALID_HANDLE;
     QZ_DEMO_DISPLAY_GetWindowhandle(u8(a, 1), _hDisplayXC0Handle, &scratch);
-}
-void enablewin(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_EnableWindow(h);
-}
-void disablewin(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_DisabelWindow(h);
-}
-void mute(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_EnableMute(h, 1);
-}
-void unmute(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_DisableMute(h, 1);
 }
 void setdisplaycolor(const Words& a) {
     QZ_DISPLAY_Color_t c = {u32(a, 1), u32(a, 2), u32(a, 3)};
@@ -148,32 +143,11 @@ void mutestatus(const Words& a) {
     std::printf("\r\n QZ_DEMO_DISPLAY_GetMuteStatus  stRGBColor.u32Red = %d  ,stRGBColor.u32Green = %d   ,stRGBColor.u32Blue = %d",
                 static_cast<int>(c.u32Red), static_cast<int>(c.u32Green), static_cast<int>(c.u32Blue));
 }
-void movewindow(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_MoveWindow(h);
-}
-void getpqstatus(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_GetPQStatus(h);
-}
 void enablexvycc(const Words& a) {
     ON_WINDOW(a, h);
     int mode = num(a, 2);
     if (mode >= 0 && mode <= 4) QZ_DEMO_DISPLAY_EnableXVYCC(h, static_cast<QZ_U32>(mode));
 }
-void disablexvycc(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_DisableXVYCC(h);
-}
-void getmotion(const Words& a) {
-    ON_WINDOW(a, h);
-    QZ_DEMO_DISPLAY_GetMotion(h);
-}
-void aspectratio(const Words&) { QZ_DEMO_DISPLAY_SetAspectRatio(_hMainwinhandle); }
-void freezewindow(const Words&) { QZ_DEMO_DISPLAY_FreezeWindow(_hMainwinhandle); }
-void unfreezewindow(const Words&) { QZ_DEMO_DISPLAY_UnFreezeWindow(_hMainwinhandle); }
-void enablefilmmode(const Words&) { QZ_DEMO_DISPLAY_EnableFilmMode(_hMainwinhandle); }
-void disablefilmmode(const Words&) { QZ_DEMO_DISPLAY_DisableFilmMode(_hMainwinhandle); }
 void setmpegnr(const Words& a) { QZ_DEMO_DISPLAY_SetMPEGNR(_hMainwinhandle, u8(a, 1), u8(a, 2)); }
 void setcolortemperature(const Words& a) {
     QZ_DISPLAY_ColorTemperature_t t = {{u32(a, 1), u32(a, 2), u32(a, 3), u32(a, 4), u32(a, 5), u32(a, 6)}};
@@ -234,8 +208,6 @@ void getwindowoutputrect(const Words& a) {
     QZ_DISPLAY_Rect_t r = {0, 0, 0, 0};
     QZ_DEMO_DISPLAY_GetWindowOutputRect(h, &r);
 }
-void enablegamemode(const Words&) { QZ_DEMO_DISPLAY_EnableGameMode(_hMainwinhandle); }
-void disablegamemode(const Words&) { QZ_DEMO_DISPLAY_DisableGameMode(_hMainwinhandle); }
 void getavgluma(const Words&) {
     QZ_U32 luma = 0;
     QZ_DEMO_DISPLAY_GetAverageLuma(_hMainwinhandle, &luma);
@@ -407,10 +379,10 @@ const Command kCommands[] = {
     {"setpicturemode", setpicturemode},
     {"getpicturemode", getpicturemode},
     {"getwinhandle", getwinhandle},
-    {"enablewin", enablewin},
-    {"disablewin", disablewin},
-    {"mute", mute},
-    {"unmute", unmute},
+    {"enablewin", on_window<QZ_DEMO_DISPLAY_EnableWindow>},
+    {"disablewin", on_window<QZ_DEMO_DISPLAY_DisabelWindow>},
+    {"mute", on_window_1<QZ_DEMO_DISPLAY_EnableMute>},
+    {"unmute", on_window_1<QZ_DEMO_DISPLAY_DisableMute>},
     {"setdisplaycolor", setdisplaycolor},
     {"getdisplaycolor", getdisplaycolor},
     {"setalpha", setalpha},
@@ -419,16 +391,16 @@ const Command kCommands[] = {
     {"getzorder", getzorder},
     {"mutecolor", mutecolor},
     {"mutestatus", mutestatus},
-    {"movewindow", movewindow},
-    {"getpqstatus", getpqstatus},
+    {"movewindow", on_window<QZ_DEMO_DISPLAY_MoveWindow>},
+    {"getpqstatus", on_window<QZ_DEMO_DISPLAY_GetPQStatus>},
     {"enablexvycc", enablexvycc},
-    {"disablexvycc", disablexvycc},
-    {"getmotion", getmotion},
-    {"aspectratio", aspectratio},
-    {"freezewindow", freezewindow},
-    {"unfreezewindow", unfreezewindow},
-    {"enablefilmmode", enablefilmmode},
-    {"disablefilmmode", disablefilmmode},
+    {"disablexvycc", on_window<QZ_DEMO_DISPLAY_DisableXVYCC>},
+    {"getmotion", on_window<QZ_DEMO_DISPLAY_GetMotion>},
+    {"aspectratio", on_main<QZ_DEMO_DISPLAY_SetAspectRatio>},
+    {"freezewindow", on_main<QZ_DEMO_DISPLAY_FreezeWindow>},
+    {"unfreezewindow", on_main<QZ_DEMO_DISPLAY_UnFreezeWindow>},
+    {"enablefilmmode", on_main<QZ_DEMO_DISPLAY_EnableFilmMode>},
+    {"disablefilmmode", on_main<QZ_DEMO_DISPLAY_DisableFilmMode>},
     {"setmpegnr", setmpegnr},
     {"setcolortemperature", setcolortemperature},
     {"getcolortemperature", getcolortemperature},
@@ -445,8 +417,8 @@ const Command kCommands[] = {
     {"setpixelshift", setpixelshift},
     {"getwindowinputrect", getwindowinputrect},
     {"getwindowoutputrect", getwindowoutputrect},
-    {"enablegamemode", enablegamemode},
-    {"disablegamemode", disablegamemode},
+    {"enablegamemode", on_main<QZ_DEMO_DISPLAY_EnableGameMode>},
+    {"disablegamemode", on_main<QZ_DEMO_DISPLAY_DisableGameMode>},
     {"getavgluma", getavgluma},
     {"setinputcolorRange", setinputcolorrange},
     {"setdcmode", setdcmode},

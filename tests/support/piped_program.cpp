@@ -23,16 +23,8 @@ int ms_left(clock_type::time_point end) {
 }  // namespace
 
 PipedProgram::PipedProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    if (args.empty()) {
-        error_ = "no program";
-        return;
-    }
-    std::string exe = args[0];
-    if (exe.find('/') == std::string::npos) exe = program_path(exe);
-    if (exe.empty()) {
-        error_ = "no program named " + args[0];
-        return;
-    }
+    const std::string exe = resolve_program(args, error_);
+    if (exe.empty()) return;
     ExecVectors ev(args, env);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) {

@@ -39,16 +39,8 @@ std::string termios_text(const struct termios& t) {
 }
 
 PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    if (args.empty()) {
-        error_ = "no program";
-        return;
-    }
-    std::string exe = args[0];
-    if (exe.find('/') == std::string::npos) exe = program_path(exe);
-    if (exe.empty()) {
-        error_ = "no program named " + args[0];
-        return;
-    }
+    const std::string exe = resolve_program(args, error_);
+    if (exe.empty()) return;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         error_ = std::string("pseudo-terminal: ") + std::strerror(errno);

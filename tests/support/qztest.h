@@ -62,6 +62,9 @@ std::vector<std::string> split_lines(const std::string& text);
 
 // A built program found by name under the build folder ("" when there is none).
 std::string program_path(const std::string& name);
+// The program args[0] names: a path as it is, a name looked up with program_path; "" with
+// `error` set when there is none.
+std::string resolve_program(const std::vector<std::string>& args, std::string& error);
 
 // argv and envp for execve: `args`, and the current environment with `env` set over it.
 // The pointers point into the object, which must outlive the exec.

@@ -48,6 +48,17 @@ std::string program_path(const std::string& name) {
     return found;
 }
 
+std::string resolve_program(const std::vector<std::string>& args, std::string& error) {
+    if (args.empty()) {
+        error = "no program";
+        return "";
+    }
+    std::string exe = args[0];
+    if (exe.find('/') == std::string::npos) exe = program_path(exe);
+    if (exe.empty()) error = "no program named " + args[0];
+    return exe;
+}
+
 ExecVectors::ExecVectors(const std::vector<std::string>& a, const std::map<std::string, std::string>& env)
     : args(a) {
     for (char** e = environ; *e; ++e) {
