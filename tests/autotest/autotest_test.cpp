@@ -208,12 +208,17 @@ TEST(Runner, TheTableHoldsTheSixteenModulesInTheirOrder) {
     }
 }
 
-// The display auto test's verdicts, in order.
+// The display auto test's verdicts, in order. The window callback's own verdict
+// (_SetCustomer, on a source change) comes from the model's callback thread, at its own time,
+// so it is left out.
 std::vector<std::string> display_autotest(QZ_U32* result) {
     testing::internal::CaptureStdout();
     *result = Auto_Test_Display_main();
     std::fflush(stdout);
-    return qztest::verdicts(testing::internal::GetCapturedStdout());
+    std::vector<std::string> v;
+    for (auto& s : qztest::verdicts(testing::internal::GetCapturedStdout()))
+        if (s.find(" _SetCustomer ") == std::string::npos) v.push_back(s);
+    return v;
 }
 
 size_t count_of(const std::vector<std::string>& v, const std::string& s) {
