@@ -78,7 +78,8 @@ Display2Run display2(qztest::TempDevice& dev, const std::string& input, int time
 
 TEST(Display2, LinesFromAPipeRunOneCommandEachAndTheEndOfInputEndsTheConsole) {
     qztest::TempDevice dev;
-    const std::string input = "mute MAIN\n"
+    const std::string input = "disconnectExtin\n"
+                              "mute MAIN\n"
                               "getcaps  0\n"
                               "openmain 100 0 3840 2160\n"
                               "enablexvycc main 5\n"
@@ -87,13 +88,18 @@ TEST(Display2, LinesFromAPipeRunOneCommandEachAndTheEndOfInputEndsTheConsole) {
                               std::string(300, 'x') + "\n" +
                               "mute main\n"
                               "applywindow abc\n"
-                              "nosuchcommand 1 2\n";
+                              "nosuchcommand 1 2\n"
+                              "deinit\n"
+                              "unmute main\n";
     auto r = display2(dev, input);
     EXPECT_EQ(r.status, 0) << r.out;
     // One "Command:" line per line and one before the end of input; nine lines echoed as words
     // (the long one is refused), the first with the empty first word before it.
-    EXPECT_EQ(count(r.out, "Command: "), 11u) << r.out;
-    EXPECT_EQ(count(r.out, "Command: \n<mute><MAIN><><><><><><><><>\n"), 1u) << r.out;
+    EXPECT_EQ(count(r.out, "Command: "), 14u) << r.out;
+    EXPECT_EQ(count(r.out, "Command: disconnectExtin\n<mute><MAIN><><><><><><><><>\n"), 1u) << r.out;
+    // disconnectExtin before any initextin does nothing.
+    EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_DisconnectWindowInput"), 0u);
+    EXPECT_EQ(calls(r.trace, "QZ_EXTIN_DeInit"), 0u);
     EXPECT_EQ(count(r.out, "<getcaps><><0><><><><><><><>\n"), 1u);
     EXPECT_EQ(count(r.err, "refused"), 1u) << r.err;
     EXPECT_EQ(count(r.out, "xxxxxxxx"), 0u);
@@ -112,6 +118,10 @@ TEST(Display2, LinesFromAPipeRunOneCommandEachAndTheEndOfInputEndsTheConsole) {
     EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_GenerateTestPattern"), 0u);
     // "applywindow abc" applies the main window.
     EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_ApplyWindowRect"), 1u);
+    // After deinit the console goes on with invalid handles.
+    EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_DeInit"), 1u);
+    EXPECT_EQ(count(r.out, "[QZ_DEMO_DISPLAY_DisableMute] HANDLE is NULL"), 1u) << r.out;
+    EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_DisableWindowMute"), 0u);
 }
 
 TEST(Display2, OpenmainShowsAStableInputAndMutesOneThatNeverSettles) {
