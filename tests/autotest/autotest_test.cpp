@@ -208,16 +208,17 @@ TEST(Runner, TheTableHoldsTheSixteenModulesInTheirOrder) {
     }
 }
 
-// The display auto test's verdicts, in order. The window callback's own verdict
-// (_SetCustomer, on a source change) comes from the model's callback thread, at its own time,
-// so it is left out.
+// The display auto test's verdicts, in order. Those that other threads print at their own time
+// are left out: the window callback's (_SetCustomer, on a source change) and the Z-order flows
+// of the input's signal watch (the uninstall's own Z-order check goes with them).
 std::vector<std::string> display_autotest(QZ_U32* result) {
     testing::internal::CaptureStdout();
     *result = Auto_Test_Display_main();
     std::fflush(stdout);
     std::vector<std::string> v;
     for (auto& s : qztest::verdicts(testing::internal::GetCapturedStdout()))
-        if (s.find(" _SetCustomer ") == std::string::npos) v.push_back(s);
+        if (s.find(" _SetCustomer ") == std::string::npos && s.find("WindowZOrder ") == std::string::npos)
+            v.push_back(s);
     return v;
 }
 
