@@ -50,6 +50,22 @@ private:
 // cannot start threads in a child forked from a threaded process.
 bool under_emulator();
 
+// True in the sanitizer build, whose instrumented model runs several times slower than the
+// board's clock: tests that judge wall-clock pacing skip there.
+constexpr bool under_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 // The default device the tests copy ($QZ_SIM_DEFAULT, else the build's).
 std::string default_device_dir();
 std::string build_dir();   // $QZ_BUILD_DIR

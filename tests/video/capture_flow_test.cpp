@@ -91,18 +91,7 @@ TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
 
 // 3000 expects 60 frames in the two seconds; a board that caps the rate at 20 a second cannot.
 TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
-#if defined(__SANITIZE_ADDRESS__)
-    const bool slowed = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    const bool slowed = true;
-#else
-    const bool slowed = false;
-#endif
-#else
-    const bool slowed = false;
-#endif
-    if (slowed || qztest::under_emulator())
+    if (qztest::under_sanitizer() || qztest::under_emulator())
         GTEST_SKIP() << "the frame count is judged against wall-clock pacing, which the emulator and the sanitizers do not keep";
     struct Case {
         nlohmann::json patch;

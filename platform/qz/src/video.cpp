@@ -501,6 +501,8 @@ QZ_RESULT QZ_VIDEO_SetAttr(QZ_HANDLE hDec, QZ_U32 eAttr, const void* pValue) {
 
 // ---------------------------------------------------------------- playback control
 
+}  // extern "C"
+
 namespace {
 
 using Body = std::function<QZ_RESULT(Decoder&)>;
@@ -510,6 +512,8 @@ QZ_RESULT on_decoder(QZ_HANDLE h, const char* fn, const std::string& args, const
 std::string hu(QZ_HANDLE h, QZ_U32 v) { return qzsim::fmt("%s, %u", hx(h).c_str(), v); }
 
 }  // namespace
+
+extern "C" {
 
 QZ_RESULT QZ_VIDEO_Pause(QZ_HANDLE hDec) {
     return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {

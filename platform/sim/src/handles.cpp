@@ -1,5 +1,8 @@
 // Handles, object tables, module life cycle.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <unistd.h>
 #include <cstring>
 #include <vector>
 
@@ -212,35 +215,41 @@ void ObjectTableBase::clear() {
 }
 
 // ---- Lifecycle
-// setup and teardown run under the lock, so that a concurrent Init waits for the first one to
-// finish. The module code they run may ask inited()/count() of the same life cycle: on that
-// thread the lock is already held, so those read the count directly.
-
-namespace {
-thread_local const Lifecycle* tl_changing = nullptr;
-
-struct Changing {
-    const Lifecycle* prev;
-    explicit Changing(const Lifecycle* lc) : prev(tl_changing) { tl_changing = lc; }
-    ~Changing() { tl_changing = prev; }
-};
-}  // namespace
+// A concurrent Init or DeInit waits for a setup or teardown to finish. The last DeInit's teardown
+// runs without the lock, since it waits for the module's callbacks to end and a callback may call
+// the module's Init or DeInit itself: on the module's callback thread those fail at once instead
+// of waiting for a teardown that waits for them. The count is read without the lock: it is 0 from
+// the start of the last DeInit until a setup has finished.
 
 struct Lifecycle::State {
     std::mutex mu;
-    int count = 0;
+    std::condition_variable done;
+    std::atomic<int> count{0};
+    pid_t tearing = 0;  // the process whose thread runs a teardown (a forked child has none)
 };
+
+namespace {
+// Waits under `lk` until no teardown runs; false on the module's callback thread while one does.
+bool wait_teardown(std::unique_lock<std::mutex>& lk, std::condition_variable& done, const pid_t& tearing, Module m) {
+    while (tearing != 0 && tearing == getpid()) {
+        if (on_callback_thread(m)) return false;
+        done.wait_for(lk, std::chrono::milliseconds(50));
+    }
+    return true;
+}
+}  // namespace
 
 Lifecycle::Lifecycle(Module m) : module_(m), state_(new State) { keep(state_, &state_->mu); }
 
 QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
-    std::lock_guard<std::mutex> g(state_->mu);
+    std::unique_lock<std::mutex> lk(state_->mu);
+    if (!wait_teardown(lk, state_->done, state_->tearing, module_)) return QZ_ERR_FAILED;
+    state_->tearing = 0;
     if (state_->count > 0) {
         ++state_->count;
         return QZ_OK;
     }
     if (setup) {
-        Changing c(this);
         QZ_RESULT r = setup();
         if (r != QZ_OK) return r;
     }
@@ -249,22 +258,24 @@ QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
 }
 
 QZ_RESULT Lifecycle::deinit(const std::function<void()>& teardown) {
-    std::lock_guard<std::mutex> g(state_->mu);
+    std::unique_lock<std::mutex> lk(state_->mu);
+    if (!wait_teardown(lk, state_->done, state_->tearing, module_)) return QZ_ERR_NOT_INITED;
+    state_->tearing = 0;
     if (state_->count == 0) return QZ_ERR_NOT_INITED;
     if (--state_->count == 0 && teardown) {
-        Changing c(this);
+        state_->tearing = getpid();
+        lk.unlock();
         teardown();
+        lk.lock();
+        state_->tearing = 0;
+        state_->done.notify_all();
     }
     return QZ_OK;
 }
 
 bool Lifecycle::inited() const { return count() > 0; }
 
-int Lifecycle::count() const {
-    if (tl_changing == this) return state_->count;
-    std::lock_guard<std::mutex> g(state_->mu);
-    return state_->count;
-}
+int Lifecycle::count() const { return state_->count.load(); }
 
 bool init_record_ok(const void* record, uint16_t expected) {
     if (!record) return true;
