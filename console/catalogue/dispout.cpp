@@ -4,6 +4,8 @@
 #include "dispout/qz_demo_dispout_kit.h"
 #include "dispout/qz_demo_dispout_script.h"
 #include "dispout/qz_demo_dispout_test.h"
+#include "dispout/qz_demo_v3d.h"
+#include "dispout/qz_demo_v3d_script.h"
 
 namespace demo_symbols {
 
@@ -11,6 +13,46 @@ void register_dispout();
 
 void register_dispout() {
     using namespace kinds;
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+
+    // 3D: the entries on the module handle and the environment.
+    cmd("QZ_V3D_InstallEnv", QZ_ModuleTest_V3D_InstallEnv, nullptr, U8, STR, STR, STR, STR, U32, U32, U32);
+    cmd("QZ_V3D_Init", DEMO_V3D_Init, nullptr, U8, U8, U8, U8, U8);
+    cmd("QZ_V3D_DeInit", DEMO_V3D_DeInit, nullptr);
+    cmd("QZ_V3D_Open", DEMO_V3D_Open, nullptr);
+    cmd("QZ_V3D_Close", DEMO_V3D_Close, nullptr);
+    cmd("QZ_V3D_GetCaps", DEMO_V3D_GetCaps, nullptr);
+    cmd("QZ_V3D_Enable3d", DEMO_V3D_Enable3d, nullptr, U8);
+    cmd("QZ_V3D_Enable3dTo2d", DEMO_V3D_Enable3dTo2d, nullptr, U8);
+    cmd("QZ_V3D_Detect3dFormat", DEMO_V3D_Detect3dFormat, nullptr);
+    cmd("QZ_V3D_Set3dConvertRule", DEMO_V3D_Set3dConvertRule, nullptr, U8, U8, U8, U8);
+    cmd("QZ_V3D_Get3dConvertRule", DEMO_V3D_Get3dConvertRule, nullptr);
+    cmd("QZ_V3D_SetAttr", DEMO_V3D_SetAttr, nullptr, U8, U16);
+    cmd("QZ_V3D_DupHandle", DEMO_V3D_DupHandle, nullptr, U8);
+    cmd("QZ_V3D_UninstallEnv", QZ_ModuleTest_V3D_UninstallEnv, nullptr);
+    cmd("QZ_V3D_SetDebugLevel", DEMO_V3D_SetDebugLevel, nullptr, U8);
+    // 3D console commands on one slot.
+    const auto FMT3D = QZ_ENUM(QZ_V3D_3dType_e);
+    cmd("QZ_DEMO_SCRIPT_V3D_Init", QZ_DEMO_SCRIPT_V3D_Init, nullptr, U8, U8, U8, U8, U8);
+    cmd("QZ_DEMO_SCRIPT_V3D_DeInit", QZ_DEMO_SCRIPT_V3D_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_V3D_Open", QZ_DEMO_SCRIPT_V3D_Open, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_V3D_Close", QZ_DEMO_SCRIPT_V3D_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_V3D_GetHandle", QZ_DEMO_SCRIPT_V3D_GetHandle, nullptr, U32);
+    cmd("QZ_DEMO_SCRIPT_V3D_DupHandle", QZ_DEMO_SCRIPT_V3D_DupHandle, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_V3D_GetCaps", QZ_DEMO_SCRIPT_V3D_GetCaps, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_V3D_Enable3d", QZ_DEMO_SCRIPT_V3D_Enable3d, nullptr, U32, HT, FMT3D);
+    cmd("QZ_DEMO_SCRIPT_V3D_Detect3dFormat", QZ_DEMO_SCRIPT_V3D_Detect3dFormat, nullptr, U32, HT, FMT3D, U32, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_V3D_EnableDualView", QZ_DEMO_SCRIPT_V3D_EnableDualView, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_V3D_Set3dConvertRule", QZ_DEMO_SCRIPT_V3D_Set3dConvertRule, nullptr, U32, HT, FMT3D, FMT3D, FMT3D, FMT3D);
+    cmd("QZ_DEMO_SCRIPT_V3D_Get3dConvertRule", QZ_DEMO_SCRIPT_V3D_Get3dConvertRule, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_V3D_SetDebugLevel", QZ_DEMO_SCRIPT_V3D_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_V3D_Enable3dTo2d", QZ_DEMO_SCRIPT_V3D_Enable3dTo2d, nullptr, U32, HT, FMT3D);
+    cmd("QZ_DEMO_SCRIPT_V3D_RegisterCallback", QZ_DEMO_SCRIPT_V3D_RegisterCallback, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_V3D_UnRegisterCallback", QZ_DEMO_SCRIPT_V3D_UnRegisterCallback, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_V3D_SetDemoDebugLevel", QZ_DEMO_SCRIPT_V3D_SetDemoDebugLevel, nullptr, DLV);
+    cmd("QZ_DEMO_SCRIPT_V3D_SetAttr", QZ_DEMO_SCRIPT_V3D_SetAttr, nullptr, U32, HT, QZ_ENUM(QZ_V3D_ParamsType_e), U32);
+
     // Module-test commands: a step that passes answers 1.
     cmd("QZ_DISPOUT_SetTimingType", QZ_DEMO_DISPOUT_MODULE_TEST_SetTimingType, nullptr, U32, U32, U32);
     cmd("QZ_DISPOUT_TestTiming", QZ_DEMO_DISPOUT_MODULE_TEST_TestTiming, nullptr, U32, U32, U32, U32, U32);
@@ -65,11 +107,11 @@ void register_dispout() {
     cmd("QZ_DISPOUT_UninstallEnv", QZ_ModuleTest_DISPOUT_UninstallEnv, nullptr);
     cmd("QZ_DISPOUT_InstallExtEnv", QZ_ModuleTest_DISPOUT_InstallExtEnv, nullptr, STR, U8, U8, U16, U16, U16, U16);
     cmd("QZ_DISPOUT_UninstallExtEnv", QZ_ModuleTest_DISPOUT_UninstallExtEnv, nullptr, STR, U8, U8);
+    cmd("QZ_DISPOUT_InstallATVEnv", QZ_ModuleTest_DISPOUT_InstallATVEnv, nullptr, U16, U16, U16, U16);
+    cmd("QZ_DISPOUT_UninstallATVEnv", QZ_ModuleTest_DISPOUT_UninstallATVEnv, nullptr);
     cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
 
     // Console commands on the two output paths.
-    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
-    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
     cmd("QZ_DEMO_SCRIPT_DISPOUT_Init", QZ_DEMO_SCRIPT_DISPOUT_Init, nullptr);
     cmd("QZ_DEMO_SCRIPT_DISPOUT_DeInit", QZ_DEMO_SCRIPT_DISPOUT_DeInit, nullptr);
     cmd("QZ_DEMO_SCRIPT_DISPOUT_Open", QZ_DEMO_SCRIPT_DISPOUT_Open, nullptr, QZ_ENUM(QZ_DISPOUT_DeviceType_e), BOOL, U32);

@@ -6,10 +6,12 @@
 #include "display/qz_demo_display.h"
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_tuner.h"
+#include "inputs/qz_demo_afe.h"
 #include "inputs/qz_demo_extin.h"
 #include "qz_demo_dispout.h"
 #include "qz_demo_dispout_env.h"
 #include "qz_demo_dispout_test.h"
+#include "qz_afe.h"
 #include "qz_display.h"
 #include "qz_extin.h"
 #include "qz_gpio.h"
@@ -201,6 +203,44 @@ QZ_U32 QZ_ModuleTest_DISPOUT_InstallExtEnv(char* pName, QZ_U8 u8DispIndex, QZ_U8
 QZ_U32 QZ_ModuleTest_DISPOUT_UninstallExtEnv(char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex) {
     QZ_ModuleTest_EXTIN_CloseSource(pName, u8DispIndex, u8WinIndex);
     QZ_ModuleTest_EXTIN_UninstallEnv(u8DispIndex, u8WinIndex);
+    dispout_reset();
+    return 1;
+}
+
+QZ_U32 QZ_ModuleTest_DISPOUT_InstallATVEnv(QZ_U16 u16X, QZ_U16 u16Y, QZ_U16 u16Width, QZ_U16 u16Height) {
+    if (u16Width == 0 || u16Height == 0) {
+        u16X = 0;
+        u16Y = 0;
+        u16Width = 1920;
+        u16Height = 1080;
+    }
+    QZ_U32 b = QZ_ModuleTest_ATV_InstallEnv(u16X, u16Y, u16Width, u16Height);
+    if (b == 0) {
+        std::printf("af QZ_ModuleTest_ATV_InstallEnv!bRet=%d\n", static_cast<int>(b));
+        return 0;
+    }
+    b = QZ_DEMO_ATV_BaseFlow(0);
+    if (b == 0) {
+        std::printf("af QZ_DEMO_ATV_BaseFlow!bRet=%d\n", static_cast<int>(b));
+        return 0;
+    }
+    QZ_AFE_GetHandle(&_hVdec);
+    QZ_RESULT r = QZ_DISPLAY_GetDisplayHandle(0, &_hDispHandle);
+    if (r != QZ_OK) {
+        std::printf("af QZ_DISPLAY_GetDisplayHandle!bRet=%d\n", static_cast<int>(r));
+        return 0;
+    }
+    r = QZ_DISPLAY_GetWindowHandle(0, _hDispHandle, &_hDisplayWindow);
+    if (r != QZ_OK) {
+        std::printf("af QZ_DISPLAY_GetWindowHandle!bRet=%d\n", static_cast<int>(r));
+        return 0;
+    }
+    dispout_reset();
+    return 1;
+}
+
+QZ_U32 QZ_ModuleTest_DISPOUT_UninstallATVEnv(void) {
+    QZ_ModuleTest_ATV_UninstallEnv();
     dispout_reset();
     return 1;
 }

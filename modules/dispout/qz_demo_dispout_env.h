@@ -23,5 +23,9 @@ QZ_U32 QZ_AUTOTEST_DISPOUT_UninstallEnv(void);
 QZ_U32 QZ_ModuleTest_DISPOUT_InstallExtEnv(char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex, QZ_U16 u16X, QZ_U16 u16Y,
                                            QZ_U16 u16Width, QZ_U16 u16Height);
 QZ_U32 QZ_ModuleTest_DISPOUT_UninstallExtEnv(char* pName, QZ_U8 u8DispIndex, QZ_U8 u8WinIndex);
+// Analog TV behind the outputs: the analog environment in the rectangle (the whole 1920x1080
+// output when width or height is 0), tuned to the frequency the operator is asked for.
+QZ_U32 QZ_ModuleTest_DISPOUT_InstallATVEnv(QZ_U16 u16X, QZ_U16 u16Y, QZ_U16 u16Width, QZ_U16 u16Height);
+QZ_U32 QZ_ModuleTest_DISPOUT_UninstallATVEnv(void);
 // 1 when every step passed, 0 otherwise.
 int Auto_Test_Dispout_main(void);

@@ -90,7 +90,7 @@ TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
 // A list's module headings "# MODULE (N)" count the rows below them, so that a list made from
 // per-module tables keeps each module's count.
 TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
-    for (const char* family : {"dtv", "board"}) {
+    for (const char* family : {"dtv", "board", "dispout"}) {
         std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
         ASSERT_TRUE(in) << family;
         std::map<std::string, unsigned> want, got;
@@ -99,7 +99,7 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
         while (std::getline(in, line)) {
             char name[32];
             unsigned n = 0;
-            if (std::sscanf(line.c_str(), "# %31[A-Za-z_] (%u)", name, &n) == 2) {
+            if (std::sscanf(line.c_str(), "# %31[A-Za-z0-9_] (%u)", name, &n) == 2) {
                 module = name;
                 want[module] = n;
             } else if (!line.empty() && line[0] != '#') {
@@ -111,6 +111,11 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
         if (std::string(family) == "dtv") {
             EXPECT_EQ(total, 148u);
             EXPECT_EQ(want.size(), 7u);
+        }
+        if (std::string(family) == "dispout") {
+            const std::map<std::string, unsigned> modules = {{"V3D", 33}, {"DISPOUT", 84}, {"Kit_dispout", 9}};
+            EXPECT_EQ(want, modules);
+            EXPECT_EQ(total, 126u);
         }
     }
 }

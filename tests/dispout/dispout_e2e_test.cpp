@@ -113,3 +113,39 @@ TEST(DispoutKitPrompt, FirmwareUpdateDrawsTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// Analog TV behind the outputs: a width of 0 shows the whole output, the frequency is the
+// script's next line, and the install and the uninstall each leave the display-output module
+// down, so the next step initialises it and opens its device afresh.
+TEST(DispoutPrompt, AnalogEnvironmentAsksAndResetsTheOutputs) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const auto r = qztest::run_console(dev,
+                                       "QZ_DISPOUT_PowerOn 0 0\n"
+                                       "QZ_DISPOUT_InstallATVEnv 10 20 0 500\n"
+                                       "136250\n"
+                                       "QZ_DISPOUT_PowerOn 0 0\n"
+                                       "QZ_DISPOUT_UninstallATVEnv\n"
+                                       "QZ_DISPOUT_PowerOn 0 0\n",
+                                       60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE(r.out.find("Pls input Freq(Khz)!"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("af QZ_DEMO_ATV_BaseFlow"), std::string::npos) << r.out;
+    EXPECT_EQ(qztest::count(r.out, "[QZ_DEMO_DISPOUT_TEST_PowerOn]auto test pass"), 3u) << r.out;
+    std::vector<std::string> seq;
+    bool full_window = false;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        if (c.fn == "QZ_DISPLAY_UpdateWindowOutputRect" && c.line.find("{0, 0, 1920, 1080}") != std::string::npos)
+            full_window = true;
+        if (c.fn == "QZ_DISPOUT_Init" || c.fn == "QZ_DISPOUT_DeInit" || c.fn == "QZ_DISPOUT_Open") seq.push_back(c.fn);
+    }
+    EXPECT_TRUE(full_window);
+    const std::vector<std::string> want = {"QZ_DISPOUT_Init", "QZ_DISPOUT_Open", "QZ_DISPOUT_DeInit",
+                                           "QZ_DISPOUT_Init", "QZ_DISPOUT_Open", "QZ_DISPOUT_DeInit",
+                                           "QZ_DISPOUT_Init", "QZ_DISPOUT_Open"};
+    EXPECT_EQ(seq, want);
+}
+
+}  // namespace

@@ -9,25 +9,13 @@
 
 #include "dispout/qz_demo_dispout.h"
 #include "dispout/qz_demo_dispout_menu.h"
+#include "menu_stdin.h"
 #include "qztest.h"
 
 namespace {
 
 std::string run_menu(const qztest::TempDevice& dev, const std::string& input, int* result) {
-    std::string path = dev.dir() + "/menu.in";
-    std::ofstream(path) << input;
-    int saved = ::dup(0);
-    int fd = ::open(path.c_str(), O_RDONLY);
-    ::dup2(fd, 0);
-    ::close(fd);
-    std::clearerr(stdin);
-    testing::internal::CaptureStdout();
-    *result = DEMO_DISPOUT_main();
-    std::string out = testing::internal::GetCapturedStdout();
-    ::dup2(saved, 0);
-    ::close(saved);
-    std::clearerr(stdin);
-    return out;
+    return menutest::run(dev, input, DEMO_DISPOUT_main, result);
 }
 
 TEST(DispoutMenu, WordsAndNumbersFromStandardInput) {

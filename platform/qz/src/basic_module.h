@@ -29,6 +29,8 @@ public:
     void check_record_with(std::function<bool(const void*)> check) { check_ = std::move(check); }
     // Unsized records are traced as their bytes in hex rather than their size.
     void trace_record_bytes() { trace_bytes_ = true; }
+    // A repeated Init's record replaces the kept one (the module takes the newer record).
+    void keep_newest_record() { keep_newest_ = true; }
 
     qzsim::Module module() const { return lc_.module(); }
     qzsim::Lifecycle& lifecycle() { return lc_; }
@@ -43,7 +45,7 @@ public:
         } else {
             bool first = !lc_.inited();
             r = lc_.init(setup);
-            if (r == QZ_OK && first) keep_record(record);
+            if (r == QZ_OK && (first || keep_newest_)) keep_record(record);
             if (r == QZ_OK && !first) r = repeat_result_;
         }
         qzsim::trace(module(), function, describe(record), r);
@@ -133,6 +135,7 @@ private:
     bool sized_;
     QZ_RESULT repeat_result_ = QZ_OK;
     bool trace_bytes_ = false;
+    bool keep_newest_ = false;
     std::function<bool(const void*)> check_;
     mutable std::mutex mu_;
     std::vector<uint8_t> record_;

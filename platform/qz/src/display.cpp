@@ -429,6 +429,15 @@ bool display_index_of(QZ_HANDLE handle, uint32_t* index) {
     return true;
 }
 
+bool window_input(QZ_HANDLE window, QZ_HANDLE* input) {
+    QZ_RESULT r;
+    auto w = lookup_window(window, &r);
+    if (!w) return false;
+    std::lock_guard<std::mutex> g(st().mu);
+    *input = w->input;
+    return true;
+}
+
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
     if (index >= 2 || !st().lc.inited()) return false;
     auto o = st().table.at(index);

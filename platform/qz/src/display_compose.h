@@ -67,6 +67,9 @@ bool display_index_of(QZ_HANDLE handle, uint32_t* index);
 // A source's picture changed size (an external input's new timing): every window whose input
 // `same_source` accepts gets a size-change event with the new size.
 void source_resized(const std::function<bool(QZ_HANDLE input)>& same_source, uint32_t width, uint32_t height);
+// The input connected to a window (QZ_INVALID_HANDLE when none); false for a handle that is
+// not an open window.
+bool window_input(QZ_HANDLE window, QZ_HANDLE* input);
 // Output size of a display from its timing.
 bool output_size(uint32_t index, uint32_t* width, uint32_t* height);
 

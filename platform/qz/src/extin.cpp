@@ -38,6 +38,7 @@ struct Port {
     std::vector<uint16_t> ttx_lines;
     qzmodel::Timeline<bool> cable;    // (at_ms on the device clock, plugged); empty: plugged
     std::vector<uint32_t> read_cycle;  // statuses handed out one per read, round and round
+    uint32_t format_3d = 0;            // the 3D format of the picture (a QZ_V3D_3dType_e)
     QZ_RESULT open_error = QZ_OK;      // what Open answers
     const Timing* timing = nullptr;    // the board's "timing", or null for the format as given
     qzmodel::Timeline<const Timing*> timing_steps;  // timeline steps that change the timing
@@ -212,6 +213,7 @@ bool load_board(Extin& e) {
             p.read_cycle.push_back(v.get<uint32_t>());
         }
         p.open_error = static_cast<QZ_RESULT>(in.at("open_error").get<int>());
+        p.format_3d = in.at("format_3d").get<uint32_t>();
         const std::string timing = in.at("timing").get<std::string>();
         if (!timing.empty() && !(p.timing = qzmodel::extin::timing_named(timing))) {
             e.board_error = key + "/timing: unknown timing \"" + timing + "\"";
@@ -773,6 +775,14 @@ QZ_RESULT QZ_EXTIN_UnRegisterCallback(QZ_HANDLE hExtin, QZ_U32 u32EventMask) {
     });
     if (r == QZ_OK) qzsim::quiesce_callbacks(Module::EXTIN, index);
     return traced(__func__, qzsim::fmt("%s, 0x%x", hx(hExtin).c_str(), u32EventMask), r);
+}
+
+bool qzmodel::extin::handle_format_3d(QZ_HANDLE h, uint32_t* format) {
+    QZ_RESULT r = QZ_OK;
+    auto in = lookup(h, &r);
+    if (!in) return false;
+    *format = ::extin().ports[in->type][in->port].format_3d;
+    return true;
 }
 
 bool qzmodel::extin::handle_input(QZ_HANDLE h, uint32_t* type, uint32_t* port) {

@@ -51,5 +51,8 @@ bool edid_replace_audio(std::vector<uint8_t>* edid, const std::vector<uint8_t>& 
 // The source type and port of an open external-input handle (for the models that take one,
 // such as MHL's source change); false for any other handle.
 bool handle_input(QZ_HANDLE h, uint32_t* type, uint32_t* port);
+// The 3D format (board key "format_3d") of the picture an open external-input handle shows;
+// false for any other handle.
+bool handle_format_3d(QZ_HANDLE h, uint32_t* format);
 
 }  // namespace qzmodel::extin
