@@ -18,7 +18,7 @@
 #include "board/qz_demo_uart.h"
 #include "common/qz_demo_common.h"
 #include "dispout/qz_demo_dispout_env.h"
-#include "dtv/dtv_verdict.h"
+#include "dispout/qz_demo_v3d.h"
 #include "dtv/qz_demo_dmx.h"
 #include "dtv/qz_demo_dtv.h"
 #include "dtv/qz_demo_tuner.h"
@@ -30,16 +30,6 @@ namespace {
 
 // The entries answer in several integer types; the runner discards the answer.
 template <auto F> int entry() { return static_cast<int>(F()); }
-
-// An entry whose module this program does not carry yet: it says so and fails, so that a
-// harness counting fail lines and one looking for pass lines both see the module as not passed.
-int not_built(const char* pEntry, int line) {
-    std::printf("%s: not built in this program\n", pEntry);
-    DTV_VERDICT_FAIL("demo_autotest", line, pEntry);
-    return 0;
-}
-
-int Standin_Auto_Test_V3d_main() { return not_built("Auto_Test_V3d_main", __LINE__); }
 
 }  // namespace
 
@@ -57,7 +47,7 @@ const QZ_DEMO_AUTOTEST_Row_t qz_demo_autotest_rows[16] = {
     {"AutoTest KeyWord video", entry<Auto_Test_Video_main>},
     {"AutoTest KeyWord audio", entry<Auto_Test_Audio_main>},
     {"AutoTest KeyWord dispout", entry<Auto_Test_Dispout_main>},
-    {"AutoTest KeyWord v3d", Standin_Auto_Test_V3d_main},
+    {"AutoTest KeyWord v3d", entry<Auto_Test_V3d_main>},
     {"AutoTest KeyWord Display_main", entry<Auto_Test_Display_main>},
     {"AutoTest KeyWord Extin", entry<Auto_Test_ExtIn_main>},
 };

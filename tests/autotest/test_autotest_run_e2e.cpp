@@ -48,12 +48,10 @@ const std::vector<Module> kModules = {
     {"audio", {"qz_demo_audio", "qz_demo_tuner", "qz_demo_dmx"}},
     {"dispout",
      {"qz_demo_dispout", "qz_demo_tuner", "qz_demo_dmx", "qz_demo_display", "qz_demo_video", "qz_demo_audio"}},
-    {"v3d", {"demo_autotest"}},
+    {"v3d", {"qz_demo_v3d", "qz_demo_display", "qz_demo_extin"}},
     {"Display_main", {"qz_demo_display", "qz_demo_extin"}},
     {"Extin", {"qz_demo_extin", "qz_demo_display", "qz_demo_audio"}},
 };
-// Rows whose module this program does not carry yet: they print their fail verdict only.
-const std::set<std::string> kStandIns = {"v3d"};
 
 std::string strip_escapes(const std::string& s) { return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""); }
 
@@ -154,12 +152,7 @@ TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
 
     for (const auto& m : kModules) {
         const auto& s = section[m.key];
-        if (kStandIns.count(m.key)) {
-            ASSERT_EQ(s.size(), 2u) << m.key;
-            EXPECT_TRUE(std::regex_match(s[0], std::regex(R"(Auto_Test_\w+_main: not built in this program)"))) << s[0];
-            EXPECT_TRUE(std::regex_match(s[1], std::regex(R"(\[AUTO_TEST\]\[demo_autotest\]\[[0-9]+\]\[Auto_Test_\w+_main\]auto test fail)")))
-                << s[1];
-        } else if (std::string(m.key) == "CIPHER") {
+        if (std::string(m.key) == "CIPHER") {
             // The cipher test's verdicts are its own lines.
             EXPECT_EQ(qztest::count(qztest::joined(s), "AES ECB Encrypt test success\n"), 1u) << qztest::joined(s);
             EXPECT_EQ(qztest::count(qztest::joined(s), "AES ECB Decrypt test success\n"), 1u);
