@@ -19,10 +19,6 @@ namespace qztest {
 
 namespace {
 using clock_type = std::chrono::steady_clock;
-int ms_left(clock_type::time_point end) {
-    auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count();
-    return d > 0 ? static_cast<int>(d) : 0;
-}
 }  // namespace
 
 std::string termios_text(const struct termios& t) {

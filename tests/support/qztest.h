@@ -1,6 +1,7 @@
 // Test support: a temporary simulated device, trace files, running built programs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -45,6 +46,9 @@ private:
     bool had_sim_ = false, had_trace_ = false, tracing_ = false;
     std::string old_sim_, old_trace_;
 };
+
+// Milliseconds from now until `end`, 0 once it has passed.
+int ms_left(std::chrono::steady_clock::time_point end);
 
 // True when the tests run under a user-mode emulator (the ARMv7 build under qemu-arm), which
 // cannot start threads in a child forked from a threaded process.

@@ -48,6 +48,11 @@ std::string program_path(const std::string& name) {
     return found;
 }
 
+int ms_left(std::chrono::steady_clock::time_point end) {
+    auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    return d > 0 ? static_cast<int>(d) : 0;
+}
+
 std::string resolve_program(const std::vector<std::string>& args, std::string& error) {
     if (args.empty()) {
         error = "no program";
