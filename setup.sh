@@ -14,6 +14,8 @@ PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
 PACKAGES+=(libdvbpsi-dev)
 # An independent teletext decoder for the analog teletext tests (host only; skipped without it).
 PACKAGES+=(libzvbi-dev)
+# The keypad viewer's font on the default device.
+PACKAGES+=(fonts-dejavu-core)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf

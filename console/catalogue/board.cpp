@@ -5,6 +5,7 @@
 #include "board/qz_demo_gpio.h"
 #include "board/qz_demo_iic.h"
 #include "board/qz_demo_irrt.h"
+#include "board/qz_demo_keypad.h"
 #include "board/qz_demo_os.h"
 #include "board/qz_demo_pcmcia.h"
 #include "board/qz_demo_pm.h"
@@ -162,6 +163,8 @@ void register_board() {
     cmd("QZ_DEMO_SCRIPT_CIPHER_DumpInfo", QZ_DEMO_SCRIPT_CIPHER_DumpInfo, nullptr, BOOL);
     cmd("QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDebugLevel, nullptr, LV);
     cmd("QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CIPHER_SetDemoDebugLevel, nullptr, DLV);
+    // KEYPAD
+    cmd("QZ_KEYPAD_Test", QZ_DEMO_KEYPADTest, nullptr);
     // WDT
     cmd("QZ_WDT_InstallEnv", QZ_DEMO_WDT_InstallEnv, nullptr);
     cmd("QZ_WDT_UninstallEnv", QZ_DEMO_WDT_UninstallEnv, nullptr);

@@ -97,6 +97,33 @@ void register_playback() {
         cmd("QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel", QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel, nullptr, LV);
         cmd("QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel", QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel, nullptr, DLV);
     }
+    // The injection plays, their environment and the file readers on a console player.
+    {
+        const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+        cmd("QZ_INJECT_Install", QZ_ModuleTest_Inject_InstallEnv, nullptr, U32, U8, U8, U8);
+        cmd("QZ_INJECT_UnInstall", QZ_ModuleTest_Inject_UnInstallEnv, nullptr);
+        cmd("QZ_INJECT_Init", QZ_DEMO_INJECT_Init, nullptr);
+        cmd("QZ_INJECT_DeInit", QZ_DEMO_INJECT_DeInit, nullptr);
+        cmd("QZ_INJECT_TsPlay", QZ_DEMO_INJECT_TsPlay, nullptr, STR, U32);
+        cmd("QZ_INJECT_TsPause", QZ_DEMO_INJECT_TsPause, nullptr);
+        cmd("QZ_INJECT_TsResume", QZ_DEMO_INJECT_TsResume, nullptr);
+        cmd("QZ_INJECT_TsStop", QZ_DEMO_INJECT_TsStop, nullptr);
+        cmd("QZ_INJECT_TsAVesPlay", QZ_DEMO_INJECT_TsAVesPlay, nullptr, STR, U32);
+        cmd("QZ_INJECT_TsAVesPause", QZ_DEMO_INJECT_TsAVesPause, nullptr);
+        cmd("QZ_INJECT_TsAVesResume", QZ_DEMO_INJECT_TsAVesResume, nullptr);
+        cmd("QZ_INJECT_TsAVesStop", QZ_DEMO_INJECT_TsAVesStop, nullptr);
+        cmd("QZ_INJECT_Mp3Play", QZ_DEMO_INJECT_Mp3Play, nullptr, STR);
+        cmd("QZ_INJECT_Mp3Pause", QZ_DEMO_INJECT_Mp3Pause, nullptr);
+        cmd("QZ_INJECT_Mp3Resume", QZ_DEMO_INJECT_Mp3Resume, nullptr);
+        cmd("QZ_INJECT_Mp3Stop", QZ_DEMO_INJECT_Mp3Stop, nullptr);
+        cmd("QZ_INJECT_VesPlay", QZ_DEMO_INJECT_VesPlay, nullptr, STR);
+        cmd("QZ_INJECT_VesPause", QZ_DEMO_INJECT_VesPause, nullptr);
+        cmd("QZ_INJECT_VesResume", QZ_DEMO_INJECT_VesResume, nullptr);
+        cmd("QZ_INJECT_VesStop", QZ_DEMO_INJECT_VesStop, nullptr);
+        cmd("QZ_INJECT_Stop", QZ_DEMO_INJECT_Stop, nullptr);
+        cmd("QZ_DEMO_SCRIPT_INJECT_StartFileReader", QZ_DEMO_SCRIPT_INJECT_StartFileReader, nullptr, HT, U32, STR, U8);
+        cmd("QZ_DEMO_SCRIPT_INJECT_StopFileReader", QZ_DEMO_SCRIPT_INJECT_StopFileReader, nullptr, U8);
+    }
 }
 
 } // namespace demo_symbols

@@ -1,8 +1,9 @@
-// Video decoding: the decoder environment's flows, the flow commands and the decoder and
-// monitor console commands.
+// Video decoding, encoding and capture: the decoder environment's flows, the flow commands,
+// the decoder and monitor console commands, the capture and the encoder commands.
 #include "catalogue.h"
 #include "video/qz_demo_cap.h"
 #include "video/qz_demo_photo.h"
+#include "video/qz_demo_venc.h"
 #include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
 #include "video/qz_demo_video_freeze.h"
@@ -13,6 +14,7 @@ namespace demo_symbols {
 
 void register_video();
 static void register_capture();
+static void register_encoder();
 
 void register_video() {
     using namespace kinds;
@@ -126,6 +128,7 @@ void register_video() {
     cmd("QZ_DEMO_SCRIPT_VMON_SetAttr", QZ_DEMO_SCRIPT_VMON_SetAttr, nullptr, PATH, HT, QZ_ENUM(QZ_VMON_ParamType_e), U32);
 
     register_capture();
+    register_encoder();
 }
 
 // CAP: the module test's commands and the console commands on the capture tables.
@@ -162,6 +165,50 @@ void register_capture() {
     cmd("QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile", QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile, nullptr, STR);
     cmd("QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile", QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile, nullptr);
     cmd("QZ_DEMO_SCRIPT_CAP_SetDemoDebugLevel", QZ_DEMO_SCRIPT_CAP_SetDemoDebugLevel, nullptr, CAPDLV);
+}
+
+// VENC: the encoder flows and the console commands on the encoder's slot.
+void register_encoder() {
+    using namespace kinds;
+    const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
+    const auto DLV = QZ_ENUM(QZ_DEMO_DBG_LEVEL_e);
+    cmd("QZ_VENC_Start", QZ_DEMO_VENC_Start, nullptr);
+    cmd("QZ_VENC_Stop", QZ_DEMO_VENC_Stop, nullptr);
+    cmd("QZ_VENC_Dbg", QZ_DEMO_VENC_SetDebug, nullptr, U32);
+    cmd("QZ_VENC_Dump", QZ_DEMO_VENC_DumpInfo, nullptr);
+    cmd("QZ_VENC_Help", QZ_DEMO_VENC_Help, nullptr);
+    cmd("QZ_VENC_GetCaps", QZ_DEMO_VENC_GetCaps, nullptr);
+    cmd("QZ_VENC_Init", QZ_DEMO_VENC_Init, nullptr);
+    cmd("QZ_VENC_DeInit", QZ_DEMO_VENC_DeInit, nullptr);
+    cmd("QZ_VENC_Open", QZ_DEMO_VENC_Open, nullptr, U32, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_VENC_Close", QZ_DEMO_VENC_Close, nullptr);
+    cmd("QZ_VENC_SetAttr", QZ_DEMO_VENC_SetAttr, nullptr, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_VENC_GetAttr", QZ_DEMO_VENC_GetAttr, nullptr);
+    cmd("QZ_VENC_GetHandle", QZ_DEMO_VENC_GetHandle, nullptr, U32);
+    cmd("QZ_VENC_PutFrame", QZ_DEMO_VENC_PutFrame, nullptr, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_VENC_RequestIFrame", QZ_DEMO_VENC_RequestIFrame, nullptr);
+    cmd("QZ_VENC_GetHeaderInfo", QZ_DEMO_VENC_GetHeaderInfo, nullptr);
+    cmd("QZ_VENC_Flush", QZ_DEMO_VENC_Flush, nullptr, BOOL);
+    cmd("QZ_VENC_RegisterCallback", QZ_DEMO_VENC_RegisterCallback, nullptr);
+    cmd("QZ_VENC_UnRegisterCallback", QZ_DEMO_VENC_UnRegisterCallback, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VENC_Init", QZ_DEMO_SCRIPT_VENC_Init, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VENC_DeInit", QZ_DEMO_SCRIPT_VENC_DeInit, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VENC_Open", QZ_DEMO_SCRIPT_VENC_Open, nullptr, U32, U32, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_VENC_Close", QZ_DEMO_SCRIPT_VENC_Close, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_GetCaps", QZ_DEMO_SCRIPT_VENC_GetCaps, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VENC_Start", QZ_DEMO_SCRIPT_VENC_Start, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_Stop", QZ_DEMO_SCRIPT_VENC_Stop, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_SetAttr", QZ_DEMO_SCRIPT_VENC_SetAttr, nullptr, U32, HT, U32, U32, U32, U32, U32, U32);
+    cmd("QZ_DEMO_SCRIPT_VENC_GetAttr", QZ_DEMO_SCRIPT_VENC_GetAttr, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_PutFrame", QZ_DEMO_SCRIPT_VENC_PutFrame, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_RequestIFrame", QZ_DEMO_SCRIPT_VENC_RequestIFrame, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_GetHeaderInfo", QZ_DEMO_SCRIPT_VENC_GetHeaderInfo, nullptr, U32, HT);
+    cmd("QZ_DEMO_SCRIPT_VENC_Flush", QZ_DEMO_SCRIPT_VENC_Flush, nullptr, U32, HT, BOOL);
+    cmd("QZ_DEMO_SCRIPT_VENC_RegisterCallback", QZ_DEMO_SCRIPT_VENC_RegisterCallback, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VENC_UnRegisterCallback", QZ_DEMO_SCRIPT_VENC_UnRegisterCallback, nullptr, U32, HT, U32);
+    cmd("QZ_DEMO_SCRIPT_VENC_DumpInfo", QZ_DEMO_SCRIPT_VENC_DumpInfo, nullptr);
+    cmd("QZ_DEMO_SCRIPT_VENC_SetDebugLevel", QZ_DEMO_SCRIPT_VENC_SetDebugLevel, nullptr, LV);
+    cmd("QZ_DEMO_SCRIPT_VENC_SetDemoDebugLevel", QZ_DEMO_SCRIPT_VENC_SetDemoDebugLevel, nullptr, DLV);
 }
 
 } // namespace demo_symbols

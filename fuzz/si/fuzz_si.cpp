@@ -1,9 +1,11 @@
 // The service-information parser fed arbitrary bytes: the first byte picks the packet size the
 // parser is told (or none), the second the chunk size; the result stays within its tables.
+// The boot-video player's choice of program then runs on what it found.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "bootvideo.h"
 #include "si_parse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -22,5 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (info.u32ProgCnt > QZ_SI_MAX_PROG) std::abort();
     for (uint32_t i = 0; i < info.u32ProgCnt; ++i)
         if (info.astProg[i].VideoCount > QZ_SI_MAX_VIDEO || info.astProg[i].AudioCount > QZ_SI_MAX_AUDIO) std::abort();
+    bootvideo::PlayProgram pp;
+    char message[160];
+    if (bootvideo::pick_program(info, &pp, psize, message, sizeof message) == 0) {
+        if (pp.video_pid > 0x1FFF || pp.audio_pid > 0x1FFF) std::abort();
+        if (pp.video_pid == 0x1FFF && pp.audio_pid == 0x1FFF) std::abort();  // nothing to play is no pick
+    }
     return 0;
 }

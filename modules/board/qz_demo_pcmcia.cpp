@@ -1,8 +1,9 @@
-// CI-module console commands.
+// CI-module demo: the flow layer and the console commands.
 #include "board/qz_demo_pcmcia.h"
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -30,7 +31,6 @@ const QZ_U8 au1MsgXmt[6][20] = {
 namespace {
 const char kTag[] = "qz_demo_pcmcia";
 const QZ_U8 kExpectedTag[6] = {0x83, 0x80, 0xA0, 0x80, 0x80, 0xA0};
-QZ_U8 _u8ExchangeBuf[256];
 QZ_U32 _u32PCMCIAGetCnt[1];
 QZ_U32 _u32PCMCIADupCnt[1];
 
@@ -269,7 +269,7 @@ QZ_U32 QZ_DEMO_SCRIPTS_PCMCIA_ExChange(QZ_U32, QZ_DEMO_SCRIPT_HandleType_e eHand
     QZ_HANDLE hPcmcia = handle(eHandleType, __FUNCTION__, __LINE__);
     QZ_U32 sends = 0, good = 0;
     char text[160];
-    const unsigned kIdleLimit = 10000;  // 1 ms apart: 10 s
+    const unsigned kIdleLimit = _u32CiWaitLimitMs;  // 1 ms apart
     unsigned idle = 0;
     while (sends <= 9 && good <= 5) {
         QZ_U8 u8Status = 0;
@@ -297,10 +297,10 @@ QZ_U32 QZ_DEMO_SCRIPTS_PCMCIA_ExChange(QZ_U32, QZ_DEMO_SCRIPT_HandleType_e eHand
             usleep(100000);
         } else if (u8Status & 0x80) {
             idle = 0;
-            std::memset(_u8ExchangeBuf, 0, sizeof _u8ExchangeBuf);
-            QZ_U16 cap = _u16InfoLen > sizeof _u8ExchangeBuf ? sizeof _u8ExchangeBuf : _u16InfoLen;
+            std::memset(buf, 0, sizeof buf);
+            QZ_U16 cap = _u16InfoLen > sizeof buf ? sizeof buf : _u16InfoLen;
             QZ_U16 u16RetLen = 0;
-            r = QZ_PCMCIA_ReadData(hPcmcia, _u8ExchangeBuf, cap, &u16RetLen);
+            r = QZ_PCMCIA_ReadData(hPcmcia, buf, cap, &u16RetLen);
             if (r != QZ_OK) {
                 std::snprintf(text, sizeof text,
                               "QZ_PCMCIA_ReadData(hPcmcia ,&buf[0], _u16InfoLen , &u16RetLen) return FALSE,return = %d!!\n",
@@ -308,7 +308,7 @@ QZ_U32 QZ_DEMO_SCRIPTS_PCMCIA_ExChange(QZ_U32, QZ_DEMO_SCRIPT_HandleType_e eHand
                 err_line(__FUNCTION__, __LINE__, text);
                 return 0;
             }
-            if (u16RetLen < 3 || _u8ExchangeBuf[2] != kExpectedTag[good]) {
+            if (u16RetLen < 3 || buf[2] != kExpectedTag[good]) {
                 err_line(__FUNCTION__, __LINE__, "Return Data Status Fail\n");
                 return 0;
             }
@@ -331,4 +331,329 @@ QZ_U32 QZ_DEMO_SCRIPTS_PCMCIA_ExChange(QZ_U32, QZ_DEMO_SCRIPT_HandleType_e eHand
     }
     blk::pass(_u8PcmciaDemoDbgLevel, __FUNCTION__, __LINE__);
     return 1;
+}
+
+QZ_U32 QZ_DEMO_SCRIPT_PCMCIA_RegisterCallback(QZ_U32, QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32Param) {
+    QZ_HANDLE hPcmcia = handle(eHandleType, __FUNCTION__, __LINE__);
+    QZ_PCMCIA_CallbackParams_t stPcmciaCallbackParams{u32Param, QzPcmciaEventCallbackFunc};
+    return tables().judge(__FUNCTION__, __LINE__, "QZ_PCMCIA_RegisterCallback(hPcmcia, &stPcmciaCallbackParams)",
+                          QZ_PCMCIA_RegisterCallback(hPcmcia, &stPcmciaCallbackParams));
+}
+
+// ---------------------------------------------------------------- flow layer
+
+QZ_HANDLE _hPcmciaFlow = 0;
+QZ_PCMCIA_Info_t _stCiInfo;
+QZ_U16 _u16CiBufSize = 0;
+QZ_U8 u32SendPos = 0;
+QZ_U8 buf[256];
+QZ_PCMCIA_Module_e eModule = E_QZ_PCMCIA_MODULE_A;
+QZ_U32 _u32CiWaitLimitMs = 10000;
+
+namespace {
+
+void flow_verdict(bool ok, int line, const char* fn) { blk::verdict(ok, kTag, line, fn); }
+
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point wait_deadline() { return Clock::now() + std::chrono::milliseconds(_u32CiWaitLimitMs); }
+
+bool card_in() {
+    QZ_BOOL bDetect = 0;
+    return QZ_PCMCIA_Detect(_hPcmciaFlow, &bDetect) == QZ_OK && bDetect;
+}
+
+// Waits for a card (Detect every 100 microseconds) within the wait limit; `each_miss` runs
+// after every call that found none.
+template <class F>
+bool wait_for_card(F&& each_miss) {
+    const auto deadline = wait_deadline();
+    while (QZ_DEMO_PCMCIA_Detect() != 1) {
+        each_miss();
+        if (Clock::now() >= deadline) return false;
+        usleep(100);
+    }
+    return true;
+}
+
+// The bytes of the last reply, at most what the receive buffer holds.
+void print_reply(QZ_U16 u16Len) {
+    const QZ_U16 n = u16Len > sizeof buf ? static_cast<QZ_U16>(sizeof buf) : u16Len;
+    std::printf("\n");
+    std::printf("[Test] ReadCamData : %d times; length == %d\r\n", u32SendPos, u16Len);
+    for (QZ_U16 i = 0; i < n; ++i) std::printf("%02x ", buf[i]);
+}
+
+}  // namespace
+
+QZ_U32 QZ_DEMO_PCMCIA_InstallEnv(QZ_PCMCIA_Module_e eMod, QZ_HANDLE* phPcmcia) {
+    if (QZ_PCMCIA_Init(0) != QZ_OK) {
+        std::printf("[Test] Pcmcia Init failed\n");
+        return 3;
+    }
+    if (QZ_PCMCIA_Open(phPcmcia, eMod) != QZ_OK) {
+        std::printf("[Test] Pcmcia Open failed\n");
+        return 3;
+    }
+    return 0;
+}
+
+QZ_U32 QZ_ModuleTest_PCMCIA_InstallEnv(QZ_PCMCIA_Module_e eMod) {
+    if (static_cast<QZ_U32>(eMod) > 1) {
+        std::printf("please input correct parameters\n");
+        return 0;
+    }
+    if (QZ_DEMO_PCMCIA_InstallEnv(eMod, &_hPcmciaFlow) != 0) {
+        std::printf("[Test] pcmcia Module Test InstallEnv Failed\n");
+        return 0;
+    }
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_UninstallEnv(QZ_HANDLE hPcmcia) {
+    if (QZ_PCMCIA_Close(hPcmcia) != QZ_OK) {
+        std::printf("[Test] Pcmcia close failed\n");
+        return 3;
+    }
+    if (QZ_PCMCIA_DeInit() != QZ_OK) {
+        std::printf("[Test] Pcmcia Deinit failed\n");
+        return 3;
+    }
+    return 0;
+}
+
+QZ_U32 QZ_ModuleTest_PCMCIA_UninstallEnv(void) {
+    if (QZ_DEMO_PCMCIA_UninstallEnv(_hPcmciaFlow) != 0) {
+        std::printf("[Test] pcmcia Module Test UninstallEnv Failed\n");
+        return 0;
+    }
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_Init(void) {
+    QZ_RESULT r1 = QZ_PCMCIA_Init(0);
+    QZ_RESULT r2 = QZ_PCMCIA_Open(&_hPcmciaFlow, eModule);
+    const bool ok = r1 == QZ_OK && r2 == QZ_OK;
+    if (ok) std::memset(&_stCiInfo, 0, sizeof _stCiInfo);
+    flow_verdict(ok, __LINE__, __FUNCTION__);
+    return ok;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_Deinit(void) {
+    QZ_RESULT r1 = QZ_PCMCIA_Close(_hPcmciaFlow);
+    QZ_RESULT r2 = QZ_PCMCIA_DeInit();
+    const bool ok = r1 == QZ_OK && r2 == QZ_OK;
+    if (ok) {
+        _hPcmciaFlow = 0;
+        u32SendPos = 0;
+    }
+    flow_verdict(ok, __LINE__, __FUNCTION__);
+    return ok;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_Enable_Interrupt(QZ_BOOL bEnable) {
+    QZ_PCMCIA_Enable_Interrupt(_hPcmciaFlow, bEnable);
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_InstallBC(void) {
+    QZ_PCMCIA_CallbackParams_t stCallback{0, _fCB_CI};
+    QZ_PCMCIA_RegisterCallback(_hPcmciaFlow, &stCallback);
+    return 1;
+}
+
+void _fCB_CI(QZ_HANDLE hPcmcia, QZ_U32, const QZ_PCMCIA_Event_t* pstEvent) {
+    if (hPcmcia != _hPcmciaFlow || !pstEvent) return;
+    if (pstEvent->bInsert) std::printf("card insert\n");
+    if (pstEvent->bRemove) std::printf("card remove\n");
+}
+
+void QzPcmciaEventCallbackFunc(QZ_HANDLE, QZ_U32, const QZ_PCMCIA_Event_t*) {}
+
+QZ_U32 QZ_DEMO_PCMCIA_Detect(void) {
+    QZ_BOOL bDetect = 0;
+    QZ_PCMCIA_Detect(_hPcmciaFlow, &bDetect);
+    std::printf(bDetect ? "card is  inserted\n" : "card is not inserted\n");
+    return bDetect ? 1 : 0;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_Reset(void) {
+    if (QZ_PCMCIA_ResetHW(_hPcmciaFlow) != QZ_OK) {
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    usleep(2000000);
+    QZ_U8 cis[256];
+    std::memset(cis, 0, sizeof cis);
+    QZ_PCMCIA_ReadAttribMem(_hPcmciaFlow, 0, &cis[0]);
+    QZ_PCMCIA_ReadAttribMem(_hPcmciaFlow, 1, &cis[1]);
+    if (cis[0] != 0x1D || cis[1] != 4) {
+        std::printf("[PCMCIA] CIS is NG!\r\n");
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    for (QZ_U16 a = 2; a < sizeof cis; ++a) QZ_PCMCIA_ReadAttribMem(_hPcmciaFlow, a, &cis[a]);
+    QZ_PCMCIA_ParseAttribMem(_hPcmciaFlow, cis, sizeof cis, &_stCiInfo);
+    if (_stCiInfo.bNumConfigs == 0) {
+        std::printf("[PCMCIA] pInfo.bNumConfigs = 0\r\n");
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    QZ_PCMCIA_SwitchToIOMode(_hPcmciaFlow, &_stCiInfo);
+    usleep(1000);
+    QZ_PCMCIA_ResetInterface(_hPcmciaFlow);
+    flow_verdict(true, __LINE__, __FUNCTION__);
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_Initcam(void) {
+    _u16CiBufSize = 0;
+    QZ_PCMCIA_NegotiateBufferSize(_hPcmciaFlow, &_stCiInfo, &_u16CiBufSize);
+    if (_u16CiBufSize == 0) {
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    QZ_PCMCIA_WriteBufferSize(_hPcmciaFlow, _u16CiBufSize);
+    flow_verdict(true, __LINE__, __FUNCTION__);
+    return 1;
+}
+
+// DA wins when both bits show. A module that shows neither within the wait limit, or a card
+// that cannot be read (it left, or came back reset), ends the poll with 0.
+QZ_U32 QZ_DEMO_PCMCIA_ReadCamStatus(void) {
+    const auto deadline = wait_deadline();
+    for (;;) {
+        QZ_U8 u8Status = 0;
+        const QZ_RESULT r = QZ_PCMCIA_ReadIOMem(_hPcmciaFlow, 0x01, &u8Status);
+        if (u8Status & 0x80) return 1;
+        if (u8Status & 0x40) return 2;
+        if (r != QZ_OK || Clock::now() >= deadline || !card_in()) {
+            flow_verdict(false, __LINE__, __FUNCTION__);
+            return 0;
+        }
+        usleep(50000);
+    }
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_ReadCamData(QZ_U16* pu16Len) {
+    QZ_U16 cap = _u16CiBufSize > sizeof buf ? static_cast<QZ_U16>(sizeof buf) : _u16CiBufSize;
+    *pu16Len = 0;
+    QZ_PCMCIA_ReadData(_hPcmciaFlow, buf, cap, pu16Len);
+    if (*pu16Len == 0) {
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    flow_verdict(true, __LINE__, __FUNCTION__);
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_PCMCIA_WriteCamData(void) {
+    if (u32SendPos > 5 || QZ_PCMCIA_WriteData(_hPcmciaFlow, &au1MsgXmt[u32SendPos][1], au1MsgXmt[u32SendPos][0]) != QZ_OK) {
+        flow_verdict(false, __LINE__, __FUNCTION__);
+        return 0;
+    }
+    flow_verdict(true, __LINE__, __FUNCTION__);
+    return 1;
+}
+
+// Six steps; a wrong tag does not stop them but fails the handshake at the end. A module that
+// keeps taking the same message without answering it within the wait limit fails it too.
+QZ_U32 QZ_DEMO_PCMCIA_CreateTc(void) {
+    QZ_U32 good = 0;
+    auto deadline = wait_deadline();
+    while (u32SendPos <= 5) {
+        const QZ_U32 st = QZ_DEMO_PCMCIA_ReadCamStatus();
+        if (st == 2) {
+            if (Clock::now() >= deadline) break;
+            if (!QZ_DEMO_PCMCIA_WriteCamData()) {
+                std::printf("[Test] WriteCamDatafail\n");
+                flow_verdict(false, __LINE__, __FUNCTION__);
+                return 0;
+            }
+            usleep(100000);
+        } else if (st == 1) {
+            QZ_U16 u16Len = 0;
+            if (!QZ_DEMO_PCMCIA_ReadCamData(&u16Len)) {
+                std::printf("[Test] ReadCamDatafail\n");
+                flow_verdict(false, __LINE__, __FUNCTION__);
+                return 0;
+            }
+            print_reply(u16Len);
+            if (buf[2] == kExpectedTag[u32SendPos]) ++good;
+            ++u32SendPos;
+            deadline = wait_deadline();
+            usleep(100000);
+        } else {
+            break;
+        }
+    }
+    if (good == 6) {
+        std::printf("[Test]ReadCamDatasucess\n");
+        flow_verdict(true, __LINE__, __FUNCTION__);
+        return 1;
+    }
+    std::printf("[Test] ReadCamDatafail\n");
+    flow_verdict(false, __LINE__, __FUNCTION__);
+    return 0;
+}
+
+// The auto test: a card within the wait limit, reset, negotiation and the handshake; the
+// uninstall runs in every case and gives the result.
+QZ_U32 Auto_Test_Pcmcia_main(void) {
+    QZ_ModuleTest_PCMCIA_InstallEnv(E_QZ_PCMCIA_MODULE_A);
+    if (!wait_for_card([] {})) {
+        flow_verdict(false, __LINE__, __FUNCTION__);
+    } else if (QZ_DEMO_PCMCIA_Reset() == 1 && QZ_DEMO_PCMCIA_Initcam() == 1) {
+        if (QZ_DEMO_PCMCIA_CreateTc() == 0) std::printf("create fail\n");
+    }
+    return QZ_ModuleTest_PCMCIA_UninstallEnv();
+}
+
+// The stand-alone test judges each reply as it comes and stops at the first wrong one. A card
+// pulled meanwhile is waited for and, once back, reset and negotiated again before the
+// handshake goes on at the same step.
+QZ_U32 DEMO_PCMCIA_main(void) {
+    bool set_up = false;
+    QZ_ModuleTest_PCMCIA_InstallEnv(E_QZ_PCMCIA_MODULE_A);
+    QZ_DEMO_PCMCIA_InstallBC();
+    QZ_DEMO_PCMCIA_Enable_Interrupt(1);
+    auto deadline = wait_deadline();
+    while (u32SendPos <= 5) {
+        if (!wait_for_card([&] { set_up = false; })) {
+            flow_verdict(false, __LINE__, __FUNCTION__);
+            break;
+        }
+        if (!set_up && (QZ_DEMO_PCMCIA_Reset() != 1 || QZ_DEMO_PCMCIA_Initcam() != 1)) break;
+        const QZ_U32 st = QZ_DEMO_PCMCIA_ReadCamStatus();
+        if (st == 2) {
+            if (Clock::now() >= deadline) {
+                std::printf("[Test] ReadCamDatafail\n");
+                flow_verdict(false, __LINE__, __FUNCTION__);
+                break;
+            }
+            if (!QZ_DEMO_PCMCIA_WriteCamData()) break;
+            usleep(100000);
+            set_up = true;
+        } else if (st == 1) {
+            QZ_U16 u16Len = 0;
+            if (!QZ_DEMO_PCMCIA_ReadCamData(&u16Len)) break;
+            print_reply(u16Len);
+            std::printf("\n");
+            if (buf[2] != kExpectedTag[u32SendPos]) {
+                std::printf("[Test] ReadCamDatafail\n");
+                break;
+            }
+            std::printf("[Test]ReadCamDatasucess\n");
+            ++u32SendPos;
+            deadline = wait_deadline();
+            usleep(100000);
+            set_up = true;
+        } else {
+            set_up = false;  // the card went away or came back reset: set it up again
+            if (Clock::now() >= deadline) break;
+        }
+    }
+    QZ_DEMO_PCMCIA_Enable_Interrupt(0);
+    QZ_ModuleTest_PCMCIA_UninstallEnv();
+    return 0;
 }

@@ -25,7 +25,8 @@ QZ_INJECT_BufferInfo_t _QueryFreeBufInfo;
 QZ_U32 _u8GetPlaybkPath;
 QZ_U32 _u8GetStreamType;
 QZ_U8 _u8GetTsPacketSize;
-pthread_mutex_t _TsReaderLock;
+// Usable from the start, also where no console initialiser runs (the stand-alone entries).
+pthread_mutex_t _TsReaderLock = PTHREAD_MUTEX_INITIALIZER;
 
 namespace {
 const char kTag[] = "qz_demo_inject";
@@ -205,9 +206,6 @@ QZ_U64 _GetAttrSTC;
 QZ_INJPLAY_CallbackParams_t _stInjPlayCallbackParams;
 
 namespace {
-// The events that have come since the last play began.
-volatile QZ_U32 inj_events_seen = 0;
-
 bool pick_player(QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line, QZ_HANDLE* h) {
     if (!play().slot_ok(index, fn, line)) return false;
     *h = play().chosen(index, type, fn, line);
@@ -222,10 +220,6 @@ void no_coder(const char* fn, int line) {
 }
 }  // namespace
 
-QZ_VOID _QZ_DEMO_INJECT_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event) {
-    inj_events_seen = inj_events_seen | u32Event;
-    std::printf("%s(%d) player 0x%x event 0x%x\n", __FUNCTION__, __LINE__, hPlayer, u32Event);
-}
 
 #define PLAY_CALL(text, call)                                                                  \
     do {                                                                                       \
@@ -330,7 +324,6 @@ QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData(QZ_DEMO_SCRIPT_HandleType_e eHan
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Start(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath) {
-    inj_events_seen = 0;
     PLAY_CALL("QZ_INJPLAY_Start(hInjPlayHandle)", QZ_INJPLAY_Start(hInjPlayHandle));
 }
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_Stop(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath) {
@@ -350,7 +343,7 @@ QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_QueryFreeBuffer(QZ_DEMO_SCRIPT_HandleType_e eHandl
 }
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_WriteBufferComplete(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
                                                   QZ_U8 u8Data, QZ_U32 u32Size, QZ_U64 u64Pts, QZ_BOOL bEos,
-                                                  QZ_BOOL, QZ_BOOL) {
+                                                  QZ_BOOL bFlag18, QZ_BOOL bFlag17) {
     QZ_HANDLE hInjPlayHandle;
     if (!pick_player(u32InjPlayPath, eHandleType, __FUNCTION__, __LINE__, &hInjPlayHandle)) return 0;
     if (u32Size > 1) {
@@ -365,6 +358,8 @@ QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_WriteBufferComplete(QZ_DEMO_SCRIPT_HandleType_e eH
     stBufInfo.au32Pts[0] = static_cast<QZ_U32>(u64Pts);
     stBufInfo.au32Pts[1] = static_cast<QZ_U32>(u64Pts >> 32);
     stBufInfo.bEos = bEos;
+    stBufInfo.u8Flag17 = bFlag17;
+    stBufInfo.u8Flag18 = bFlag18;
     return play().judge(__FUNCTION__, __LINE__, "QZ_INJPLAY_WriteBufferComplete(hInjPlayHandle,&stBufInfo)",
                         QZ_INJPLAY_WriteBufferComplete(hInjPlayHandle, &stBufInfo));
 }
@@ -453,6 +448,45 @@ QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDebugLevel(QZ_DBG_LEVEL_e eDbgLevel) {
 QZ_U32 QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel(QZ_DEMO_DBG_LEVEL_e eLevel) {
     _u8InjDemoDbgLevel = static_cast<QZ_U8>(eLevel);
     blk::pass(_u8InjDemoDbgLevel, __FUNCTION__, __LINE__);
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_StartFileReader(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_U32 u32InjPlayPath,
+                                             char* pszFileName, QZ_U8 u8StreamType) {
+    QZ_HANDLE hInjPlayHandle;
+    if (!pick_player(u32InjPlayPath, eHandleType, __FUNCTION__, __LINE__, &hInjPlayHandle)) return 0;
+    QZ_DEMO_INJECT_FileReader_t* reader = nullptr;
+    QZ_OS_TaskEntry_pfn task = nullptr;
+    switch (u8StreamType) {
+        case E_QZ_INJECT_STREAM_AES: reader = &_stAesFileReader; task = _QZ_DEMO_INJECT_MP3FileReader; break;
+        case E_QZ_INJECT_STREAM_TS: reader = &_stTsFileReader; task = _QZ_DEMO_INJECT_TsFileReader; break;
+        case E_QZ_INJECT_STREAM_VES: reader = &_stVesFileReader; task = _QZ_DEMO_INJECT_VesFileReader; break;
+        default: blk::err_text(_u8InjDemoDbgLevel, __FUNCTION__, __LINE__, "streamType error!\n"); return 0;
+    }
+    // The elementary-stream readers' pushes wait only while the flows let them.
+    if (u8StreamType != E_QZ_INJECT_STREAM_TS) _bInjEsPushStop = 0;
+    if (_QZ_DEMO_INJECT_StartFileReader(hInjPlayHandle, pszFileName, reader, task) != 0) {
+        blk::err_text(_u8InjDemoDbgLevel, __FUNCTION__, __LINE__, "failed to _QZ_DEMO_INJECT_StartFileReader(...)!\n");
+        return 0;
+    }
+    return 1;
+}
+
+QZ_U32 QZ_DEMO_SCRIPT_INJECT_StopFileReader(QZ_U8 u8StreamType) {
+    QZ_DEMO_INJECT_FileReader_t* reader = nullptr;
+    switch (u8StreamType) {
+        case E_QZ_INJECT_STREAM_AES: reader = &_stAesFileReader; break;
+        case E_QZ_INJECT_STREAM_TS: reader = &_stTsFileReader; break;
+        case E_QZ_INJECT_STREAM_VES: reader = &_stVesFileReader; break;
+        default: blk::err_text(_u8InjDemoDbgLevel, __FUNCTION__, __LINE__, "streamType error!\n"); return 0;
+    }
+    // A push waiting for room in a player that no longer drains must let go, or the reader
+    // would never end.
+    if (u8StreamType != E_QZ_INJECT_STREAM_TS) _bInjEsPushStop = 1;
+    if (_QZ_DEMO_INJECT_StopFileReader(reader) != 0) {
+        blk::err_text(_u8InjDemoDbgLevel, __FUNCTION__, __LINE__, " failed to _QZ_DEMO_SCRIPT_INJECT_StopFileReader(...)!\n");
+        return 0;
+    }
     return 1;
 }
 

@@ -1,7 +1,10 @@
-// The CI module: the CIS parser on good and broken input, and the console's reset and
-// EN 50221 exchange against the model's module.
+// The CI module: the CIS parser on good and broken input, the console's reset and EN 50221
+// exchange, and the flow layer's handshake, auto test and stand-alone test against the model's
+// module (CIS heads, buffer sizes, a reply as long as the receive buffer, a pulled card).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -112,6 +115,179 @@ TEST(CisParser, FieldsOfTheDefaultCardAndBrokenTuples) {
     EXPECT_EQ(QZ_PCMCIA_ParseCis(zeros.data(), static_cast<QZ_U16>(zeros.size()), &info), QZ_ERR_FAILED);
     QZ_PCMCIA_Close(h);
     QZ_PCMCIA_DeInit();
+}
+
+// The flow layer's state starts over for every case, as a fresh process would.
+struct Flows {
+    explicit Flows(QZ_U32 wait_limit_ms = 10000) {
+        _hPcmciaFlow = 0;
+        u32SendPos = 0;
+        _u16CiBufSize = 0;
+        std::memset(&_stCiInfo, 0, sizeof _stCiInfo);
+        _u32CiWaitLimitMs = wait_limit_ms;
+    }
+    ~Flows() {
+        _u32CiWaitLimitMs = 10000;
+        while (QZ_PCMCIA_DeInit() == QZ_OK) {
+        }
+    }
+};
+
+size_t tag_lines(const std::string& out, const char* fn, bool pass) {
+    return qztest::count(out, std::string("][") + fn + (pass ? "]auto test pass\n" : "]auto test fail\n"));
+}
+
+// The auto test on the default card: reset, CIS, negotiation (the module offers 1024 bytes, the
+// reads ask for at most the 256 of the receive buffer) and six good replies; a second handshake
+// in the same process finds the steps done and fails.
+TEST(CiFlows, AutoTestRunsTheHandshakeAndASecondOneFails) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    Flows f;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Reset", true), 1u) << out;
+    EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Initcam", true), 1u);
+    EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_CreateTc", true), 1u);
+    EXPECT_NE(out.find("[Test]ReadCamDatasucess\n"), std::string::npos);
+    EXPECT_EQ(out.find("create fail"), std::string::npos);
+    EXPECT_EQ(_u16CiBufSize, 1024u);
+    EXPECT_EQ(u32SendPos, 6u);
+    // Step 2 is the module's open_session_request for the resource manager.
+    EXPECT_NE(out.find("[Test] ReadCamData : 2 times; length == 15\r\n01 00 a0 07 01 91 04 00 01 00 41 80 02 01 00 "),
+              std::string::npos)
+        << out;
+    size_t reads = 0;
+    for (const auto& l : dev.trace_lines()) {
+        if (l.find("QZ_PCMCIA_ReadData(") == std::string::npos) continue;
+        ++reads;
+        EXPECT_NE(l.find(", 256)"), std::string::npos) << l;
+    }
+    EXPECT_EQ(reads, 6u);
+
+    ASSERT_EQ(QZ_ModuleTest_PCMCIA_InstallEnv(E_QZ_PCMCIA_MODULE_A), 1u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_DEMO_PCMCIA_CreateTc(), 0u);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Test] ReadCamDatafail\n"), std::string::npos);
+    EXPECT_EQ(out.find("ReadCamData : "), std::string::npos) << "no step runs";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(QZ_DEMO_PCMCIA_Deinit(), 1u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(u32SendPos, 0u);
+    EXPECT_EQ(_hPcmciaFlow, 0u);
+}
+
+// The reset flow's CIS check, and the steps after it: a good head with nothing behind it has no
+// configuration; a module that offers no buffer fails the negotiation.
+TEST(CiFlows, ResetChecksTheCisAndInitcamTheBufferSize) {
+    struct Row {
+        std::vector<uint8_t> cis;  // empty: the default card
+        unsigned buffer_size;
+        const char* message;       // printed by the failing step
+        QZ_U32 reset, initcam;
+    } rows[] = {
+        {{0x1D, 0x04, 0, 0, 0, 0, 0xFF}, 1024, "[PCMCIA] pInfo.bNumConfigs = 0\r\n", 0, 0},
+        {{0x1D, 0x05, 0, 0, 0, 0, 0, 0xFF}, 1024, "[PCMCIA] CIS is NG!\r\n", 0, 0},
+        {{0x1C, 0x04, 0, 0, 0, 0, 0xFF}, 1024, "[PCMCIA] CIS is NG!\r\n", 0, 0},
+        {{}, 0, "QZ_DEMO_PCMCIA_Initcam]auto test fail\n", 1, 0},
+    };
+    for (const Row& r : rows) {
+        nlohmann::json slot{{"buffer_size", r.buffer_size}};
+        if (!r.cis.empty()) slot["cis"] = "/cis.bin";
+        qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {slot}}}}});
+        std::ofstream(dev.root("cis.bin"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(r.cis.data()), static_cast<std::streamsize>(r.cis.size()));
+        Flows f;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(QZ_DEMO_PCMCIA_Init(), 1u);
+        const QZ_U32 reset = QZ_DEMO_PCMCIA_Reset();
+        const QZ_U32 initcam = reset ? QZ_DEMO_PCMCIA_Initcam() : 0;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(reset, r.reset) << r.message;
+        EXPECT_EQ(initcam, r.initcam) << r.message;
+        EXPECT_NE(out.find(r.message), std::string::npos) << out;
+    }
+}
+
+// A module whose profile_reply is longer than the link buffer sends it in packets of the
+// buffer's size: the handshake's last reply fills all 256 bytes and is printed whole.
+TEST(CiFlows, AReplyAsLongAsTheReceiveBufferIsPrintedWhole) {
+    std::vector<uint32_t> resources(70, 0x00010041);
+    qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {{{"buffer_size", 256}, {"resources", resources}}}}}}});
+    Flows f;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[Test]ReadCamDatasucess\n"), std::string::npos) << out;
+    const size_t at = out.find("[Test] ReadCamData : 5 times; length == 256\r\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string bytes = out.substr(at + 45, 256 * 3);
+    EXPECT_EQ(bytes.substr(0, 3 * 8), "01 80 a0 82 01 23 01 90 ") << "link header marked \"more\", then the TPDU";
+    EXPECT_EQ(bytes.substr(3 * 252), "41 00 01 00 ") << "59 resources and 3 bytes of the 60th";
+    EXPECT_EQ(out.substr(at + 45 + 256 * 3, 1), "[") << "nothing past the 256th byte";
+}
+
+// A card pulled while the stand-alone test waits for the module's first reply: the callback
+// tells of both moves, the test waits for the card, sets it up again and goes on at the same
+// step.
+TEST(CiFlows, StandAloneTestSetsUpAPulledCardAgainAndGoesOn) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{"reply_delay_ms": 1200,
+        "present": [{"at_ms": 0, "present": true}, {"at_ms": 2700, "present": false},
+                    {"at_ms": 2900, "present": true}]}]}})"));
+    Flows f;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DEMO_PCMCIA_main(), 0u);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(qztest::count(out, "[Test]ReadCamDatasucess\n"), 6u) << out;
+    EXPECT_EQ(u32SendPos, 6u);
+    EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Reset", true), 2u) << "set up again once the card was back";
+    EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Initcam", true), 2u);
+    EXPECT_NE(out.find("card remove\n"), std::string::npos);
+    EXPECT_NE(out.find("card insert\n"), std::string::npos);
+    EXPECT_LT(out.find("card remove\n"), out.find("card insert\n"));
+    EXPECT_NE(out.find("card is not inserted\n"), std::string::npos);
+    EXPECT_EQ(out.find("[Test] ReadCamDatafail"), std::string::npos);
+}
+
+// The waits that had no end: no card, a module that never answers, a card pulled mid-handshake.
+TEST(CiFlows, WaitsGiveUpWithTheFailVerdict) {
+    {
+        qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{"present": [{"at_ms": 0, "present": false}]}]}})"));
+        Flows f(300);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u) << "the uninstall's result";
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tag_lines(out, "Auto_Test_Pcmcia_main", false), 1u) << out.substr(0, 400);
+        EXPECT_EQ(out.find("QZ_DEMO_PCMCIA_Reset"), std::string::npos);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(DEMO_PCMCIA_main(), 0u);
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tag_lines(out, "DEMO_PCMCIA_main", false), 1u);
+    }
+    {
+        qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {{{"reply_delay_ms", 600000}}}}}}});
+        Flows f(500);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_ReadCamStatus", false), 1u) << out;
+        EXPECT_NE(out.find("create fail\n"), std::string::npos);
+        EXPECT_EQ(u32SendPos, 0u);
+    }
+    {
+        qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{"reply_delay_ms": 600000,
+            "present": [{"at_ms": 0, "present": true}, {"at_ms": 4000, "present": false}]}]}})"));
+        Flows f;
+        testing::internal::CaptureStdout();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(9)) << "the pull ends the wait";
+        EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_CreateTc", false), 1u) << out;
+        EXPECT_NE(out.find("create fail\n"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // demo_qz on the default device, and the cipher test at the prompt.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,34 @@ TEST(ServicesPrompt, CipherTestAtThePrompt) {
     EXPECT_TRUE(pty.wait_for("AES ECB Decrypt test success", 5000, from)) << pty.output();
     pty.write_keys("\x04");
     EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+}
+
+// The keypad viewer on a device without its font, at the prompt and from a script: the command
+// reports DirectFB's refusal and fails, and the console goes on with the next command.
+TEST(ServicesPrompt, KeypadViewerWithoutItsFontFailsAndTheConsoleGoesOn) {
+    qztest::TempDevice dev;
+    std::remove(dev.root("applications/bin/keypad.ttf").c_str());
+    {
+        qztest::PtyProgram pty({qztest::program_path("demo_qz")}, dev.env());
+        ASSERT_TRUE(pty.started()) << pty.error();
+        ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
+        size_t from = pty.mark();
+        pty.write_keys("QZ_KEYPAD_Test\r");
+        EXPECT_TRUE(pty.wait_for("qz_demo_keypad <", 10000, from)) << pty.output();
+        EXPECT_TRUE(pty.wait_for("CreateFont", 10000, from)) << pty.output();
+        from = pty.mark();
+        pty.write_keys("QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel 4\r");
+        EXPECT_TRUE(pty.wait_for("[QZ DEMO PASS END]", 5000, from)) << pty.output();
+        pty.write_keys("\x04");
+        EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+    }
+    const std::string path = dev.dir() + "/keypad.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_KEYPAD_Test", "QZ_DEMO_SCRIPT_SYS_SetDemoDebugLevel 4"})));
+    const auto r = qztest::run_console(dev, "runscript " + path + "\nI\n", 30000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_NE((r.out + r.err).find("CreateFont"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[QZ DEMO PASS END]"), std::string::npos) << r.out;
 }
 
 }  // namespace

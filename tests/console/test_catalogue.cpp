@@ -90,10 +90,11 @@ TEST_F(Catalogue, EachFamilyRegistersExactlyItsList) {
 // A list's module headings "# MODULE (N)" count the rows below them, so that a list made from
 // per-module tables keeps each module's count.
 TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
-    for (const char* family : {"dtv", "board", "dispout"}) {
+    for (const char* family : {"dtv", "board", "dispout", "video"}) {
         std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_" + family + ".txt");
         ASSERT_TRUE(in) << family;
         std::map<std::string, unsigned> want, got;
+        std::map<unsigned, unsigned> arities;
         std::string line, module;
         unsigned total = 0;
         while (std::getline(in, line)) {
@@ -105,12 +106,22 @@ TEST(CatalogueLists, ModuleHeadingsCountTheirRows) {
             } else if (!line.empty() && line[0] != '#') {
                 ++got[module];
                 ++total;
+                char cmd[96];
+                if (std::sscanf(line.c_str(), "%95s %u", cmd, &n) == 2) ++arities[n];
             }
         }
         EXPECT_EQ(want, got) << family;
         if (std::string(family) == "dtv") {
             EXPECT_EQ(total, 148u);
             EXPECT_EQ(want.size(), 7u);
+        }
+        if (std::string(family) == "video") {
+            EXPECT_EQ(total, 145u);
+            const std::map<std::string, unsigned> modules{{"PHOTO", 7}, {"VIDEO", 63}, {"VENC", 37}, {"CAP", 23}, {"VMON", 15}};
+            EXPECT_EQ(want, modules);
+            const std::map<unsigned, unsigned> by_arity{{0, 43}, {1, 35}, {2, 29}, {3, 13}, {4, 11}, {5, 2},
+                                                        {6, 6},  {7, 1},  {8, 3},  {10, 1}, {11, 1}};
+            EXPECT_EQ(arities, by_arity);
         }
         if (std::string(family) == "dispout") {
             const std::map<std::string, unsigned> modules = {{"V3D", 33}, {"DISPOUT", 84}, {"Kit_dispout", 9}};
@@ -192,12 +203,12 @@ TEST_F(Catalogue, ExampleCommandsAcceptWhatTheirHelpSays) {
 
 } // namespace
 
-// The board family's list, section by section ("# MODULE (count)"), against the module counts
-// of its command tables. The keypad viewer's one command is not registered yet.
+// The board family's list, section by section ("# MODULE (count)"), against the fifteen module
+// counts of its command tables: 184 commands.
 TEST(BoardCatalogue, ModuleCountsOfTheList) {
     const std::map<std::string, unsigned> want = {
         {"PM", 28},   {"WDT", 3},  {"UART", 2},   {"PWM", 10}, {"CIPHER", 14}, {"SMC", 35},     {"OS", 4},
-        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}};
+        {"IRRT", 13}, {"GPIO", 15}, {"IIC", 9}, {"FLASH", 15}, {"SYS", 9},  {"PCMCIA", 24}, {"Kit_bringup", 2}, {"KEYPAD", 1}};
     std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_board.txt");
     ASSERT_TRUE(in);
     std::map<std::string, unsigned> header, rows;
@@ -214,5 +225,38 @@ TEST(BoardCatalogue, ModuleCountsOfTheList) {
     EXPECT_EQ(rows, want);
     unsigned total = 0;
     for (const auto& [m, n] : rows) total += n;
-    EXPECT_EQ(total, 184u - 1u) << "all but the keypad viewer's QZ_KEYPAD_Test";
+    EXPECT_EQ(total, 184u);
+}
+
+// The playback family's list, module by module, against the module counts of its command
+// tables (101 commands in all). The source commands' rows may not be registered yet.
+TEST(PlaybackCatalogue, ModuleCountsOfTheList) {
+    const std::map<std::string, unsigned> want = {{"SYNC", 23}, {"INJECT", 38}, {"SI", 1},
+                                                  {"SWDMX", 1}, {"INJPLAY", 28}, {"SOURCE", 10}};
+    std::ifstream in(std::string(CONSOLE_FIXTURE_DIR) + "/catalogue_playback.txt");
+    ASSERT_TRUE(in);
+    std::map<std::string, unsigned> header, rows;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        char name[32];
+        unsigned n = 0;
+        if (std::sscanf(line.c_str(), "# %31[A-Za-z_] (%u)", name, &n) == 2) {
+            section = name;
+            header[section] = n;
+        } else if (!line.empty() && line[0] != '#') {
+            ++rows[section];
+        }
+    }
+    EXPECT_EQ(header, rows);
+    unsigned total = 0;
+    for (const auto& [module, count] : want) {
+        if (module == "SOURCE" && !rows.count(module)) {
+            std::printf("note: the SOURCE rows are not listed yet\n");
+            continue;
+        }
+        EXPECT_EQ(rows[module], count) << module;
+        total += rows[module];
+    }
+    EXPECT_EQ(total, rows.count("SOURCE") ? 101u : 91u);
+    EXPECT_EQ(rows.size(), rows.count("SOURCE") ? 6u : 5u);
 }

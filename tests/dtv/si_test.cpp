@@ -158,12 +158,12 @@ TEST_F(SiDemo, SummariesOfTheProgramsWhateverTheFileLooksLike) {
         QZ_U32 vcodec, acodec;
         QZ_U8 size;
     } cases[] = {
-        {dev_.root("streams/si_2prog.ts"), 0, 0x200, 0x201, 0x200, 1, 1, 188},
-        {dev_.root("streams/si_2prog.ts"), 5, 0x300, 0x301, 0x300, 1, 1, 188},  // 5 of 2 programs: entry 1
-        {dev_.root("streams/si_2prog_192.ts"), 1, 0x300, 0x301, 0x300, 1, 1, 192},
-        {dev_.root("streams/si_2prog_204.ts"), 0, 0x200, 0x201, 0x200, 1, 1, 204},
-        {write("late.ts", late), 0, 0x200, 0x201, 0x200, 1, 1, 188},
-        {write("cut.ts", cut), 1, 0x300, 0x301, 0x300, 1, 1, 188},
+        {dev_.root("streams/si_2prog.ts"), 0, 0x200, 0x201, 0x200, 1, 5, 188},
+        {dev_.root("streams/si_2prog.ts"), 5, 0x300, 0x301, 0x300, 1, 5, 188},  // 5 of 2 programs: entry 1
+        {dev_.root("streams/si_2prog_192.ts"), 1, 0x300, 0x301, 0x300, 1, 5, 192},
+        {dev_.root("streams/si_2prog_204.ts"), 0, 0x200, 0x201, 0x200, 1, 5, 204},
+        {write("late.ts", late), 0, 0x200, 0x201, 0x200, 1, 5, 188},
+        {write("cut.ts", cut), 1, 0x300, 0x301, 0x300, 1, 5, 188},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.index));

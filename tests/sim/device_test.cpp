@@ -15,7 +15,8 @@ TEST(SimDevice, PathsMapBelowTheDevice) {
     qztest::TempDevice dev;
     EXPECT_EQ(device_dir(), dev.dir());
     EXPECT_EQ(qz_sim_path("/data/8185.ts"), dev.dir() + "/root/data/8185.ts");
-    EXPECT_FALSE(fs::exists(dev.dir() + "/root/data"));  // mapping a path makes nothing
+    EXPECT_EQ(qz_sim_path("/nowhere/x.ts"), dev.dir() + "/root/nowhere/x.ts");
+    EXPECT_FALSE(fs::exists(dev.dir() + "/root/nowhere"));  // mapping a path makes nothing
     std::string s = state_path("flash/nand.img");
     EXPECT_EQ(s, dev.dir() + "/state/flash/nand.img");
     EXPECT_TRUE(fs::is_directory(dev.dir() + "/state/flash"));

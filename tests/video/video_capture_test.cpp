@@ -11,6 +11,7 @@ extern "C" {
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -22,11 +23,16 @@ extern "C" {
 #include "av_feed.h"
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
+#include "qzsim/qzsim.h"
 #include "qz_sys.h"
 #include "qz_video.h"
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
+#include "dtv/qz_demo_tuner.h"
+#include "playback/qz_demo_sync.h"
+#include "video/qz_demo_cap.h"
+#include "video/qz_demo_video.h"
 #include "video/qz_demo_video_flow.h"
 
 namespace {
@@ -263,4 +269,70 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     o.u32BufferAddr = area_.u32Addr + area_.u32Size - 100;
     o.u32BufferSize = 200;  // runs off the end of the area
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
+}
+
+// The module test's road over a playing programme, at the stream's own size: the dump file
+// holds whole BGRA frames of window 0, each one of the programme's pictures as this test's
+// libavcodec decodes them, in display order.
+TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
+    const int W = 176, H = 144;
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData pd = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GT(pd.pes.size(), 30u);
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<int64_t> pts;
+    for (const auto& p : pd.pes) {
+        units.emplace_back(p.begin() + 9 + p[8], p.end());
+        pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
+    }
+    std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
+    std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
+    ASSERT_GT(ref.size(), 30u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
+
+    qztest::TempDevice dev;
+    std::string path = dev.dir() + "/cap.raw";
+    testing::internal::CaptureStdout();
+    _u32TunerLockTimeoutMs = 5000;
+    char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
+    ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
+    QZ_VIDEO_DebugCounters_t c{};
+    for (int i = 0; i < 1000 && !(QZ_VIDEO_GetAttr(ghVidDec[0], E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c) == QZ_OK && c.u32Decoded);
+         ++i)
+        qzsim::sleep_ms(10);
+    EXPECT_GT(c.u32Decoded, 0u);
+    ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Start(3000, E_CAP_MEM_FORMAT_BGRA, W, H), 1u);
+    qzsim::sleep_ms(1500);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
+    QZ_DEMO_SYNC_UnInstallTest();
+    testing::internal::GetCapturedStdout();
+
+    std::string data = qztest::read_file(path);
+    const size_t fs = size_t(W) * H * 4;
+    ASSERT_EQ(data.size() % fs, 0u);
+    size_t n = data.size() / fs;
+    EXPECT_GE(n, 10u);
+    // Each frame's nearest picture (found on a sample of its pixels, then judged whole).
+    std::vector<size_t> match;
+    for (size_t k = 0; k < n; ++k) {
+        std::vector<uint8_t> got(data.begin() + k * fs, data.begin() + (k + 1) * fs);
+        size_t best = 0;
+        double best_se = 1e300;
+        for (size_t r = 0; r < ref.size(); ++r) {
+            double se = 0;
+            for (size_t i = 0; i < fs; i += 4 * 7)
+                for (int ch = 0; ch < 3; ++ch) se += std::pow(double(got[i + ch]) - ref[r].bgra[i + ch], 2);
+            if (se < best_se) best_se = se, best = r;
+        }
+        EXPECT_GE(psnr(got, ref[best].bgra), 35.0) << "frame " << k;
+        match.push_back(best);
+    }
+    // Display order: the pictures never go back, except once where the looped stream starts over.
+    int backwards = 0;
+    for (size_t k = 1; k < match.size(); ++k) backwards += match[k] < match[k - 1];
+    EXPECT_LE(backwards, 1);
+    EXPECT_GT(match.back() != match.front() || backwards, 0) << "the picture moves";
 }

@@ -12,7 +12,8 @@
 // and section 2 of table_id_extension 3 on 1502 is left out of every cycle.
 // Usage: tsgen OUTPUT.ts [SECONDS] [--faulty]
 // With --scramble it writes a scrambled copy of a clear stream instead (scramble.cpp), with
-// --twin a copy in 192- or 204-byte packets (twin.cpp).
+// --twin a copy in 192- or 204-byte packets (twin.cpp), with --pcr-pid a copy whose clock
+// another PID carries and with --ves a video ES record file (inject_streams.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,8 @@ std::vector<uint8_t> pes(uint32_t number, size_t total) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--scramble") == 0) return scramble_main(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--twin") == 0) return twin_main(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--pcr-pid") == 0) return pcr_pid_main(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--ves") == 0) return ves_main(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: tsgen OUTPUT.ts [SECONDS] [--faulty]\n");
         return 2;

@@ -15,8 +15,11 @@
 
 namespace {
 
-// Before any DirectFBInit of the process: the programs need no DFBARGS from the user.
-__attribute__((constructor)) void default_system() { setenv("DFBARGS", "system=dummy,quiet,no-sighandler", 0); }
+// Before any DirectFBInit of the process: the programs need no DFBARGS from the user. The
+// dummy system's screen is otherwise 8 x 8 pixels; full-screen views need a real size.
+__attribute__((constructor)) void default_system() {
+    setenv("DFBARGS", "system=dummy,quiet,no-sighandler,mode=1280x720", 0);
+}
 
 struct LayerState {
     std::mutex mu;

@@ -4,6 +4,7 @@
 #ifndef KESTRA_H
 #define KESTRA_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -45,8 +46,58 @@ int ZDrv_SEM_Lock(uint32_t resource, uint32_t timeout_ms);
 /* Releases it; non-zero on success (0 when this process does not hold it). */
 int ZDrv_SEM_Unlock(uint32_t resource);
 
+/* ------------------------------------------------------------ mailbox */
+/* The mailbox between this processor and the media-codec coprocessor. A message names a
+ * class; what this side sends goes to the coprocessor, whatever its class, and what the
+ * coprocessor sends waits in this side's queue of its class until received. Every call is
+ * thread-safe. Results: ZDRV_VMBX_OK or one of the errors below. */
+#define ZDRV_VMBX_OK 0
+#define ZDRV_VMBX_ERR_PARAM 1          /* a bad class, record or count */
+#define ZDRV_VMBX_ERR_NOT_REGISTERED 2 /* the class is not registered (on this side or, on a send, the other) */
+#define ZDRV_VMBX_ERR_FULL 3           /* the receiving queue is full */
+#define ZDRV_VMBX_ERR_NO_MSG 4         /* nothing arrived within the wait */
+#define ZDRV_VMBX_ERR_NOT_ENABLED 5    /* the mailbox is not enabled */
+
+#define ZDRV_VMBX_MAX_PARAMS 10
+/* One message (24 bytes). Multi-byte numbers in the parameters are big-endian. */
+typedef struct {
+    uint32_t u32Role;       /* 1 on sent messages */
+    uint32_t u32Reserved0;
+    uint8_t u8Control;      /* 0 */
+    uint8_t u8Class;
+    uint8_t u8Index;        /* the command */
+    uint8_t u8ParamCount;   /* at most ZDRV_VMBX_MAX_PARAMS */
+    uint8_t au8Param[ZDRV_VMBX_MAX_PARAMS];
+    uint16_t u16Reserved1;  /* 0 */
+} ZDrv_VMBX_Msg_t;
+
+/* A queue's status (16 bytes). */
+typedef struct {
+    uint32_t u32State;        /* 1 registered */
+    uint32_t u32PendingCount; /* messages waiting */
+    uint32_t u32QueueSize;
+    uint32_t u32Reserved;
+} ZDrv_VMBX_QueueStatus_t;
+
+/* Receive flags: ZDRV_VMBX_RECV_NORMAL takes the oldest message of the class. */
+#define ZDRV_VMBX_RECV_NORMAL 4
+
+/* Registers a queue of `queue_size` messages (1 to 256) for class `cls` on this side. */
+int ZDrv_VMBX_RegisterMSG(uint8_t cls, uint16_t queue_size);
+int ZDrv_VMBX_UnRegisterMSG(uint8_t cls);
+/* Turns the mailbox on (1) or off (0); sends and receives need it on. */
+int ZDrv_VMBX_Enable(uint8_t enable);
+int ZDrv_VMBX_SendMsg(const ZDrv_VMBX_Msg_t* msg);
+/* The oldest message of class `cls`, waiting up to `wait_ms` for one (0: do not wait). */
+int ZDrv_VMBX_RecvMsg(uint8_t cls, ZDrv_VMBX_Msg_t* msg, uint32_t wait_ms, uint32_t flags);
+int ZDrv_VMBX_GetMsgQueueStatus(uint8_t cls, ZDrv_VMBX_QueueStatus_t* status);
+
 #ifdef __cplusplus
 }
+static_assert(sizeof(ZDrv_VMBX_Msg_t) == 24, "mailbox message");
+static_assert(offsetof(ZDrv_VMBX_Msg_t, u8Class) == 9 && offsetof(ZDrv_VMBX_Msg_t, au8Param) == 12 &&
+                  offsetof(ZDrv_VMBX_Msg_t, u16Reserved1) == 22,
+              "mailbox message layout");
 #endif
 
 #endif /* KESTRA_H */

@@ -28,7 +28,15 @@ typedef enum {
     E_QZ_AUDIO_CODEC_EAC3 = 3,
     E_QZ_AUDIO_CODEC_AAC = 4,
     E_QZ_AUDIO_CODEC_MP3 = 5,
+    E_QZ_AUDIO_CODEC_WMA = 6,
     E_QZ_AUDIO_CODEC_LPCM = 9,
+    E_QZ_AUDIO_CODEC_DTS = 10,
+    E_QZ_AUDIO_CODEC_WMA3 = 11,
+    E_QZ_AUDIO_CODEC_FLAC = 12,
+    E_QZ_AUDIO_CODEC_VORBIS = 13,
+    E_QZ_AUDIO_CODEC_AMR_NB = 15,
+    E_QZ_AUDIO_CODEC_AMR_WB = 16,
+    E_QZ_AUDIO_CODEC_DRA = 17,
     /* Audio description: MPEG, AC-3 and AAC (from AD stream types 1, 2 and 4). */
     E_QZ_AUDIO_CODEC_AD_MPEG = 49,
     E_QZ_AUDIO_CODEC_AD_AC3 = 50,
@@ -76,6 +84,7 @@ typedef struct {
  * Every other number reads back what was set as 32 bits (0 at first). Each read writes
  * exactly its size. */
 typedef enum {
+    E_QZ_AUDIO_ATTR_CODEC_PARAMS = 0,    /* QZ_AUDIO_CodecParams_t, set and read back whole */
     E_QZ_AUDIO_ATTR_ES_LEVEL = 1,
     E_QZ_AUDIO_ATTR_PCM_LEVEL = 2,
     E_QZ_AUDIO_ATTR_CURRENT_PTS = 3,     /* u64 */
@@ -94,6 +103,26 @@ typedef enum {
     E_QZ_AUDIO_ATTR_CODEC_TYPE = 43,
     E_QZ_AUDIO_ATTR_NUM = 64,
 } QZ_AUDIO_AttrType_e;
+
+/* Attribute 0: what a decoder of a raw or container stream needs beside the codec (40 bytes;
+ * fields a codec does not use are 0). */
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Reserved0;
+    QZ_U8 u8Channels;        /* PCM, ADPCM: channels minus 1; WMA: channels */
+    QZ_U8 u8Reserved1;
+    QZ_U32 u32SampleRate;
+    QZ_U32 u32ByteRate;      /* WMA */
+    QZ_U16 u16BlockAlign;    /* ADPCM */
+    QZ_U8 u8BitsPerSample;   /* PCM, ADPCM; WMA3 */
+    QZ_U8 u8Reserved2;
+    QZ_U16 u16Version;       /* WMA3 */
+    QZ_U16 u16Reserved3;
+    QZ_U8 u8Encoder;         /* WMA3 */
+    QZ_U8 au8Reserved4[11];
+    QZ_U8 u8AdvancedOption;  /* WMA3 */
+    QZ_U8 au8Reserved5[3];
+} QZ_AUDIO_CodecParams_t;
 
 /* The detected-standard value while no standard has been found. */
 #define QZ_AUDIO_STANDARD_NONE 15u
@@ -122,6 +151,14 @@ QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue);
 
 #ifdef __cplusplus
 }
+static_assert(sizeof(QZ_AUDIO_CodecParams_t) == 40, "audio codec parameters");
+static_assert(offsetof(QZ_AUDIO_CodecParams_t, u8Channels) == 6 && offsetof(QZ_AUDIO_CodecParams_t, u32SampleRate) == 8 &&
+                  offsetof(QZ_AUDIO_CodecParams_t, u32ByteRate) == 12 &&
+                  offsetof(QZ_AUDIO_CodecParams_t, u16BlockAlign) == 16 &&
+                  offsetof(QZ_AUDIO_CodecParams_t, u8BitsPerSample) == 18 &&
+                  offsetof(QZ_AUDIO_CodecParams_t, u16Version) == 20 && offsetof(QZ_AUDIO_CodecParams_t, u8Encoder) == 24 &&
+                  offsetof(QZ_AUDIO_CodecParams_t, u8AdvancedOption) == 36,
+              "audio codec parameters layout");
 static_assert(sizeof(QZ_AUDIO_InitParams_t) == 8, "init record");
 static_assert(sizeof(QZ_AUDIO_Caps_t) == 6, "caps record");
 static_assert(sizeof(QZ_AUDIO_OpenParams_t) == 24, "open record");

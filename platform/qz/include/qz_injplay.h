@@ -16,12 +16,15 @@ typedef struct {
     QZ_U16 u16SizeofStructure; /* the record's size: 2 */
 } QZ_INJPLAY_InitParams_t;
 
-/* Open record (12 bytes). */
+/* Open record (12 bytes). A path has one player of each kind: a transport stream (type 0,
+ * feeding video decoder p and the audio decoder of path p by its codec data's PIDs), a video
+ * elementary stream (type 3, units with their PTS, to video decoder p) and an audio
+ * elementary stream (type 4, to the audio decoder of path p). */
 typedef struct {
     QZ_U16 u16SizeofStructure; /* 12 */
     QZ_U16 u16Reserved;
-    QZ_U32 u32Path;        /* 0 */
-    QZ_U32 eStreamType;    /* 0: transport stream */
+    QZ_U32 u32Path;        /* 0 or 1 */
+    QZ_U32 eStreamType;    /* 0, 3 or 4 (a QZ_INJECT_StreamType_e) */
 } QZ_INJPLAY_OpenParams_t;
 
 /* Codec data: video 24 bytes, audio 56 bytes, the same head. */
@@ -39,7 +42,27 @@ typedef struct {
     QZ_U8 au8Reserved[49];
 } QZ_INJPLAY_AudioCodecData_t;
 
+/* The audio codec data of an audio elementary-stream player (56 bytes): the codec and, for
+ * PCM, its wave format (bLpcm 255). */
+typedef struct {
+    QZ_U32 eCodec;
+    QZ_U16 u16Reserved0;
+    QZ_S8 s8Channels;
+    QZ_U8 u8Reserved1;
+    QZ_S32 s32SampleRate;
+    QZ_U8 au8Reserved2[6];
+    QZ_S8 s8BitsPerSample;
+    QZ_U8 bLpcm;
+    QZ_U8 au8Reserved3[36];
+} QZ_INJPLAY_EsAudioCodecData_t;
+
+/* Events, delivered only when the registered mask holds them. START_DONE: the first picture
+ * is decoded; DECODE_ERROR: a continuity error or a damaged PES on the video PID; FIRST_FRAME
+ * follows START_DONE; PLAYBACK_DONE: the end-of-stream buffer has played out. */
 typedef enum {
+    E_QZ_INJPLAY_VIDEO_EVENT_START_DONE = 1,
+    E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR = 2,
+    E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME = 4,
     E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE = 8,
     E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE = 256,
 } QZ_INJPLAY_Event_e;
@@ -61,11 +84,15 @@ typedef struct {
     QZ_U32 u32Size;
     QZ_U32 au32Pts[2]; /* low, high; both all ones: none */
     QZ_U8 bEos;
-    QZ_U8 au8Reserved[3];
+    QZ_U8 u8Flag17;
+    QZ_U8 u8Flag18;
+    QZ_U8 u8Reserved;
 } QZ_INJPLAY_BufferInfo_t;
 
-/* Attributes 8 to 11 are read only. */
+/* Attributes 8 to 11 are read only; 2 and 7 are set only. */
 typedef enum {
+    E_QZ_INJPLAY_ATTR_PCR = 2,       /* QZ_INJPLAY_PcrParams_t: the PCR PID the play clock follows */
+    E_QZ_INJPLAY_ATTR_LOW_DELAY = 7, /* QZ_U8: 1 shows pictures as soon as they are decoded */
     E_QZ_INJPLAY_ATTR_STEP_READY = 8, /* QZ_U8: display done: 1 while playing, or once a step's picture is shown */
     E_QZ_INJPLAY_ATTR_AUDIO_INFO = 9, /* QZ_INJPLAY_AudioInfo_t */
     E_QZ_INJPLAY_ATTR_VIDEO_INFO = 10, /* QZ_INJPLAY_VideoInfo_t */
@@ -73,6 +100,13 @@ typedef enum {
     E_QZ_INJPLAY_ATTR_PICTURES = 0x80, /* QZ_U32: video PES packets (pictures) played out */
     E_QZ_INJPLAY_ATTR_BYTES = 0x81,    /* QZ_U32: stream bytes played out */
 } QZ_INJPLAY_Attr_e;
+
+/* Attribute 2 (8 bytes). */
+typedef struct {
+    QZ_U16 u16PcrPid;
+    QZ_U16 u16Reserved;
+    QZ_U32 u32SyncMode; /* 4: the clock follows the PCR */
+} QZ_INJPLAY_PcrParams_t;
 
 /* What attributes 9 and 10 return (40 bytes each, size first). */
 typedef struct {
@@ -120,7 +154,9 @@ QZ_RESULT QZ_INJPLAY_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 QZ_RESULT QZ_INJPLAY_Open(const QZ_INJPLAY_OpenParams_t* pstOpenParams, QZ_HANDLE* phPlayer);
 QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE hPlayer);
 QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_VideoCodecData_t* pstData);
-QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE hPlayer, const QZ_INJPLAY_AudioCodecData_t* pstData);
+/* pstData: a QZ_INJPLAY_AudioCodecData_t for a transport-stream player, a
+ * QZ_INJPLAY_EsAudioCodecData_t for an audio elementary-stream player. */
+QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE hPlayer, const QZ_VOID* pstData);
 QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE hPlayer, const QZ_INJPLAY_CallbackParams_t* pstParams);
 QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE hPlayer);
 /* Stops playing; no callback of the player runs or will run after it returns (except the one
@@ -147,7 +183,7 @@ QZ_RESULT QZ_INJPLAY_UnRegisterCallback(QZ_HANDLE hPlayer, QZ_U32 u32EventFlags)
 QZ_RESULT QZ_INJPLAY_FastBackward(QZ_HANDLE hPlayer, QZ_U32 u32Level);
 QZ_RESULT QZ_INJPLAY_Seek(QZ_HANDLE hPlayer);
 QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE hPlayer, QZ_U32* pePlaybackState);
-/* No attribute can be set: 8 to 11 are read only (5). */
+/* Attributes 2 and 7 can be set; the others answer 5. */
 QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE hPlayer, QZ_U32 eAttr, QZ_VOID* pParam);
 
 #ifdef __cplusplus
@@ -157,13 +193,20 @@ static_assert(sizeof(QZ_INJPLAY_InitParams_t) == 2, "INJPLAY init record size");
 static_assert(sizeof(QZ_INJPLAY_OpenParams_t) == 12, "INJPLAY open record");
 static_assert(sizeof(QZ_INJPLAY_VideoCodecData_t) == 24, "INJPLAY video codec data");
 static_assert(sizeof(QZ_INJPLAY_AudioCodecData_t) == 56, "INJPLAY audio codec data");
+static_assert(sizeof(QZ_INJPLAY_EsAudioCodecData_t) == 56, "INJPLAY ES audio codec data");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s8Channels) == 6, "INJPLAY ES audio codec data: channels");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s32SampleRate) == 8, "INJPLAY ES audio codec data: rate");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, s8BitsPerSample) == 18, "INJPLAY ES audio codec data: bits");
+static_assert(offsetof(QZ_INJPLAY_EsAudioCodecData_t, bLpcm) == 19, "INJPLAY ES audio codec data: LPCM");
 static_assert(offsetof(QZ_INJPLAY_VideoCodecData_t, u8PacketSize) == 6, "INJPLAY codec data: packet size");
+static_assert(sizeof(QZ_INJPLAY_PcrParams_t) == 8, "INJPLAY PCR record");
 static_assert(sizeof(QZ_INJPLAY_AudioInfo_t) == 40, "INJPLAY audio info");
 static_assert(sizeof(QZ_INJPLAY_VideoInfo_t) == 40, "INJPLAY video info");
 static_assert(sizeof(QZ_INJPLAY_Caps_t) == 40, "INJPLAY caps");
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(QZ_INJPLAY_BufferInfo_t) == 20, "INJPLAY buffer record");
 static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, bEos) == 16, "INJPLAY buffer record: end of stream");
+static_assert(offsetof(QZ_INJPLAY_BufferInfo_t, u8Flag18) == 18, "INJPLAY buffer record: third flag");
 static_assert(sizeof(QZ_INJPLAY_CallbackParams_t) == 12, "INJPLAY callback record");
 #endif
 #endif

@@ -45,11 +45,29 @@ typedef struct {
  * so far are kept). */
 QZ_RESULT QZ_PCMCIA_ParseCis(const QZ_U8* pu8Cis, QZ_U16 u16Len, QZ_PCMCIA_Info_t* pstInfo);
 
+/* What a card event tells: byte 0 set on insertion, byte 1 on removal. */
+typedef struct {
+    QZ_U8 bInsert;
+    QZ_U8 bRemove;
+    QZ_U8 au8Reserved[2];
+} QZ_PCMCIA_Event_t;
+
+/* Called on the module's callback thread for a card inserted into or removed from the slot of
+ * a handle whose interrupt is enabled; u32Param is the record's first word. */
+typedef void (*QZ_PCMCIA_Callback_t)(QZ_HANDLE hPcmcia, QZ_U32 u32Param, const QZ_PCMCIA_Event_t* pstEvent);
+
+typedef struct {
+    QZ_U32 u32Param;
+    QZ_PCMCIA_Callback_t pfnCallback;
+} QZ_PCMCIA_CallbackParams_t;
+
 QZ_RESULT QZ_PCMCIA_Open(QZ_HANDLE* phPcmcia, QZ_PCMCIA_Module_e eModule);
 QZ_RESULT QZ_PCMCIA_DupHandle(QZ_HANDLE hPcmcia, QZ_BOOL bStrongRef, QZ_HANDLE* phDup);
 QZ_RESULT QZ_PCMCIA_Close(QZ_HANDLE hPcmcia);
 QZ_RESULT QZ_PCMCIA_Detect(QZ_HANDLE hPcmcia, QZ_BOOL* pbDetect);
 QZ_RESULT QZ_PCMCIA_Enable_Interrupt(QZ_HANDLE hPcmcia, QZ_BOOL bEnable);
+/* One callback per handle; a null function takes it away. */
+QZ_RESULT QZ_PCMCIA_RegisterCallback(QZ_HANDLE hPcmcia, const QZ_PCMCIA_CallbackParams_t* pstCallback);
 /* The module's DA bit. */
 QZ_RESULT QZ_PCMCIA_CheckDataAvailable(QZ_HANDLE hPcmcia, QZ_BOOL* pbAvailable);
 /* Resets the card: memory mode, no configuration, no transport connection. */
@@ -69,13 +87,15 @@ QZ_RESULT QZ_PCMCIA_WriteBufferSize(QZ_HANDLE hPcmcia, QZ_U16 u16Size);
 QZ_RESULT QZ_PCMCIA_ReadIOMem(QZ_HANDLE hPcmcia, QZ_U16 u16Addr, QZ_U8* pu8Value);
 QZ_RESULT QZ_PCMCIA_WriteIOMem(QZ_HANDLE hPcmcia, QZ_U16 u16Addr, QZ_U8 u8Value);
 /* One link-layer packet each way; a read with a capacity under the waiting reply is refused and
- * leaves the reply. */
+ * leaves the reply. The module splits an answer longer than the written buffer size into
+ * packets of that size, all but the last marked "more". */
 QZ_RESULT QZ_PCMCIA_ReadData(QZ_HANDLE hPcmcia, QZ_U8* pu8Buffer, QZ_U16 u16Capacity, QZ_U16* pu16Len);
 QZ_RESULT QZ_PCMCIA_WriteData(QZ_HANDLE hPcmcia, const QZ_U8* pu8Data, QZ_U16 u16Len);
 
 #ifdef __cplusplus
 }
 static_assert(sizeof(QZ_PCMCIA_Info_t) == 372, "PCMCIA information record");
+static_assert(sizeof(QZ_PCMCIA_Event_t) == 4, "PCMCIA event record");
 #endif
 
 #endif /* QZ_PCMCIA_H */

@@ -24,6 +24,16 @@ typedef struct {
     QZ_U32 u32IsMif0;     /* 1: behind memory interface 0 */
 } QZ_SYS_MmapInfo_t;
 
+/* The memory interfaces (24 bytes). An area behind interface 1 is addressed by the memory
+ * interface's devices at its physical address plus the interval. */
+typedef struct {
+    QZ_U32 u32TotalSize;    /* bytes of the memory map's areas */
+    QZ_U32 u32Mif0Size;     /* of those, behind interface 0 */
+    QZ_U32 u32Mif1Size;     /* behind interface 1 */
+    QZ_U32 u32MifInterval;  /* the board's sys.mif_interval */
+    QZ_U32 au32Reserved[2];
+} QZ_SYS_MemoryInfo_t;
+
 /* A null record, or a record whose size field is 0, is accepted. Init nests with DeInit. */
 QZ_RESULT QZ_SYS_Init(const QZ_SYS_InitParams_t* pstInitParams);
 QZ_RESULT QZ_SYS_DeInit(void);
@@ -33,6 +43,8 @@ QZ_RESULT QZ_SYS_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 /* The area named `pName` ("E_DFB_JPD_WRITE", ...). QZ_ERR_FAILED for a name the board's
  * memory map does not hold. */
 QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInfo);
+/* The memory interfaces' sizes and interval. */
+QZ_RESULT QZ_SYS_GetMemoryInfo(QZ_SYS_MemoryInfo_t* pstInfo);
 /* Physical to virtual: the whole range [u32Pa, u32Pa + u32Size) must lie in one area of the
  * map (a size of 0 checks the first byte only). */
 #ifdef __cplusplus
@@ -73,6 +85,8 @@ QZ_RESULT QZ_SYS_GetAttr(QZ_U32 u32Attr, QZ_VOID* pValue);
 
 static_assert(sizeof(QZ_SYS_InitParams_t) == 12, "SYS init record size");
 static_assert(sizeof(QZ_SYS_MmapInfo_t) == 24, "SYS memory-map record size");
+static_assert(sizeof(QZ_SYS_MemoryInfo_t) == 24 && offsetof(QZ_SYS_MemoryInfo_t, u32MifInterval) == 12,
+              "SYS memory record layout");
 static_assert(offsetof(QZ_SYS_MmapInfo_t, u32Addr) == 4 && offsetof(QZ_SYS_MmapInfo_t, u32Size) == 8 &&
                   offsetof(QZ_SYS_MmapInfo_t, u32IsMif0) == 20,
               "SYS memory-map record layout");

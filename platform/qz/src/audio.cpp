@@ -68,6 +68,7 @@ struct Decoder {
     QZ_HANDLE input = QZ_INVALID_HANDLE;
     qzmodel::Registration<QZ_AUDIO_EventCallback> cb;
     bool started = false;
+    bool driven = false;  // started by the injection player, which stops it again
     bool paused = false;
     bool attached = false;
     qzsim::av::Kind sink_kind = qzsim::av::Kind::Audio;
@@ -86,6 +87,7 @@ struct Decoder {
     bool ad_enabled = false;
     uint64_t detect_done_ms = 0;  // 0: no detection running
     std::map<uint32_t, uint32_t> attrs;  // what was set, read back
+    QZ_AUDIO_CodecParams_t codec_params{};  // attribute 0, whole
     std::shared_ptr<qzsim::pcm::Ring> ring = std::make_shared<qzsim::pcm::Ring>();
 
     std::mutex dec_mu;
@@ -243,6 +245,10 @@ void decode_payload(Decoder& d, uint32_t codec, const uint8_t* p, size_t n, uint
         decode_packet(c, *d.ring, p, n, frames, errors);
         return;
     }
+    // The parser reads ahead of the data: it gets it with libavcodec's zero padding after it.
+    std::vector<uint8_t> padded(p, p + n);
+    padded.resize(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    p = padded.data();
     while (n > 0) {
         uint8_t* out = nullptr;
         int out_len = 0;
@@ -369,6 +375,46 @@ void watch_dry(qzsim::Worker& w) {
     }
 }
 
+void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U8 eCodec) {
+    bool was_attached;
+    qzsim::av::Kind old_kind;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        was_attached = d->attached;
+        old_kind = d->sink_kind;
+        d->attached = false;
+    }
+    if (was_attached) qzsim::av::detach_pes_sink(live_path(d->path), old_kind);
+    {
+        std::lock_guard<std::mutex> dg(d->dec_mu);
+        d->av.reset();  // a new start decodes from a fresh decoder
+    }
+    bool attach;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        d->started = true;
+        d->paused = false;
+        d->codec = eCodec;
+        d->frames = 0;
+        d->decode_errors = 0;
+        d->pts = 0;
+        d->status = 0;
+        d->status_sent = false;
+        d->last_data_ms = 0;
+        // Only a decoder without an external input takes the demultiplexer's audio; the
+        // AD decoder takes the audio-description filter's.
+        d->sink_kind = d->player == E_QZ_AUDIO_PLAYER_AD ? qzsim::av::Kind::AudioAd : qzsim::av::Kind::Audio;
+        attach = d->input == QZ_INVALID_HANDLE;
+        d->attached = attach;
+    }
+    d->ring->set_live(true);
+    if (attach) {
+        std::weak_ptr<Decoder> wd = d;
+        qzsim::av::attach_pes_sink(live_path(d->path), d->sink_kind,
+                                   [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+    }
+}
+
 void detach(const std::shared_ptr<Decoder>& d) {
     bool attached;
     qzsim::av::Kind kind;
@@ -378,6 +424,7 @@ void detach(const std::shared_ptr<Decoder>& d) {
         kind = d->sink_kind;
         d->attached = false;
         d->started = false;
+        d->driven = false;
         d->status = 0;
     }
     if (attached) qzsim::av::detach_pes_sink(live_path(d->path), kind);
@@ -424,6 +471,18 @@ uint32_t attr_u32(Decoder& d, uint32_t attr) {
         return it == d.attrs.end() ? 0 : it->second;
     }
     }
+}
+
+// Trace text of a SetAttr: the codec parameters are shown field by field.
+std::string set_attr_args(QZ_HANDLE h, QZ_U32 attr, const void* value) {
+    std::string s = qzsim::fmt("%s, %u", hx(h).c_str(), attr);
+    if (attr == E_QZ_AUDIO_ATTR_CODEC_PARAMS && value) {
+        QZ_AUDIO_CodecParams_t c;
+        std::memcpy(&c, value, sizeof c);
+        s += qzsim::fmt(", codec %u, channels %u, rate %u, bits %u, align %u", c.eCodec, c.u8Channels, c.u32SampleRate,
+                        c.u8BitsPerSample, c.u16BlockAlign);
+    }
+    return s;
 }
 
 }  // namespace
@@ -492,6 +551,42 @@ bool ad_mix_enabled() {
 }
 
 }  // namespace qzsim::pcm
+
+namespace qzsim::audio {
+
+bool drive(uint32_t path, uint32_t codec) {
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
+    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
+        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
+        auto d = st().table.at(slot_of(path, player));
+        if (!d) continue;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            if (d->input != QZ_INVALID_HANDLE) continue;
+            if (d->started) return true;  // its owner's start stands
+            d->driven = true;
+        }
+        start_decoder(d, static_cast<QZ_U8>(codec));
+        return true;
+    }
+    return false;
+}
+
+void release(uint32_t path) {
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return;
+    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
+        auto d = st().table.at(slot_of(path, player));
+        if (!d) continue;
+        bool mine;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            mine = d->driven;
+        }
+        if (mine) detach(d);
+    }
+}
+
+}  // namespace qzsim::audio
 
 extern "C" {
 
@@ -565,43 +660,7 @@ QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
     QZ_RESULT r = QZ_OK;
     auto d = st().lookup(hAud, &r);
     if (d) {
-        bool was_attached;
-        qzsim::av::Kind old_kind;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            was_attached = d->attached;
-            old_kind = d->sink_kind;
-            d->attached = false;
-        }
-        if (was_attached) qzsim::av::detach_pes_sink(live_path(d->path), old_kind);
-        {
-            std::lock_guard<std::mutex> dg(d->dec_mu);
-            d->av.reset();  // a new start decodes from a fresh decoder
-        }
-        bool attach;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            d->started = true;
-            d->paused = false;
-            d->codec = eCodec;
-            d->frames = 0;
-            d->decode_errors = 0;
-            d->pts = 0;
-            d->status = 0;
-            d->status_sent = false;
-            d->last_data_ms = 0;
-            // Only a decoder without an external input takes the demultiplexer's audio; the
-            // AD decoder takes the audio-description filter's.
-            d->sink_kind = d->player == E_QZ_AUDIO_PLAYER_AD ? qzsim::av::Kind::AudioAd : qzsim::av::Kind::Audio;
-            attach = d->input == QZ_INVALID_HANDLE;
-            d->attached = attach;
-        }
-        d->ring->set_live(true);
-        if (attach) {
-            std::weak_ptr<Decoder> wd = d;
-            qzsim::av::attach_pes_sink(live_path(d->path), d->sink_kind,
-                                       [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
-        }
+        start_decoder(d, eCodec);
     }
     return st().traced(__func__, qzsim::fmt("%s, %u", hx(hAud).c_str(), eCodec), r);
 }
@@ -650,6 +709,7 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_get_attr(eAttr, pValue, &fe)) return fe;
         switch (eAttr) {
+        case E_QZ_AUDIO_ATTR_CODEC_PARAMS: std::memcpy(pValue, &d.codec_params, sizeof d.codec_params); return QZ_OK;
         case E_QZ_AUDIO_ATTR_CURRENT_PTS: std::memcpy(pValue, &d.pts, 8); return QZ_OK;
         case E_QZ_AUDIO_ATTR_PENDING_DATA: {
             QZ_U8 pending = d.started && d.last_data_ms && qzsim::now_ms() - d.last_data_ms < kDryAfterMs;
@@ -665,10 +725,14 @@ QZ_RESULT QZ_AUDIO_GetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, void* pValue) {
     });
 }
 QZ_RESULT QZ_AUDIO_SetAttr(QZ_HANDLE hAud, QZ_U32 eAttr, const void* pValue) {
-    return DEC(hAud, qzsim::fmt("%s, %u", hx(hAud).c_str(), eAttr), {
+    return DEC(hAud, set_attr_args(hAud, eAttr, pValue), {
         if (!pValue || eAttr >= E_QZ_AUDIO_ATTR_NUM) return QZ_ERR_INVALID_PARAMETER;
         QZ_RESULT fe = QZ_OK;
         if (on_front_end(d) && qzmodel::atv::audio_set_attr(eAttr, pValue, &fe)) return fe;
+        if (eAttr == E_QZ_AUDIO_ATTR_CODEC_PARAMS) {
+            std::memcpy(&d.codec_params, pValue, sizeof d.codec_params);
+            return QZ_OK;
+        }
         if (eAttr == E_QZ_AUDIO_ATTR_START_DETECTION) {
             QZ_U8 go;
             std::memcpy(&go, pValue, 1);

@@ -54,3 +54,11 @@ struct MixLevels {
 MixLevels mix_levels();
 
 }  // namespace qzsim::pcm
+
+namespace qzsim::audio {
+// The injection player drives the audio decoder of `path` (the first open one without an
+// external input): started with `codec` when not started (true when one plays, whoever
+// started it); release stops it again only if drive started it.
+bool drive(uint32_t path, uint32_t codec);
+void release(uint32_t path);
+}  // namespace qzsim::audio

@@ -536,6 +536,7 @@ QZ_RESULT QZ_DISPLAY_Open(QZ_U8 u8DispIndex, QZ_HANDLE* phDisp) {
     else {
         auto d = std::make_shared<Display>();
         d->display = u8DispIndex;
+        d->timing = qzsim::board_value<uint32_t>("/display/output_timing");  // the power-on timing
         r = st().table.open(u8DispIndex, d, phDisp);
         if (r == QZ_OK) {
             std::lock_guard<std::mutex> g(st().mu);

@@ -331,7 +331,13 @@ extern "C" {
 
 QZ_RESULT QZ_DMX_Init(const QZ_DMX_InitParams_t* p) {
     QZ_RESULT r = QZ_ERR_INVALID_PARAMETER;
-    if (qzsim::init_record_ok(p, sizeof(QZ_DMX_InitParams_t))) r = dmx().lc.init([] {
+    // The board's dmx.init_failures: that many first Inits of the process fail.
+    static std::atomic<uint32_t> failed{0};
+    if (qzsim::init_record_ok(p, sizeof(QZ_DMX_InitParams_t)) &&
+        failed.load() < qzsim::board_value<uint32_t>("/dmx/init_failures")) {
+        ++failed;
+        r = QZ_ERR_FAILED;
+    } else if (qzsim::init_record_ok(p, sizeof(QZ_DMX_InitParams_t))) r = dmx().lc.init([] {
         dmx().up = true;
         return QZ_OK;
     });

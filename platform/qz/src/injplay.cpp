@@ -1,34 +1,52 @@
-// Model of the injection player: a player per path takes transport-stream buffers from its
-// caller and a pump plays them out at the stream's own pace (its PCR, scaled by fast and slow
-// forward), handing the PES packets of its video and audio PIDs to the decoders of live path 0.
-// After the end of stream has played out, the registered events follow on the module's
-// callback thread, where the handler may stop and close its player.
+// Model of the injection player: a path has a transport-stream player, a video and an audio
+// elementary-stream player. Each takes buffers from its caller, and a pump plays them out at
+// the stream's own pace (the PCR, the units' PTS, the audio's bit rate; scaled by fast and
+// slow forward) into the decoders of its path, which it starts while it plays if their owner
+// has not. After the end of stream has played out, the registered events follow on the
+// module's callback thread, where the handler may stop and close its player.
 #include "qz_injplay.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "audio_pcm.h"
 #include "av_feed.h"
 #include "basic_module.h"
+#include "es_parse.h"
 #include "model_config.h"
 #include "qz_video.h"
 #include "ts.h"
+#include "video_model.h"
 
 namespace {
 
 using qzsim::Module;
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kPlayers = 2;
+constexpr uint32_t kPaths = 2;
+constexpr uint32_t kKinds = 3;  // transport stream, video ES, audio ES
+constexpr uint32_t kPlayers = kPaths * kKinds;
+constexpr double kFallbackAudioBytesPerSecond = 24000;  // audio whose rate its bytes do not tell
+constexpr double kFallbackFrameSeconds = 0.04;           // video units without a PTS
+
+struct EsUnit {
+    Bytes data;
+    bool has_pts = false;
+    uint64_t pts = 0;
+};
 constexpr size_t kQueueChunks = 4;               // buffers the player holds at most
 constexpr size_t kMaxChunk = 1024 * 1024;
 constexpr double kFallbackBytesPerSecond = 1572864;  // a stream without PCR
 
 struct Player {
     uint32_t index = 0;
+    uint32_t path = 0;
+    uint32_t type = 0;  // 0 TS, 3 video ES, 4 audio ES
     QZ_U16 vpid = QZ_INVALID_PID, apid = QZ_INVALID_PID;
     QZ_U32 vcodec = 0, acodec = 0;
     QZ_U32 mask = 0;
@@ -52,8 +70,62 @@ struct Player {
     QZ_U32 packet_size = qzts::kPacket;
     bool step_done = false;  // a step's picture has been shown
     Bytes vpes, apes;
+    // Elementary-stream players: the units written and not played, and the pacing.
+    std::deque<EsUnit> es;
+    size_t es_bytes = 0, es_front_at = 0;
+    bool es_based = false;
+    uint64_t es_base_pts = 0;
+    double es_base_clock = 0, es_next_due = 0;
+    double audio_budget = 0, audio_bps = 0;
+    int8_t pcm_channels = 0, pcm_bits = 0;
+    int32_t pcm_rate = 0;
+    bool drove_video = false, drove_audio = false;
+    int video_cc = -1;        // the video PID's last continuity counter
+    bool start_done = false;  // START_DONE was posted
+    uint32_t decode_errors = 0;  // errors seen, not yet posted
+    QZ_U16 pcr_pid = QZ_INVALID_PID;
+    QZ_U8 low_delay = 0;
     qzsim::Worker pump;
 };
+
+bool is_es(const Player& p) { return p.type != 0; }
+uint32_t kind_of(uint32_t type) { return type == 0 ? 0 : type == 3 ? 1 : 2; }
+
+// A PES packet around an elementary-stream unit, so that the decoders take it as they take
+// the demultiplexer's.
+Bytes wrap_pes(bool video, const uint8_t* data, size_t len, bool has_pts, uint64_t pts) {
+    Bytes pes = {0, 0, 1, static_cast<uint8_t>(video ? 0xE0 : 0xC0), 0, 0, 0x80,
+                 static_cast<uint8_t>(has_pts ? 0x80 : 0), static_cast<uint8_t>(has_pts ? 5 : 0)};
+    if (has_pts) {
+        pts &= 0x1FFFFFFFFull;
+        pes.push_back(static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E)));
+        pes.push_back(static_cast<uint8_t>(pts >> 22));
+        pes.push_back(static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE)));
+        pes.push_back(static_cast<uint8_t>(pts >> 7));
+        pes.push_back(static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE)));
+    }
+    const size_t after = pes.size() - 6 + len;
+    if (after <= 0xFFFF) {  // a longer video unit leaves the length 0 (unbounded)
+        pes[4] = static_cast<uint8_t>(after >> 8);
+        pes[5] = static_cast<uint8_t>(after);
+    }
+    pes.insert(pes.end(), data, data + len);
+    return pes;
+}
+
+// The byte rate of audio data: from its first MPEG audio or AC-3 frame, else the PCM format.
+double audio_rate(const Player& p, const uint8_t* d, size_t n) {
+    if (p.pcm_rate > 0 && p.pcm_channels > 0 && p.pcm_bits > 0)
+        return static_cast<double>(p.pcm_rate) * p.pcm_channels * ((p.pcm_bits + 7) / 8);
+    for (size_t i = 0; i + 8 <= n && i < 8192; ++i) {
+        qzsim::es::AudioFrame f;
+        if (d[i] == 0xFF && (d[i + 1] & 0xE0) == 0xE0 && qzsim::es::mpa_parse_frame(d + i, n - i, &f) && f.bitrate_kbps)
+            return f.bitrate_kbps * 125.0;
+        if (d[i] == 0x0B && d[i + 1] == 0x77 && qzsim::es::ac3_parse_frame(d + i, n - i, &f) && f.bitrate_kbps)
+            return f.bitrate_kbps * 125.0;
+    }
+    return kFallbackAudioBytesPerSecond;
+}
 
 struct InjplayModel {
     qzmodel::BasicModule basic{Module::INJPLAY, sizeof(QZ_INJPLAY_InitParams_t)};
@@ -89,6 +161,15 @@ void play_packet(Player& p, const uint8_t* pkt, std::vector<Unit>& out) {
     if ((!video && !audio) || !qzts::has_payload(pkt) || qzts::scrambling(pkt) != 0) return;
     size_t off = qzts::payload_offset(pkt);
     if (!off) return;
+    if (video) {
+        // A packet lost or out of order on the video PID is a decode error; a repeated
+        // packet (the same counter) is allowed once by the standard and ignored.
+        int cc = pkt[3] & 0x0F;
+        if (p.video_cc >= 0 && cc != ((p.video_cc + 1) & 0x0F) && cc != p.video_cc) ++p.decode_errors;
+        p.video_cc = cc;
+        if (qzts::pusi(pkt) && (off + 3 > qzts::kPacket || pkt[off] != 0 || pkt[off + 1] != 0 || pkt[off + 2] != 1))
+            ++p.decode_errors;  // a payload start that is no PES packet
+    }
     Bytes& pes = video ? p.vpes : p.apes;
     auto kind = video ? qzsim::av::Kind::Video : qzsim::av::Kind::Audio;
     if (qzts::pusi(pkt)) {
@@ -112,11 +193,84 @@ void finish_units(Player& p, std::vector<Unit>& out) {
     p.apes.clear();
 }
 
+// Elementary-stream units due by the play clock: video by its PTS (relative to the first),
+// audio by its byte rate. Under p.mu.
+void play_es(Player& p, double dt, std::vector<Unit>& out) {
+    const bool video = p.type == 3;
+    if (!video) p.audio_budget += dt * p.pace * (p.audio_bps > 0 ? p.audio_bps : kFallbackAudioBytesPerSecond);
+    while (!p.es.empty()) {
+        EsUnit& u = p.es.front();
+        if (video) {
+            double due = p.es_next_due;
+            if (u.has_pts) {
+                if (!p.es_based) {
+                    p.es_based = true;
+                    p.es_base_pts = u.pts;
+                    p.es_base_clock = p.clock;
+                }
+                const int64_t ticks = static_cast<int64_t>(u.pts - p.es_base_pts);
+                due = p.es_base_clock + static_cast<double>(ticks) / 90000.0;
+            }
+            if ((due > p.clock || p.paused) && !p.step) break;
+            p.es_next_due = std::max(due, p.clock) + kFallbackFrameSeconds;
+            out.push_back({qzsim::av::Kind::Video, wrap_pes(true, u.data.data(), u.data.size(), u.has_pts, u.pts)});
+            ++p.pictures;
+            if (p.step) p.step_done = true;
+            p.step = false;
+            p.bytes += static_cast<uint32_t>(u.data.size());
+            p.es_bytes -= u.data.size();
+            p.es.pop_front();
+            continue;
+        }
+        if (p.paused) break;
+        if (p.audio_bps <= 0) p.audio_bps = audio_rate(p, u.data.data(), u.data.size());
+        const size_t left = u.data.size() - p.es_front_at;
+        const size_t take = std::min(left, static_cast<size_t>(std::max(0.0, p.audio_budget)));
+        if (take == 0 && left > 0) break;
+        if (take) {
+            out.push_back({qzsim::av::Kind::Audio,
+                           wrap_pes(false, u.data.data() + p.es_front_at, take, u.has_pts && p.es_front_at == 0, u.pts)});
+            p.audio_budget -= static_cast<double>(take);
+            p.es_front_at += take;
+            p.bytes += static_cast<uint32_t>(take);
+        }
+        if (p.es_front_at < u.data.size()) break;
+        ++p.audio_units;
+        p.es_bytes -= u.data.size();
+        p.es_front_at = 0;
+        p.es.pop_front();
+    }
+    // Budget does not pile up while nothing is queued.
+    if (p.es.empty()) p.audio_budget = std::min(p.audio_budget, p.audio_bps * 0.1);
+}
+
+// The decoders of the path play what a started player hands them; a decoder its application
+// opens after the start is taken at the next tick.
+void drive_decoders(Player& p) {
+    bool want_video, want_audio;
+    uint32_t path, vcodec, acodec;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.started) return;
+        want_video = !p.drove_video && p.type != 4 && p.vcodec && (p.type == 3 || p.vpid != QZ_INVALID_PID);
+        want_audio = !p.drove_audio && p.type != 3 && p.acodec && (p.type == 4 || p.apid != QZ_INVALID_PID);
+        path = p.path;
+        vcodec = p.vcodec;
+        acodec = p.acodec;
+    }
+    const bool v = want_video && qzsim::video::drive(path, vcodec);
+    const bool a = want_audio && qzsim::audio::drive(path, acodec);
+    std::lock_guard<std::mutex> g(p.mu);
+    if (v) p.drove_video = true;
+    if (a) p.drove_audio = true;
+}
+
 // One tick of the pump: plays what the clock allows.
 void tick(const std::shared_ptr<Player>& sp) {
     Player& p = *sp;
     std::vector<Unit> units;
     bool fire = false;
+    drive_decoders(p);
     {
         std::lock_guard<std::mutex> g(p.mu);
         uint64_t now = qzsim::now_ms();
@@ -126,7 +280,8 @@ void tick(const std::shared_ptr<Player>& sp) {
         p.clock += dt * p.pace;
         double fallback_budget = dt * p.pace * kFallbackBytesPerSecond;
         size_t played = 0;
-        while (!p.queue.empty()) {
+        if (is_es(p)) play_es(p, dt, units);
+        while (!is_es(p) && !p.queue.empty()) {
             Bytes& c = p.queue.front();
             const size_t size = p.packet_size, lead = p.packet_size == 192 ? 4 : 0;
             if (p.front_at + size > c.size()) {
@@ -147,20 +302,46 @@ void tick(const std::shared_ptr<Player>& sp) {
             played += qzts::kPacket;
             p.bytes += qzts::kPacket;
         }
-        if (p.queue.empty() && p.eos && !p.done) {
+        if (p.queue.empty() && p.es.empty() && p.eos && !p.done) {
             finish_units(p, units);
             p.done = true;
             fire = true;
         }
     }
-    for (const auto& u : units) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, u.kind, u.pes.data(), u.pes.size());
+    const uint32_t live = qzsim::video::live_path(p.path);
+    for (const auto& u : units) qzsim::av::deliver_pes(live, u.kind, u.pes.data(), u.pes.size());
+    uint32_t events = 0;
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.decode_errors) {
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR;
+            p.decode_errors = 0;
+        }
+        if (!p.start_done && p.vpid != QZ_INVALID_PID && qzsim::video::decoded_pictures(p.path) > 0) {
+            p.start_done = true;
+            events |= E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME;
+        }
+        events &= p.mask;
+    }
+    if (events && p.callback) {
+        QZ_INJPLAY_Callback_pfn cb = p.callback;
+        QZ_HANDLE h = p.handle;
+        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, events] {
+            for (QZ_U32 e : {E_QZ_INJPLAY_VIDEO_EVENT_START_DONE, E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR,
+                             E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME})
+                if (events & e) cb(h, e);
+        });
+    }
     if (fire && p.callback) {
         QZ_INJPLAY_Callback_pfn cb = p.callback;
         QZ_HANDLE h = p.handle;
         QZ_U32 mask = p.mask;
-        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, mask] {
-            if (mask & E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE) cb(h, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE);
-            if (mask & E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE) cb(h, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE);
+        // A transport stream's end ends both its video and its audio; an elementary stream's
+        // only its own kind.
+        const bool v = p.type != 4, a = p.type != 3;
+        qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, mask, v, a] {
+            if (v && (mask & E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE)) cb(h, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE);
+            if (a && (mask & E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE)) cb(h, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE);
         });
     }
 }
@@ -178,12 +359,22 @@ QZ_RESULT on_player(const char* fn, QZ_HANDLE h, const std::string& args, F&& f)
 // Stops the pump and the callbacks of a player; from its own callback it does not wait for
 // itself.
 void halt(const std::shared_ptr<Player>& p) {
+    bool video, audio;
     {
         std::lock_guard<std::mutex> g(p->mu);
         p->started = false;
     }
     p->pump.stop();
     qzsim::quiesce_callbacks(Module::INJPLAY, p->index);
+    {
+        // Read after the pump has stopped: its last tick may have taken a decoder.
+        std::lock_guard<std::mutex> g(p->mu);
+        video = p->drove_video;
+        audio = p->drove_audio;
+        p->drove_video = p->drove_audio = false;
+    }
+    if (video) qzsim::video::release(p->path);
+    if (audio) qzsim::audio::release(p->path);
 }
 
 }  // namespace
@@ -208,12 +399,14 @@ QZ_RESULT QZ_INJPLAY_Open(const QZ_INJPLAY_OpenParams_t* p, QZ_HANDLE* out) {
     QZ_RESULT r = QZ_OK;
     if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
     else if (!p || !out || (p->u16SizeofStructure != 0 && p->u16SizeofStructure != sizeof *p)) r = QZ_ERR_INVALID_PARAMETER;
-    else if (p->u32Path >= kPlayers) r = QZ_ERR_INVALID_PARAMETER;
-    else if (p->eStreamType != 0) r = QZ_ERR_NOT_SUPPORT;  // transport streams only
+    else if (p->u32Path >= kPaths) r = QZ_ERR_INVALID_PARAMETER;
+    else if (p->eStreamType != 0 && p->eStreamType != 3 && p->eStreamType != 4) r = QZ_ERR_NOT_SUPPORT;
     if (r == QZ_OK) {
         auto pl = std::make_shared<Player>();
-        pl->index = p->u32Path;
-        r = model().players.open(p->u32Path, pl, out);
+        pl->path = p->u32Path;
+        pl->type = p->eStreamType;
+        pl->index = p->u32Path * kKinds + kind_of(p->eStreamType);
+        r = model().players.open(pl->index, pl, out);
         if (r == QZ_OK) pl->handle = *out;
     }
     TRACE(__func__, p ? qzsim::fmt("path %u, type %u", p->u32Path, p->eStreamType) : "null", r);
@@ -233,8 +426,13 @@ QZ_RESULT QZ_INJPLAY_Close(QZ_HANDLE h) {
 QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE h, const QZ_INJPLAY_VideoCodecData_t* d) {
     if (!d) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
-        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
         std::lock_guard<std::mutex> g(p.mu);
+        if (p.type == 4) return QZ_ERR_NOT_SUPPORT;
+        if (p.type == 3) {  // an elementary stream has no PID or packets
+            p.vcodec = d->eCodec;
+            return QZ_OK;
+        }
+        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
         p.packet_size = d->u8PacketSize;
         p.vcodec = d->eCodec;
         p.vpid = d->u16Pid;
@@ -242,11 +440,22 @@ QZ_RESULT QZ_INJPLAY_SetVideoCodecData(QZ_HANDLE h, const QZ_INJPLAY_VideoCodecD
     });
 }
 
-QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_INJPLAY_AudioCodecData_t* d) {
-    if (!d) return QZ_ERR_INVALID_PARAMETER;
-    return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [d](Player& p, auto&) {
-        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
+QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_VOID* data) {
+    if (!data) return QZ_ERR_INVALID_PARAMETER;
+    const auto* d = static_cast<const QZ_INJPLAY_AudioCodecData_t*>(data);
+    return on_player(__func__, h, qzsim::fmt(", codec %u, pid 0x%x", d->eCodec, d->u16Pid), [data, d](Player& p, auto&) {
         std::lock_guard<std::mutex> g(p.mu);
+        if (p.type == 3) return QZ_ERR_NOT_SUPPORT;
+        if (p.type == 4) {
+            const auto* e = static_cast<const QZ_INJPLAY_EsAudioCodecData_t*>(data);
+            p.acodec = e->eCodec;
+            p.pcm_channels = e->bLpcm ? e->s8Channels : 0;
+            p.pcm_rate = e->bLpcm ? e->s32SampleRate : 0;
+            p.pcm_bits = e->bLpcm ? e->s8BitsPerSample : 0;
+            p.audio_bps = 0;  // found anew from the format or the data
+            return QZ_OK;
+        }
+        if (d->u8PacketSize != 188 && d->u8PacketSize != 192 && d->u8PacketSize != 204) return QZ_ERR_NOT_SUPPORT;
         p.packet_size = d->u8PacketSize;
         p.acodec = d->eCodec;
         p.apid = d->u16Pid;
@@ -257,8 +466,10 @@ QZ_RESULT QZ_INJPLAY_SetAudioCodecData(QZ_HANDLE h, const QZ_INJPLAY_AudioCodecD
 QZ_RESULT QZ_INJPLAY_RegisterCallback(QZ_HANDLE h, const QZ_INJPLAY_CallbackParams_t* c) {
     if (!c) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", mask 0x%x", c->u32EventMask), [c](Player& p, auto&) {
+        if (!c->pfnCallback) return QZ_ERR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> g(p.mu);
-        p.mask = c->u32EventMask;
+        // Registrations add their events; the latest function is the one called.
+        p.mask |= c->u32EventMask;
         p.callback = c->pfnCallback;
         return QZ_OK;
     });
@@ -272,6 +483,7 @@ QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE h) {
             p.started = true;
             p.last_tick_ms = 0;
         }
+        drive_decoders(p);
         std::weak_ptr<Player> w = sp;
         p.pump.start("INJPLAY pump", [w](qzsim::Worker& wk) {
             while (wk.wait_for(5)) {
@@ -334,6 +546,9 @@ QZ_RESULT QZ_INJPLAY_Clear(QZ_HANDLE h, QZ_U32 flag) {
         p.front_at = 0;
         p.vpes.clear();
         p.apes.clear();
+        p.es.clear();
+        p.es_bytes = p.es_front_at = 0;
+        p.es_based = false;
         p.have_pcr = false;  // the next data sets the clock anew
         // An end of stream already given stays: nothing else would end the playback.
         return QZ_OK;
@@ -352,9 +567,10 @@ QZ_RESULT QZ_INJPLAY_StepDisp(QZ_HANDLE h) {
 QZ_RESULT QZ_INJPLAY_QueryFreeBuffer(QZ_HANDLE h, QZ_INJPLAY_BufferInfo_t* b) {
     if (!b) return QZ_ERR_INVALID_PARAMETER;
     return on_player(__func__, h, qzsim::fmt(", %u", b->u32Size), [b](Player& p, auto&) {
-        if (b->u32Size == 0 || b->u32Size > kMaxChunk) return QZ_ERR_INVALID_PARAMETER;
+        const size_t es_cap = qzmodel::cfg_u32("/inject/es_buffer_bytes", 1024 * 1024);
+        if (b->u32Size == 0 || b->u32Size > (is_es(p) ? es_cap : kMaxChunk)) return QZ_ERR_INVALID_PARAMETER;
         std::lock_guard<std::mutex> g(p.mu);
-        if (p.queue.size() >= kQueueChunks) {
+        if (is_es(p) ? p.es_bytes + b->u32Size > es_cap : p.queue.size() >= kQueueChunks) {
             b->pu8Buffer = nullptr;
             b->u32Size = 0;
             return QZ_OK;
@@ -370,7 +586,16 @@ QZ_RESULT QZ_INJPLAY_WriteBufferComplete(QZ_HANDLE h, const QZ_INJPLAY_BufferInf
     return on_player(__func__, h, qzsim::fmt(", %u bytes, eos %u", b->u32Size, b->bEos), [b](Player& p, auto&) {
         std::lock_guard<std::mutex> g(p.mu);
         if (b->u32Size > p.staging.size()) return QZ_ERR_INVALID_PARAMETER;
-        if (b->u32Size) p.queue.emplace_back(p.staging.begin(), p.staging.begin() + b->u32Size);
+        if (b->u32Size && is_es(p)) {
+            EsUnit u;
+            u.data.assign(p.staging.begin(), p.staging.begin() + b->u32Size);
+            u.has_pts = !(b->au32Pts[0] == QZ_INJPLAY_PTS_NONE && b->au32Pts[1] == QZ_INJPLAY_PTS_NONE);
+            u.pts = static_cast<uint64_t>(b->au32Pts[1]) << 32 | b->au32Pts[0];
+            p.es_bytes += u.data.size();
+            p.es.push_back(std::move(u));
+        } else if (b->u32Size) {
+            p.queue.emplace_back(p.staging.begin(), p.staging.begin() + b->u32Size);
+        }
         if (b->bEos) p.eos = true;
         return QZ_OK;
     });
@@ -467,8 +692,21 @@ QZ_RESULT QZ_INJPLAY_GetPlaybackState(QZ_HANDLE h, QZ_U32* state) {
     });
 }
 
-QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID*) {
-    return on_player(__func__, h, qzsim::fmt(", %u", attr), [](Player&, auto&) { return QZ_ERR_NOT_SUPPORT; });
+QZ_RESULT QZ_INJPLAY_SetAttr(QZ_HANDLE h, QZ_U32 attr, QZ_VOID* value) {
+    return on_player(__func__, h, qzsim::fmt(", %u", attr), [attr, value](Player& p, auto&) {
+        if (attr != E_QZ_INJPLAY_ATTR_PCR && attr != E_QZ_INJPLAY_ATTR_LOW_DELAY) return QZ_ERR_NOT_SUPPORT;
+        if (!value) return QZ_ERR_INVALID_PARAMETER;
+        std::lock_guard<std::mutex> g(p.mu);
+        if (attr == E_QZ_INJPLAY_ATTR_PCR) {
+            QZ_INJPLAY_PcrParams_t pcr;
+            std::memcpy(&pcr, value, sizeof pcr);
+            if (pcr.u16PcrPid > QZ_INVALID_PID) return QZ_ERR_INVALID_PARAMETER;
+            p.pcr_pid = pcr.u16PcrPid;
+        } else {
+            p.low_delay = *static_cast<const QZ_U8*>(value) ? 1 : 0;
+        }
+        return QZ_OK;
+    });
 }
 
 }  // extern "C"

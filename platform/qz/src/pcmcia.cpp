@@ -1,10 +1,15 @@
 // Model of the common-interface slot and the module in it: attribute memory holding the CIS,
 // the configuration register that switches to I/O mode, the buffer-size negotiation, and a
 // module that answers the link, transport and session layers of a DVB CI exchange (transport
-// connection, resource-manager session, profile enquiry).
+// connection, resource-manager session, profile enquiry). The card comes and goes as the
+// board's "ci"/"slots"/0 says: "present" is a timeline of {"at_ms", "present"} steps from Init
+// (played again every "repeat_ms" when that is not 0); a card that leaves is reset, and an open
+// handle with its interrupt enabled hears of both moves on the module's callback thread.
+// "resources" lists the ids the module's profile_reply names.
 #include "qz_pcmcia.h"
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "basic_module.h"
+#include "timeline.h"
 
 namespace {
 
@@ -43,7 +49,13 @@ Bytes default_cis() {
     return c;
 }
 
-struct Slot {};
+// An open slot: its callback and interrupt enable.
+struct Slot {
+    QZ_PCMCIA_Callback_t cb = nullptr;
+    QZ_U32 param = 0;
+    QZ_HANDLE cb_handle = QZ_INVALID_HANDLE;
+    bool irq = false;
+};
 
 struct CiModel {
     qzmodel::BasicModule basic{Module::PCMCIA, 1, false};
@@ -51,14 +63,21 @@ struct CiModel {
     std::mutex mu;
     Bytes cis;
     bool loaded = false;
-    bool present = true;
+    bool present_default = true;
+    uint64_t repeat_ms = 0;
+    qzmodel::Timeline<bool> present_tl;
+    uint64_t up_ms = 0;
+    bool seen_present = true;  // the presence the model last acted on
+    bool told_present = true;  // the presence the callbacks last heard of
+    std::vector<uint32_t> resources{0x00010041};
+    qzsim::Worker watch;
     uint32_t buffer_size = 1024;
     uint64_t reply_delay_ms = 0;
     uint32_t config_base = 0x200;
     uint8_t config_value = 0;
     bool io_mode = false;
     uint16_t link_size = 0;  // written by the host; 0 before
-    Bytes reply;             // waiting for the host
+    std::deque<Bytes> replies;  // link-layer packets waiting for the host
     uint64_t reply_at = 0;
     bool tc_open = false;
     bool session_request = false;  // the module wants a resource-manager session
@@ -78,7 +97,16 @@ QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
 void load_locked(CiModel& m) {
     const auto& slot = qzsim::board().at("ci").at("slots");
     const nlohmann::json s = slot.empty() ? nlohmann::json::object() : slot.at(0);
-    m.present = s.value("present", true);
+    m.present_tl.clear();
+    m.repeat_ms = s.value("repeat_ms", 0u);
+    // Without a timeline the card is in; with one, out until its first step.
+    m.present_default = !s.contains("present");
+    if (!m.present_default)
+        qzmodel::timeline_load(m.present_tl, s.at("present"),
+                               [](const nlohmann::json& e) { return e.value("present", true); });
+    m.resources.clear();
+    for (const auto& id : s.value("resources", nlohmann::json::array({0x00010041})))
+        if (id.is_number_unsigned()) m.resources.push_back(id.get<uint32_t>());
     m.buffer_size = s.value("buffer_size", 1024u);
     m.reply_delay_ms = s.value("reply_delay_ms", 0u);
     std::string file = s.value("cis", "");
@@ -96,16 +124,51 @@ void load_locked(CiModel& m) {
     m.loaded = true;
 }
 
+bool present_locked(const CiModel& m) {
+    return qzmodel::timeline_at(m.present_tl, m.repeat_ms, qzsim::now_ms() - m.up_ms, m.present_default);
+}
+
 void reset_card_locked(CiModel& m) {
     m.io_mode = false;
     m.link_size = 0;
-    m.reply.clear();
+    m.replies.clear();
     m.tc_open = false;
     m.session_request = false;
     m.profile_reply = false;
 }
 
-// The answer of the module to one link-layer packet (t_c_id, more/last, TPDU...).
+// An ASN.1 length field (EN 50221 length_field).
+void put_len(Bytes& b, size_t n) {
+    if (n < 0x80) {
+        b.push_back(static_cast<uint8_t>(n));
+    } else if (n < 0x100) {
+        b.insert(b.end(), {0x81, static_cast<uint8_t>(n)});
+    } else {
+        b.insert(b.end(), {0x82, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});
+    }
+}
+
+// A TPDU: tag, length field, t_c_id, body.
+Bytes tpdu(uint8_t tag, uint8_t tcid, const Bytes& body) {
+    Bytes t{tag};
+    put_len(t, body.size() + 1);
+    t.push_back(tcid);
+    t.insert(t.end(), body.begin(), body.end());
+    return t;
+}
+
+// The profile_reply APDU of session 1, naming the card's resources.
+Bytes profile_reply(const CiModel& m) {
+    Bytes apdu{0x90, 0x02, 0x00, 0x01, 0x9F, 0x80, 0x11};
+    put_len(apdu, m.resources.size() * 4);
+    for (uint32_t id : m.resources)
+        apdu.insert(apdu.end(), {static_cast<uint8_t>(id >> 24), static_cast<uint8_t>(id >> 16),
+                                 static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)});
+    return apdu;
+}
+
+// The module's response TPDU to one from the host (t_c_id, more/last, TPDU...), with the
+// status TPDU every response ends with; empty when the module does not answer.
 Bytes answer_locked(CiModel& m, const uint8_t* p, size_t n) {
     if (n < 5) return {};
     const uint8_t tcid = p[0];
@@ -119,18 +182,17 @@ Bytes answer_locked(CiModel& m, const uint8_t* p, size_t n) {
         case 0x82:  // Create_T_C: the reply, then the resource manager asks for a session
             m.tc_open = true;
             m.session_request = true;
-            return sb({tcid, 0x00, 0x83, 0x01, tcid});
+            return sb({0x83, 0x01, tcid});
         case 0x81:  // T_RCV: what the module holds
             if (m.session_request) {
                 m.session_request = false;
-                return sb({tcid, 0x00, 0xA0, 0x07, tcid, 0x91, 0x04, 0x00, 0x01, 0x00, 0x41});
+                return sb(tpdu(0xA0, tcid, {0x91, 0x04, 0x00, 0x01, 0x00, 0x41}));
             }
             if (m.profile_reply) {
                 m.profile_reply = false;
-                return sb({tcid, 0x00, 0xA0, 0x0D, tcid, 0x90, 0x02, 0x00, 0x01, 0x9F, 0x80, 0x11, 0x04, 0x00, 0x01,
-                           0x00, 0x41});
+                return sb(tpdu(0xA0, tcid, profile_reply(m)));
             }
-            return sb({tcid, 0x00});
+            return sb({});
         case 0xA0: {  // T_Data_Last: a poll or an SPDU
             if (!m.tc_open) return {};
             const uint8_t len = p[3];
@@ -138,18 +200,72 @@ Bytes answer_locked(CiModel& m, const uint8_t* p, size_t n) {
                 const uint8_t spdu = p[5];
                 if (spdu == 0x90 && n >= 13 && p[9] == 0x9F && p[10] == 0x80 && p[11] == 0x10) m.profile_reply = true;
             }
-            return sb({tcid, 0x00});
+            return sb({});
         }
         default:
             return {};
     }
 }
 
+// The link layer: packets of at most the written buffer size, t_c_id and more/last first.
+void queue_answer_locked(CiModel& m, uint8_t tcid, const Bytes& r) {
+    const size_t room = m.link_size > 2 ? m.link_size - 2u : 1u;
+    for (size_t at = 0; at < r.size(); at += room) {
+        const size_t k = std::min(room, r.size() - at);
+        Bytes pkt{tcid, static_cast<uint8_t>(at + k < r.size() ? 0x80 : 0x00)};
+        pkt.insert(pkt.end(), r.begin() + static_cast<long>(at), r.begin() + static_cast<long>(at + k));
+        m.replies.push_back(std::move(pkt));
+    }
+}
+
 // The status register as the host reads it: DA while a reply is ready, FR when nothing waits;
 // never both while a reply waits.
 uint8_t status_locked(const CiModel& m) {
-    if (!m.reply.empty()) return qzsim::now_ms() >= m.reply_at ? kDA : 0;
+    if (!m.replies.empty()) return qzsim::now_ms() >= m.reply_at ? kDA : 0;
     return m.link_size ? kFR : 0;
+}
+
+// Follows the card's timeline: a card that left is reset. True when it is in the slot.
+bool follow_card_locked(CiModel& m) {
+    if (!m.loaded) load_locked(m);
+    const bool now = present_locked(m);
+    if (now != m.seen_present) {
+        m.seen_present = now;
+        reset_card_locked(m);
+    }
+    return now;
+}
+
+// Looks at the card every few milliseconds and tells the open slots with their interrupt on.
+void watch_card(qzsim::Worker& w) {
+    CiModel& m = ci();
+    while (w.wait_for(5)) {
+        bool now;
+        {
+            std::lock_guard<std::mutex> g(m.mu);
+            now = follow_card_locked(m);
+            if (now == m.told_present) continue;
+            m.told_present = now;
+        }
+        for (uint32_t n = 0; n < 2; ++n) {
+            std::shared_ptr<Slot> s = m.slots.at(n);
+            if (!s) continue;
+            QZ_PCMCIA_Callback_t cb;
+            QZ_U32 param;
+            QZ_HANDLE h;
+            {
+                std::lock_guard<std::mutex> g(m.mu);
+                if (!s->irq || !s->cb) continue;
+                cb = s->cb;
+                param = s->param;
+                h = s->cb_handle;
+            }
+            QZ_PCMCIA_Event_t ev{};
+            ev.bInsert = now ? 1 : 0;
+            ev.bRemove = now ? 0 : 1;
+            qzsim::post_callback(Module::PCMCIA, n, [cb, param, h, ev] { cb(h, param, &ev); });
+        }
+    }
 }
 
 // Common checks: the module initialised, the handle, the card in the slot, and I/O mode where
@@ -159,8 +275,7 @@ QZ_RESULT check(QZ_HANDLE h, bool io = false) {
     if (!ci().basic.inited()) return QZ_ERR_NOT_INITED;
     if (!ci().slots.lookup(h, &r)) return r;
     std::lock_guard<std::mutex> g(ci().mu);
-    if (!ci().loaded) load_locked(ci());
-    if (!ci().present) return QZ_ERR_NOT_AVAILABLE;
+    if (!follow_card_locked(ci())) return QZ_ERR_NOT_AVAILABLE;
     if (io && !ci().io_mode) return QZ_ERR_FAILED;
     return QZ_OK;
 }
@@ -266,11 +381,19 @@ QZ_RESULT QZ_PCMCIA_Init(QZ_BOOL bHighActiveTrigger) {
         std::lock_guard<std::mutex> g(ci().mu);
         load_locked(ci());
         reset_card_locked(ci());
+        ci().up_ms = qzsim::now_ms();
+        ci().seen_present = ci().told_present = present_locked(ci());
         return QZ_OK;
     });
 }
 
-QZ_RESULT QZ_PCMCIA_DeInit(void) { return ci().basic.deinit(__func__, [] { ci().slots.clear(); }); }
+QZ_RESULT QZ_PCMCIA_DeInit(void) {
+    return ci().basic.deinit(__func__, [] {
+        ci().watch.stop();
+        for (uint32_t n = 0; n < 2; ++n) qzsim::quiesce_callbacks(Module::PCMCIA, n);
+        ci().slots.clear();
+    });
+}
 
 QZ_RESULT QZ_PCMCIA_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return ci().basic.set_debug(__func__, eCmd, u32Value); }
 
@@ -278,6 +401,7 @@ QZ_RESULT QZ_PCMCIA_Open(QZ_HANDLE* out, QZ_PCMCIA_Module_e m) {
     QZ_RESULT r = !ci().basic.inited()                       ? QZ_ERR_NOT_INITED
                   : !out || static_cast<uint32_t>(m) > 1u     ? QZ_ERR_INVALID_PARAMETER
                                                               : ci().slots.open(m, std::make_shared<Slot>(), out);
+    if (r == QZ_OK && !ci().watch.running()) ci().watch.start("qz-ci-card", watch_card);
     return traced(__func__, qzsim::fmt("%u", static_cast<unsigned>(m)), r);
 }
 
@@ -287,7 +411,18 @@ QZ_RESULT QZ_PCMCIA_DupHandle(QZ_HANDLE h, QZ_BOOL strong, QZ_HANDLE* out) {
 }
 
 QZ_RESULT QZ_PCMCIA_Close(QZ_HANDLE h) {
-    QZ_RESULT r = ci().basic.inited() ? ci().slots.close(h) : QZ_ERR_NOT_INITED;
+    uint32_t n = 0;
+    std::shared_ptr<Slot> last;
+    QZ_RESULT r = QZ_OK;
+    if (!ci().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (ci().slots.lookup(h, &r, &n)) r = ci().slots.close(h, &last);
+    if (last) {  // no more events for this slot
+        {
+            std::lock_guard<std::mutex> g(ci().mu);
+            last->cb = nullptr;
+        }
+        qzsim::quiesce_callbacks(Module::PCMCIA, n);
+    }
     return traced(__func__, qzsim::fmt("0x%x", h), r);
 }
 
@@ -297,7 +432,7 @@ QZ_RESULT QZ_PCMCIA_Detect(QZ_HANDLE h, QZ_BOOL* det) {
     if (r == QZ_OK && !det) r = QZ_ERR_INVALID_PARAMETER;
     if (r == QZ_OK) {
         std::lock_guard<std::mutex> g(ci().mu);
-        *det = ci().present ? 1 : 0;
+        *det = follow_card_locked(ci()) ? 1 : 0;
     }
     return traced(__func__, qzsim::fmt("0x%x", h), r);
 }
@@ -305,8 +440,24 @@ QZ_RESULT QZ_PCMCIA_Detect(QZ_HANDLE h, QZ_BOOL* det) {
 QZ_RESULT QZ_PCMCIA_Enable_Interrupt(QZ_HANDLE h, QZ_BOOL on) {
     QZ_RESULT r = QZ_OK;
     if (!ci().basic.inited()) r = QZ_ERR_NOT_INITED;
-    else ci().slots.lookup(h, &r);
+    else if (auto s = ci().slots.lookup(h, &r)) {
+        std::lock_guard<std::mutex> g(ci().mu);
+        s->irq = on != 0;
+    }
     return traced(__func__, qzsim::fmt("0x%x, %u", h, on), r);
+}
+
+QZ_RESULT QZ_PCMCIA_RegisterCallback(QZ_HANDLE h, const QZ_PCMCIA_CallbackParams_t* cb) {
+    QZ_RESULT r = QZ_OK;
+    if (!ci().basic.inited()) r = QZ_ERR_NOT_INITED;
+    else if (!cb) r = QZ_ERR_INVALID_PARAMETER;
+    else if (auto s = ci().slots.lookup(h, &r)) {
+        std::lock_guard<std::mutex> g(ci().mu);
+        s->cb = cb->pfnCallback;
+        s->param = cb->u32Param;
+        s->cb_handle = h;
+    }
+    return traced(__func__, qzsim::fmt("0x%x, %u", h, cb ? cb->u32Param : 0u), r);
 }
 
 QZ_RESULT QZ_PCMCIA_CheckDataAvailable(QZ_HANDLE h, QZ_BOOL* avail) {
@@ -368,7 +519,7 @@ QZ_RESULT QZ_PCMCIA_ResetInterface(QZ_HANDLE h) {
     QZ_RESULT r = check(h, true);
     if (r == QZ_OK) {
         std::lock_guard<std::mutex> g(ci().mu);
-        ci().reply.clear();
+        ci().replies.clear();
     }
     return traced(__func__, qzsim::fmt("0x%x", h), r);
 }
@@ -407,7 +558,7 @@ QZ_RESULT QZ_PCMCIA_WriteIOMem(QZ_HANDLE h, QZ_U16 addr, QZ_U8 v) {
     QZ_RESULT r = check(h, true);
     if (r == QZ_OK && addr == 1 && (v & kCmdRS)) {
         std::lock_guard<std::mutex> g(ci().mu);
-        ci().reply.clear();
+        ci().replies.clear();
     }
     return traced(__func__, qzsim::fmt("0x%x, 0x%x, 0x%02x", h, addr, v), r);
 }
@@ -420,11 +571,12 @@ QZ_RESULT QZ_PCMCIA_ReadData(QZ_HANDLE h, QZ_U8* buf, QZ_U16 cap, QZ_U16* len) {
         CiModel& m = ci();
         *len = 0;
         if (!(status_locked(m) & kDA)) r = QZ_ERR_FAILED;
-        else if (!buf || cap < m.reply.size()) r = QZ_ERR_INVALID_PARAMETER;
+        else if (!buf || cap < m.replies.front().size()) r = QZ_ERR_INVALID_PARAMETER;
         else {
-            std::memcpy(buf, m.reply.data(), m.reply.size());
-            *len = static_cast<QZ_U16>(m.reply.size());
-            m.reply.clear();
+            const Bytes& pkt = m.replies.front();
+            std::memcpy(buf, pkt.data(), pkt.size());
+            *len = static_cast<QZ_U16>(pkt.size());
+            m.replies.pop_front();
         }
     }
     return traced(__func__, qzsim::fmt("0x%x, %u", h, cap), r);
@@ -438,7 +590,7 @@ QZ_RESULT QZ_PCMCIA_WriteData(QZ_HANDLE h, const QZ_U8* data, QZ_U16 n) {
         if (!data || n < 2 || n > m.link_size) r = QZ_ERR_INVALID_PARAMETER;
         else if (!(status_locked(m) & kFR)) r = QZ_ERR_BUSY;
         else {
-            m.reply = answer_locked(m, data, n);
+            queue_answer_locked(m, data[0], answer_locked(m, data, n));
             m.reply_at = qzsim::now_ms() + m.reply_delay_ms;
         }
     }

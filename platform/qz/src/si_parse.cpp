@@ -55,7 +55,7 @@ uint32_t video_codec(uint8_t t, bool) {
 uint32_t audio_codec(uint8_t t, bool hdmv) {
     switch (t) {
         case 0x03:
-        case 0x04: return 1;  // MPEG audio
+        case 0x04: return 5;  // MPEG audio (the decoder tells the layers apart)
         case 0x81: return 2;  // AC-3
         case 0x87: return 3;  // E-AC-3
         case 0x0F:

@@ -16,15 +16,31 @@ qzmodel::BasicModule& sys() {
 
 constexpr uint32_t kAreaAlign = 4096;
 
+// One area of the board's memory map with the keys its entry may carry: "id" (the area's
+// number; null or missing: its place in the list), "align" (else 4096) and "mif0" (else true).
+struct MapEntry {
+    qzsim::MemArea area;
+    uint32_t id = 0, align = kAreaAlign;
+    bool mif0 = true;
+};
+
 // The areas of the board's memory map, in the order board.json lists them.
-std::vector<qzsim::MemArea> areas() {
-    std::vector<qzsim::MemArea> out;
+std::vector<MapEntry> areas() {
+    std::vector<MapEntry> out;
     const auto& b = qzsim::board();
     auto it = b.find("memory");
     if (it == b.end() || !it->is_array()) return out;
+    uint32_t place = 0;
     for (const auto& e : *it) {
-        qzsim::MemArea a;
-        if (e.is_object() && qzsim::mem_area(e.value("name", ""), &a)) out.push_back(a);
+        MapEntry m;
+        if (e.is_object() && qzsim::mem_area(e.value("name", ""), &m.area)) {
+            const auto id = e.find("id");
+            m.id = id != e.end() && id->is_number_unsigned() ? id->get<uint32_t>() : place;
+            m.align = e.value("align", kAreaAlign);
+            m.mif0 = e.value("mif0", true);
+            out.push_back(m);
+        }
+        ++place;
     }
     return out;
 }
@@ -42,7 +58,8 @@ QZ_RESULT QZ_SYS_DeInit(void) {
 QZ_RESULT QZ_SYS_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
     return sys().set_debug(__func__, eCmd, u32Value, [](bool) {
         for (const auto& a : areas())
-            sys().print_line("%s: pa 0x%08x, %u bytes", a.name.c_str(), a.phy, a.size);
+            sys().print_line("%s: id %u, pa 0x%08x, %u bytes, align 0x%x, mif%u", a.area.name.c_str(), a.id, a.area.phy,
+                             a.area.size, a.align, a.mif0 ? 0u : 1u);
     });
 }
 
@@ -56,20 +73,38 @@ QZ_RESULT QZ_SYS_GetMmapInfo(const QZ_CHAR* pName, QZ_SYS_MmapInfo_t* pstMmapInf
     } else {
         auto list = areas();
         r = QZ_ERR_FAILED;
-        for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].name != name) continue;
+        for (const auto& e : list) {
+            if (e.area.name != name) continue;
             std::memset(pstMmapInfo, 0, sizeof *pstMmapInfo);
-            pstMmapInfo->u32gID = static_cast<QZ_U32>(i);
-            pstMmapInfo->u32Addr = list[i].phy;
-            pstMmapInfo->u32Size = list[i].size;
-            pstMmapInfo->u32Align = kAreaAlign;
+            pstMmapInfo->u32gID = e.id;
+            pstMmapInfo->u32Addr = e.area.phy;
+            pstMmapInfo->u32Size = e.area.size;
+            pstMmapInfo->u32Align = e.align;
             pstMmapInfo->u32MemoryType = 0;
-            pstMmapInfo->u32IsMif0 = 1;
+            pstMmapInfo->u32IsMif0 = e.mif0 ? 1 : 0;
             r = QZ_OK;
             break;
         }
     }
     qzsim::trace(qzsim::Module::SYS, __func__, qzsim::fmt("\"%s\"", name.c_str()), r);
+    return r;
+}
+
+QZ_RESULT QZ_SYS_GetMemoryInfo(QZ_SYS_MemoryInfo_t* pstInfo) {
+    QZ_RESULT r = QZ_OK;
+    if (!sys().inited()) {
+        r = QZ_ERR_NOT_INITED;
+    } else if (!pstInfo) {
+        r = QZ_ERR_INVALID_PARAMETER;
+    } else {
+        std::memset(pstInfo, 0, sizeof *pstInfo);
+        for (const auto& e : areas()) {
+            pstInfo->u32TotalSize += e.area.size;
+            (e.mif0 ? pstInfo->u32Mif0Size : pstInfo->u32Mif1Size) += e.area.size;
+        }
+        pstInfo->u32MifInterval = qzsim::board_value<uint32_t>("/sys/mif_interval");
+    }
+    qzsim::trace(qzsim::Module::SYS, __func__, "", r);
     return r;
 }
 

@@ -68,6 +68,8 @@ public:
     using Sink = std::function<void(const uint8_t* pes, size_t len)>;
     explicit PesAssembler(size_t max_len = 1u << 20) : max_(max_len) {}
     void feed(const uint8_t* pkt, const Sink& sink);
+    // The stream ended: the packet in progress is complete as it stands.
+    void flush(const Sink& sink) { finish(sink); }
     void reset();
     uint64_t dropped() const { return dropped_; }
 

@@ -25,6 +25,7 @@ struct Decoder {
     uint32_t stream_type = 0;
     Callback cb;
     bool started = false;
+    bool driven = false;  // started by the injection player, which stops it again
     uint32_t codec = 0;
     qzsim::es::VideoInfo info;
     bool have_header = false;   // a sequence header was read
@@ -240,12 +241,44 @@ const uint8_t* arena_range(QZ_PHY pa, size_t len) {
     return static_cast<const uint8_t*>(qzsim::phys_range_to_virt(pa, len));
 }
 
+void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        d->started = true;
+        d->codec = eCodec;
+        d->info = {};
+        d->have_header = false;
+        d->shown = false;
+        d->shown_w = d->shown_h = 0;
+        uint16_t size = sizeof(QZ_VIDEO_DebugCounters_t);
+        d->counters = {};
+        d->counters.u16Size = size;
+        d->pts = 0;
+        d->seed = 0;
+        d->picture = nullptr;
+        d->paused = d->frozen = d->step_pending = false;
+        d->eos = d->play_done = false;
+    }
+    {
+        // A codec libavcodec does not have still plays its headers (events, sizes).
+        std::lock_guard<std::mutex> dg(d->dec_mu);
+        d->dec.open(eCodec);
+        std::lock_guard<std::mutex> g(st().mu);
+        d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
+    }
+    std::weak_ptr<Decoder> wd = d;
+    qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
+                               [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+}
+
 void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
     // The sink is detached without the model lock: a delivery in progress takes it.
     qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
     std::lock_guard<std::mutex> g(st().mu);
     d->started = false;
+    d->driven = false;
 }
+
 
 void dump(bool) {
     for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {
@@ -263,6 +296,45 @@ void dump(bool) {
 namespace qzsim::video {
 
 uint32_t live_path(uint32_t dec_path) { return dec_path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
+
+bool drive(uint32_t dec_path, uint32_t codec) {
+    if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return false;
+    auto d = st().table.at(dec_path);
+    if (!d || codec == E_QZ_VIDEO_CODEC_NONE || codec > E_QZ_VIDEO_CODEC_MAX) return false;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->started) return true;  // a decoder its owner started plays on as it is
+        d->driven = true;
+    }
+    start_decoder(d, codec);
+    return true;
+}
+
+void release(uint32_t dec_path) {
+    if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return;
+    auto d = st().table.at(dec_path);
+    if (!d) return;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->driven) return;
+        d->driven = false;
+    }
+    stop_locked_parts(d);
+}
+
+uint32_t decoded_pictures(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return 0;
+    std::lock_guard<std::mutex> g(st().mu);
+    return d->counters.u32Decoded;
+}
+
+int opened_stream_type(uint32_t dec_path) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    if (!d) return -1;
+    std::lock_guard<std::mutex> g(st().mu);
+    return static_cast<int>(d->stream_type);
+}
 
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     QZ_RESULT r;
@@ -361,33 +433,7 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
         if (eCodec == E_QZ_VIDEO_CODEC_NONE || eCodec > E_QZ_VIDEO_CODEC_MAX) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
-            {
-                std::lock_guard<std::mutex> g(st().mu);
-                d->started = true;
-                d->codec = eCodec;
-                d->info = {};
-                d->have_header = false;
-                d->shown = false;
-                d->shown_w = d->shown_h = 0;
-                uint16_t size = sizeof(QZ_VIDEO_DebugCounters_t);
-                d->counters = {};
-                d->counters.u16Size = size;
-                d->pts = 0;
-                d->seed = 0;
-                d->picture = nullptr;
-                d->paused = d->frozen = d->step_pending = false;
-                d->eos = d->play_done = false;
-            }
-            {
-                // A codec libavcodec does not have still plays its headers (events, sizes).
-                std::lock_guard<std::mutex> dg(d->dec_mu);
-                d->dec.open(eCodec);
-                std::lock_guard<std::mutex> g(st().mu);
-                d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
-            }
-            std::weak_ptr<Decoder> wd = d;
-            qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
-                                       [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
+            start_decoder(d, eCodec);
         }
     }
     return st().traced(__func__, qzsim::fmt("%s, %u", hx(hDec).c_str(), eCodec), r);

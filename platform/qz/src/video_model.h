@@ -10,6 +10,15 @@ namespace qzsim::video {
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out);
 // The live demultiplexer path of decoder path 0 / 1.
 uint32_t live_path(uint32_t dec_path);
+// The injection player drives decoder `dec_path`: an open decoder that is not started starts
+// with `codec` (true when the decoder plays, whoever started it); release stops it again only
+// if drive started it.
+bool drive(uint32_t dec_path, uint32_t codec);
+void release(uint32_t dec_path);
+// Pictures the decoder of `dec_path` decoded since its start (0 when none is open).
+uint32_t decoded_pictures(uint32_t dec_path);
+// The stream type the decoder of `dec_path` was opened with; -1 when none is open.
+int opened_stream_type(uint32_t dec_path);
 }  // namespace qzsim::video
 
 namespace qzsim::vmon {

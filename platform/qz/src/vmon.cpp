@@ -65,9 +65,12 @@ void notify(uint32_t dec_path, uint32_t events) {
     QZ_VMON_EventCallback fn;
     QZ_HANDLE h;
     uint32_t flags, epoch;
+    // A decoder opened for memory streams is driven by the media-codec coprocessor, which runs
+    // its monitor too: its events need no Start of the monitor.
+    const bool driven = qzsim::video::opened_stream_type(dec_path) == E_QZ_VIDEO_STREAM_MEMORY;
     {
         std::lock_guard<std::mutex> g(st().mu);
-        if (!m->started || !m->cb.fn) return;
+        if ((!m->started && !driven) || !m->cb.fn) return;
         if ((events & QZ_VMON_EVENT_START_DONE) && !m->info_sent) events |= QZ_VMON_EVENT_DISPLAY_CHANGE;
         if (events & QZ_VMON_EVENT_DISPLAY_CHANGE) m->info_sent = true;
         flags = m->cb.flags;
@@ -84,13 +87,13 @@ void notify(uint32_t dec_path, uint32_t events) {
     } catch (...) {
     }
     std::weak_ptr<Monitor> wm = m;
-    qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms] {
+    qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms, driven] {
         if (delay_ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             auto mm = wm.lock();
             if (!mm) return;
             std::lock_guard<std::mutex> g(st().mu);
-            if (!mm->started || mm->epoch != epoch) return;
+            if ((!mm->started && !driven) || mm->epoch != epoch) return;
         }
         fn(h, QZ_VMON_EVENT_START_DONE, nullptr);
     });

@@ -1,0 +1,25 @@
+// What the player's source files share beside bootvideo.h.
+#pragma once
+
+#include <cstdint>
+
+namespace bootvideo {
+
+int now_ms();         // milliseconds of systemTime's clock 0
+long long now_ns();   // nanoseconds of systemTime's clock 1
+void verdict(int line, const char* step, bool pass);
+void write_line(const char* text);
+// The window unmuted and in front (true), or sent to the back.
+void window_front(bool front);
+bool video_close();
+bool video_deinit();
+void reset_pids(uint32_t path);
+bool inject_deinit();
+const char* play_name();
+const char* play_path();
+// The coprocessor path's set-up (main thread); false when it failed.
+bool quvane_setup();
+// Forgets the coprocessor path's state.
+void mbx_reset();
+
+}  // namespace bootvideo

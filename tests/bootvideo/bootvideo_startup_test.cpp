@@ -1,0 +1,232 @@
+// The boot-video player's start-up: the path a file name chooses, the user mute and output 5
+// of the audio-output thread, the window size of the display thread, and the pre-parse of the
+// transport-stream path against what ffprobe reports of the same files.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bootvideo.h"
+#include "qz_aout.h"
+#include "qz_display.h"
+#include "qz_flash.h"
+#include "qz_si.h"
+#include "qzprops.h"
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+
+namespace {
+
+TEST(BootVideoStartup, FileNameChoosesThePath) {
+    struct Case {
+        const char* name;
+        bool ts;
+    } cases[] = {{"/data/bootvideo.ts", true}, {"/data/clip.ts.mp4", true}, {"/data/clip.tsv", true},
+                 {"/media/tsfiles/clip.mkv", false}, {"/data/boot.mp4", false}, {"/data/CLIP.TS", false}};
+    for (const Case& c : cases) EXPECT_EQ(c.ts, bootvideo::is_ts_name(c.name)) << c.name;
+}
+
+TEST(BootVideoStartup, WindowSizeFollowsTheOutputTiming) {
+    struct Case {
+        bool readable;
+        uint32_t timing, w, h;
+    } cases[] = {{true, 0, 720, 480},    {true, 3, 720, 576},    {true, 5, 1280, 720},  {true, 6, 1920, 1080},
+                 {true, 12, 1920, 1080}, {true, 13, 3840, 2160}, {true, 40, 3840, 2160}, {false, 5, 1920, 1080}};
+    for (const Case& c : cases) {
+        uint32_t w = 0, h = 0;
+        bootvideo::window_for_timing(c.readable, c.timing, &w, &h);
+        EXPECT_EQ(c.w, w) << c.timing;
+        EXPECT_EQ(c.h, h) << c.timing;
+    }
+}
+
+// The display thread reads the power-on timing of display 0 and sizes the window by it.
+TEST(BootVideoStartup, DisplayThreadSizesTheWindow) {
+    for (uint32_t timing : {5u, 12u, 13u}) {
+        SCOPED_TRACE(timing);
+        qztest::TempDevice device(nlohmann::json{{"display", {{"output_timing", timing}}}});
+        bootvideo::reset_state();
+        bootvideo::raise(bootvideo::flags().video_ready);
+        testing::internal::CaptureStdout();
+        Thread_QzDisplay(nullptr);
+        std::string out = testing::internal::GetCapturedStdout();
+        QZ_HANDLE w = bootvideo::handles().window.load();
+        ASSERT_NE(QZ_INVALID_HANDLE, w);
+        uint32_t ew, eh;
+        bootvideo::window_for_timing(true, timing, &ew, &eh);
+        const std::string line = "VideoTiming : " + std::to_string(timing) + " , width : " + std::to_string(ew) +
+                                 " , height : " + std::to_string(eh) + " \n";
+        EXPECT_NE(out.find(line), std::string::npos) << out;
+        // The rectangle waits for the next apply, as the player leaves it.
+        ASSERT_EQ(QZ_OK, QZ_DISPLAY_ApplyWindowRect(w));
+        QZ_DISPLAY_Rect_t r{};
+        ASSERT_EQ(QZ_OK, QZ_DISPLAY_GetWindowOutputRect(w, &r));
+        EXPECT_EQ(std::min<uint32_t>(ew, 1920), r.u16Width) << "as far as the model's display reaches";
+        QZ_DISPLAY_CloseWindowHandle(w);
+        QZ_DISPLAY_Close(bootvideo::handles().display.load());
+        QZ_DISPLAY_DeInit();
+        bootvideo::reset_state();
+    }
+}
+
+void set_music(const char* value) {
+    ASSERT_EQ(QZ_OK, QZ_FLASH_Init(nullptr));
+    QZ_FLASH_OpenParams_t op{};
+    op.u16SizeofStructure = sizeof op;
+    op.eFlashType = E_QZ_FLASH_TYPE_EMMC;
+    QZ_HANDLE h;
+    ASSERT_EQ(QZ_OK, QZ_FLASH_Open(&op, &h));
+    std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+    ASSERT_EQ(QZ_OK, QZ_FLASH_LoadEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data()));
+    ASSERT_EQ(QZ_OK, QZ_FLASH_SetEnvVar(h, env.data(), "music", value));
+    ASSERT_EQ(QZ_OK, QZ_FLASH_StoreEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data()));
+    QZ_FLASH_Close(h);
+    QZ_FLASH_DeInit();
+}
+
+TEST(BootVideoStartup, AudioOutputsFollowMusicAndResolution) {
+    struct Case {
+        const char* music;       // null: unset
+        const char* resolution;  // null: unset
+        bool muted, output5;
+    } cases[] = {
+        {"0", nullptr, true, false},
+        {"0ff", "HDMITX_RES_1080p_60Hz", true, true},
+        {"1", "DACOUT_4K2kP_25", false, false},
+        {nullptr, "DACOUT_4K2KP_25", false, true},
+        {"1", "HDMITX_RES_4K2Kp_60Hz", false, false},
+        {"", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.music ? c.music : "(unset)") + " / " + (c.resolution ? c.resolution : "(unset)"));
+        qztest::TempDevice device;
+        if (c.music) set_music(c.music);
+        if (c.resolution) {
+            ASSERT_EQ(0, property_set("zorva.resolution", c.resolution));
+        }
+        bootvideo::reset_state();
+        Thread_QzAout(nullptr);
+        for (int slot = 0; slot < 4; ++slot) {
+            const uint32_t output = bootvideo::kAoutOutputs[slot];
+            QZ_HANDLE h = bootvideo::handles().aout[slot].load();
+            if (slot == 3 && !c.output5) {
+                EXPECT_EQ(QZ_INVALID_HANDLE, h) << "output 5 stays closed";
+                continue;
+            }
+            ASSERT_NE(QZ_INVALID_HANDLE, h) << output;
+            QZ_U8 mute = 9, volume = 0;
+            ASSERT_EQ(QZ_OK, QZ_AOUT_GetMute(h, output, &mute));
+            EXPECT_EQ(slot < 2 && c.muted ? 1 : 0, mute) << "output " << output;
+            ASSERT_EQ(QZ_OK, QZ_AOUT_GetVolume(h, output, &volume));
+            EXPECT_EQ(64, volume) << "output " << output;
+            QZ_AOUT_Close(h);
+        }
+        QZ_AOUT_DeInit();
+        bootvideo::reset_state();
+    }
+}
+
+// A demultiplexer that does not come up: after the bound, the fail verdict and the way out.
+TEST(BootVideoStartup, DemultiplexerInitGivesUpAfterItsBound) {
+    qztest::TempDevice device(nlohmann::json{{"dmx", {{"init_failures", 1000000}}}});
+    bootvideo::reset_state();
+    testing::internal::CaptureStdout();
+    const uint64_t t0 = qzsim::now_ms();
+    Thread_QzDmx(nullptr);
+    const uint64_t took = qzsim::now_ms() - t0;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GE(took, 4900u);
+    EXPECT_NE(out.find("[_QZ_DEMO_BOOTVIDEO_DmxInit]auto test fail"), std::string::npos) << out;
+    EXPECT_TRUE(bootvideo::flags().exit.load());
+    EXPECT_TRUE(bootvideo::flags().start_failed.load()) << "the exit status says nothing played";
+    EXPECT_TRUE(bootvideo::flags().dmx_ready.load()) << "the video thread does not wait for ever";
+    bootvideo::reset_state();
+}
+
+// ------------------------------------------------------------ the pre-parse
+nlohmann::json fixture(const std::string& file) {
+    return nlohmann::json::parse(qztest::read_file(qztest::source_dir() + "/tests/bootvideo/fixtures/" + file + ".json"));
+}
+
+TEST(BootVideoPreparse, PidsAndCodecsAgreeWithFfprobe) {
+    qztest::TempDevice device;
+    ASSERT_EQ(QZ_OK, QZ_SI_Init(nullptr));
+    struct Case {
+        const char* file;
+        uint8_t packet_size;
+        bool audio_typed;  // the PMT names the audio's type (the 192-byte copy gives it as private data)
+    } cases[] = {{"bootvideo.ts", 188, true}, {"bootvideo.m2ts", 192, false}, {"bootvideo_vonly.ts", 188, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testing::internal::CaptureStdout();
+        bootvideo::PlayProgram pp;
+        int r = bootvideo::get_ts_stream_info((qztest::source_dir() + "/streams/" + c.file).c_str(), &pp);
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_EQ(0, r) << out;
+        const nlohmann::json fx = fixture(c.file);
+        EXPECT_EQ(fx.at("pcr_pid").get<int>(), pp.pcr_pid);
+        EXPECT_EQ(c.packet_size, pp.packet_size);
+        uint16_t audio_pid = 0x1FFF;
+        for (const auto& s : fx.at("streams")) {
+            if (s.at("codec_type") == "video") {
+                EXPECT_EQ(s.at("pid").get<int>(), pp.video_pid);
+                EXPECT_EQ("h264", s.at("codec_name"));
+                EXPECT_EQ(11u, pp.video_codec) << "H.264";
+            } else if (c.audio_typed) {
+                audio_pid = s.at("pid").get<uint16_t>();
+                EXPECT_EQ("aac", s.at("codec_name"));
+                EXPECT_EQ(4u, pp.audio_codec) << "AAC";
+            }
+        }
+        EXPECT_EQ(audio_pid, pp.audio_pid) << "no audio of a known type: no audio PID";
+    }
+    QZ_SI_DeInit();
+}
+
+TEST(BootVideoPreparse, FilesWithoutAStreamToPlay) {
+    qztest::TempDevice device;
+    ASSERT_EQ(QZ_OK, QZ_SI_Init(nullptr));
+    const std::string noise = device.dir() + "/noise.ts", empty = device.dir() + "/empty.ts";
+    std::string bytes(70000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + 5) % 71);  // never 0x47
+    ASSERT_TRUE(qztest::write_file(noise, bytes));
+    ASSERT_TRUE(qztest::write_file(empty, ""));
+    testing::internal::CaptureStdout();
+    bootvideo::PlayProgram pp;
+    EXPECT_EQ(3, bootvideo::get_ts_stream_info(noise.c_str(), &pp));
+    EXPECT_EQ(3, bootvideo::get_ts_stream_info(empty.c_str(), &pp));
+    EXPECT_EQ(3, bootvideo::get_ts_stream_info((device.dir() + "/missing.ts").c_str(), &pp));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("can not find the TS sync of the file"), std::string::npos) << out;
+    EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
+
+    // Stream information with programs but no video or no known stream: nothing to play.
+    QZ_SI_StreamInfo_t info{};
+    info.bParsed = 1;
+    info.u32ProgCnt = 2;
+    info.astProg[0].bParsed = 1;  // audio only
+    info.astProg[0].AudioCount = 1;
+    info.astProg[0].astAudio[0] = {0x101, 0x0F, {0}, 0};
+    info.astProg[1].bParsed = 1;
+    char message[160];
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message)) << "no program with video";
+    EXPECT_NE(std::string(message).find("there has no valid A/V stream for playback"), std::string::npos) << message;
+    info.astProg[1].VideoCount = 1;
+    info.astProg[1].astVideo[0] = {0x200, 0x99, 0};  // a type no codec has
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message));
+    EXPECT_NE(std::string(message).find("there has no valid A/V stream for playback"), std::string::npos) << message;
+    info.astProg[0].bParsed = 0;
+    EXPECT_EQ(3, bootvideo::pick_program(info, &pp, 188, message, sizeof message)) << "a program not parsed ends the walk";
+    EXPECT_STREQ("Error: program index[0] hasn't been parsed!\n", message);
+    info.astProg[0].bParsed = 1;
+    info.astProg[1].astVideo[0].stream_type = 0x1B;
+    EXPECT_EQ(0, bootvideo::pick_program(info, &pp, 188, message, sizeof message));
+    EXPECT_EQ(0x200, pp.video_pid);
+    EXPECT_EQ(0x1FFF, pp.audio_pid) << "the program with video has no audio";
+    EXPECT_STREQ("", message);
+    QZ_SI_DeInit();
+}
+
+}  // namespace

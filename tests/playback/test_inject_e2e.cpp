@@ -1,0 +1,116 @@
+// The injection plays typed at the console on the default device: the environment comes up,
+// each of the four ways plays its auto-test file into the window's decoder (the picture size
+// and rate ffprobe reports), the end of the stream comes back as the player's events, a play
+// with video and audio stops by itself, and the environment goes down. A script makes a play
+// by hand on the player console.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "console_run.h"
+#include "qztest.h"
+
+namespace {
+
+using qztest::count;
+using qztest::joined;
+using qztest::run_console;
+
+struct Play {
+    const char* name;
+    const char* play;  // with %F for the file
+    const char* file;  // below root/
+    bool video, audio;
+    const char* mode;  // the dispatcher's line when the play stops by itself, or ""
+};
+
+void PrintTo(const Play& p, std::ostream* os) { *os << p.name; }
+
+std::string with_file(std::string line, const std::string& file) { return line.replace(line.find("%F"), 2, file); }
+
+// The picture of the injection streams, as ffprobe has it.
+std::string picture_line() {
+    const auto doc = nlohmann::json::parse(
+        qztest::read_file(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json"));
+    const auto& s = doc["8185.ts"];
+    const std::string rate = s["frame_rate"].get<std::string>();  // "25/1"
+    const int fps = std::stoi(rate.substr(0, rate.find('/'))) * 1000 / std::stoi(rate.substr(rate.find('/') + 1));
+    return "Video: (Width, Height, FrameRate, Interlace) = (" + std::to_string(s["width"].get<int>()) + ", " +
+           std::to_string(s["height"].get<int>()) + ", " + std::to_string(fps) + ", 0)";
+}
+
+class InjectPlay : public testing::TestWithParam<Play> {};
+
+TEST_P(InjectPlay, PlaysItsFileIntoTheWindowAndHearsTheEnd) {
+    const Play& p = GetParam();
+    qztest::TempDevice dev;
+    const std::string file = dev.root(p.file);
+    // The file is 3 s long: the picture is read during the play, and the end has come by 6 s.
+    std::vector<std::string> lines = {"QZ_INJECT_Install 0 0 0 0", with_file(p.play, file), "Sleep 1"};
+    if (p.video) lines.push_back("QZ_VIDEO_GetDecInfo");
+    lines.insert(lines.end(), {"Sleep 5", "QZ_INJECT_Stop", "QZ_INJECT_UnInstall"});
+    const auto r = run_console(dev, joined(lines), 60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    const std::string& out = r.out;
+    EXPECT_EQ(0u, count(out, "auto test fail")) << out;
+    EXPECT_EQ(0u, count(out, "Error")) << out;
+    if (p.video) {
+        EXPECT_EQ(1u, count(out, picture_line())) << out;
+    }
+    EXPECT_EQ(p.video ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    EXPECT_EQ(p.audio ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    if (*p.mode) {
+        EXPECT_EQ(1u, count(out, std::string(p.mode) + "\n")) << "stopped by itself\n" << out;
+    }
+}
+
+const Play kPlays[] = {
+    {"Ts", "QZ_INJECT_TsPlay %F 0", "mnt/usb/sda1/test_ts.ts", true, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS"},
+    {"TsAVes", "QZ_INJECT_TsAVesPlay %F 0", "mnt/usb/sda1/test_ves_sw.ts", true, true,
+     "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TSAVES"},
+    {"Mp3", "QZ_INJECT_Mp3Play %F", "mnt/usb/sda1/test_aes.ts", false, true, ""},
+    {"Ves", "QZ_INJECT_VesPlay %F", "mnt/usb/sda1/test_ves.ts", true, false, ""},
+};
+INSTANTIATE_TEST_SUITE_P(FourWays, InjectPlay, testing::ValuesIn(kPlays),
+                         [](const testing::TestParamInfo<Play>& i) { return std::string(i.param.name); });
+
+// A play made by hand on the player console from a script: open, pre-parse, codec data from
+// it, callback, start, a TS reader on the console's player, then everything closes.
+TEST(InjectScript, AHandMadePlayOnThePlayerConsole) {
+    qztest::TempDevice dev;
+    const std::string file = dev.root("data/8185.ts");
+    const std::vector<std::string> script = {
+        "// a TS play made by hand",
+        "QZ_DEMO_SCRIPT_INJPLAY_Init",
+        "QZ_DEMO_SCRIPT_INJPLAY_SetDemoDebugLevel 4",
+        "QZ_DEMO_SCRIPT_INJPLAY_Open 0 0 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo " + file,
+        "QZ_DEMO_SCRIPT_INJPLAY_SetVideoCodecData 0 0 0 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData 0 0 0 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback 0 0 0x108",
+        "QZ_DEMO_SCRIPT_INJPLAY_Start 0 0",
+        "QZ_DEMO_SCRIPT_INJECT_StartFileReader 0 0 " + file + " 0",
+        "Sleep:1",
+        "QZ_DEMO_SCRIPT_INJPLAY_GetAttr 0 0 10",
+        "QZ_DEMO_SCRIPT_INJECT_StopFileReader 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_Stop 0 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_Close 0 0",
+        "QZ_DEMO_SCRIPT_INJPLAY_DeInit",
+    };
+    const std::string path = dev.dir() + "/handmade.script";
+    ASSERT_TRUE(qztest::write_file(path, joined(script)));
+    const auto r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(0u, count(r.out, "[QZ DEMO ERR ]")) << r.out;
+    // Every console step after the level went up passed (the pre-parse and reader commands
+    // print no pass block).
+    EXPECT_EQ(10u, count(r.out, "<<<[QZ DEMO PASS]")) << r.out;
+    EXPECT_EQ(1u, count(r.out, "Exit _QZ_DEMO_INJECT_TsFileReader()")) << r.out;
+}
+
+}  // namespace
