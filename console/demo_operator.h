@@ -25,6 +25,12 @@ enum oper_flag : int {
 
 using demo_args = std::vector<std::string>;
 
+// A line of a script that answers a question of the step before it.
+struct demo_answer_line {
+    int line;          // 1-based line of the script
+    std::string text;  // variables expanded, without its line end
+};
+
 // One bound step of a script: the words are converted again when it runs.
 class demo_step {
 public:
@@ -33,12 +39,21 @@ public:
     int line;                 // 1-based line of the script
     oper_flag flag;
     char script[32];          // the script's base name, at most 31 characters
+    // The lines after it that its questions take, in order (a step whose command asks).
+    std::vector<demo_answer_line> answers;
 
     demo_step(const demo_operator* o, demo_args a, int ln, oper_flag f, const char* script_name);
     virtual ~demo_step() = default;
 
+    // Runs the step; while it runs, the questions of its flow take its answer lines
+    // (demo_script_answer) and no other input. Lines no question took are reported.
     bool operator()() const;
 };
+
+// The next answer of the script step running on this thread: 1 with the line in `line`
+// (cut to size - 1 characters), 0 when the step has no more answers, -1 when no script
+// step runs here (the question goes to the console's input).
+int demo_script_answer(char* line, size_t size);
 
 class demo_operator {
 public:
@@ -46,6 +61,9 @@ public:
 
     unsigned arity;
     const char* help;  // may be null
+    // Its flow may ask the operator: in a script, the lines right after it that name no
+    // command are its answers rather than steps.
+    bool asks = false;
 
     demo_operator(unsigned n, const char* h) : arity(n), help(h) {}
     virtual ~demo_operator() = default;

@@ -222,13 +222,18 @@ private:
         script_line l = parse_script_line(raw);
         switch (l.kind) {
         case script_line_kind::empty: return true;
-        case script_line_kind::comment: skip_ = false; return true;
+        case script_line_kind::comment:
+            skip_ = false;
+            answer_to_ = nullptr;
+            return true;
         default: break;
         }
         if (skip_) return true;
 
         std::unique_ptr<demo_step> step;
         std::string echo;
+        if (l.kind == script_line_kind::command && answer_to_ && take_answer(l.body, line_no)) return true;
+        answer_to_ = nullptr;
         switch (l.kind) {
         case script_line_kind::variable: vars_[l.name] = l.words[0]; return true;
         case script_line_kind::question: skip_ = ask_skip(l.name); return true;
@@ -258,7 +263,22 @@ private:
             return false;
         }
         list_.push_back(std::move(step));
+        // The lines after a command that asks, up to the next command, are its answers.
+        if (list_.back()->op->asks) answer_to_ = list_.back().get();
         skip_ = false;
+        return true;
+    }
+
+    // A line after a step that asks: its answer, unless the line names a command.
+    bool take_answer(const std::string& body, int line_no) {
+        std::vector<std::string> missing;
+        std::string text = expand_script_line(body, vars_, &missing);
+        demo_args words = demo_split_words(text);
+        if (!words.empty() && table_.find(words[0]) != nullptr) return false;
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+        for (const auto& m : missing) demo_printf("var:%s not found!\n", m.c_str());
+        demo_printf("load:%s\n", text.c_str());
+        answer_to_->answers.push_back({line_no, std::move(text)});
         return true;
     }
 
@@ -294,6 +314,7 @@ private:
     const char* base_;
     bool unattended_;
     bool skip_ = false;
+    demo_step* answer_to_ = nullptr;  // the step that asks, while its answers follow
     int line_no_ = 0;
     script_vars vars_;
 };

@@ -17,6 +17,13 @@ inline demo_operator* cmd(const char* name, R (*fn)(P...), const char* help, con
     return demo_export_api(name, fn, help, d...);
 }
 
+// Marks a command whose flow asks the operator: in a script, the lines after it that name
+// no command are its answers.
+inline demo_operator* asking(demo_operator* op) {
+    op->asks = true;
+    return op;
+}
+
 // The framework's own commands (examples, script runners, debug levels).
 void register_framework();
 // Module families, in catalogue order.

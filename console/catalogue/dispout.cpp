@@ -107,7 +107,7 @@ void register_dispout() {
     cmd("QZ_DISPOUT_UninstallEnv", QZ_ModuleTest_DISPOUT_UninstallEnv, nullptr);
     cmd("QZ_DISPOUT_InstallExtEnv", QZ_ModuleTest_DISPOUT_InstallExtEnv, nullptr, STR, U8, U8, U16, U16, U16, U16);
     cmd("QZ_DISPOUT_UninstallExtEnv", QZ_ModuleTest_DISPOUT_UninstallExtEnv, nullptr, STR, U8, U8);
-    cmd("QZ_DISPOUT_InstallATVEnv", QZ_ModuleTest_DISPOUT_InstallATVEnv, nullptr, U16, U16, U16, U16);
+    asking(cmd("QZ_DISPOUT_InstallATVEnv", QZ_ModuleTest_DISPOUT_InstallATVEnv, nullptr, U16, U16, U16, U16));
     cmd("QZ_DISPOUT_UninstallATVEnv", QZ_ModuleTest_DISPOUT_UninstallATVEnv, nullptr);
     cmd("QZ_StressTest_DISPOUT_Timing", QZ_DEMO_DISPOUT_STRESS_TEST_TestTiming, nullptr, U32);
 

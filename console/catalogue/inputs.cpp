@@ -2,6 +2,7 @@
 // module tests, function test and console commands.
 #include "catalogue.h"
 #include "inputs/qz_demo_afe.h"
+#include "inputs/qz_demo_answer.h"
 #include "inputs/qz_demo_cec.h"
 #include "inputs/qz_demo_extin.h"
 #include "inputs/qz_demo_extin_script.h"
@@ -20,6 +21,8 @@ void register_inputs();
 
 void register_inputs() {
     using namespace kinds;
+    // The flows' questions: inside a script they take its lines.
+    QZ_DEMO_SetAnswerSource(demo_script_answer);
     // EXTIN
     {
         const auto HT = QZ_ENUM(QZ_DEMO_SCRIPT_HandleType_e);
@@ -112,7 +115,7 @@ void register_inputs() {
         const auto SAT = QZ_ENUM(QZ_AFE_SetAttr_ParamType_e);
         const auto EVT = QZ_ENUM(QZ_AFE_CallbackEvent_e);
         cmd("QZ_ModuleTest_ATV_InstallEnv", QZ_ModuleTest_ATV_InstallEnv, nullptr, U32, U32, U32, U32);
-        cmd("QZ_DEMO_ATV_BaseFlow", QZ_DEMO_ATV_BaseFlow, nullptr, U32);
+        asking(cmd("QZ_DEMO_ATV_BaseFlow", QZ_DEMO_ATV_BaseFlow, nullptr, U32));
         cmd("QZ_ModuleTest_ATV_TTXVBI", QZ_ModuleTest_ATV_TTXVBI, nullptr);
         cmd("QZ_ModuleTest_ATV_UninstallEnv", QZ_ModuleTest_ATV_UninstallEnv, nullptr);
         cmd("QZ_DEMO_SCRIPT_AFE_Init", QZ_DEMO_SCRIPT_AFE_Init, nullptr);
@@ -172,7 +175,7 @@ void register_inputs() {
         cmd("QZ_MHL_GetCable", QZ_DEMO_MHL_GetCable, nullptr);
         cmd("QZ_MHL_GetCbus", QZ_DEMO_MHL_GetCbus, nullptr);
         cmd("QZ_MHL_Sendir", QZ_DEMO_MHL_IRKeyProcess, nullptr, U32);
-        cmd("QZ_MHL_AutoSwitch", QZ_DEMO_MHL_AutoSwitch, nullptr);
+        asking(cmd("QZ_MHL_AutoSwitch", QZ_DEMO_MHL_AutoSwitch, nullptr));
         cmd("QZ_DEMO_SCRIPT_MHL_Init", QZ_DEMO_SCRIPT_MHL_Init, nullptr);
         cmd("QZ_DEMO_SCRIPT_MHL_DeInit", QZ_DEMO_SCRIPT_MHL_DeInit, nullptr);
         cmd("QZ_DEMO_SCRIPT_MHL_Open", QZ_DEMO_SCRIPT_MHL_Open, nullptr, U32);

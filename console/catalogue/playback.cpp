@@ -1,6 +1,8 @@
 // A/V sync: the sync flows and the DTV chain's install and uninstall tests.
 #include "catalogue.h"
 #include "playback/qz_demo_inject.h"
+#include "playback/qz_demo_source.h"
+#include "qz_extin.h"
 #include "playback/qz_demo_sync.h"
 #include "playback/qz_demo_sync_script.h"
 
@@ -123,6 +125,20 @@ void register_playback() {
         cmd("QZ_INJECT_Stop", QZ_DEMO_INJECT_Stop, nullptr);
         cmd("QZ_DEMO_SCRIPT_INJECT_StartFileReader", QZ_DEMO_SCRIPT_INJECT_StartFileReader, nullptr, HT, U32, STR, U8);
         cmd("QZ_DEMO_SCRIPT_INJECT_StopFileReader", QZ_DEMO_SCRIPT_INJECT_StopFileReader, nullptr, U8);
+    }
+    // The source flows, one source after another in window 0 of display 0.
+    {
+        const auto SRC = QZ_ENUM(QZ_EXTIN_INPUTSOURCE_TYPE_e);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_CommomInit", QZ_DEMO_SCRIPT_SOURCE_CommomInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_CommomDeInit", QZ_DEMO_SCRIPT_SOURCE_CommomDeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_Extin", QZ_DEMO_SCRIPT_SOURCE_Extin, nullptr, SRC, U32);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_Atv", QZ_DEMO_SCRIPT_SOURCE_Atv, nullptr, U32);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_Dtv", QZ_DEMO_SCRIPT_SOURCE_Dtv, nullptr, U32, U32);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_Inject", QZ_DEMO_SCRIPT_SOURCE_Inject, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_InjplayCommonInit", QZ_DEMO_SCRIPT_SOURCE_InjplayCommonInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_InjplayCommonDeInit", QZ_DEMO_SCRIPT_SOURCE_InjplayCommonDeInit, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_InjPlay", QZ_DEMO_SCRIPT_SOURCE_InjPlay, nullptr);
+        cmd("QZ_DEMO_SCRIPT_SOURCE_All", QZ_DEMO_SCRIPT_SOURCE_All, nullptr, U32, U32, U32);
     }
 }
 

@@ -447,14 +447,7 @@ int _QZ_DEMO_CEC_Menu(int s32Fd) {
     _QZ_DEMO_EXTIN_ReaderInit(&reader, s32Fd);
     static QZ_DEMO_EXTIN_MenuWords_t words;
     char prev[QZ_DEMO_EXTIN_MENU_LINE] = "";
-    char line[QZ_DEMO_EXTIN_MENU_LINE];
-    size_t n = 0;
-    while (_QZ_DEMO_EXTIN_ReadLine(&reader, line, &n)) {
-        _QZ_DEMO_EXTIN_SplitLine(line, n, &words);
-        std::printf("Command: %s\n", prev);
-        for (int i = 0; i < QZ_DEMO_EXTIN_MENU_WORDS; ++i)
-            std::printf(i == QZ_DEMO_EXTIN_MENU_WORDS - 1 ? "<%s>\n" : "<%s>", words.aszWord[i]);
-        std::snprintf(prev, sizeof prev, "%s", words.aszWord[0]);
+    while (_QZ_DEMO_EXTIN_MenuLine(&reader, &words, prev)) {
         const char* w = words.aszWord[0];
         auto is = [&](const char* s) { return std::strcmp(w, s) == 0; };
         if (is("init")) {

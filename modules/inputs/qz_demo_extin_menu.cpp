@@ -68,6 +68,18 @@ bool _QZ_DEMO_EXTIN_ReadLine(QZ_DEMO_EXTIN_LineReader_t* pstReader, char* pLine,
     return any;
 }
 
+bool _QZ_DEMO_EXTIN_MenuLine(QZ_DEMO_EXTIN_LineReader_t* pstReader, QZ_DEMO_EXTIN_MenuWords_t* pstWords, char* pPrev) {
+    char line[QZ_DEMO_EXTIN_MENU_LINE];
+    size_t n = 0;
+    if (!_QZ_DEMO_EXTIN_ReadLine(pstReader, line, &n)) return false;
+    _QZ_DEMO_EXTIN_SplitLine(line, n, pstWords);
+    std::printf("Command: %s\n", pPrev);
+    for (int i = 0; i < QZ_DEMO_EXTIN_MENU_WORDS; ++i)
+        std::printf(i == QZ_DEMO_EXTIN_MENU_WORDS - 1 ? "<%s>\n" : "<%s>", pstWords->aszWord[i]);
+    std::snprintf(pPrev, QZ_DEMO_EXTIN_MENU_LINE, "%s", pstWords->aszWord[0]);
+    return true;
+}
+
 namespace {
 
 QZ_DISPLAY_Rect_t _stSubRect;

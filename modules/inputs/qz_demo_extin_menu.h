@@ -27,6 +27,11 @@ typedef struct {
 void _QZ_DEMO_EXTIN_ReaderInit(QZ_DEMO_EXTIN_LineReader_t* pstReader, int s32Fd);
 bool _QZ_DEMO_EXTIN_ReadLine(QZ_DEMO_EXTIN_LineReader_t* pstReader, char* pLine, size_t* pu32Len);
 
+// One line of a module menu of the shared pattern, read and split, then echoed: "Command: %s\n"
+// with the first word of the line before (pPrev, QZ_DEMO_EXTIN_MENU_LINE bytes, then set to
+// this line's) and the five words as "<%s>", the last with a line end. False at end of input.
+bool _QZ_DEMO_EXTIN_MenuLine(QZ_DEMO_EXTIN_LineReader_t* pstReader, QZ_DEMO_EXTIN_MenuWords_t* pstWords, char* pPrev);
+
 // The menu over a descriptor; returns 0 when its input ends or an audio step ends it.
 int _QZ_DEMO_EXTIN_Menu(int s32Fd);
 int DEMO_EXTIN_main(void);

@@ -14,7 +14,6 @@
 #include "inputs/qz_demo_extin_menu.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_mhl.h"
-#include "inputs/qz_demo_answer.h"
 
 namespace blk = qz_demo_blocks;
 
@@ -318,17 +317,44 @@ QZ_U32 QZ_DEMO_MHL_IRKeyProcess(QZ_U32 u32Key) {
     return single(QZ_MHL_IRKeyProcess(_hMhlHandle, u32Key), "MHL SendIR Success!!", "MHL SendIR Failed!");
 }
 
-QZ_U32 QZ_DEMO_MHL_AutoSwitch(void) {
+namespace {
+
+// Where a flow's answers come from: one line each, false when there is none.
+using AnswerLine = bool (*)(char* line, size_t size, void* from);
+
+bool console_answer(char* line, size_t size, void*) { return QZ_DEMO_ReadAnswerLine(line, size); }
+
+// The next line of a menu's input, without its line end.
+bool menu_answer(char* line, size_t size, void* from) {
+    char l[QZ_DEMO_EXTIN_MENU_LINE];
+    size_t n = 0;
+    if (!_QZ_DEMO_EXTIN_ReadLine(static_cast<QZ_DEMO_EXTIN_LineReader_t*>(from), l, &n)) return false;
+    while (n > 0 && (l[n - 1] == '\n' || l[n - 1] == '\r')) l[--n] = '\0';
+    std::snprintf(line, size, "%s", l);
+    return true;
+}
+
+// A number answer; prints why there is none.
+bool ask_number(AnswerLine ask, void* from, long* value) {
+    char line[QZ_DEMO_EXTIN_MENU_LINE];
+    if (!ask(line, sizeof line, from)) {
+        std::printf("no answer\n");
+        return false;
+    }
+    if (!QZ_DEMO_AnswerNumber(line, value)) {
+        std::printf("not a number\n");
+        return false;
+    }
+    return true;
+}
+
+QZ_U32 auto_switch(AnswerLine ask, void* from) {
     char port[QZ_DEMO_EXTIN_MENU_LINE];
     std::printf("Open Auto Switch Fuction? Input 1 to open or 0 to close !\n");
     long on = 0;
-    bool ended = false;
-    if (!QZ_DEMO_ReadAnswerNumber(&on, &ended)) {
-        std::printf(ended ? "no answer\n" : "not a number\n");
-        return 0;
-    }
+    if (!ask_number(ask, from, &on)) return 0;
     std::printf("Please input which HDMI is for MHL port!\n");
-    if (!QZ_DEMO_ReadAnswerLine(port, sizeof port) || port[0] == '\0') {
+    if (!ask(port, sizeof port, from) || port[0] == '\0') {
         std::printf("no answer\n");
         return 0;
     }
@@ -349,6 +375,70 @@ QZ_U32 QZ_DEMO_MHL_AutoSwitch(void) {
     if (QZ_DEMO_MHL_Resume("hdmi", 0, 0) != 1) return 0;
     return QZ_DEMO_MHL_Start(port, 0, 0, 0, 0, 1920, 1080) == 1 ? 1 : 0;
 }
+
+}  // namespace
+
+QZ_U32 QZ_DEMO_MHL_AutoSwitch(void) { return auto_switch(console_answer, nullptr); }
+
+// ---------------------------------------------------------------- stand-alone menu
+int _QZ_DEMO_MHL_Menu(int s32Fd) {
+    QZ_DEMO_EXTIN_LineReader_t reader;
+    _QZ_DEMO_EXTIN_ReaderInit(&reader, s32Fd);
+    static QZ_DEMO_EXTIN_MenuWords_t words;
+    char prev[QZ_DEMO_EXTIN_MENU_LINE] = "";
+    while (_QZ_DEMO_EXTIN_MenuLine(&reader, &words, prev)) {
+        std::printf("enter input source!\n");
+        const char* w = words.aszWord[0];
+        auto is = [&](const char* s) { return std::strcmp(w, s) == 0; };
+        if (is("init")) {
+            if (_u8MhlInited) {
+                std::printf("MHL module has inited!\n");
+                return 0;
+            }
+            std::printf("Enter Module Init!\n");
+            if (QZ_DEMO_MHL_Init() != 1) {
+                std::printf("Module Init is Failed!\n");
+                return 0;
+            }
+        } else if (is("autoswitch")) {
+            auto_switch(menu_answer, &reader);
+        } else if (is("sendir")) {
+            std::printf("Input IRKey!\n");
+            long key = 0;
+            if (!ask_number(menu_answer, &reader, &key)) continue;
+            std::printf("IR sending........\n");
+            QZ_DEMO_MHL_IRKeyProcess(static_cast<QZ_U32>(key));
+        } else if (is("setvbus")) {
+            std::printf("input vbus!\n");
+            long vbus = 0;
+            if (!ask_number(menu_answer, &reader, &vbus)) continue;
+            QZ_DEMO_MHL_SetVbus(static_cast<QZ_U32>(vbus));
+        } else if (is("getcable")) {
+            QZ_DEMO_MHL_GetCable();
+        } else if (is("getcbus")) {
+            QZ_DEMO_MHL_GetCbus();
+        } else if (is("main")) {
+            QZ_U16 v[4];
+            for (int i = 0; i < 4; ++i) v[i] = static_cast<QZ_U16>(std::strtol(words.aszWord[i + 1], nullptr, 10));
+            const unsigned x = v[0], y = v[1], width = v[2], height = v[3];
+            std::printf("main win rect (%d,%d,%d,%d)\n", x, y, width, height);
+            if (width < 1 || width > 1920 || height < 1 || height > 1080 || x > 1919 || y > 1079 || x + width > 1920 ||
+                y + height > 1080)
+                continue;
+            QZ_DEMO_MHL_Start("hdmi", 0, 0, v[0], v[1], v[2], v[3]);
+        } else if (is("closemain")) {
+            std::printf("QZ_DEMO_DISPLAY_EnableMute! \n");
+            QZ_DEMO_MHL_Resume("hdmi", 0, 0);
+        } else if (is("quit")) {
+            std::printf("quit MHL demo!!!!!\n");
+            QZ_DEMO_MHL_DeInit(0, 0);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int DEMO_MHL_main(void) { return _QZ_DEMO_MHL_Menu(STDIN_FILENO); }
 
 // ---------------------------------------------------------------- console commands
 void QZ_DEMO_SCRIPT_MHL_VariableInit(void) {

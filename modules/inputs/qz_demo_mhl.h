@@ -35,6 +35,11 @@ QZ_U32 QZ_DEMO_MHL_SetVbus(QZ_U32 u32Vbus);
 QZ_U32 QZ_DEMO_MHL_IRKeyProcess(QZ_U32 u32Key);
 QZ_U32 QZ_DEMO_MHL_AutoSwitch(void);
 
+// The stand-alone menu over a descriptor's lines (the answers of its questions are the lines
+// after the command); 1 after "quit", 0 when its input ends or init fails.
+int _QZ_DEMO_MHL_Menu(int s32Fd);
+int DEMO_MHL_main(void);
+
 // Console commands.
 extern QZ_U8 _u8MhlDemoDbgLevel;
 extern QZ_HANDLE _hMHLOpen[1];

@@ -49,6 +49,20 @@ int t_file(const char* path) {
     return 1;
 }
 
+// Asks `n` questions and records each answer ("-" for none); passes when every one came.
+int t_ask(unsigned int n) {
+    std::string got = "ask";
+    bool all = true;
+    for (unsigned int i = 0; i < n; ++i) {
+        char line[8];
+        int r = demo_script_answer(line, sizeof line);
+        got += r == 1 ? std::string(" ") + line : r == 0 ? " -" : " console";
+        all = all && r == 1;
+    }
+    calls().push_back(got);
+    return all ? 1 : 0;
+}
+
 const demo_type<unsigned int> U32("QZ_U32.", 0, 0xFFFFFFFF, 1, false);
 const demo_type<unsigned int> SMALL("small.", 0, 10, 1, false);
 const demo_string<char const*> STR("QZ_SRTING.");
@@ -66,6 +80,9 @@ const bool registered = [] {
     keep(demo_export_api("t_three", t_three, nullptr, U32, U32, U32));
     keep(demo_export_api("t_say", t_say, nullptr, STR));
     keep(demo_export_api("t_file", t_file, nullptr, demo_filepath("a file.", "*.txt")));
+    demo_operator* ask = demo_export_api("t_ask", t_ask, nullptr, U32);
+    ask->asks = true;
+    keep(ask);
     keep(demo_export_api("Sleep", demo_script_sleep, nullptr, U32));
     keep(demo_export_api("ShowMsgBox", demo_script_show_msg_box, nullptr, demo_string<char const*>("message")));
     keep(demo_export_api("WaitForMsg", demo_script_wait_for_msg, nullptr, STR, U32));
@@ -348,6 +365,47 @@ TEST(ScriptRun, AbortRetryIgnore) {
     calls().clear();
     EXPECT_EQ(demo_runscript(bad.c_str()), 0);
     EXPECT_TRUE(calls().empty());
+}
+
+// The lines after a command that asks, up to the next command, answer its questions and
+// nothing else: not the console's input, not another step's questions.
+TEST(ScriptRun, QuestionsTakeTheLinesAfterTheirStep) {
+    struct Case {
+        const char* name;
+        const char* script;
+        Words calls;
+        const char* says;  // on standard output, or ""
+    };
+    const Case cases[] = {
+        {"answers in order", "@'%F' = '136250'\nt_ask 2\n%F\nhdmi2  \r\nt_pass\n", {"ask 136250 hdmi2", "pass"}, ""},
+        {"empty lines between", "t_ask 2\n1\n\n2\n", {"ask 1 2"}, ""},
+        {"too few: no answer, never the console", "t_ask 2\n7\nt_ask 1\n", {"ask 7 -", "ask -"}, ""},
+        {"a command ends the answers", "t_ask 1\nt_say 5\n", {"ask -", "say 5"}, ""},
+        {"a comment ends them", "t_ask 0\n// next\nt_pass\n", {"ask", "pass"}, ""},
+        {"long answers are cut", "t_ask 1\n123456789\n", {"ask 1234567"}, ""},
+        {"lines no question took", "t_ask 1\na\nb\nt_pass\n", {"ask a", "pass"},
+         "run.script, 3: no question took the line \"b\"\n"},
+    };
+    script_test::Scratch dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file("run.script", c.script);
+        script_test::Console console("I\nI\nI\n42\n");  // what the console would answer
+        calls().clear();
+        testing::internal::CaptureStdout();
+        int r = demo_runscript(path.c_str());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, 1) << console.direct();
+        EXPECT_EQ(calls(), c.calls) << console.direct();
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    // After a command that does not ask, a line that names no command still fails the load.
+    Loaded r = load("t_pass\n136250\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.direct.find("load failed at: t.script, 2\n"), std::string::npos) << r.direct;
+    // Outside a script step the question goes to the console.
+    char line[8];
+    EXPECT_EQ(demo_script_answer(line, sizeof line), -1);
 }
 
 TEST(ScriptRun, SleepWaits) {

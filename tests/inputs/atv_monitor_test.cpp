@@ -27,27 +27,6 @@ json board(const json& timeline) {
                   {"channels", json::array({{{"carrier_khz", 136250}, {"video", 2}, {"audio", 0}, {"timeline", timeline}}})}}}};
 }
 
-// Standard input replaced by `text` for the life of the object.
-class Answers {
-public:
-    explicit Answers(const std::string& text) {
-        saved_ = dup(STDIN_FILENO);
-        int p[2];
-        EXPECT_EQ(pipe(p), 0);
-        EXPECT_EQ(write(p[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        close(p[1]);
-        dup2(p[0], STDIN_FILENO);
-        close(p[0]);
-    }
-    ~Answers() {
-        dup2(saved_, STDIN_FILENO);
-        close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
-
 TEST(AfeMonitor, FollowsTheSignalNoneLockedNoneAndRefusesASecondThread) {
     qztest::TempDevice dev(board(json::array({{{"at_ms", 0}, {"signal", false}},
                                               {{"at_ms", 700}, {"signal", true}},
@@ -93,7 +72,7 @@ TEST(AtvEntries, AutoTestAndTheDemoWithItsAnswers) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Auto_Test_Afe_main(), 1);
     {
-        Answers a("136250\n8\n11\n-1\n");  // the frequency, then menu items
+        qztest::StdinText a("136250\n8\n11\n-1\n");  // the frequency, then menu items
         EXPECT_EQ(DEMO_AFE_main(), 0);
     }
     std::string out = testing::internal::GetCapturedStdout();
@@ -106,7 +85,7 @@ TEST(AtvEntries, AutoTestAndTheDemoWithItsAnswers) {
     ASSERT_EQ(QZ_DEMO_ATV_BaseFlow(136250), 1u);
     testing::internal::CaptureStdout();
     {
-        Answers a("2\n");
+        qztest::StdinText a("2\n");
         EXPECT_EQ(QZ_DEMO_ATV_AutoTest(), 0u);
     }
     out = testing::internal::GetCapturedStdout();

@@ -390,4 +390,52 @@ TEST_F(Cec, CountLosesNoFrameAndAFullRingDropsTheNewest) {
     EXPECT_EQ(op, 0x0D);
 }
 
+// The stand-alone menu: each line names a step, a question takes the next line, "quit" takes the
+// bus down; a failed open or the end of input ends it with 0.
+TEST_F(Cec, StandAloneMenuRunsTheTvFromItsLines) {
+    dev_.enable_trace();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    int r = -1;
+    quiet([&r] {
+        qztest::StdinText in("init\nopen\nsetaddr\nx\nsetaddr\n0\neable\nstart\ntesttxmsg\ntestpower\nstop\n"
+                             "nothing here\nquit\ninit\n");
+        r = DEMO_CEC_main();
+    });
+    EXPECT_EQ(r, 1);
+    const char* const in_order[] = {"Command: \n<init><><><><>\n", "Command: init\n<open><><><><>\n",
+                                    "CEC module Open success!!!", "input device localaddr!!!!", "not an address: x",
+                                    "Enter Demo CEC Enable!!", "Enter Monitor!!!!!!!", "Tx-System Standby Success!!!",
+                                    "Stop Monitor!!!!!", "<nothing><here><><><>\n", "Stop Monitor!!!!!",
+                                    "CEC Deinit Success!!"};
+    size_t at = 0;
+    for (const char* t : in_order) {
+        at = out_.find(t, at);
+        ASSERT_NE(at, std::string::npos) << t << "\n" << out_;
+    }
+    EXPECT_EQ(out_.find("Command: quit"), std::string::npos) << "nothing after quit";
+    // The frames the steps sent: the physical-address report and the standby, both broadcast.
+    bool report = false, standby = false;
+    for (const cec_msg& m : frames(dev_, "tx")) {
+        report = report || (m.len == 5 && (m.msg[0] & 15) == 15 && m.msg[1] == CEC_MSG_REPORT_PHYSICAL_ADDR);
+        standby = standby || (m.len == 2 && (m.msg[0] & 15) == 15 && m.msg[1] == CEC_MSG_STANDBY);
+    }
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(standby);
+
+    const struct {
+        const char* lines;
+        const char* says;
+    } ends[] = {{"open\n", "CEC module Open failed!!!!"}, {"stop\n", "Stop Monitor!!!!!"}, {"", ""}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.lines);
+        out_.clear();
+        quiet([&r, &e] {
+            qztest::StdinText in(e.lines);
+            r = DEMO_CEC_main();
+        });
+        EXPECT_EQ(r, 0);
+        EXPECT_NE(out_.find(e.says), std::string::npos) << out_;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
-// Analog TV typed at demo_qz on the default device: the channel shown with sound and teletext,
-// the frequency asked on the next line, the front-end commands with a console-opened tuner,
-// and the factory records that a second demo_qz reads back.
+// Analog TV typed at demo_qz on the default device and run from a script: the channel shown with
+// sound and teletext, the frequency asked on the next line, the front-end commands with a
+// console-opened tuner, the signal monitor, and the factory records that a second demo_qz reads
+// back.
 #include <string>
 #include <vector>
 
@@ -101,6 +102,85 @@ TEST(AtvE2e, FrontEndCommandsWithAConsoleTunerAndFactoryReadBack) {
     EXPECT_NE(again.out.find("                  stVifFactoryParams.u16VifVgaMaximum(28672) , "), std::string::npos);
     EXPECT_NE(again.out.find("               stVdFactoryParams.u8BurstDetectionLowThr(49), "), std::string::npos);
     EXPECT_NE(again.out.find("                stVdFactoryParams.u8FineGain(59), "), std::string::npos);
+}
+
+// The same road from a script file: each asked frequency is the script's next line, and "-1"
+// ends the flow before anything is tuned.
+TEST(AtvE2e, AScriptShowsTheChannelAndAnswersTheFrequency) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string path = dev.dir() + "/atv.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_ModuleTest_ATV_InstallEnv 0 0 1920 1080", "QZ_DEMO_ATV_BaseFlow 0",
+                                                 "-1", "// the channel", "@'%FREQ' = '136250'",
+                                                 "QZ_DEMO_ATV_BaseFlow 0", "%FREQ", "QZ_ModuleTest_ATV_TTXVBI",
+                                                 "QZ_ModuleTest_ATV_UninstallEnv"})));
+    // The refused flow asks Abort/Retry/Ignore on the console: ignored.
+    auto r = run_console(dev, "runscript " + path + "\nI\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_NE(r.out.find("Pls input Freq(Khz)! or input -1 quit this test!\n-1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Pls input Freq(Khz)! or input -1 quit this test!\n136250\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("load failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("vif and vd are all locked. goto next step!"), std::string::npos);
+    EXPECT_NE(r.out.find("AFEVideoStandardDetect  = 2"), std::string::npos);
+    EXPECT_EQ(count(r.out, "auto test fail"), 0u) << r.out;
+    EXPECT_NE(r.out.find("[QZ_ModuleTest_ATV_TTXVBI]auto test pass"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[QZ_ModuleTest_ATV_UninstallEnv]auto test pass"), std::string::npos);
+    std::vector<std::string> tunes;
+    bool sound = false;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        if (c.fn == "QZ_TUNER_Tune") tunes.push_back(c.line);
+        sound = sound || c.fn == "QZ_AUDIO_Start";
+    }
+    ASSERT_EQ(tunes.size(), 2u) << "the answered channel and its retune; nothing for -1";
+    EXPECT_NE(tunes[0].find("136250"), std::string::npos) << tunes[0];
+    EXPECT_TRUE(sound);
+}
+
+// Every command whose flow asks takes its answer from the script: the display outputs' analog
+// environment runs the base flow with 0.
+TEST(AtvE2e, TheOutputsAnalogEnvironmentTakesItsFrequencyFromTheScript) {
+    qztest::TempDevice dev;
+    const std::string path = dev.dir() + "/dispout_atv.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_DISPOUT_InstallATVEnv 0 0 1920 1080", "136250",
+                                                 "QZ_DISPOUT_UninstallATVEnv"})));
+    auto r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(r.out.find("load failed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Pls input Freq(Khz)! or input -1 quit this test!\n136250\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("af QZ_DEMO_ATV_BaseFlow"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passes\n" << r.out;
+}
+
+// The front-end monitor typed at demo_qz over a channel whose signal comes and goes: the window is
+// shown on the lock and the loss reported; a second monitor is refused.
+TEST(AtvE2e, MonitorFollowsTheSignal) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"atv": {"vif_lock_ms": 40, "vd_lock_ms": 40, "detect_ms": 60,
+        "channels": [{"carrier_khz": 136250, "video": 2, "audio": 0, "timeline": [
+            {"at_ms": 0, "signal": false}, {"at_ms": 700, "signal": true}, {"at_ms": 1800, "signal": false}]}]}})"));
+    auto r = run_console(
+        dev, joined({"QZ_DEMO_SCRIPT_TUNER_Init", "QZ_DEMO_SCRIPT_TUNER_Open 0 PAL 0", "QZ_DEMO_SCRIPT_AFE_Init",
+                     "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_DISPLAY_Init", "QZ_DEMO_SCRIPT_DISPLAY_Open 0 1",
+                     "QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle 0 0 0 1", "QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel 3",
+                     "QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd 0 0 0 136250 1",
+                     "QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0",
+                     "QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0", "Sleep 3",
+                     "QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread", "QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread"}),
+        60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    const std::string& out = r.out;
+    const size_t up = out.find("Watch Thread Up...");
+    ASSERT_NE(up, std::string::npos) << out;
+    EXPECT_NE(out.find("Signel Moniter Thread Already Running"), std::string::npos) << out;
+    const size_t locked = out.find("eCurrentAFESignalStatus = 0 rovalk", up);
+    ASSERT_NE(locked, std::string::npos) << out;
+    EXPECT_NE(out.find("QZ_DEMO_DISPLAY_DisableMute", locked), std::string::npos) << "the window is shown once locked";
+    const size_t lost = out.find("eLastAFESignalStatus = 0, eCurrentAFESignalStatus = 2 rovalk", locked);
+    ASSERT_NE(lost, std::string::npos) << out;
+    EXPECT_NE(out.find("unlock rovalk", lost), std::string::npos);
+    const size_t done = out.find("Delete Signel Moniter Thread Done", lost);
+    ASSERT_NE(done, std::string::npos) << out;
+    EXPECT_NE(out.find("Watch Thread Exit...", up), std::string::npos);
+    EXPECT_NE(out.find("Signel Moniter Thread Not Found", done), std::string::npos) << "the second delete";
 }
 
 }  // namespace

@@ -100,4 +100,45 @@ TEST(MhlConsoleE2e, AutoSwitchTakesItsAnswersFromTheNextLines) {
     EXPECT_GE(cable, 1) << "the line after the answers ran";
 }
 
+// Inside a script file the auto switch's answers are the script's next two lines too.
+TEST(MhlConsoleE2e, AutoSwitchInAScriptFileTakesItsNextTwoLines) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string path = dev.dir() + "/mhl_switch.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_MHL_Init", "QZ_MHL_AutoSwitch", "1", "hdmi", "QZ_MHL_GetCable",
+                                                 "QZ_MHL_Resume hdmi 0 0", "QZ_MHL_DeInit 0 0"})));
+    qztest::ProgramResult r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(r.out.find("load failed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passes\n" << r.out;
+    for (const char* t : {"Open Auto Switch Fuction? Input 1 to open or 0 to close !\n1\n",
+                          "Please input which HDMI is for MHL port!\nhdmi\n", "QZ_MHL_SourceChange Success!!",
+                          "MHL Cable is Link!!"})
+        EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
+    int set = 0;
+    for (const auto& c : qztest::trace_calls(dev)) set += c.module == "MHL" && c.fn == "QZ_MHL_SetAutoSwitch";
+    EXPECT_EQ(set, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The MHL road from a script file: the source shown with its keys and an IR key sent.
+TEST(MhlConsoleE2e, SourceRoadFromAScript) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string path = dev.dir() + "/mhl.script";
+    ASSERT_TRUE(qztest::write_file(path, joined({"QZ_MHL_Init", "QZ_MHL_Start hdmi 0 0 0 0 1920 1080", "Sleep 2",
+                                                 "QZ_MHL_Sendir 65", "QZ_MHL_GetCable", "QZ_MHL_Resume hdmi 0 0",
+                                                 "QZ_MHL_DeInit 0 0"})));
+    qztest::ProgramResult r = run_console(dev, "runscript " + path + "\n", 60000);
+    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    EXPECT_EQ(r.out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passes\n" << r.out;
+    for (const char* t : {"Module init success!", "QZ_MHL_SourceChange Success!!", "Receive RCP Key 0x1 from source.",
+                          "RCP_KEYID_UP", "Key ID is not supported", "\r\n QZ_DEMO_DISPLAY_DisableMute",
+                          "MHL SendIR Success!!", "MHL Cable is Link!!"})
+        EXPECT_NE(r.out.find(t), std::string::npos) << t << "\n" << r.out;
+}
+
 }  // namespace

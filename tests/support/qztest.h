@@ -122,4 +122,17 @@ struct ProgramResult {
 ProgramResult run_program(const std::vector<std::string>& args, const std::string& stdin_text = "",
                           const std::map<std::string, std::string>& env = {}, int timeout_ms = 30000);
 
+// This process's standard input reads `text` (then its end) for the life of the object, for
+// the entries and flows that read their operator's answers there.
+class StdinText {
+public:
+    explicit StdinText(const std::string& text);
+    ~StdinText();
+    StdinText(const StdinText&) = delete;
+    StdinText& operator=(const StdinText&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace qztest

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -234,6 +235,27 @@ ProgramResult run_program(const std::vector<std::string>& args, const std::strin
     if (WIFSIGNALED(status)) res.term_signal = WTERMSIG(status);
     if (res.timed_out) res.exit_code = -1;
     return res;
+}
+
+}  // namespace qztest
+
+namespace qztest {
+
+StdinText::StdinText(const std::string& text) {
+    saved_ = ::dup(STDIN_FILENO);
+    FILE* f = std::tmpfile();
+    if (!f) return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+    ::lseek(::fileno(f), 0, SEEK_SET);
+    ::dup2(::fileno(f), STDIN_FILENO);
+    std::fclose(f);  // standard input keeps the file open
+}
+
+StdinText::~StdinText() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
 }
 
 }  // namespace qztest

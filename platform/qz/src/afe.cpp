@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -221,9 +220,7 @@ void load_packets(Afe& a) {
     a.packets.clear();
     a.next_packet = 0;
     if (file.empty()) return;
-    std::ifstream in(qzsim::root_path(file), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    a.packets = qzmodel::ttx::read_packets(bytes.data(), bytes.size());
+    a.packets = qzmodel::ttx::read_packet_file(qzsim::root_path(file));
 }
 
 // One packet a frame while VBI output is on, the callback wants event 1 and the channel is

@@ -29,6 +29,14 @@ Registry& reg() {
     return *r;
 }
 
+// The demultiplexer's file inputs feed the decoders of their path as the live paths do:
+// file input 0 (0x11018) decoder 0, file input 1 (0x22019) decoder 1.
+uint32_t decoder_path(uint32_t path) {
+    if (path == 0x11018) return 0x101000;
+    if (path == 0x22019) return 0x102001;
+    return path;
+}
+
 }  // namespace
 
 void attach_pes_sink(uint32_t path, Kind kind, PesSink sink) {
@@ -78,7 +86,7 @@ void deliver_pes(uint32_t path, Kind kind, const uint8_t* pes, size_t len) {
     std::shared_ptr<PesEntry> e;
     {
         std::lock_guard<std::mutex> g(reg().mu);
-        auto it = reg().pes.find({path, static_cast<int>(kind)});
+        auto it = reg().pes.find({decoder_path(path), static_cast<int>(kind)});
         if (it == reg().pes.end()) return;
         e = it->second;
     }

@@ -2,7 +2,7 @@
 // decoder and sync models. A decoder attaches a sink to its live path (0x101000 for video
 // decoder 0, 0x102001 for decoder 1, ...); a started video or audio filter on that path
 // delivers each whole PES packet of its PID there, and the PCR of the path's PCR PID goes
-// to the PCR sinks.
+// to the PCR sinks. The file inputs 0x11018 and 0x22019 feed decoders 0 and 1 likewise.
 #pragma once
 
 #include <cstddef>

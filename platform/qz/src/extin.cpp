@@ -18,6 +18,7 @@
 #include "extin_signal.h"
 #include "state_file.h"
 #include "timeline.h"
+#include "ttx.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Port {
     uint32_t avi_itc = 0;
     uint32_t scart_pin8 = 0;
     std::vector<uint16_t> ttx_lines;
+    std::vector<qzmodel::ttx::Packet> ttx_packets;  // the board's teletext file, one a line, round and round
     qzmodel::Timeline<bool> cable;    // (at_ms on the device clock, plugged); empty: plugged
     std::vector<uint32_t> read_cycle;  // statuses handed out one per read, round and round
     uint32_t format_3d = 0;            // the 3D format of the picture (a QZ_V3D_3dType_e)
@@ -82,7 +84,7 @@ struct Input {
     uint32_t last_status = E_QZ_EXTIN_SIGNAL_NONE;
     size_t reads = 0;  // status reads, for a port with a read cycle
     const Timing* last_timing = nullptr;  // the timing the events worker saw last
-    size_t next_line = 0;
+    size_t next_line = 0, next_packet = 0;
     uint64_t next_ttx_ms = 0;
 };
 
@@ -204,6 +206,8 @@ bool load_board(Extin& e) {
         p.avi_itc = in.at("avi_itc").get<uint32_t>();
         p.scart_pin8 = in.at("scart_pin8").get<uint32_t>();
         for (const auto& l : in.at("ttx_lines")) p.ttx_lines.push_back(l.get<uint16_t>());
+        const std::string teletext = in.at("teletext").get<std::string>();
+        if (!teletext.empty()) p.ttx_packets = qzmodel::ttx::read_packet_file(qzsim::root_path(teletext));
         qzmodel::timeline_load(p.cable, in.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
         for (const auto& v : in.at("read_cycle")) {
             if (!v.is_number_unsigned()) {
@@ -235,6 +239,18 @@ bool load_board(Extin& e) {
         for (const auto& v : ed.at("vics")) p.edid.vics.push_back(v.get<uint8_t>());
         for (const auto& v : ed.at("sads")) p.edid.sads.push_back(v.get<uint8_t>());
         p.edid.port = index;
+    }
+    // The MHL source's HDMI port: its cable is in only while the MHL cable is too (both on the
+    // clock that starts with the module).
+    if (b.contains("mhl")) {
+        const nlohmann::json& m = b.at("mhl");
+        const uint32_t index = m.at("port").get<uint32_t>();
+        if (index < kPortsPerType && e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index].present) {
+            Port& p = e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index];
+            qzmodel::Timeline<bool> mhl;
+            qzmodel::timeline_load(mhl, m.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
+            p.cable = qzmodel::timeline_and(p.cable, true, mhl, false);
+        }
     }
     return true;
 }
@@ -277,14 +293,13 @@ constexpr uint32_t kVbi = kTv | bit(E_QZ_EXTIN_INPUTSOURCE_YPBPR);
 // input with a callback.
 void watch_events(qzsim::Worker& w) {
     Extin& e = extin();
-    static uint8_t ttx_bytes[42];
-    for (size_t i = 0; i < sizeof ttx_bytes; ++i) ttx_bytes[i] = static_cast<uint8_t>(0x20 + i);
     while (w.wait_for(10)) {
         struct Ev {
             uint32_t key;
             QZ_EXTIN_Callback_t cb;
             uint32_t event;
-            QZ_EXTIN_TtxVbiData_t ttx;
+            uint16_t line;
+            qzmodel::ttx::Packet packet;
         };
         std::vector<Ev> evs;
         struct Resize {
@@ -304,21 +319,21 @@ void watch_events(qzsim::Worker& w) {
                     const QZ_EXTIN_VideoFormat_t f = format_of(*in);
                     resized.push_back({k, f.u32Width, f.u32Height});
                     if (in->cb && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE))
-                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, {}});
+                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, 0, {}});
                 }
                 if (!in->cb) continue;
                 uint32_t st = status_of(*in);
                 if (st != in->last_status) {
                     if (st == E_QZ_EXTIN_SIGNAL_STABLE && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE))
-                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, {}});
+                        evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_SIGNAL_STABLE, 0, {}});
                     in->last_status = st;
                 }
                 const Port& p = e.ports[in->type][in->port];
                 if (in->vbi_enabled && (in->mask & E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA) && !p.ttx_lines.empty() &&
-                    st == E_QZ_EXTIN_SIGNAL_STABLE && now >= in->next_ttx_ms) {
+                    !p.ttx_packets.empty() && st == E_QZ_EXTIN_SIGNAL_STABLE && now >= in->next_ttx_ms) {
                     uint16_t line = p.ttx_lines[in->next_line++ % p.ttx_lines.size()];
-                    QZ_EXTIN_TtxVbiData_t d{static_cast<QZ_BOOL>(line < 313), sizeof ttx_bytes, line, ttx_bytes};
-                    evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA, d});
+                    evs.push_back({k, in->cb, E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA, line,
+                                   p.ttx_packets[in->next_packet++ % p.ttx_packets.size()]});
                     in->next_ttx_ms = now + 40;
                 }
             }
@@ -332,9 +347,10 @@ void watch_events(qzsim::Worker& w) {
                 },
                 z.width, z.height);
         for (const Ev& ev : evs)
-            qzsim::post_callback(Module::EXTIN, ev.key, [ev] {
-                QZ_EXTIN_TtxVbiData_t d = ev.ttx;
-                ev.cb(0, ev.event, ev.event == E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA ? &d : nullptr);
+            qzsim::post_callback(Module::EXTIN, ev.key, [e = ev]() mutable {
+                QZ_EXTIN_TtxVbiData_t d{static_cast<QZ_BOOL>(e.line < 313), static_cast<QZ_U8>(e.packet.size()), e.line,
+                                        e.packet.data()};
+                e.cb(0, e.event, e.event == E_QZ_EXTIN_CALLBACK_EVENT_TTX_VBI_DATA ? &d : nullptr);
             });
     }
 }

@@ -22,9 +22,13 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kInjectors = 2;
 constexpr uint32_t kMinTsBuffer = 128 * 1024;
+// Twice the feeders' 128 KiB chunk: a chunk is not a whole number of packets, so its tail
+// waits in the buffer for the next one, and a feeder that asks for a whole chunk of free room
+// must still get it.
+constexpr uint32_t kDefaultTsBuffer = 256 * 1024;
 constexpr double kFallbackBytesPerSecond = 1572864;  // a stream without PCR
 
-uint32_t ts_buffer_bytes() { return std::max(kMinTsBuffer, qzmodel::cfg_u32("/inject/ts_buffer_bytes", kMinTsBuffer)); }
+uint32_t ts_buffer_bytes() { return std::max(kMinTsBuffer, qzmodel::cfg_u32("/inject/ts_buffer_bytes", kDefaultTsBuffer)); }
 
 struct Injector {
     uint32_t index = 0;

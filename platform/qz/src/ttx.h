@@ -34,5 +34,7 @@ std::vector<Packet> encode(const std::vector<Page>& pages);
 // The packets of a packet file: whole 42-byte records whose address decodes; a truncated
 // tail and garbled records are dropped.
 std::vector<Packet> read_packets(const uint8_t* data, size_t size);
+// The packets of the file at `path` (read_packets of its bytes); none when it can't be read.
+std::vector<Packet> read_packet_file(const std::string& path);
 
 }  // namespace qzmodel::ttx
