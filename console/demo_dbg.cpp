@@ -37,11 +37,6 @@
 #include "qz_video.h"
 #include "qz_vmon.h"
 
-extern "C" {
-QZ_U8 gbAutoTestFlag = 0;
-QZ_U8 QZ_DEMO_COMMON_GetAutoTestFlag(void) { return gbAutoTestFlag; }
-}
-
 namespace demo_dbg {
 namespace {
 

@@ -1,15 +1,8 @@
 // Module debug dispatcher: sets the message level of an API module, or makes it dump its
-// state, by the module's name; and the auto-test flag shared with the automatic test program.
+// state, by the module's name.
 #pragma once
 
 #include "qz_common.h"
-
-extern "C" {
-// 1 while the automatic test program runs its module tests, 0 otherwise (and always 0 in
-// the console).
-extern QZ_U8 gbAutoTestFlag;
-QZ_U8 QZ_DEMO_COMMON_GetAutoTestFlag(void);
-}
 
 namespace demo_dbg {
 

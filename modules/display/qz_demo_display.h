@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 
 #include "qz_common.h"
 #include "qz_display.h"
@@ -152,3 +153,30 @@ QZ_U32 QZ_DEMO_DISPLAY_MoveWindow(QZ_HANDLE hWin);
 QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio(QZ_HANDLE hWin);
 QZ_U32 QZ_DEMO_DISPLAY_SetAspectRatio_STB(QZ_HANDLE hWin);
 
+// ---------------------------------------------------------------- the display demo's parameters
+// The display and window the automatic test program puts up, and its rectangle. The record
+// keeps the board's 120-byte layout; the fields sit on 32-bit steps.
+typedef struct {
+    QZ_U8 u8DispIndex;
+    QZ_U8 au8Reserved0[3];
+    QZ_U8 u8WinIndex;
+    QZ_U8 au8Reserved1[3];
+    QZ_U16 u16X;
+    QZ_U16 u16Reserved2;
+    QZ_U16 u16Y;
+    QZ_U16 u16Reserved3;
+    QZ_U16 u16Width;
+    QZ_U16 u16Reserved4;
+    QZ_U16 u16Height;
+    QZ_U16 u16Reserved5;
+    QZ_U8 au8Reserved6[96];
+} QZ_DEMO_DISPLAY_Params_t;
+static_assert(sizeof(QZ_DEMO_DISPLAY_Params_t) == 120, "display demo parameters");
+static_assert(offsetof(QZ_DEMO_DISPLAY_Params_t, u8WinIndex) == 4 && offsetof(QZ_DEMO_DISPLAY_Params_t, u16X) == 8 &&
+                  offsetof(QZ_DEMO_DISPLAY_Params_t, u16Y) == 12 && offsetof(QZ_DEMO_DISPLAY_Params_t, u16Width) == 16 &&
+                  offsetof(QZ_DEMO_DISPLAY_Params_t, u16Height) == 20,
+              "display demo parameter offsets");
+extern QZ_DEMO_DISPLAY_Params_t qz_demo_display;
+// Source names by index: 0 "ycbcr", 1 "vga", 2 "hdmi", 3 "cvbs", 4 "svideo", 5 "scart",
+// 6 "video", 7 "vop".
+extern const char* const qz_demo_display_SourceType[8];

@@ -101,6 +101,7 @@ char* qz_demo_tuner_dvbs[4];
 char* qz_demo_tuner_atv[2];
 char* qz_demo_auto_tuner_dvbc[4];
 char* qz_demo_auto_tuner_dtmb[4];
+char qz_demo_auto_tunerfreq[8] = "786000";
 
 namespace {
 struct VectorsInit {

@@ -23,6 +23,9 @@ extern char* qz_demo_tuner_dvbs[4];
 extern char* qz_demo_tuner_atv[2];
 extern char* qz_demo_auto_tuner_dvbc[4];
 extern char* qz_demo_auto_tuner_dtmb[4];
+// The automatic test program's frequency (at most 7 characters); it points element 1 of both
+// auto vectors here when it is given one.
+extern char qz_demo_auto_tunerfreq[8];
 
 QZ_S32 QZ_DEMO_TUNER_Lock(char** argv, QZ_HANDLE* phTuner);
 QZ_S32 QZ_DEMO_TUNER_Exit(QZ_HANDLE hTuner);

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "board/qz_demo_handle_family.h"
+#include "common/qz_demo_common.h"
 #include "qz_demo_tuner.h"
 
-extern "C" QZ_U8 QZ_DEMO_COMMON_GetAutoTestFlag(void) __attribute__((weak));
 extern char** environ;
 
 namespace blk = qz_demo_blocks;
@@ -373,7 +373,7 @@ void QZ_DEMO_TUNER_Help(char** argv) {
 QZ_S32 Auto_Test_Tuner_main() {
     // Outside an automatic test run there is no auto vector: the module's default one serves.
     char** vec = qz_demo_tuner_dvbc;
-    if (QZ_DEMO_COMMON_GetAutoTestFlag && QZ_DEMO_COMMON_GetAutoTestFlag() == 1) {
+    if (QZ_DEMO_COMMON_GetAutoTestFlag() == 1) {
         std::printf("change dvbc tuner freq:%s \n", qz_demo_auto_tuner_dvbc[1]);
         vec = qz_demo_auto_tuner_dvbc;
     }

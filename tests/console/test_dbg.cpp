@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/qz_demo_common.h"
 #include "demo_dbg.h"
 #include "qz_dmx.h"
 #include "qzsim/qzsim.h"

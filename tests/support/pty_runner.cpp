@@ -19,10 +19,6 @@ namespace qztest {
 
 namespace {
 using clock_type = std::chrono::steady_clock;
-int ms_left(clock_type::time_point end) {
-    auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock_type::now()).count();
-    return d > 0 ? static_cast<int>(d) : 0;
-}
 }  // namespace
 
 std::string termios_text(const struct termios& t) {
@@ -39,16 +35,8 @@ std::string termios_text(const struct termios& t) {
 }
 
 PtyProgram::PtyProgram(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-    if (args.empty()) {
-        error_ = "no program";
-        return;
-    }
-    std::string exe = args[0];
-    if (exe.find('/') == std::string::npos) exe = program_path(exe);
-    if (exe.empty()) {
-        error_ = "no program named " + args[0];
-        return;
-    }
+    const std::string exe = resolve_program(args, error_);
+    if (exe.empty()) return;
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         error_ = std::string("pseudo-terminal: ") + std::strerror(errno);

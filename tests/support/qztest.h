@@ -1,6 +1,7 @@
 // Test support: a temporary simulated device, trace files, running built programs.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -46,6 +47,9 @@ private:
     std::string old_sim_, old_trace_;
 };
 
+// Milliseconds from now until `end`, 0 once it has passed.
+int ms_left(std::chrono::steady_clock::time_point end);
+
 // True when the tests run under a user-mode emulator (the ARMv7 build under qemu-arm), which
 // cannot start threads in a child forked from a threaded process.
 bool under_emulator();
@@ -78,6 +82,9 @@ std::vector<std::string> split_lines(const std::string& text);
 
 // A built program found by name under the build folder ("" when there is none).
 std::string program_path(const std::string& name);
+// The program args[0] names: a path as it is, a name looked up with program_path; "" with
+// `error` set when there is none.
+std::string resolve_program(const std::vector<std::string>& args, std::string& error);
 
 // argv and envp for execve: `args`, and the current environment with `env` set over it.
 // The pointers point into the object, which must outlive the exec.

@@ -49,6 +49,22 @@ std::string program_path(const std::string& name) {
     return found;
 }
 
+int ms_left(std::chrono::steady_clock::time_point end) {
+    auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    return d > 0 ? static_cast<int>(d) : 0;
+}
+
+std::string resolve_program(const std::vector<std::string>& args, std::string& error) {
+    if (args.empty()) {
+        error = "no program";
+        return "";
+    }
+    std::string exe = args[0];
+    if (exe.find('/') == std::string::npos) exe = program_path(exe);
+    if (exe.empty()) error = "no program named " + args[0];
+    return exe;
+}
+
 ExecVectors::ExecVectors(const std::vector<std::string>& a, const std::map<std::string, std::string>& env)
     : args(a) {
     for (char** e = environ; *e; ++e) {
