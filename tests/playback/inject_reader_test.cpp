@@ -470,7 +470,10 @@ TEST_F(InjectFlows, SpeedFourStepsThroughTheFileAndSpeedOnePlaysOn) {
     ASSERT_EQ(1u, _QZ_DEMO_INJECT_SetSpeed(4));
     EXPECT_EQ(1, _bInjTrickStepping);
     bool waited = false, shown = false;
-    for (int i = 0; i < 20000 && !shown; ++i) {
+    // Bounded by the clock, not by a count of polls: under the emulator a short sleep can last
+    // many times its length.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!shown && std::chrono::steady_clock::now() < until) {
         if (_bInjTrickStepWait) waited = true;
         else if (waited) shown = true;  // the step's picture came: the reader cleared the wait
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
