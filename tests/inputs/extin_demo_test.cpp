@@ -55,6 +55,7 @@ protected:
 };
 
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "judged against the watch's 100 ms polls, which the emulator stretches";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     QZ_HANDLE w = _hWinhandle[0];
