@@ -25,6 +25,9 @@ using qztest::run_console;
 // Moments of the signal timeline after the input opens, and how late a 30 ms poll may see them
 // (generous: the sanitizer build and a busy machine are slower).
 constexpr uint64_t kLostAt = 1500, kBackAt = 2000, kLate = 250;
+// The trace stamps a call when it returns, while the input's timeline starts inside the Open: on
+// a loaded machine the steps may show up to this much before the open's stamp + their time.
+constexpr uint64_t kSkew = 150;
 
 nlohmann::json hdmi_board(const char* timeline) {
     return nlohmann::json::parse(std::string(R"({"extin": {"inputs": [
@@ -134,29 +137,29 @@ TEST_P(HdmiSource, MutesOnLossShowsWhenStableAndClosingTearsDown) {
     EXPECT_NE(std::string::npos, open->line.find("QZ_EXTIN_Open(2, 0) = 0")) << open->line;
     const uint64_t t0 = open->ms;
     ASSERT_GT(close->ms, t0 + kBackAt + kLate) << "the source closed before the signal came back";
-    const auto close_mutes = between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt, close->ms + 1);
+    const auto close_mutes = between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt - kSkew, close->ms + 1);
     ASSERT_FALSE(close_mutes.empty()) << "the close did not mute";
     const uint64_t closing = close_mutes.back().ms;
 
     // Stable at the first poll, after the watch's 1 s pause: shown.
-    const auto shown = between(v, "QZ_DISPLAY_DisableWindowMute", t0, t0 + kLostAt);
+    const auto shown = between(v, "QZ_DISPLAY_DisableWindowMute", t0, t0 + kLostAt - kSkew);
     ASSERT_EQ(1u, shown.size());
     EXPECT_GE(shown[0].ms, t0 + 1000);
-    EXPECT_EQ(0u, between(v, "QZ_DISPLAY_EnableWindowMute", t0, t0 + kLostAt).size());
+    EXPECT_EQ(0u, between(v, "QZ_DISPLAY_EnableWindowMute", t0, t0 + kLostAt - kSkew).size());
     // Lost: the red colour, then muted, soon after; never shown while lost.
-    const auto muted = between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kLostAt, t0 + kBackAt);
-    const auto red = between(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + kLostAt, t0 + kBackAt);
+    const auto muted = between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kLostAt - kSkew, t0 + kBackAt - kSkew);
+    const auto red = between(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + kLostAt - kSkew, t0 + kBackAt - kSkew);
     ASSERT_GE(muted.size(), 1u);
     ASSERT_GE(red.size(), 1u);
     EXPECT_LT(muted[0].ms, t0 + kLostAt + kLate);
     EXPECT_LE(red[0].ms, muted[0].ms);
     EXPECT_NE(std::string::npos, muted[0].line.find("0x1) = 0")) << muted[0].line;
-    EXPECT_EQ(0u, between(v, "QZ_DISPLAY_DisableWindowMute", t0 + kLostAt, t0 + kBackAt).size());
+    EXPECT_EQ(0u, between(v, "QZ_DISPLAY_DisableWindowMute", t0 + kLostAt - kSkew, t0 + kBackAt - kSkew).size());
     // Back: shown once, soon after, and stays shown until the close mutes it.
-    const auto back = between(v, "QZ_DISPLAY_DisableWindowMute", t0 + kBackAt, close->ms);
+    const auto back = between(v, "QZ_DISPLAY_DisableWindowMute", t0 + kBackAt - kSkew, close->ms);
     ASSERT_EQ(1u, back.size());
     EXPECT_LT(back[0].ms, t0 + kBackAt + kLate);
-    EXPECT_EQ(1u, between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt, close->ms + 1).size())
+    EXPECT_EQ(1u, between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt - kSkew, close->ms + 1).size())
         << "only the close mutes after the signal is back";
 
     expect_torn_down(v, closing);
