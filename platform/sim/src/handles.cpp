@@ -230,11 +230,13 @@ struct Lifecycle::State {
 
 namespace {
 // Waits under `lk` until no teardown runs; false on the module's callback thread while one does.
-bool wait_teardown(std::unique_lock<std::mutex>& lk, std::condition_variable& done, const pid_t& tearing, Module m) {
+// A mark left by the parent of a forked child (whose tearing thread is not there) is cleared.
+bool wait_teardown(std::unique_lock<std::mutex>& lk, std::condition_variable& done, pid_t& tearing, Module m) {
     while (tearing != 0 && tearing == getpid()) {
         if (on_callback_thread(m)) return false;
         done.wait_for(lk, std::chrono::milliseconds(50));
     }
+    tearing = 0;
     return true;
 }
 }  // namespace
@@ -244,7 +246,6 @@ Lifecycle::Lifecycle(Module m) : module_(m), state_(new State) { keep(state_, &s
 QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
     std::unique_lock<std::mutex> lk(state_->mu);
     if (!wait_teardown(lk, state_->done, state_->tearing, module_)) return QZ_ERR_FAILED;
-    state_->tearing = 0;
     if (state_->count > 0) {
         ++state_->count;
         return QZ_OK;
@@ -260,7 +261,6 @@ QZ_RESULT Lifecycle::init(const std::function<QZ_RESULT()>& setup) {
 QZ_RESULT Lifecycle::deinit(const std::function<void()>& teardown) {
     std::unique_lock<std::mutex> lk(state_->mu);
     if (!wait_teardown(lk, state_->done, state_->tearing, module_)) return QZ_ERR_NOT_INITED;
-    state_->tearing = 0;
     if (state_->count == 0) return QZ_ERR_NOT_INITED;
     if (--state_->count == 0 && teardown) {
         state_->tearing = getpid();
