@@ -29,6 +29,7 @@ extern "C" {
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
+#include "video_model.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
 #include "video/qz_demo_cap.h"
@@ -220,9 +221,11 @@ TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
         units.emplace_back(p.begin() + hl, p.end());
         pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
     }
+    ASSERT_TRUE(qzsim::video::settle(0));
     ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
     for (size_t i = 30; i < 40; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+    ASSERT_TRUE(qzsim::video::settle(0));
     QZ_U64 shown_pts = 0;
     ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &shown_pts), QZ_OK);
     std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);

@@ -18,6 +18,7 @@
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
+#include "video_model.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ protected:
     }
     void feed(const tstest::PidData& d) {
         for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, p.data(), p.size());
+        ASSERT_TRUE(qzsim::video::settle(0));
     }
 
     qztest::TempDevice dev_;
@@ -136,7 +138,7 @@ TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
     }
 }
 
-TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
+TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
     std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
     tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
     ASSERT_GT(d.pes.size(), 10u);
@@ -146,7 +148,7 @@ TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
     ev_.add("start");
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
     feed(d);
-    ASSERT_TRUE(ev_.wait_for("display", 2000));
+    ASSERT_TRUE(ev_.wait_for("display", 5000));
     std::vector<std::string> seen;
     {
         std::lock_guard<std::mutex> g(ev_.mu);
@@ -155,7 +157,7 @@ TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
         EXPECT_EQ(ev_.info_result, QZ_OK);
         EXPECT_EQ(ev_.info_at_display.u16Width, 176);
     }
-    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "display", "startdone"}));
+    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "startdone", "display"}));
 
     // The PTS is the stream's: it moves with the pictures, and stops with Stop.
     QZ_U64 pts1 = 0, pts2 = 0;

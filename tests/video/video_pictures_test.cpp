@@ -15,7 +15,6 @@
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
-#include "video_decode.h"
 #include "video_model.h"
 
 namespace {
@@ -57,6 +56,7 @@ protected:
     }
     void deliver(const std::vector<uint8_t>& pes) {
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, pes.data(), pes.size());
+        ASSERT_TRUE(qzsim::video::settle(0));
     }
     qzsim::video::Picture shown() {
         qzsim::display::SourcePicture sp;
@@ -93,10 +93,10 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
             qzsim::video::Picture p = shown();
             if (!p || p == last) continue;
             last = p;
-            ASSERT_TRUE(p->has_pts);
-            auto it = want.find(p->pts);
-            ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts;
-            EXPECT_EQ(p->source_md5, it->second) << "PTS " << p->pts;
+            ASSERT_TRUE(p->has_pts());
+            auto it = want.find(p->pts());
+            ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts();
+            EXPECT_EQ(p->md5(), it->second) << "PTS " << p->pts();
             ++matched;
         }
         QZ_U8 done = 1;
@@ -133,7 +133,7 @@ TEST_F(VideoPictures, BuiltInIFramesDecodeAndShowUntilStopped) {
         EXPECT_EQ(pi.u16Height, 576);
         auto p = shown();
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->source_md5, want.begin()->second);
+        EXPECT_EQ(p->md5(), want.begin()->second);
         ASSERT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
         EXPECT_FALSE(shown());
         EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);

@@ -2,15 +2,23 @@
 // decoder reads the elementary stream's headers (H.264 SPS and slice headers, MPEG-2
 // sequence and picture headers) for picture size, frame rate, picture count and PTS, and
 // reports the first frame, after which its monitor reports start done and display change.
-// Each PES is also decoded by libavcodec: the latest picture is what the decoder shows.
+// Each PES is also decoded by libavcodec on the decoder's own thread (the feed's thread only
+// queues it): the latest picture is what the decoder shows. Codecs without a header parser
+// here (AVS, HEVC) take their figures from the decoded pictures.
 #include "qz_video.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <thread>
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
-#include "video_decode.h"
+#include "qzmedia/media.h"
 #include "video_model.h"
 
 namespace {
@@ -39,7 +47,17 @@ struct Decoder {
 
     // Pictures. `dec` is used under `dec_mu` only, never under the model's lock.
     std::mutex dec_mu;
-    qzsim::video::PictureDecoder dec;
+    qzmedia::Decoder dec;
+    uint64_t last_out_pts = 0;  // of the last decoded picture, for a rate the stream does not give
+    bool have_out_pts = false;
+    // The input queue: the feed's thread queues whole PES, the decoder's thread decodes them.
+    std::mutex q_mu;
+    std::condition_variable q_cv;
+    std::deque<std::vector<uint8_t>> queue;
+    size_t queued = 0;  // bytes
+    bool q_busy = false, q_stop = false;
+    std::thread worker;
+    pid_t worker_pid = 0;
     qzsim::video::Picture picture;  // the current picture of the stream
     qzsim::video::Picture iframe;   // shown from PlayIFrame until StopIFrame
     bool paused = false;
@@ -54,9 +72,10 @@ struct Decoder {
     qzsim::video::Picture mode_picture;  // the frame SetMode copied, if any
 };
 
-// Room of the decoder's input queue. Deliveries are decoded as they arrive, so the queue
-// is empty whenever the application looks.
+// Room of the decoder's input queue. A delivery that finds it full waits a little for the
+// decoder, then is dropped (counted), as a chip's queue overflows.
 constexpr uint32_t kDecoderQueueBytes = 2u << 20;
+constexpr auto kQueueWait = std::chrono::milliseconds(200);
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
@@ -78,6 +97,9 @@ uint32_t max_decoders() {
 }
 
 std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
+
+// Codecs whose headers are read here; the others report from the decoded pictures.
+bool parsed_codec(uint32_t codec) { return codec == E_QZ_VIDEO_CODEC_H264 || codec == E_QZ_VIDEO_CODEC_MPEG2; }
 
 // A picture became visible: first frame (decoder), then start done and display change
 // (its monitor), in that order, on the callback threads.
@@ -124,8 +146,26 @@ uint32_t header_seed(uint32_t path, const uint8_t* p, size_t n) {
     return h ? h : 1;
 }
 
+// The figures of a decoded picture, for a codec without a header parser: size, interlace and
+// rate (the stream's, else from the PTS step between pictures).
+void info_from_picture(Decoder& d, const qzmedia::Picture& p) {
+    d.info.width = p.width();
+    d.info.height = p.height();
+    d.info.interlaced = p.interlaced();
+    uint32_t rate = p.frame_rate_x1000();
+    if (!rate && p.has_pts() && d.have_out_pts && p.pts() > d.last_out_pts && p.pts() - d.last_out_pts < 90000)
+        rate = static_cast<uint32_t>(90000ull * 1000 / (p.pts() - d.last_out_pts));
+    if (rate) d.info.frame_rate_x1000 = rate;
+    if (p.has_pts()) {
+        d.last_out_pts = p.pts();
+        d.have_out_pts = true;
+    }
+    d.have_header = true;
+}
+
 // Decodes one PES payload. `show`: the last picture that comes out becomes the current one;
-// `count`: a refused payload counts as a decode error. Called without the model's lock.
+// `count`: a refused payload counts as a decode error. A codec without a header parser counts
+// and reports its pictures here. Called without the model's lock.
 void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, uint64_t pts, bool show, bool count) {
     std::vector<qzsim::video::Picture> out;
     bool ok;
@@ -135,12 +175,20 @@ void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, 
     }
     std::lock_guard<std::mutex> g(st().mu);
     if (!ok && count) ++d.counters.u32Error;
-    if (show && !out.empty()) d.picture = out.back();
+    if (!parsed_codec(d.codec) && show) {
+        for (const auto& p : out) {
+            info_from_picture(d, *p);
+            uint32_t ev = on_picture(d, p->key() ? 'I' : 'P', p->has_pts(), p->pts());
+            if (ev) post_first_frame(d, ev);
+            d.step_pending = false;
+        }
+    }
+    if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) d.picture = out.back();
 }
 
-void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
-    auto d = wd.lock();
-    if (!d) return;
+// One PES off the queue, on the decoder's thread.
+void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
+    Decoder* d = &dr;
     qzsim::es::Pes pes;
     if (!qzsim::es::parse_pes(data, len, &pes)) {
         std::lock_guard<std::mutex> g(st().mu);
@@ -148,7 +196,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         return;
     }
     std::unique_lock<std::mutex> g(st().mu);
-    if (!d->started || d->eos) return;
+    if (!d->started) return;
     // A paused decoder still decodes, so that it can go on without a gap in its references,
     // but its picture and counters hold; a step lets one picture through.
     const bool hold = d->paused && !d->step_pending;
@@ -161,7 +209,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     const uint8_t* p = pes.payload;
     size_t n = pes.payload_len;
     std::vector<size_t> starts;
-    qzsim::es::for_each_start_code(p, n, [&](size_t off) { starts.push_back(off); });
+    if (parsed_codec(d->codec)) qzsim::es::for_each_start_code(p, n, [&](size_t off) { starts.push_back(off); });
     bool pts_used = false;
     for (size_t i = 0; i < starts.size(); ++i) {
         size_t off = starts[i];
@@ -208,6 +256,91 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, show, true);
 }
 
+// The feed's side: the PES joins the decoder's queue.
+void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
+    auto d = wd.lock();
+    if (!d) return;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->started || d->eos) return;
+    }
+    std::unique_lock<std::mutex> q(d->q_mu);
+    auto room = [&] { return d->q_stop || d->queued == 0 || d->queued + len <= kDecoderQueueBytes; };
+    if (!room()) d->q_cv.wait_for(q, kQueueWait, room);
+    if (d->q_stop) return;
+    if (!room()) {
+        q.unlock();
+        std::lock_guard<std::mutex> g(st().mu);
+        ++d->counters.u32Dropped;
+        return;
+    }
+    d->queue.emplace_back(data, data + len);
+    d->queued += len;
+    d->q_cv.notify_all();
+}
+
+void decode_loop(std::shared_ptr<Decoder> d) {
+    qzsim::block_console_signals();
+    pthread_setname_np(pthread_self(), "video_decode");
+    std::unique_lock<std::mutex> q(d->q_mu);
+    for (;;) {
+        d->q_cv.wait(q, [&] { return d->q_stop || !d->queue.empty(); });
+        if (d->q_stop) break;
+        std::vector<uint8_t> pes = std::move(d->queue.front());
+        d->queue.pop_front();
+        d->queued -= pes.size();
+        d->q_busy = true;
+        d->q_cv.notify_all();
+        q.unlock();
+        process_pes(*d, pes.data(), pes.size());
+        q.lock();
+        d->q_busy = false;
+        d->q_cv.notify_all();
+    }
+    d->q_busy = false;
+    d->q_cv.notify_all();
+}
+
+void start_worker(const std::shared_ptr<Decoder>& d) {
+    std::lock_guard<std::mutex> q(d->q_mu);
+    if (d->worker.joinable() && d->worker_pid == ::getpid()) return;
+    if (d->worker.joinable()) new std::thread(std::move(d->worker));  // the parent's, before a fork: not here
+    d->q_stop = false;
+    d->queue.clear();
+    d->queued = 0;
+    d->worker_pid = ::getpid();
+    d->worker = std::thread(decode_loop, d);
+}
+
+// Ends the decoder's thread and drops its queue; returns when no PES is being decoded.
+void stop_worker(Decoder& d) {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> q(d.q_mu);
+        d.q_stop = true;
+        d.queue.clear();
+        d.queued = 0;
+        t.swap(d.worker);
+    }
+    d.q_cv.notify_all();
+    if (!t.joinable()) return;
+    if (d.worker_pid == ::getpid() && t.get_id() != std::this_thread::get_id()) t.join();
+    else new std::thread(std::move(t));  // not ours to join (a fork's parent, or itself)
+}
+
+// Waits until the queue is decoded; with `drop`, empties it first.
+bool wait_queue(Decoder& d, bool drop, uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> q(d.q_mu);
+    if (drop) {
+        d.queue.clear();
+        d.queued = 0;
+        d.q_cv.notify_all();
+    }
+    if (!d.worker.joinable() || d.worker.get_id() == std::this_thread::get_id()) return d.queue.empty();
+    return d.q_cv.wait_for(q, std::chrono::milliseconds(timeout_ms),
+                           [&] { return d.q_stop || (d.queue.empty() && !d.q_busy); });
+}
+
 // What selector 6 describes: the I-frame on show, else the mode SetMode gave, else the
 // stream's picture. False when there is none yet.
 bool picture_info_locked(const Decoder& d, QZ_VIDEO_PictureInfo_t* pi) {
@@ -215,8 +348,8 @@ bool picture_info_locked(const Decoder& d, QZ_VIDEO_PictureInfo_t* pi) {
     pi->u16Size = sizeof *pi;
     pi->eCodec = d.codec;
     if (d.iframe) {
-        pi->u16Width = static_cast<QZ_U16>(d.iframe->width);
-        pi->u16Height = static_cast<QZ_U16>(d.iframe->height);
+        pi->u16Width = static_cast<QZ_U16>(d.iframe->width());
+        pi->u16Height = static_cast<QZ_U16>(d.iframe->height());
         return true;
     }
     if (d.mode_set) {
@@ -242,6 +375,9 @@ const uint8_t* arena_range(QZ_PHY pa, size_t len) {
 }
 
 void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
+    // A start while started begins again: what the old codec still had queued goes.
+    qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
+    stop_worker(*d);
     {
         std::lock_guard<std::mutex> g(st().mu);
         d->started = true;
@@ -258,6 +394,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         d->picture = nullptr;
         d->paused = d->frozen = d->step_pending = false;
         d->eos = d->play_done = false;
+        d->have_out_pts = false;
     }
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
@@ -266,6 +403,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         std::lock_guard<std::mutex> g(st().mu);
         d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
     }
+    start_worker(d);
     std::weak_ptr<Decoder> wd = d;
     qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
                                [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
@@ -274,6 +412,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
 void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
     // The sink is detached without the model lock: a delivery in progress takes it.
     qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
+    stop_worker(*d);
     std::lock_guard<std::mutex> g(st().mu);
     d->started = false;
     d->driven = false;
@@ -336,6 +475,11 @@ int opened_stream_type(uint32_t dec_path) {
     return static_cast<int>(d->stream_type);
 }
 
+bool settle(uint32_t dec_path, uint32_t timeout_ms) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    return d && wait_queue(*d, false, timeout_ms);
+}
+
 bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     QZ_RESULT r;
     auto d = lookup(dec, &r);
@@ -344,8 +488,8 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     *out = {};
     if (d->iframe) {
         out->valid = true;
-        out->width = d->iframe->width;
-        out->height = d->iframe->height;
+        out->width = d->iframe->width();
+        out->height = d->iframe->height();
         out->codec = d->codec;
         out->image = d->iframe;
         return true;
@@ -358,6 +502,7 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
         out->frame_rate_x1000 = m.u16FrameRate;
         out->interlaced = m.u8Interlace != 0;
         out->seed = 0x0B;  // colour bars of the timing generator
+        out->bars = true;
         out->image = d->mode_picture;
         if (!out->width || !out->height) out->valid = false;
         return true;
@@ -370,6 +515,7 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     out->codec = d->codec;
     out->frame = d->counters.u32Decoded;
     out->seed = d->seed;
+    out->bars = false;  // a stream shows black until its first picture is decoded
     out->image = d->picture;
     return true;
 }
@@ -397,7 +543,9 @@ QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debu
 QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
     return st().caps(__func__, pstCaps, [](QZ_VIDEO_Caps_t& c) {
         c.u32MaxDecoders = max_decoders();
-        c.u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
+        c.u32SupportedCodecs = 0;
+        for (uint32_t codec : {E_QZ_VIDEO_CODEC_MPEG2, E_QZ_VIDEO_CODEC_H264, E_QZ_VIDEO_CODEC_AVS, E_QZ_VIDEO_CODEC_HEVC})
+            if (qzmedia::codec_known(codec)) c.u32SupportedCodecs |= 1u << codec;
     });
 }
 
@@ -629,6 +777,7 @@ QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
         if (eFlushType != E_QZ_VIDEO_FLUSH_KEEP_PICTURE && eFlushType != E_QZ_VIDEO_FLUSH_ALL) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
+            wait_queue(*d, true, 5000);  // what is queued goes with what the decoder holds
             std::lock_guard<std::mutex> dg(d->dec_mu);
             d->dec.flush();
             std::lock_guard<std::mutex> g(st().mu);
@@ -648,6 +797,7 @@ QZ_RESULT QZ_VIDEO_SetEndOfStream(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             d->eos = true;  // no more input is taken
             d->flush_type = eFlushType;
         }
+        wait_queue(*d, false, 5000);  // what was queued before the end is decoded first
         std::vector<qzsim::video::Picture> out;
         {
             std::lock_guard<std::mutex> dg(d->dec_mu);
@@ -669,11 +819,17 @@ QZ_RESULT QZ_VIDEO_IsPlayDone(QZ_HANDLE hDec, QZ_U8* pbPlayDone) {
 }
 
 QZ_RESULT QZ_VIDEO_GetDecQVacancy(QZ_HANDLE hDec, QZ_U32* pu32Vacancy) {
-    return on_decoder(hDec, __func__, hx(hDec), [&](Decoder&) {
-        if (!pu32Vacancy) return QZ_ERR_INVALID_PARAMETER;
-        *pu32Vacancy = kDecoderQueueBytes;
-        return QZ_OK;
-    });
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (!pu32Vacancy) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            std::lock_guard<std::mutex> q(d->q_mu);
+            *pu32Vacancy = d->queued < kDecoderQueueBytes ? static_cast<QZ_U32>(kDecoderQueueBytes - d->queued) : 0;
+        }
+    }
+    return st().traced(__func__, hx(hDec), r);
 }
 
 QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIFrame) {
@@ -684,7 +840,7 @@ QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIF
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
             // Decoded on the caller's thread: the picture size can be read as soon as this returns.
-            auto pic = qzsim::video::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
+            auto pic = qzmedia::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
                                                   pstIFrame->u32Size);
             std::lock_guard<std::mutex> g(st().mu);
             if (!pic) {
@@ -737,7 +893,7 @@ QZ_RESULT QZ_VIDEO_SetMode(QZ_HANDLE hDec, const QZ_VIDEO_ModeInfo_t* pstMode) {
             uint32_t w = pstMode->u16Width ? pstMode->u16Width : 1920;
             uint32_t h = pstMode->u16Height ? pstMode->u16Height : 1080;
             const uint8_t* src = arena_range(pstMode->u32FrameAddr, size_t(w) * h * 2);
-            if (!src || !(frame = qzsim::video::picture_from_yuy2(src, w, h, w * 2))) r = QZ_ERR_INVALID_PARAMETER;
+            if (!src || !(frame = qzmedia::picture_from_yuy2(src, w, h, w * 2))) r = QZ_ERR_INVALID_PARAMETER;
         }
         if (r == QZ_OK) {
             std::lock_guard<std::mutex> g(st().mu);
