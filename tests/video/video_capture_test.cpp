@@ -274,15 +274,11 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
 }
 
-// The module test's road over a playing programme, at the stream's own size: the dump file
-// holds whole BGRA frames of window 0, each one of the programme's pictures as this test's
-// libavcodec decodes them, in display order.
-TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
-    const int W = 176, H = 144;
+// The programme's pictures (PID 851 of 786000 kHz) as this test's libavcodec decodes them, in
+// display order, checked against ffmpeg's checksums.
+std::vector<Frame> programme_pictures() {
     std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
     tstest::PidData pd = tstest::read_pid(ts, 851, 0x1FFF);
-    ASSERT_GT(pd.pes.size(), 30u);
     std::vector<std::vector<uint8_t>> units;
     std::vector<int64_t> pts;
     for (const auto& p : pd.pes) {
@@ -291,36 +287,49 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
     }
     std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
     std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
-    ASSERT_GT(ref.size(), 30u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
+    for (size_t i = 0; i < 3 && i < ref.size(); ++i)
+        EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
+    return ref;
+}
 
-    qztest::TempDevice dev;
+// Plays the programme and runs the module test's capture of window 0 at `rate` x 100 frames a
+// second, 176 x 144 BGRA, until the dump holds `frames` frames; returns the dump.
+std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames) {
+    const size_t fs = size_t(176) * 144 * 4;
     std::string path = dev.dir() + "/cap.raw";
     testing::internal::CaptureStdout();
     _u32TunerLockTimeoutMs = 5000;
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
-    ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
+    EXPECT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
     QZ_VIDEO_DebugCounters_t c{};
     for (int i = 0; i < 1000 && !(QZ_VIDEO_GetAttr(ghVidDec[0], E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c) == QZ_OK && c.u32Decoded);
          ++i)
         qzsim::sleep_ms(10);
     EXPECT_GT(c.u32Decoded, 0u);
-    ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
-    EXPECT_EQ(QZ_ModuleTest_Cap_Start(3000, E_CAP_MEM_FORMAT_BGRA, W, H), 1u);
-    qzsim::sleep_ms(1500);
+    EXPECT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Start(rate, E_CAP_MEM_FORMAT_BGRA, 176, 144), 1u);
+    // The dump's growth is the event waited on (bounded: a stalled capture fails below).
+    for (uint64_t until = qzsim::now_ms() + 20000; qzsim::now_ms() < until;) {
+        {
+            std::lock_guard<std::mutex> g(_CapDumpMutex);
+            if (_pCapDumpFile) std::fflush(_pCapDumpFile);
+        }
+        if (qztest::read_file(path).size() >= frames * fs) break;
+        qzsim::sleep_ms(20);
+    }
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     QZ_DEMO_SYNC_UnInstallTest();
     testing::internal::GetCapturedStdout();
+    return qztest::read_file(path);
+}
 
-    std::string data = qztest::read_file(path);
-    const size_t fs = size_t(W) * H * 4;
-    ASSERT_EQ(data.size() % fs, 0u);
-    size_t n = data.size() / fs;
-    EXPECT_GE(n, 10u);
-    // Each frame's nearest picture (found on a sample of its pixels, then judged whole).
+// Each frame of a dump: the index of its nearest picture (found on a sample of its pixels,
+// then judged whole).
+std::vector<size_t> nearest_pictures(const std::string& data, const std::vector<Frame>& ref) {
+    const size_t fs = size_t(176) * 144 * 4;
     std::vector<size_t> match;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < data.size() / fs; ++k) {
         std::vector<uint8_t> got(data.begin() + k * fs, data.begin() + (k + 1) * fs);
         size_t best = 0;
         double best_se = 1e300;
@@ -333,9 +342,48 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
         EXPECT_GE(psnr(got, ref[best].bgra), 35.0) << "frame " << k;
         match.push_back(best);
     }
+    return match;
+}
+
+// The module test's road over a playing programme, at the stream's own size: the dump file
+// holds whole BGRA frames of window 0, each one of the programme's pictures as this test's
+// libavcodec decodes them, in display order.
+TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
+    std::vector<Frame> ref = programme_pictures();
+    ASSERT_GT(ref.size(), 30u);
+    qztest::TempDevice dev;
+    std::string data = capture_playing_window(dev, 3000, 20);
+    const size_t fs = size_t(176) * 144 * 4;
+    ASSERT_EQ(data.size() % fs, 0u);
+    ASSERT_GE(data.size() / fs, 10u);
+    std::vector<size_t> match = nearest_pictures(data, ref);
     // Display order: the pictures never go back, except once where the looped stream starts over.
     int backwards = 0;
     for (size_t k = 1; k < match.size(); ++k) backwards += match[k] < match[k - 1];
     EXPECT_LE(backwards, 1);
     EXPECT_GT(match.back() != match.front() || backwards, 0) << "the picture moves";
+}
+
+// A capture at the stream's own rate takes each picture once: consecutive frames step by one
+// picture (the looped stream starting over counts as one step), with at most one repeat, and
+// one skip beside it, in a run of 50.
+TEST(CaptureDump, CaptureAtTheStreamsRateStepsByOnePicture) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
+    std::vector<Frame> ref = programme_pictures();
+    ASSERT_EQ(ref.size(), 100u);  // 4 s at 25 pictures a second
+    qztest::TempDevice dev;
+    std::string data = capture_playing_window(dev, 2500, 52);
+    std::vector<size_t> match = nearest_pictures(data, ref);
+    ASSERT_GE(match.size(), 52u);
+    size_t repeats = 0, skips = 0;
+    std::string steps;
+    for (size_t k = 2; k < 52; ++k) {  // the first frames may still meet the programme's start
+        size_t step = (match[k] + ref.size() - match[k - 1]) % ref.size();
+        repeats += step == 0;
+        skips += step > 1;
+        steps += std::to_string(step) + " ";
+    }
+    EXPECT_LE(repeats, 1u) << steps;
+    EXPECT_LE(skips, 1u) << steps;
 }

@@ -99,19 +99,21 @@ uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
 
 // The picture a capture takes, at its open size: the window's picture, or the display's
 // composed picture cropped to the connected rectangle when that is not all zero.
-bool picture_of(const Capture& c, std::vector<uint32_t>* out) {
+bool picture_of(const Capture& c, uint64_t at_us, std::vector<uint32_t>* out) {
     const QZ_CAP_OpenParams_t& o = c.open;
-    if (c.window != QZ_INVALID_HANDLE) return qzsim::display::compose_window(c.window, o.u16Width, o.u16Height, out);
+    if (c.window != QZ_INVALID_HANDLE)
+        return qzsim::display::compose_window(c.window, o.u16Width, o.u16Height, out, at_us);
     uint32_t disp = 0;
     if (!qzsim::display::display_index_of(c.display, &disp)) return false;
     const QZ_CAP_ConnectParams_t& a = c.area;
     qzmedia::Rect area;  // all zero: the whole display
     if (a.u16Width && a.u16Height) area = qzmedia::Rect{a.u16X, a.u16Y, a.u16Width, a.u16Height};
-    return qzsim::display::compose_area(disp, area, o.u16Width, o.u16Height, out);
+    return qzsim::display::compose_area(disp, area, o.u16Width, o.u16Height, out, at_us);
 }
 
-// One frame into the first free buffer, then the data callback (on the capture thread).
-void capture_one(QZ_HANDLE h) {
+// One frame into the first free buffer, then the data callback (on the capture thread). A
+// paced capture takes the pictures of its tick's moment `at_us`; a single frame, the current.
+void capture_one(QZ_HANDLE h, uint64_t at_us = 0) {
     QZ_RESULT r;
     uint32_t index = 0;
     auto c = st().lookup(h, &r, &index);
@@ -132,7 +134,7 @@ void capture_one(QZ_HANDLE h) {
     }
     const QZ_CAP_OpenParams_t& o = snap.open;
     std::vector<uint32_t> argb;
-    if (!picture_of(snap, &argb)) {
+    if (!picture_of(snap, at_us, &argb)) {
         // The window or display was closed: no frame, and the buffer is free again.
         bool tell = false;
         {
@@ -323,8 +325,8 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
                 continue;
             }
             if (in_flight->exchange(true)) continue;
-            qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, in_flight] {
-                capture_one(hCap);
+            qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, in_flight, due] {
+                capture_one(hCap, due);
                 in_flight->store(false);
             });
         }

@@ -168,12 +168,12 @@ void resolve_output(const Rect& r, bool null_rect, uint32_t ow, uint32_t oh, QZ_
     *out = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
 }
 
-bool source_of(QZ_HANDLE input, SourcePicture* pic) {
+bool source_of(QZ_HANDLE input, SourcePicture* pic, uint64_t at_us = 0) {
     *pic = SourcePicture{};
     if (input == QZ_INVALID_HANDLE) return false;
     Module m;
     if (!qzsim::handle_module(input, &m)) return false;
-    if (m == Module::VIDEO) return qzsim::video::source_picture(input, pic);
+    if (m == Module::VIDEO) return qzsim::video::source_picture(input, pic, at_us);
     qzsim::display::SourceFn fn;
     {
         std::lock_guard<std::mutex> g(st().mu);
@@ -263,8 +263,8 @@ WinView view_of(const Window& w) {
 }
 
 // The source's picture as the window shows it (frozen: the picture held at the freeze).
-void fill_source(WinView& v) {
-    source_of(v.input, &v.pic);
+void fill_source(WinView& v, uint64_t at_us) {
+    source_of(v.input, &v.pic, at_us);
     if (v.frozen) {
         v.pic.frame = v.frozen_frame;
         v.pic.image = v.frozen_image;
@@ -582,7 +582,7 @@ bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
 }
 
 bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uint32_t height,
-                  std::vector<uint32_t>* argb) {
+                  std::vector<uint32_t>* argb, uint64_t at_us) {
     if (index >= 2 || !width || !height || width > 8192 || height > 8192 || !st().lc.inited()) return false;
     auto o = st().table.at(index);
     if (!o) return false;
@@ -603,7 +603,7 @@ bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uin
         for (auto& w : wins)
             if (w->enabled) views.push_back(view_of(*w));
     }
-    for (WinView& v : views) fill_source(v);  // asks the sources: no model lock held
+    for (WinView& v : views) fill_source(v, at_us);  // asks the sources: no model lock held
     std::stable_sort(views.begin(), views.end(), [](const WinView& a, const WinView& b) { return a.zorder < b.zorder; });
     TimingSize s = timing_size(timing);
     qzmedia::Rect area = want;
@@ -655,7 +655,7 @@ bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32
     return compose_area(index, qzmedia::Rect{}, width, height, argb);
 }
 
-bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb, uint64_t at_us) {
     QZ_RESULT r;
     auto w = lookup_window(window, &r);
     if (!w || !width || !height || width > 8192 || height > 8192) return false;
@@ -666,7 +666,7 @@ bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vect
         v = view_of(*w);
         display = w->display;
     }
-    fill_source(v);
+    fill_source(v, at_us);
     uint32_t ow = 1920, oh = 1080;
     output_size(display, &ow, &oh);
     argb->assign(static_cast<size_t>(width) * height, 0xFF000000u);

@@ -51,12 +51,14 @@ void register_layer(uint32_t index, LayerFn fn);
 // Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
 // False when the display is not open or the module is not initialised.
 bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
-// Composes the part `area` (in output pixels) of display `index` at width x height.
+// Composes the part `area` (in output pixels; empty: all) of display `index` at width x
+// height; with `at_us`, the sources' pictures of that moment (see video::source_picture).
 bool compose_area(uint32_t index, const qzmedia::Rect& area, uint32_t width, uint32_t height,
-                  std::vector<uint32_t>* argb);
+                  std::vector<uint32_t>* argb, uint64_t at_us = 0);
 // The picture of one window (its source cropped to the input rectangle, mute and pattern
 // applied) at width x height.
-bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb,
+                    uint64_t at_us = 0);
 // The display index of a display or window handle; false for any other handle.
 bool display_index_of(QZ_HANDLE handle, uint32_t* index);
 // A source's picture changed size (an external input's new timing): every window whose input

@@ -50,10 +50,24 @@ struct Decoder {
     qzmedia::Decoder dec;
     uint64_t last_out_pts = 0;  // of the last decoded picture, for a rate the stream does not give
     bool have_out_pts = false;
+    uint32_t held_events = 0;    // monitor events of parsed pictures not yet decoded
+    uint32_t held_pictures = 0;  // pictures parsed since
     // The input queue: the feed's thread queues whole PES, the decoder's thread decodes them.
     std::mutex q_mu;
     std::condition_variable q_cv;
-    std::deque<std::vector<uint8_t>> queue;
+    struct Queued {
+        std::vector<uint8_t> pes;
+        uint64_t at_us;  // arrival
+    };
+    std::deque<Queued> queue;
+    uint64_t arrival_us = 0;  // of the PES being decoded
+    // The pictures' moments: a grid from the PTS, anchored at the first picture's arrival and
+    // moved later when a picture arrives behind it, so that a picture's moment does not depend on
+    // when the decoder's thread got to it. A capture takes the newest picture at its own moment.
+    bool grid_set = false;
+    uint64_t grid_pts = 0;
+    int64_t grid_us = 0;
+    std::deque<std::pair<uint64_t, qzsim::video::Picture>> recent;  // (moment, picture), oldest first
     size_t queued = 0;  // bytes
     bool q_busy = false, q_stop = false;
     std::thread worker;
@@ -76,6 +90,12 @@ struct Decoder {
 // decoder, then is dropped (counted), as a chip's queue overflows.
 constexpr uint32_t kDecoderQueueBytes = 2u << 20;
 constexpr auto kQueueWait = std::chrono::milliseconds(200);
+// Pictures the header parser may run ahead of libavcodec's first picture (its reordering).
+constexpr uint32_t kEventWaitPictures = 8;
+// Decoded pictures kept with their moments, and how far ahead of its arrival a picture's moment
+// may lie before the grid starts again.
+constexpr size_t kRecentPictures = 8;
+constexpr int64_t kGridAhead = 300000;
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
@@ -163,6 +183,29 @@ void info_from_picture(Decoder& d, const qzmedia::Picture& p) {
     d.have_header = true;
 }
 
+// The moment of a decoded picture on the decoder's grid (model microseconds).
+uint64_t picture_moment(Decoder& d, const qzmedia::Picture& p) {
+    const int64_t arrival = static_cast<int64_t>(d.arrival_us);
+    if (!p.has_pts()) return d.arrival_us;
+    // 33-bit PTS difference, signed.
+    int64_t dp = static_cast<int64_t>((p.pts() - d.grid_pts) & 0x1FFFFFFFFull);
+    if (dp >= (int64_t(1) << 32)) dp -= int64_t(1) << 33;
+    int64_t at = d.grid_us + dp * 1000 / 90;
+    // A new grid on the first picture, a jump in the PTS, or a feed far ahead of the stream's
+    // pace (pictures given faster than they play).
+    if (!d.grid_set || dp > 90000 || dp < -90000 || at > arrival + kGridAhead) {
+        d.grid_set = true;
+        d.grid_pts = p.pts();
+        d.grid_us = arrival;
+        return d.arrival_us;
+    }
+    if (at < arrival) {
+        d.grid_us += arrival - at;
+        at = arrival;
+    }
+    return static_cast<uint64_t>(at);
+}
+
 // Decodes one PES payload. `show`: the last picture that comes out becomes the current one;
 // `count`: a refused payload counts as a decode error. A codec without a header parser counts
 // and reports its pictures here. Called without the model's lock.
@@ -183,7 +226,11 @@ void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, 
             d.step_pending = false;
         }
     }
-    if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) d.picture = out.back();
+    if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) {
+        d.picture = out.back();
+        for (const auto& p : out) d.recent.emplace_back(picture_moment(d, *p), p);
+        while (d.recent.size() > kRecentPictures) d.recent.pop_front();
+    }
 }
 
 // One PES off the queue, on the decoder's thread.
@@ -246,14 +293,22 @@ void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
             }
         }
         if (pic) {
-            uint32_t ev = on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
+            d->held_events |= on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
             pts_used = true;
-            if (ev) post_first_frame(*d, ev);
             d->step_pending = false;
+            if (d->held_events) ++d->held_pictures;
         }
     }
     g.unlock();
     decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, show, true);
+    // The events of a picture wait until it can be seen, so that the first frame is never a
+    // black window; a picture libavcodec does not give out within a few is not waited for.
+    g.lock();
+    if (d->held_events && (d->picture || d->held_pictures > kEventWaitPictures || !show)) {
+        post_first_frame(*d, d->held_events);
+        d->held_events = 0;
+        d->held_pictures = 0;
+    }
 }
 
 // The feed's side: the PES joins the decoder's queue.
@@ -274,7 +329,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         ++d->counters.u32Dropped;
         return;
     }
-    d->queue.emplace_back(data, data + len);
+    d->queue.push_back(Decoder::Queued{std::vector<uint8_t>(data, data + len), qzsim::now_us()});
     d->queued += len;
     d->q_cv.notify_all();
 }
@@ -286,7 +341,8 @@ void decode_loop(std::shared_ptr<Decoder> d) {
     for (;;) {
         d->q_cv.wait(q, [&] { return d->q_stop || !d->queue.empty(); });
         if (d->q_stop) break;
-        std::vector<uint8_t> pes = std::move(d->queue.front());
+        std::vector<uint8_t> pes = std::move(d->queue.front().pes);
+        d->arrival_us = d->queue.front().at_us;
         d->queue.pop_front();
         d->queued -= pes.size();
         d->q_busy = true;
@@ -395,6 +451,9 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         d->paused = d->frozen = d->step_pending = false;
         d->eos = d->play_done = false;
         d->have_out_pts = false;
+        d->held_events = d->held_pictures = 0;
+        d->grid_set = false;
+        d->recent.clear();
     }
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
@@ -480,7 +539,7 @@ bool settle(uint32_t dec_path, uint32_t timeout_ms) {
     return d && wait_queue(*d, false, timeout_ms);
 }
 
-bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t at_us) {
     QZ_RESULT r;
     auto d = lookup(dec, &r);
     if (!d) return false;
@@ -517,6 +576,12 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     out->seed = d->seed;
     out->bars = false;  // a stream shows black until its first picture is decoded
     out->image = d->picture;
+    if (at_us && d->picture && !d->recent.empty() && d->recent.back().second == d->picture) {
+        // The newest picture whose moment has come by `at_us` (the oldest kept, if none has).
+        auto it = d->recent.rbegin();
+        while (it != d->recent.rend() && it->first > at_us) ++it;
+        out->image = it != d->recent.rend() ? it->second : d->recent.front().second;
+    }
     return true;
 }
 
@@ -783,6 +848,8 @@ QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             std::lock_guard<std::mutex> g(st().mu);
             d->flush_type = eFlushType;
             if (eFlushType == E_QZ_VIDEO_FLUSH_ALL) d->picture = nullptr;
+            d->recent.clear();
+            d->grid_set = false;
         }
     }
     return st().traced(__func__, hu(hDec, eFlushType), r);

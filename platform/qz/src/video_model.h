@@ -7,8 +7,9 @@
 
 namespace qzsim::video {
 using Picture = qzmedia::PicturePtr;
-// The picture of a decoder handle, for the display model.
-bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out);
+// The picture of a decoder handle, for the display model: its current one, or with `at_us`
+// (model microseconds) the newest whose moment on the stream's pace had come by then.
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t at_us = 0);
 // The live demultiplexer path of decoder path 0 / 1.
 uint32_t live_path(uint32_t dec_path);
 // The injection player drives decoder `dec_path`: an open decoder that is not started starts
