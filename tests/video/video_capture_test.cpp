@@ -11,6 +11,9 @@ extern "C" {
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,7 @@ extern "C" {
 #include <vector>
 
 #include "av_feed.h"
+#include "display_compose.h"
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
 #include "qzsim/qzsim.h"
@@ -257,6 +261,83 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
         EXPECT_GE(psnr(got, ref[0].bgra), 40.0);
         ASSERT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
     }
+}
+
+// A decoder that knows its stream's headers but has no picture (here: flushed) shows black, and
+// a muted window its mute colour, never an invented picture.
+TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    for (size_t i = 0; i < 10; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+    ASSERT_TRUE(qzsim::video::settle(0));
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_NE(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size())) << "the picture shows";
+    ASSERT_EQ(QZ_VIDEO_Flush(dec_, E_QZ_VIDEO_FLUSH_ALL), QZ_OK);
+    QZ_VIDEO_PictureInfo_t pi{};
+    pi.u16Size = sizeof pi;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK) << "the headers are still known";
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size()));
+    QZ_DISPLAY_Color_t blue{0, 0, 255};
+    ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(win_, &blue), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_EnableWindowMute(win_, 1), QZ_OK);
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF0000FFu), std::ptrdiff_t(px.size()));
+    ASSERT_EQ(QZ_DISPLAY_DisableWindowMute(win_, 1), QZ_OK);
+}
+
+// A capture whose window was closed delivers no frame (no old buffer passed off as one).
+TEST_F(VideoCapture, ClosedWindowGivesNoFrame) {
+    QZ_HANDLE win1 = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(1, disp_, &win1), QZ_OK);
+    QZ_CAP_OpenParams_t o{};
+    o.u16SizeofStructure = sizeof o;
+    o.u32BufferAddr = area_.u32Addr;
+    o.u32BufferSize = area_.u32Size;
+    o.u16Alignment = 32;
+    o.u16Width = 64;
+    o.u16Height = 36;
+    o.eMemFormat = 1;
+    QZ_HANDLE cap = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_CAP_Open(&o, &cap), QZ_OK);
+    QZ_CAP_ConnectParams_t c{};
+    c.u16SizeofStructure = sizeof c;
+    ASSERT_EQ(QZ_CAP_ConnectWindow(cap, win1, &c), QZ_OK);
+    QZ_CAP_CallbackParams_t cb{QZ_CAP_EVENT_DATA, on_cap, 0};
+    ASSERT_EQ(QZ_CAP_RegisterCallback(cap, &cb), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_CloseWindowHandle(win1), QZ_OK);
+    int before;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        before = g_frames;
+    }
+    // The model's report on standard error is the event waited for.
+    std::string log = dev_.dir() + "/stderr.txt";
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, 2);
+    ::close(fd);
+    ASSERT_EQ(QZ_CAP_Start(cap), QZ_OK);
+    std::string err;
+    for (uint64_t until = qzsim::now_ms() + 5000; qzsim::now_ms() < until; qzsim::sleep_ms(10)) {
+        err = qztest::read_file(log);
+        if (err.find("is no longer open: no frame") != std::string::npos) break;
+    }
+    EXPECT_EQ(QZ_CAP_Stop(cap), QZ_OK);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_NE(err.find("is no longer open: no frame"), std::string::npos) << err;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        EXPECT_EQ(g_frames, before);
+    }
+    QZ_CAP_Close(cap);
 }
 
 TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
