@@ -170,8 +170,8 @@ protected:
         QZ_VIDEO_DeInit();
         QZ_DEMO_DISPLAY_UninstallEnv(disp_, win_);
     }
-    // One frame of the window at w x h, format 1.
-    std::vector<uint8_t> capture_window(int w, int h) {
+    // A single-frame capture of window `win` at w x h, format 1, with the data callback.
+    QZ_HANDLE open_capture(QZ_HANDLE win, int w, int h) {
         QZ_CAP_OpenParams_t o{};
         o.u16SizeofStructure = sizeof o;
         o.u32BufferAddr = area_.u32Addr;
@@ -184,9 +184,14 @@ protected:
         EXPECT_EQ(QZ_CAP_Open(&o, &cap), QZ_OK);
         QZ_CAP_ConnectParams_t c{};
         c.u16SizeofStructure = sizeof c;
-        EXPECT_EQ(QZ_CAP_ConnectWindow(cap, win_, &c), QZ_OK);
+        EXPECT_EQ(QZ_CAP_ConnectWindow(cap, win, &c), QZ_OK);
         QZ_CAP_CallbackParams_t cb{QZ_CAP_EVENT_DATA, on_cap, 0};
         EXPECT_EQ(QZ_CAP_RegisterCallback(cap, &cb), QZ_OK);
+        return cap;
+    }
+    // One frame of the window at w x h, format 1.
+    std::vector<uint8_t> capture_window(int w, int h) {
+        QZ_HANDLE cap = open_capture(win_, w, h);
         int before;
         {
             std::lock_guard<std::mutex> g(g_mu);
@@ -293,21 +298,7 @@ TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {
 TEST_F(VideoCapture, ClosedWindowGivesNoFrame) {
     QZ_HANDLE win1 = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(1, disp_, &win1), QZ_OK);
-    QZ_CAP_OpenParams_t o{};
-    o.u16SizeofStructure = sizeof o;
-    o.u32BufferAddr = area_.u32Addr;
-    o.u32BufferSize = area_.u32Size;
-    o.u16Alignment = 32;
-    o.u16Width = 64;
-    o.u16Height = 36;
-    o.eMemFormat = 1;
-    QZ_HANDLE cap = QZ_INVALID_HANDLE;
-    ASSERT_EQ(QZ_CAP_Open(&o, &cap), QZ_OK);
-    QZ_CAP_ConnectParams_t c{};
-    c.u16SizeofStructure = sizeof c;
-    ASSERT_EQ(QZ_CAP_ConnectWindow(cap, win1, &c), QZ_OK);
-    QZ_CAP_CallbackParams_t cb{QZ_CAP_EVENT_DATA, on_cap, 0};
-    ASSERT_EQ(QZ_CAP_RegisterCallback(cap, &cb), QZ_OK);
+    QZ_HANDLE cap = open_capture(win1, 64, 36);
     ASSERT_EQ(QZ_DISPLAY_CloseWindowHandle(win1), QZ_OK);
     int before;
     {
