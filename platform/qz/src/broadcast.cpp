@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,7 @@ struct Clock {
     uint16_t pid = 0;
     uint64_t first = 0;     // 27 MHz
     int64_t first_us = 0;   // play time at which `first` went out
+    int64_t next_us = -1;   // play time of the packet that waits (-1: none)
     bool due(const uint8_t* pkt, uint64_t pass, const qzts::LoopInfo& info, uint64_t elapsed_us) {
         uint64_t pcr;
         if (!qzts::pcr(pkt, &pcr) || (known && qzts::pid(pkt) != pid)) return true;
@@ -185,6 +187,7 @@ struct Clock {
             first_us += now - at;
             return true;
         }
+        next_us = at > now ? at : -1;
         return at <= now;
     }
 };
@@ -253,6 +256,7 @@ void run(qzsim::Worker& w) {
         else if (due > sent + cap) sent = due - cap;
         chunk.clear();
         const uint64_t elapsed = qzsim::now_us() - t0;
+        clock.next_us = -1;
         while (sent < due) {
             uint64_t pos = sent % info.bytes;
             const uint8_t* pkt = data.packet(pos);
@@ -270,7 +274,14 @@ void run(qzsim::Worker& w) {
             sent += qzts::kPacket;
         }
         if (!chunk.empty()) qzsim::dmx::feed(qzsim::dmx::kLive1, chunk.data(), chunk.size());
-        w.wait_for(5);
+        // Asleep until the waiting packet's moment (the PCRs come every few tens of ms), so that
+        // a playing channel wakes the player only when there is something to send.
+        uint32_t sleep_ms = 5;
+        if (clock.known && clock.next_us >= 0) {
+            int64_t left = clock.next_us - static_cast<int64_t>(qzsim::now_us() - t0);
+            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 20));
+        }
+        w.wait_for(sleep_ms);
     }
 }
 

@@ -338,17 +338,23 @@ void decode_loop(std::shared_ptr<Decoder> d) {
     qzsim::block_console_signals();
     pthread_setname_np(pthread_self(), "video_decode");
     std::unique_lock<std::mutex> q(d->q_mu);
+    std::deque<Decoder::Queued> batch;
     for (;;) {
         d->q_cv.wait(q, [&] { return d->q_stop || !d->queue.empty(); });
         if (d->q_stop) break;
-        std::vector<uint8_t> pes = std::move(d->queue.front().pes);
-        d->arrival_us = d->queue.front().at_us;
-        d->queue.pop_front();
-        d->queued -= pes.size();
+        // Everything queued at once: one wake-up for all that arrived meanwhile.
+        batch.swap(d->queue);
         d->q_busy = true;
-        d->q_cv.notify_all();
         q.unlock();
-        process_pes(*d, pes.data(), pes.size());
+        for (auto& item : batch) {
+            d->arrival_us = item.at_us;
+            process_pes(*d, item.pes.data(), item.pes.size());
+            std::lock_guard<std::mutex> room(d->q_mu);
+            if (d->q_stop) break;  // a stop drops the rest
+            d->queued -= item.pes.size();
+            if (d->queued + 65536 > kDecoderQueueBytes) d->q_cv.notify_all();  // a delivery may wait for room
+        }
+        batch.clear();
         q.lock();
         d->q_busy = false;
         d->q_cv.notify_all();
@@ -382,14 +388,16 @@ void stop_worker(Decoder& d) {
     if (!t.joinable()) return;
     if (d.worker_pid == ::getpid() && t.get_id() != std::this_thread::get_id()) t.join();
     else new std::thread(std::move(t));  // not ours to join (a fork's parent, or itself)
+    std::lock_guard<std::mutex> q(d.q_mu);
+    d.queued = 0;
 }
 
 // Waits until the queue is decoded; with `drop`, empties it first.
 bool wait_queue(Decoder& d, bool drop, uint32_t timeout_ms) {
     std::unique_lock<std::mutex> q(d.q_mu);
     if (drop) {
+        for (const auto& item : d.queue) d.queued -= item.pes.size();
         d.queue.clear();
-        d.queued = 0;
         d.q_cv.notify_all();
     }
     if (!d.worker.joinable() || d.worker.get_id() == std::this_thread::get_id()) return d.queue.empty();
