@@ -29,9 +29,9 @@ struct Capture {
     QZ_CAP_EventCallback event_fn = nullptr;         // flag 2
     bool started = false;
     std::shared_ptr<qzsim::Worker> pacer;  // frames at the open's rate
-    // A frame is on its way: the pacer's next tick waits for the one after, so that a slow
-    // frame makes the capture skip, never deliver a burst.
-    std::shared_ptr<std::atomic<bool>> in_flight = std::make_shared<std::atomic<bool>>(false);
+    // Frames on their way to the callback thread. A late frame still takes the pictures of its
+    // own tick's moment; past a few outstanding, ticks are skipped rather than piled up.
+    std::shared_ptr<std::atomic<int>> in_flight = std::make_shared<std::atomic<int>>(0);
     bool told_gone = false;  // the source's closing was reported for this start
     std::vector<bool> busy;  // buffers the caller holds
     uint32_t slot = 0;
@@ -60,6 +60,9 @@ uint32_t frame_size(const QZ_CAP_OpenParams_t& o) {
     return static_cast<uint32_t>(o.u16Width) * o.u16Height * bpp;
 }
 uint32_t max_rate() { return qzmodel::cfg_u32("/cap/max_rate_x100", 6000); }
+// How many ticks a late pacer still gives, and how many frames may wait for the callback thread.
+constexpr uint64_t kCatchUpTicks = 4;
+constexpr int kOutstandingFrames = 3;
 
 // The picture (0xAARRGGBB) into the slot in the memory format; `rows` of the picture fit.
 void write_frame(const std::vector<uint32_t>& argb, uint32_t w, uint32_t h, uint32_t rows, uint32_t fmt,
@@ -309,25 +312,29 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
         if (obj->pacer) return r;
         obj->pacer = w;
     }
-    // Ticks at the capture's own clock (t0 + n periods, never drifting); a tick that finds the
-    // previous frame still on its way is skipped.
+    // Ticks at the capture's own clock (t0 + n periods, never drifting). A pacer woken late
+    // gives the ticks it missed, each with its own moment, unless it is far behind (a stalled
+    // machine), where it goes on from now.
     uint64_t period_us = 100000000ull / rate;
-    std::shared_ptr<std::atomic<bool>> in_flight = obj->in_flight;
-    in_flight->store(false);
+    std::shared_ptr<std::atomic<int>> in_flight = obj->in_flight;
+    in_flight->store(0);
     w->start("cap_pacer", [hCap, slot, period_us, in_flight](qzsim::Worker& self) {
         uint64_t t0 = qzsim::now_us();
         for (uint64_t n = 0; !self.should_stop(); ++n) {
             uint64_t due = t0 + n * period_us, now = qzsim::now_us();
             if (due > now) {
                 if (!self.wait_for(static_cast<uint32_t>((due - now + 999) / 1000))) break;
-            } else if (now - due > period_us) {
-                n = (now - t0) / period_us;  // far behind (a stalled machine): on from now
+            } else if (now - due > kCatchUpTicks * period_us) {
+                n = (now - t0) / period_us;
                 continue;
             }
-            if (in_flight->exchange(true)) continue;
+            if (in_flight->fetch_add(1) >= kOutstandingFrames) {
+                in_flight->fetch_sub(1);
+                continue;
+            }
             qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, in_flight, due] {
                 capture_one(hCap, due);
-                in_flight->store(false);
+                in_flight->fetch_sub(1);
             });
         }
     });

@@ -96,6 +96,9 @@ constexpr uint32_t kEventWaitPictures = 8;
 // may lie before the grid starts again.
 constexpr size_t kRecentPictures = 8;
 constexpr int64_t kGridAhead = 300000;
+// The grid starts this far after the first picture's arrival, so that a picture that comes a
+// little late (a busy machine) still comes before its moment and the grid need not move.
+constexpr int64_t kGridMargin = 60000;
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
@@ -196,8 +199,8 @@ uint64_t picture_moment(Decoder& d, const qzmedia::Picture& p) {
     if (!d.grid_set || dp > 90000 || dp < -90000 || at > arrival + kGridAhead) {
         d.grid_set = true;
         d.grid_pts = p.pts();
-        d.grid_us = arrival;
-        return d.arrival_us;
+        d.grid_us = arrival + kGridMargin;
+        return static_cast<uint64_t>(d.grid_us);
     }
     if (at < arrival) {
         d.grid_us += arrival - at;
