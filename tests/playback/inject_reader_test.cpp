@@ -333,8 +333,16 @@ TEST_F(InjectFlows, StopsWithoutAPlay) {
     said();
 }
 
+// Waits (bounded by the clock) until the active play has ended by itself; true when it has.
+bool ended_by_itself(int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (_eInjPlayMode != E_QZ_DEMO_INJECT_PLAY_FILE_MODE_NONE && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return _eInjPlayMode == E_QZ_DEMO_INJECT_PLAY_FILE_MODE_NONE;
+}
+
 // The MP3 reader hands the player the file in 32 KiB slices (one here), then the end; the
-// player plays it out and says so once.
+// player plays it out, says so once, and the play stops by itself (it has no video to wait for).
 TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
     dev.enable_trace();
     const std::string file = dev.root("mnt/usb/sda1/test_aes.ts");
@@ -342,9 +350,13 @@ TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
     std::vector<char> path(file.begin(), file.end());
     path.push_back(0);
     ASSERT_EQ(1u, QZ_DEMO_INJECT_Mp3Play(path.data())) << said();
-    for (int i = 0; i < 20000 && !_bInjAudioDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ended_by_itself());
     EXPECT_TRUE(_bInjAudioDone);
-    EXPECT_EQ(1u, QZ_DEMO_INJECT_Mp3Stop());
+    EXPECT_EQ(QZ_INVALID_HANDLE, _hInjAesPlayer);
+    const std::string s = said();
+    EXPECT_EQ(1u, count_of(s, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(0u, count_of(s, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(1u, count_of(s, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_MP3\n")) << s;
     size_t written = 0, writes = 0, eos = 0;
     for (const std::string& l : dev.trace_lines()) {
         unsigned n = 0, e = 0;
@@ -427,7 +439,8 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     ASSERT_EQ(QZ_OK, QZ_VIDEO_Open(&va, &dec));
     std::string file = dev.root("mnt/usb/sda1/test_ves.ts");
     ASSERT_EQ(1u, QZ_DEMO_INJECT_VesPlay(file.data())) << said();
-    for (int i = 0; i < 20000 && !_bInjVideoDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The play has no audio to wait for: it stops by itself once its video has played out.
+    ASSERT_TRUE(ended_by_itself()) << said();
     ASSERT_TRUE(_bInjVideoDone) << said();
     // The last pictures leave the decoder after the end is announced: wait until they are in.
     const size_t units = streams()["test_ves.ts"]["units"].size();
@@ -443,8 +456,10 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     EXPECT_EQ(first.u32Decoded, later.u32Decoded);
     EXPECT_EQ(pts1, pts2);
     EXPECT_EQ(streams()["test_ves.ts"]["units"].back()[1].get<QZ_U64>() * 90, pts2);
-    EXPECT_EQ(1u, QZ_DEMO_INJECT_VesStop());
-    EXPECT_EQ(1u, count_of(said(), "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK"));
+    const std::string s = said();
+    EXPECT_EQ(1u, count_of(s, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(0u, count_of(s, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(1u, count_of(s, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_VES\n")) << s;
     QZ_VIDEO_Close(dec);
     QZ_VIDEO_DeInit();
 }

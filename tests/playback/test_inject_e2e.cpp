@@ -1,7 +1,7 @@
 // The injection plays typed at the console on the default device: the environment comes up,
 // each of the four ways plays its auto-test file into the window's decoder (the picture size
-// and rate ffprobe reports), the end of the stream comes back as the player's events, a play
-// with video and audio stops by itself, and the environment goes down. A script makes a play
+// and rate ffprobe reports), the end of the stream comes back as the player's events for the
+// kinds the file carries, every play stops by itself, and the environment goes down. A script makes a play
 // by hand on the player console.
 #include <ostream>
 #include <string>
@@ -72,10 +72,14 @@ const Play kPlays[] = {
     {"Ts", "QZ_INJECT_TsPlay %F 0", "mnt/usb/sda1/test_ts.ts", true, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS"},
     {"TsAVes", "QZ_INJECT_TsAVesPlay %F 0", "mnt/usb/sda1/test_ves_sw.ts", true, true,
      "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TSAVES"},
-    {"Mp3", "QZ_INJECT_Mp3Play %F", "mnt/usb/sda1/test_aes.ts", false, true, ""},
-    {"Ves", "QZ_INJECT_VesPlay %F", "mnt/usb/sda1/test_ves.ts", true, false, ""},
+    {"Mp3", "QZ_INJECT_Mp3Play %F", "mnt/usb/sda1/test_aes.ts", false, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_MP3"},
+    {"Ves", "QZ_INJECT_VesPlay %F", "mnt/usb/sda1/test_ves.ts", true, false, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_VES"},
+    // An audio-only stream (LPCM) hears only its audio's end, both ways.
+    {"AudioOnlyTs", "QZ_INJECT_TsPlay %F 0", "streams/lpcm_440.m2ts", false, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS"},
+    {"AudioOnlyTsAVes", "QZ_INJECT_TsAVesPlay %F 0", "streams/lpcm_440.m2ts", false, true,
+     "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TSAVES"},
 };
-INSTANTIATE_TEST_SUITE_P(FourWays, InjectPlay, testing::ValuesIn(kPlays),
+INSTANTIATE_TEST_SUITE_P(EveryWay, InjectPlay, testing::ValuesIn(kPlays),
                          [](const testing::TestParamInfo<Play>& i) { return std::string(i.param.name); });
 
 // A play made by hand on the player console from a script: open, pre-parse, codec data from
