@@ -3,8 +3,6 @@
 // tone as ffmpeg decodes it (the test's own decoding, checked against ffmpeg's frame checksums).
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,25 +19,13 @@ extern "C" {
 #include "playback/qz_demo_inject.h"
 #include "qz_acap.h"
 #include "qz_audio.h"
+#include "framemd5.h"
 #include "qztest.h"
 
 namespace {
 
 const char kFile[] = "/streams/lpcm_440.m2ts";
 constexpr uint16_t kPid = 0x1100;
-
-std::string md5_hex(const void* p, size_t n) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    EVP_Digest(p, n, d, &len, EVP_md5(), nullptr);
-    std::string s;
-    char b[3];
-    for (unsigned i = 0; i < len; ++i) {
-        std::snprintf(b, sizeof b, "%02x", d[i]);
-        s += b;
-    }
-    return s;
-}
 
 struct Decoded {
     std::vector<int16_t> pcm;  // interleaved stereo
@@ -68,7 +54,7 @@ Decoded decode_reference() {
         while (avcodec_receive_frame(ctx, f) == 0) {
             const auto* s = reinterpret_cast<const int16_t*>(f->data[0]);
             const size_t n = static_cast<size_t>(f->nb_samples) * 2;
-            out.md5.push_back(md5_hex(s, n * 2));
+            out.md5.push_back(qztest::md5_hex(s, n * 2));
             out.pcm.insert(out.pcm.end(), s, s + n);
             av_frame_unref(f);
         }
@@ -79,18 +65,9 @@ Decoded decode_reference() {
     return out;
 }
 
-std::vector<std::string> fixture_md5() {
-    std::vector<std::string> out;
-    for (const std::string& l : qztest::read_lines(qztest::source_dir() + "/tests/playback/fixtures/lpcm_440.framemd5")) {
-        if (l.empty() || l[0] == '#') continue;
-        out.push_back(l.substr(l.rfind(' ') + 1));
-    }
-    return out;
-}
-
 TEST(InjectLpcmReference, OwnDecodingMatchesFfmpegFrameByFrame) {
     const Decoded d = decode_reference();
-    const auto want = fixture_md5();
+    const auto want = qztest::framemd5(qztest::source_dir() + "/tests/playback/fixtures/lpcm_440.framemd5");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(d.md5, want);
 }
