@@ -2,7 +2,6 @@
 // ffmpeg's frame checksums), then judges what the capture of the running decoder holds.
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

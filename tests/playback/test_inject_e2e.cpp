@@ -3,6 +3,7 @@
 // and rate ffprobe reports), the end of the stream comes back as the player's events for the
 // kinds the file carries, every play stops by itself, and the environment goes down. A script makes a play
 // by hand on the player console.
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -115,6 +116,32 @@ TEST(InjectScript, AHandMadePlayOnThePlayerConsole) {
     // print no pass block).
     EXPECT_EQ(10u, count(r.out, "<<<[QZ DEMO PASS]")) << r.out;
     EXPECT_EQ(1u, count(r.out, "Exit _QZ_DEMO_INJECT_TsFileReader()")) << r.out;
+}
+
+// A second install while one stands is refused and leaves the first as it was: the uninstall
+// closes what the install opened, on live handles, and a new install after it works.
+TEST(InjectInstall, ASecondInstallIsRefusedAndTheUninstallPasses) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const auto r = run_console(dev, joined({"QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_UnInstall",
+                                            "QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_UnInstall"}),
+                               60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(1u, count(r.out, "the injection environment is installed already")) << r.out;
+    EXPECT_EQ(0u, count(r.out, "auto test fail")) << r.out;
+    std::map<std::string, int> open;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        EXPECT_EQ(std::string::npos, c.line.find(") = 3")) << "a stale handle: " << c.line;
+        for (const char* m : {"DISPLAY", "VIDEO", "AUDIO"}) {
+            const std::string mod = m;
+            if (c.fn == "QZ_" + mod + "_Open" && c.line.size() > 4 && c.line.compare(c.line.size() - 4, 4, " = 0") == 0)
+                ++open[mod];
+            if (c.fn == "QZ_" + mod + "_Close" && c.line.size() > 4 && c.line.compare(c.line.size() - 4, 4, " = 0") == 0)
+                --open[mod];
+        }
+    }
+    for (const auto& [module, n] : open) EXPECT_EQ(0, n) << module << " left open";
 }
 
 }  // namespace
