@@ -135,7 +135,7 @@ QZ_U32 QZ_ModuleTest_Inject_UnInstallEnv(void) {
 
 // ---------------------------------------------------------------- speed control
 QZ_U32 _QZ_DEMO_INJECT_SetSpeed(QZ_S32 s32Speed) {
-    pthread_mutex_lock(&_TsReaderLock);
+    _QZ_DEMO_INJECT_LockTsReader();
     std::printf("QZ_DEMO_INJECT_SetSpeed speed: %d \n", static_cast<int>(s32Speed));
     _s32InjTrickSpeed = s32Speed;
     QZ_AOUT_InitParams_t ai{};

@@ -468,6 +468,48 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
 
 namespace {
 
+// A speed change made while the TS reader feeds the player takes the reader's lock before the
+// reader's next chunk: at most one chunk is written between the call and the change.
+TEST_F(InjectFlows, ASpeedChangeGetsInWithinOneChunk) {
+    dev.enable_trace();
+    const Bytes one = read_bytes(dev.root("data/8185.ts"));
+    Bytes many;
+    for (int i = 0; i < 40; ++i) many.insert(many.end(), one.begin(), one.end());
+    std::string file = dev.dir() + "/long.ts";
+    ASSERT_TRUE(qztest::write_file(file, std::string(many.begin(), many.end())));
+    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
+    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPlay(file.data(), 0)) << said();
+    auto writes_after = [&](size_t from, size_t* until_change) {
+        const auto lines = dev.trace_lines();
+        size_t n = 0;
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].find("AOUT QZ_AOUT_Init(") != std::string::npos) {
+                if (until_change) *until_change = n;
+                return n;
+            }
+            n += lines[i].find("QZ_INJPLAY_WriteBufferComplete(") != std::string::npos &&
+                 lines[i].find(" 0 bytes") == std::string::npos;
+        }
+        return n;
+    };
+    // The reader is well into the file: its queue is full and it retries.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writes_after(0, nullptr) < 6 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(writes_after(0, nullptr), 6u) << said();
+    for (QZ_S32 speed : {2, 1}) {
+        const size_t from = dev.trace_lines().size();
+        ASSERT_EQ(1u, _QZ_DEMO_INJECT_SetSpeed(speed));
+        size_t before_change = 99;
+        writes_after(from, &before_change);
+        EXPECT_LE(before_change, 1u) << "speed " << speed;
+    }
+    EXPECT_EQ(1u, QZ_DEMO_INJECT_TsStop());
+    QZ_AUDIO_Close(_hInjAudio);
+    _hInjAudio = QZ_INVALID_HANDLE;
+    said();
+}
+
 // Speed 4 of the menu steps the TS reader through the file: each step clears the player,
 // shows one picture (attribute 8 then reads 1) and moves on by 4 x 200 ms of stream; speed 1
 // plays on normally.
