@@ -298,7 +298,19 @@ protected:
         testing::internal::CaptureStdout();
         return s;
     }
+    // A TS play of the injection stream `copies` times over, long enough to act on.
+    ::testing::AssertionResult play_long_stream(int copies) {
+        const std::string one = qztest::read_file(dev.root("data/8185.ts"));
+        std::string many;
+        for (int i = 0; i < copies; ++i) many += one;
+        long_file = dev.dir() + "/long.ts";
+        if (!qztest::write_file(long_file, many)) return ::testing::AssertionFailure() << "cannot write " << long_file;
+        if (_QZ_DEMO_INJECT_OpenAudio() != 1) return ::testing::AssertionFailure() << "no audio decoder";
+        if (QZ_DEMO_INJECT_TsPlay(long_file.data(), 0) != 1) return ::testing::AssertionFailure() << said();
+        return ::testing::AssertionSuccess();
+    }
     qztest::TempDevice dev;
+    std::string long_file;
 };
 
 TEST_F(InjectFlows, ReaderStartAndStopRules) {
@@ -472,13 +484,7 @@ namespace {
 // reader's next chunk: at most one chunk is written between the call and the change.
 TEST_F(InjectFlows, ASpeedChangeGetsInWithinOneChunk) {
     dev.enable_trace();
-    const Bytes one = read_bytes(dev.root("data/8185.ts"));
-    Bytes many;
-    for (int i = 0; i < 40; ++i) many.insert(many.end(), one.begin(), one.end());
-    std::string file = dev.dir() + "/long.ts";
-    ASSERT_TRUE(qztest::write_file(file, std::string(many.begin(), many.end())));
-    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
-    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPlay(file.data(), 0)) << said();
+    ASSERT_TRUE(play_long_stream(40));
     auto writes_after = [&](size_t from, size_t* until_change) {
         const auto lines = dev.trace_lines();
         size_t n = 0;
@@ -514,13 +520,7 @@ TEST_F(InjectFlows, ASpeedChangeGetsInWithinOneChunk) {
 // shows one picture (attribute 8 then reads 1) and moves on by 4 x 200 ms of stream; speed 1
 // plays on normally.
 TEST_F(InjectFlows, SpeedFourStepsThroughTheFileAndSpeedOnePlaysOn) {
-    const Bytes one = read_bytes(dev.root("data/8185.ts"));
-    Bytes many;
-    for (int i = 0; i < 20; ++i) many.insert(many.end(), one.begin(), one.end());
-    std::string file = dev.dir() + "/long.ts";
-    ASSERT_TRUE(qztest::write_file(file, std::string(many.begin(), many.end())));
-    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
-    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPlay(file.data(), 0)) << said();
+    ASSERT_TRUE(play_long_stream(20));
     ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPause());
     const QZ_U32 chunk = _u32PacketSize;
     EXPECT_GT(chunk, 188u * 256) << "about 50 ms of this stream";
