@@ -365,16 +365,19 @@ void tick(const std::shared_ptr<Player>& sp) {
             events |= E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME;
         }
         events &= p.mask;
-        // The done events say what played: video once a picture of it was decoded, audio once
-        // units of it were handed on; a kind the stream lacks ends with no event. Pictures
-        // still in the decoder when the end has played out are given a moment.
+        // The done events are those of the kinds the player plays (the elementary stream's
+        // own, a transport stream's PIDs): none for a kind the stream lacks. Video handed to
+        // the decoder is done once a picture of it was decoded (pictures still in the decoder
+        // when the end has played out are given a moment); video that never played (cleared
+        // away) has nothing to wait for.
         if (p.done && !p.done_posted) {
+            const bool audio_player = p.type == 4 || (p.type == 0 && p.apid != QZ_INVALID_PID);
             const bool wait = video_player && p.pictures > 0 && !p.start_done &&
                               qzsim::now_ms() - p.done_ms < kLastPictureWaitMs;
             if (!wait) {
                 p.done_posted = fire = true;
-                video_done = video_player && p.start_done;
-                audio_done = p.type != 3 && p.audio_units > 0;
+                video_done = video_player && (p.start_done || p.pictures == 0);
+                audio_done = audio_player;
             }
         }
     }
