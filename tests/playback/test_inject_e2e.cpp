@@ -118,6 +118,25 @@ TEST(InjectScript, AHandMadePlayOnThePlayerConsole) {
     EXPECT_EQ(1u, count(r.out, "Exit _QZ_DEMO_INJECT_TsFileReader()")) << r.out;
 }
 
+// An HEVC transport stream: the player reports what the decoder made of its video. Either the
+// pictures were decoded (the decoder's picture line, and the video's end comes as an event, so
+// the play stops by itself) or none was, and no end of video is reported: only the audio's.
+TEST(InjectHevc, VideoDoneOnlyForDecodedPictures) {
+    qztest::TempDevice dev;
+    const auto r = run_console(dev, joined({"QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_TsPlay " + dev.root("streams/hevc_ac3.ts") + " 0",
+                                            "Sleep 1", "QZ_VIDEO_GetDecInfo", "Sleep 4", "QZ_INJECT_Stop",
+                                            "QZ_INJECT_UnInstall"}),
+                               60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    const std::string& out = r.out;
+    EXPECT_EQ(1u, count(out, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    const bool decoded = count(out, "Video: (Width, Height, FrameRate, Interlace) = (176, 144, ") == 1;
+    EXPECT_EQ(decoded ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    // Stopped once: by itself after both ends, else by the stop command.
+    EXPECT_EQ(1u, count(out, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS\n")) << out;
+}
+
 // A second install while one stands is refused and leaves the first as it was: the uninstall
 // closes what the install opened, on live handles, and a new install after it works.
 TEST(InjectInstall, ASecondInstallIsRefusedAndTheUninstallPasses) {
