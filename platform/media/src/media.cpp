@@ -12,6 +12,8 @@ extern "C" {
 
 #include <openssl/evp.h>
 
+#include "qz_avlog.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -102,6 +104,7 @@ struct ScalerCache {
         }
         // Same size: a plain colour conversion (libswscale's unscaled paths); scaled: bilinear.
         int flags = (sw == dw && sh == dh) ? SWS_POINT : SWS_BILINEAR;
+        qzav::route_log();
         SwsContext* ctx = sws_getContext(sw, sh, sf, dw, dh, df, flags, nullptr, nullptr, nullptr);
         if (!ctx) return nullptr;
         if (entries.size() >= kEntries) {
@@ -241,6 +244,7 @@ bool Decoder::open(uint32_t codec) {
     m.ctx->thread_count = 1;
     m.ctx->err_recognition = 0;
     av_log_set_level(AV_LOG_QUIET);
+    qzav::route_log();
     if (avcodec_open2(m.ctx, c, nullptr) < 0) {
         close();
         return false;
@@ -369,6 +373,7 @@ bool H264Encoder::open(const EncoderConfig& cfg) {
     av_opt_set(x->priv_data, "forced-idr", "1", 0);
     av_opt_set(x->priv_data, "x264-params", "scenecut=0:min-keyint=1:annexb=1:repeat-headers=0:log=-1", 0);
     av_log_set_level(AV_LOG_QUIET);
+    qzav::route_log();
     if (avcodec_open2(x, c, nullptr) < 0) {
         k.free();
         return false;
