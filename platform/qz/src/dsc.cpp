@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "basic_module.h"
 #include "dmx_feed.h"
@@ -46,22 +47,47 @@ uint32_t slot_count() {
     return n == 0 ? 1 : (n > kMaxSlots ? kMaxSlots : n);
 }
 
-// Runs on the demultiplexer's feeding thread, with its lock held.
-void descramble(uint8_t source, uint8_t* pkt) {
+// Runs on the demultiplexer's feeding thread, with its lock held, for packets that arrived
+// together. A packet goes to the first slot of its source and PID that holds the key of its
+// parity; each slot ciphers its share as one batch.
+void descramble(uint8_t source, uint8_t* const* pkts, size_t n) {
     auto& m = dsc();
     if (!m.basic.inited()) return;
-    uint16_t pid = qzts::pid(pkt);
+    thread_local std::vector<uint8_t*> share;
+    thread_local std::vector<size_t> where;
+    thread_local std::vector<char> left;
+    thread_local std::unique_ptr<bool[]> done;
+    thread_local size_t done_size = 0;
+    if (done_size < n) {
+        done.reset(new bool[n]);
+        done_size = n;
+    }
+    left.assign(n, 1);
+    size_t remaining = n;
     std::lock_guard<std::mutex> g(m.mu);
-    for (uint32_t i = 0; i < kMaxSlots; ++i) {
+    for (uint32_t i = 0; i < kMaxSlots && remaining; ++i) {
         auto d = m.slots.at(i);
-        if (!d || d->source != source || !d->pids.count(pid)) continue;
-        if (d->cipher->descramble(pkt)) return;
+        if (!d || d->source != source || d->pids.empty()) continue;
+        share.clear();
+        where.clear();
+        for (size_t k = 0; k < n; ++k)
+            if (left[k] && d->pids.count(qzts::pid(pkts[k]))) {
+                share.push_back(pkts[k]);
+                where.push_back(k);
+            }
+        if (share.empty()) continue;
+        d->cipher->descramble(share.data(), share.size(), done.get());
+        for (size_t j = 0; j < share.size(); ++j)
+            if (done[j]) {
+                left[where[j]] = 0;
+                --remaining;
+            }
     }
 }
 
 // The demultiplexer's hook is (re)installed whenever the module comes up.
 void hook() {
-    if (!dsc().basic.inited()) qzsim::dmx::set_descrambler(descramble);
+    if (!dsc().basic.inited()) qzsim::dmx::set_batch_descrambler(descramble);
 }
 
 #define TRACE(fn, args, r) \
