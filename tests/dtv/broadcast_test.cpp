@@ -145,6 +145,56 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
 }
 
+// How often the model thread called `name` has woken so far (its voluntary context switches),
+// -1 while there is no such thread.
+long wakeups(const std::string& name) {
+    namespace fs = std::filesystem;
+    for (const auto& t : fs::directory_iterator("/proc/self/task")) {
+        std::string comm = qztest::read_file(t.path().string() + "/comm");
+        if (comm != name + "\n") continue;
+        std::string status = qztest::read_file(t.path().string() + "/status");
+        size_t at = status.find("\nvoluntary_ctxt_switches:");
+        if (at != std::string::npos) return std::stol(status.substr(at + 26));
+    }
+    return -1;
+}
+
+// The broadcast thread wakes at the stream's pace while a channel plays and not once while
+// none is tuned.
+TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
+        {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
+         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})"));
+    Bytes ts = numbered_stream();
+    ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
+    ASSERT_NO_FATAL_FAILURE(rx.tune(700000));
+    for (int i = 0; i < 1000 && rx.numbers().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(rx.numbers().empty()) << "the channel does not play";
+
+    long before = wakeups("qz-broadcast");
+    size_t pes_before = rx.numbers().size();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long playing = wakeups("qz-broadcast") - before;
+    size_t pes_played = rx.numbers().size() - pes_before;
+    ASSERT_GE(before, 0) << "no broadcast thread";
+    EXPECT_GT(pes_played, 0u);
+    EXPECT_GE(playing, 5) << "a second of play";
+
+    rx.close();
+    // Once the release is taken the count stands still: wait for that, then watch a second.
+    long now = wakeups("qz-broadcast");
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        long next = wakeups("qz-broadcast");
+        if (next == now) break;
+        now = next;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(0, wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
+}
+
 // A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
 // huge file: each bad one is refused with a message naming the channel, nothing is created,
 // and the player goes on to play the next tuning at once.
