@@ -118,10 +118,15 @@ struct PesOnTuner {
     }
 };
 
-TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
+// A board whose one channel, 700 MHz, plays streams/numbered.ts.
+nlohmann::json numbered_board() {
+    return nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
         {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
-         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})"));
+         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})");
+}
+
+TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
+    qztest::TempDevice dev(numbered_board());
     Bytes ts = numbered_stream();
     ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
     double pass_s = static_cast<double>(ts.size()) * 8 / kRate;
@@ -162,9 +167,7 @@ long wakeups(const std::string& name) {
 // The broadcast thread wakes at the stream's pace while a channel plays and not once while
 // none is tuned.
 TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
-        {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
-         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})"));
+    qztest::TempDevice dev(numbered_board());
     Bytes ts = numbered_stream();
     ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
     PesOnTuner rx;
