@@ -60,20 +60,25 @@ void Engine::packets(const uint8_t* first, size_t count) {
         for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
         return;
     }
-    uint8_t* copies[kRun];
-    size_t m = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t* p = first + k * qzts::kPacket;
-        if (qzts::scrambling(p) == 0) continue;
-        std::memcpy(copies_[m], p, qzts::kPacket);
-        copies[m] = copies_[m];
-        ++m;
-    }
-    if (m) descrambler_(copies, m);
-    m = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t* p = first + k * qzts::kPacket;
-        route(qzts::scrambling(p) == 0 ? p : copies_[m++]);
+    uint8_t* copies[kCopies];
+    if (copies_.empty()) copies_.resize(kCopies * qzts::kPacket);
+    size_t k = 0;
+    while (k < count) {
+        // The packets up to the kCopies-th scrambled one, descrambled together, then routed.
+        size_t end = k, m = 0;
+        for (; end < count && m < kCopies; ++end) {
+            const uint8_t* p = first + end * qzts::kPacket;
+            if (qzts::scrambling(p) == 0) continue;
+            copies[m] = copies_.data() + m * qzts::kPacket;
+            std::memcpy(copies[m], p, qzts::kPacket);
+            ++m;
+        }
+        if (m) descrambler_(copies, m);
+        m = 0;
+        for (; k < end; ++k) {
+            const uint8_t* p = first + k * qzts::kPacket;
+            route(qzts::scrambling(p) == 0 ? p : copies[m++]);
+        }
     }
 }
 

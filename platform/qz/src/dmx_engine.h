@@ -77,15 +77,18 @@ private:
         qzts::SectionAssembler sec;
         qzts::PesAssembler pes_asm;
     };
-    // Packets that arrive together go to the descrambler in runs of at most this many.
-    static constexpr size_t kRun = 64;
+    // Packets that arrive together are taken in runs of at most kRun; their scrambled ones go
+    // to the descrambler kCopies at a time (a full batch of the bitslice cipher, and copies
+    // that stay in the cache).
+    static constexpr size_t kRun = 1024;
+    static constexpr size_t kCopies = 128;
     void packets(const uint8_t* first, size_t count);
     void packet(const uint8_t* p) { packets(p, 1); }
     void route(const uint8_t* p);
     size_t scan(const uint8_t* d, size_t n);
     Sink* sink_;
     Descrambler descrambler_;
-    uint8_t copies_[kRun][qzts::kPacket];  // the scrambled packets of a run, for the descrambler
+    std::vector<uint8_t> copies_;  // the scrambled packets of a run, for the descrambler
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
     std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
     bool lost_ = false;

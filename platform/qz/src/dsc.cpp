@@ -4,6 +4,7 @@
 // descrambled before filters, decoders and recorders see it.
 #include "qz_dsc.h"
 
+#include <bitset>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,6 +27,7 @@ struct Descrambler {
     uint32_t path = 0;
     uint8_t source = 0;
     std::set<uint16_t> pids;
+    std::bitset<8192> connected;  // the same PIDs, for the packet path
     std::unique_ptr<qzts::PacketCipher> cipher;
     uint32_t param_value = 0;
     QZ_DSC_SystemKey_t system_key{};
@@ -71,7 +73,7 @@ void descramble(uint8_t source, uint8_t* const* pkts, size_t n) {
         share.clear();
         where.clear();
         for (size_t k = 0; k < n; ++k)
-            if (left[k] && d->pids.count(qzts::pid(pkts[k]))) {
+            if (left[k] && d->connected[qzts::pid(pkts[k])]) {
                 share.push_back(pkts[k]);
                 where.push_back(k);
             }
@@ -198,6 +200,7 @@ QZ_RESULT QZ_DSC_Connect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
     return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid), [pid](Descrambler& d) {
         if (pid >= 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
         d.pids.insert(pid);
+        d.connected.set(pid);
         return QZ_OK;
     });
 }
@@ -206,7 +209,11 @@ QZ_RESULT QZ_DSC_Disconnect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
     if (!p) return QZ_ERR_INVALID_PARAMETER;
     uint16_t pid = p->u16Pid;
     return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid),
-                   [pid](Descrambler& d) { return d.pids.erase(pid) ? QZ_OK : QZ_ERR_INVALID_PARAMETER; });
+                   [pid](Descrambler& d) {
+                       if (!d.pids.erase(pid)) return QZ_ERR_INVALID_PARAMETER;
+                       d.connected.reset(pid);
+                       return QZ_OK;
+                   });
 }
 
 // The trace shows the parity and the length, never the key itself.
