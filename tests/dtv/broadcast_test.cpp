@@ -16,6 +16,7 @@
 #include "qz_dmx.h"
 #include "qz_tuner.h"
 #include "qztest.h"
+#include "thread_wakeups.h"
 #include "ts.h"
 
 namespace {
@@ -150,20 +151,6 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
 }
 
-// How often the model thread called `name` has woken so far (its voluntary context switches),
-// -1 while there is no such thread.
-long wakeups(const std::string& name) {
-    namespace fs = std::filesystem;
-    for (const auto& t : fs::directory_iterator("/proc/self/task")) {
-        std::string comm = qztest::read_file(t.path().string() + "/comm");
-        if (comm != name + "\n") continue;
-        std::string status = qztest::read_file(t.path().string() + "/status");
-        size_t at = status.find("\nvoluntary_ctxt_switches:");
-        if (at != std::string::npos) return std::stol(status.substr(at + 26));
-    }
-    return -1;
-}
-
 // The broadcast thread wakes at the stream's pace while a channel plays and not once while
 // none is tuned.
 TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
@@ -176,10 +163,10 @@ TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
     for (int i = 0; i < 1000 && rx.numbers().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(rx.numbers().empty()) << "the channel does not play";
 
-    long before = wakeups("qz-broadcast");
+    long before = qztest::thread_wakeups("qz-broadcast");
     size_t pes_before = rx.numbers().size();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    long playing = wakeups("qz-broadcast") - before;
+    long playing = qztest::thread_wakeups("qz-broadcast") - before;
     size_t pes_played = rx.numbers().size() - pes_before;
     ASSERT_GE(before, 0) << "no broadcast thread";
     EXPECT_GT(pes_played, 0u);
@@ -187,15 +174,9 @@ TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
 
     rx.close();
     // Once the release is taken the count stands still: wait for that, then watch a second.
-    long now = wakeups("qz-broadcast");
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        long next = wakeups("qz-broadcast");
-        if (next == now) break;
-        now = next;
-    }
+    long now = qztest::settled_thread_wakeups("qz-broadcast");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(0, wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
+    EXPECT_EQ(0, qztest::thread_wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
 }
 
 // A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
