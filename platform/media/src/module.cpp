@@ -1,6 +1,6 @@
 // The media module's entry: the table over the module's own picture, sound and container code.
-// Built with the namespace renamed (see CMakeLists.txt), so that these classes and the
-// loader's of the same header never meet.
+// Everything here but the entry is hidden, so that these classes and the loader's of the same
+// header never meet.
 #include "module_abi.h"
 
 #include "qzsim/qzsim.h"
