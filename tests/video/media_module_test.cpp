@@ -46,31 +46,6 @@ protected:
     QZ_HANDLE dec_ = QZ_INVALID_HANDLE;
 };
 
-// Runs first in this program (the module is loaded once per process).
-TEST_F(MediaModule, LoadedByTheFirstDecodeWhichPlaysAsBefore) {
-    // A decoder opened, its attributes read, nothing decoded: no FFmpeg.
-    QZ_VIDEO_PictureInfo_t pi{};
-    pi.u16Size = sizeof(pi);
-    EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
-    EXPECT_FALSE(mapped("libavcodec")) << "FFmpeg loaded before any decode";
-    EXPECT_FALSE(mapped(qzmedia::module_name()));
-
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
-    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
-    ASSERT_GT(d.pes.size(), 10u);
-    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
-    EXPECT_TRUE(mapped(qzmedia::module_name()));
-    EXPECT_TRUE(mapped("libavcodec"));
-    for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, p.data(), p.size());
-    ASSERT_TRUE(qzsim::video::settle(0));
-    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
-    EXPECT_EQ(pi.u16Width, 176);
-    QZ_VIDEO_DebugCounters_t c{};
-    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
-    EXPECT_GT(c.u32Decoded, d.pes.size() * 8 / 10);
-    EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
-}
-
 // Every road into the module, with the module missing: each fails, the message comes once.
 void use_missing_module(QZ_HANDLE dec) {
     qzmedia::set_module_path("/nonexistent/" + std::string(qzmedia::module_name()));
@@ -100,12 +75,40 @@ void use_missing_module(QZ_HANDLE dec) {
     std::_Exit(failed ? 0 : 1);
 }
 
+// Runs first in this program: its forked child finds the module not yet loaded (a fork, not a
+// new process, so that it runs under a user-mode emulator too).
 TEST_F(MediaModule, MissingModuleGivesOneMessageAndFailedStarts) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GTEST_FLAG_SET(death_test_style, "fast");
     const std::string msg = "media: cannot load the media module /nonexistent/qzmedia_ffmpeg\\.so \\([^\n]*\\): "
                             "no picture or sound is decoded\n";
     // Only the one line: a second attempt would print it again.
     EXPECT_EXIT(use_missing_module(dec_), ::testing::ExitedWithCode(0), "^" + msg + "$");
+}
+
+// The module is loaded once per process: this runs after the test above, whose child alone
+// tried the missing one.
+TEST_F(MediaModule, LoadedByTheFirstDecodeWhichPlaysAsBefore) {
+    // A decoder opened, its attributes read, nothing decoded: no FFmpeg.
+    QZ_VIDEO_PictureInfo_t pi{};
+    pi.u16Size = sizeof(pi);
+    EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+    EXPECT_FALSE(mapped("libavcodec")) << "FFmpeg loaded before any decode";
+    EXPECT_FALSE(mapped(qzmedia::module_name()));
+
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    EXPECT_TRUE(mapped(qzmedia::module_name()));
+    EXPECT_TRUE(mapped("libavcodec"));
+    for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, p.data(), p.size());
+    ASSERT_TRUE(qzsim::video::settle(0));
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+    EXPECT_EQ(pi.u16Width, 176);
+    QZ_VIDEO_DebugCounters_t c{};
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    EXPECT_GT(c.u32Decoded, d.pes.size() * 8 / 10);
+    EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
 }
 
 }  // namespace
