@@ -152,9 +152,11 @@ endfunction()
 
 # Coverage instrumentation for libFuzzer in every project library, so that a harness counts
 # the edges of the parsers it reaches through them; only the harnesses link the fuzzer itself.
+# Optimised like the harnesses (qz_add_fuzzer): at -O0 the instrumented per-sample and
+# per-packet loops of the models cost milliseconds per input.
 function(qz_instrument_libraries_for_fuzzing)
   qz_collect_libraries(${CMAKE_SOURCE_DIR} libs)
   foreach(t IN LISTS libs)
-    target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+    target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link -O1)
   endforeach()
 endfunction()
