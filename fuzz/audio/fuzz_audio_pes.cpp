@@ -5,10 +5,6 @@
 #include <cstring>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "av_feed.h"
 #include "qz_audio.h"
 #include "qz_video.h"
@@ -34,13 +30,6 @@ QZ_HANDLE decoder() {
 }
 
 }  // namespace
-
-// libavcodec reports every bad header it meets on standard error, which would bury the
-// fuzzer's own lines; what a decoder makes of an input is judged by the model's counts.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    av_log_set_level(AV_LOG_QUIET);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
