@@ -2,18 +2,18 @@
 // 4 KiB and 1 MiB per call, against its peer measured in the same run on the same buffer: one
 // kept OpenSSL EVP context, one EVP_EncryptUpdate per call. Goals: within 3 times at 16 B,
 // within 10 % at 1 MiB.
-// Usage: bench_cipher [SECONDS per size]   (it runs in a private temporary device that it removes)
+// Usage: bench_cipher [SECONDS per size]
+// (it runs on a copy of the device in a private temporary folder that it removes)
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "../bench_tmp.h"
 #include "qz_cipher.h"
 
 namespace {
@@ -36,14 +36,8 @@ double rate(double secs, const std::function<void()>& call) {
 
 int main(int argc, char** argv) {
     const double secs = argc > 1 ? std::atof(argv[1]) : 2.0;
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/qz_bench_cipher.XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dev = tmpl;
-    setenv("QZ_SIM", dev.c_str(), 1);
+    bench::TempDir tmp;
+    if (!tmp || tmp.device().empty()) return 1;
     const unsigned char key[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                                    0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
     int rc = 0;
@@ -56,7 +50,6 @@ int main(int argc, char** argv) {
     std::copy(key, key + sizeof key, a.au8Key);
     if (QZ_CIPHER_Init(nullptr) != QZ_OK || QZ_CIPHER_Open(&op, &h) != QZ_OK || QZ_CIPHER_SetAttr(h, &a) != QZ_OK) {
         std::fprintf(stderr, "the cipher engine model does not come up\n");
-        fs::remove_all(dev);
         return 1;
     }
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
@@ -95,6 +88,5 @@ int main(int argc, char** argv) {
     EVP_CIPHER_CTX_free(ctx);
     QZ_CIPHER_Close(h);
     QZ_CIPHER_DeInit();
-    fs::remove_all(dev);
     return rc;
 }

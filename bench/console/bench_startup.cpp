@@ -2,6 +2,7 @@
 // peak resident set over repeated runs, against /bin/true started the same way in the same run
 // (the cost of starting any program here). Goal: within 6 times, under 12 MiB.
 // Usage: bench_console_startup [RUNS]
+// (demo_qz runs on a copy of the device in a private temporary folder that it removes)
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <utility>
 #include <vector>
+
+#include "../bench_tmp.h"
 
 extern char** environ;
 
@@ -55,6 +58,8 @@ struct Figures {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+    bench::TempDir tmp;
+    if (!tmp || tmp.device().empty()) return 1;  // QZ_SIM names the copy for every run
     Figures demo, peer;
     // In turn, so that a busy moment of the machine weighs on both alike.
     for (int i = 0; i < runs; ++i) {

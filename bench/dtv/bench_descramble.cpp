@@ -8,16 +8,14 @@
 // scrambled packets; the goal is 80 % of each peer. For scale, the whole stream fed (clear
 // packets routed too) is shown beside.
 // Usage: bench_descramble [SECONDS per measurement [CSA|AES-ECB|AES-CBC]]
-// (it runs in a private temporary device that it removes)
+// (it runs on a copy of the device in a private temporary folder that it removes)
 #include <dvbcsa/dvbcsa.h>
 #include <openssl/evp.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "../bench_tmp.h"
 #include "dmx_feed.h"
 #include "qz_dmx.h"
 #include "qz_dsc.h"
@@ -204,21 +203,14 @@ int main(int argc, char** argv) {
     const double secs = argc > 1 ? std::atof(argv[1]) : 2.5;
     const std::string only = argc > 2 ? argv[2] : "";
     auto chosen = [&](const char* name) { return only.empty() || only == name; };
-    namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/qz_bench_descramble.XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dev = tmpl;
-    setenv("QZ_SIM", dev.c_str(), 1);
+    bench::TempDir tmp;
+    if (!tmp || tmp.device().empty()) return 1;
     int rc = 0;
     {
         const Bytes clear = read_file(QZ_STREAMS_DIR "/dvbc_786000.ts");
         const Bytes csa = read_file(QZ_CSA_STREAM);
         if (clear.empty() || clear.size() != csa.size()) {
             std::fprintf(stderr, "cannot read %s and %s\n", QZ_STREAMS_DIR "/dvbc_786000.ts", QZ_CSA_STREAM);
-            fs::remove_all(dev);
             return 1;
         }
         QZ_DMX_InitParams_t ip{};
@@ -226,7 +218,6 @@ int main(int argc, char** argv) {
         QZ_DSC_InitParams_t dp{};
         if (QZ_DMX_Init(&ip) != QZ_OK || QZ_DSC_Init(&dp) != QZ_OK) {
             std::fprintf(stderr, "the demultiplexer or descrambler model does not come up\n");
-            fs::remove_all(dev);
             return 1;
         }
         std::printf("stream: %zu packets, %zu of them scrambled; %.1f s per figure\n", clear.size() / qzts::kPacket,
@@ -310,6 +301,5 @@ int main(int argc, char** argv) {
         QZ_DSC_DeInit();
         QZ_DMX_DeInit();
     }
-    fs::remove_all(dev);
     return rc;
 }

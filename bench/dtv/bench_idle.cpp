@@ -2,11 +2,10 @@
 // /proc) over a stretch at the prompt after QZ_DMX_Install then QZ_DMX_UnInstall, against the
 // same stretch at the prompt of a fresh start in the same run (the floor), and the broadcast
 // thread's wake-ups over the stretch. Goal: no ticks, no wake-ups.
-// Usage: bench_idle [SECONDS]   (on a private copy of the default device that it removes)
+// Usage: bench_idle [SECONDS]   (on a copy of the device in a private temporary folder that it removes)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "../bench_tmp.h"
 
 extern char** environ;
 
@@ -127,20 +128,9 @@ Stretch watch(pid_t pid, double secs) {
 
 int main(int argc, char** argv) {
     const double secs = argc > 1 ? std::atof(argv[1]) : 10.0;
-    char tmpl[] = "/tmp/qz_bench_idle.XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = tmpl;
-    std::error_code ec;
-    fs::copy(QZ_SIM_DEFAULT_DIR, dir + "/dev", fs::copy_options::recursive, ec);
-    if (ec) {
-        std::fprintf(stderr, "cannot copy the default device %s: %s\n", QZ_SIM_DEFAULT_DIR, ec.message().c_str());
-        fs::remove_all(dir);
-        return 1;
-    }
-    setenv("QZ_SIM", (dir + "/dev").c_str(), 1);
+    bench::TempDir tmp;
+    if (!tmp || tmp.device().empty()) return 1;  // the console runs on the copy (QZ_SIM)
+    const std::string& dir = tmp.path();
     setenv("DFBARGS", "system=dummy", 0);
     const long hz = sysconf(_SC_CLK_TCK);
     int rc = 0;
@@ -167,6 +157,5 @@ int main(int argc, char** argv) {
         std::printf("goal: no more ticks than the floor, no wake-ups\n");
     }
     c.end();
-    fs::remove_all(dir);
     return rc;
 }

@@ -26,6 +26,7 @@ struct Codec {
     int swr_rate = 0;
     int swr_fmt = -1;
     AVChannelLayout swr_layout{};
+    std::vector<int16_t> pcm;  // one converted frame, kept for the next (it only grows)
 
     ~Codec() { reset(); }
     void reset() {
@@ -123,11 +124,11 @@ bool emit(Codec& c, uint32_t out_rate, const AudioDecoder::PcmSink& sink) {
     av_channel_layout_uninit(&in_layout);
     int max_out = swr_get_out_samples(c.swr, f->nb_samples);
     if (max_out <= 0) return true;
-    std::vector<int16_t> out(static_cast<size_t>(max_out) * 2);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+    if (c.pcm.size() < static_cast<size_t>(max_out) * 2) c.pcm.resize(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(c.pcm.data());
     int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got < 0) return false;
-    if (sink) sink(out.data(), static_cast<size_t>(got));
+    if (sink) sink(c.pcm.data(), static_cast<size_t>(got));
     return true;
 }
 

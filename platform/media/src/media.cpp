@@ -104,6 +104,11 @@ struct ScalerCache {
         }
         // Same size: a plain colour conversion (libswscale's unscaled paths); scaled: bilinear.
         int flags = (sw == dw && sh == dh) ? SWS_POINT : SWS_BILINEAR;
+#if defined(__arm__)
+        // libswscale's NEON colour converters fault on this target's alignment (qemu-arm shows
+        // it as a bus error): the C paths here.
+        flags |= SWS_ACCURATE_RND;
+#endif
         qzav::route_log();
         SwsContext* ctx = sws_getContext(sw, sh, sf, dw, dh, df, flags, nullptr, nullptr, nullptr);
         if (!ctx) return nullptr;

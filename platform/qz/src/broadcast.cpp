@@ -165,6 +165,7 @@ void drop(Player& p, uint32_t key) {
 // file's duration. A packet with a PCR goes out when its moment comes; the clock starts over
 // at a jump of more than a second (a stall, a discontinuity in the file).
 struct Clock {
+    static constexpr int64_t kLookahead = 20000;  // us
     bool known = false;
     uint16_t pid = 0;
     uint64_t first = 0;     // 27 MHz
@@ -187,8 +188,9 @@ struct Clock {
             first_us += now - at;
             return true;
         }
-        next_us = at > now ? at : -1;
-        return at <= now;
+        // Up to kLookahead early: one wake-up sends two PCR intervals' worth.
+        next_us = at > now + kLookahead ? at - kLookahead : -1;
+        return at <= now + kLookahead;
     }
 };
 
@@ -284,7 +286,7 @@ void run(qzsim::Worker& w) {
         uint32_t sleep_ms = 5;
         if (clock.known && clock.next_us >= 0) {
             int64_t left = clock.next_us - static_cast<int64_t>(qzsim::now_us() - t0);
-            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 20));
+            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 40));
         }
         w.wait_for(sleep_ms);
     }

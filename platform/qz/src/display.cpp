@@ -509,6 +509,9 @@ bool draw_layer(uint32_t index, uint32_t ow, uint32_t oh, const qzmedia::Rect& a
 struct Composed {
     std::vector<uint64_t> sig;
     std::vector<uint32_t> px;
+    // The pictures the signature names by address: held, so that no other picture can come to
+    // live at one of those addresses while the entry stands.
+    std::vector<qzmedia::PicturePtr> held;
 };
 struct ComposeCache {
     std::mutex mu;
@@ -581,6 +584,12 @@ bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
     return true;
 }
 
+void forget_composed() {
+    ComposeCache& cache = compose_cache();
+    std::lock_guard<std::mutex> g(cache.mu);
+    for (auto& list : cache.entries) list.clear();
+}
+
 bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uint32_t height,
                   std::vector<uint32_t>* argb, uint64_t at_us) {
     if (index >= 2 || !width || !height || width > 8192 || height > 8192 || !st().lc.inited()) return false;
@@ -646,7 +655,10 @@ bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uin
         std::lock_guard<std::mutex> g(cache.mu);
         auto& list = cache.entries[index];
         if (list.size() >= kComposedKept) list.pop_back();
-        list.insert(list.begin(), Composed{std::move(sig), *argb});
+        std::vector<qzmedia::PicturePtr> held;
+        for (const WinView& v : views)
+            if (v.pic.image) held.push_back(v.pic.image);
+        list.insert(list.begin(), Composed{std::move(sig), *argb, std::move(held)});
     }
     return true;
 }
@@ -688,6 +700,7 @@ QZ_RESULT QZ_DISPLAY_DeInit(void) {
     QZ_RESULT r = st().lc.deinit([] {
         for (uint32_t i = 0; i < 6; ++i) qzsim::quiesce_callbacks(kMod, i);
         st().table.clear();
+        qzsim::display::forget_composed();
     });
     return TRACE("", r);
 }

@@ -51,6 +51,8 @@ void register_layer(uint32_t index, LayerFn fn);
 // Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
 // False when the display is not open or the module is not initialised.
 bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// Drops the pictures kept of past compositions (the module's DeInit).
+void forget_composed();
 // Composes the part `area` (in output pixels; empty: all) of display `index` at width x
 // height; with `at_us`, the sources' pictures of that moment (see video::source_picture).
 bool compose_area(uint32_t index, const qzmedia::Rect& area, uint32_t width, uint32_t height,

@@ -77,11 +77,11 @@ private:
         qzts::SectionAssembler sec;
         qzts::PesAssembler pes_asm;
     };
-    // Packets that arrive together are taken in runs of at most kRun; their scrambled ones go
-    // to the descrambler kCopies at a time (a full batch of the bitslice cipher, and copies
-    // that stay in the cache).
+    // Packets that arrive together are taken in runs of at most kRun, and the scrambled ones
+    // of a run go to the descrambler together (up to kCopies of them): the bitslice cipher
+    // works in batches per key, and every run ends a batch short, so runs are long.
     static constexpr size_t kRun = 1024;
-    static constexpr size_t kCopies = 128;
+    static constexpr size_t kCopies = 1024;
     void packets(const uint8_t* first, size_t count);
     void packet(const uint8_t* p) { packets(p, 1); }
     void route(const uint8_t* p);
