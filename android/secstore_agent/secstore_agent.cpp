@@ -109,8 +109,9 @@ bool take_device_lock() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qzsim::device_start_or_exit("secstore_agent");
+const char* qz_program_name(int, char**) { return "secstore_agent"; }
+
+int qz_program_main(int argc, char** argv) {
     enDebugLog = argc > 1 && std::strncmp(argv[argc - 1], "-d", 2) == 0;
     g_log.debug = enDebugLog;
     g_log.sink = sink;

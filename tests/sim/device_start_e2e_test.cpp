@@ -25,6 +25,11 @@ const Program kPrograms[] = {
     {"demo_setdbglv", {}},                 // reads its console lines
     {"tee_selftest", {"-m", "sha1"}},
     {"secstore_agent", {}},                // polls for ever
+    {"demo_autotest", {}},                 // every module's auto test
+    {"demo_display2", {}},                 // the display console on standard input
+    {"demo_dtv", {"1"}},                   // plays at power-on
+    {"demo_source", {}},                   // every source in turn
+    {"qz_demo_bootvideo", {}},             // plays the boot video
 };
 
 qztest::ProgramResult run(const qztest::TempDevice& dev, const Program& p,
@@ -53,6 +58,8 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
         {"wrong type", R"({"tuner": {"lock_delay_ms": "soon"}})", "\"/tuner/lock_delay_ms\": expected an integer"},
         {"invalid JSON", "{\"tuner\": {,}}", "invalid JSON at line 1"},
         {"empty file", "", "invalid JSON"},
+        {"out of range", R"({"flash": {"emmc": {"size": -1}}})", "\"/flash/emmc/size\": -1 is out of range"},
+        {"bad array element", R"({"cec": {"inject": [1]}})", "\"/cec/inject/0\": expected an object"},
     };
     for (const auto& b : boards) {
         qztest::TempDevice dev;

@@ -18,6 +18,11 @@
 // Paths that a user types are used as typed and never passed through here.
 std::string qz_sim_path(std::string_view device_path);
 
+// A program's own entry, called by the shared main() (library qzsim_main) once its device is
+// sound, and the name its start-up messages carry.
+int qz_program_main(int argc, char** argv);
+const char* qz_program_name(int argc, char** argv);
+
 namespace qzsim {
 
 // ---------------------------------------------------------------- modules
