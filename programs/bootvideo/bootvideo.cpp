@@ -632,6 +632,12 @@ void teardown(bool ts) {
 
 }  // namespace
 
+void end_play() {
+    if (is_ts_name(g_name.c_str())) inject_stop(false);
+    else quvane_stop();
+    raise(g_flags.exit);
+}
+
 const char* play_name() { return g_name.c_str(); }
 const char* play_path() { return g_path.c_str(); }
 
