@@ -16,6 +16,7 @@
 
 #include "copywriter.h"
 #include "demo_operator.h"
+#include "qzsim/qzsim.h"
 
 namespace demo_symbols {
 
@@ -328,15 +329,11 @@ bool load_script_text(demo_exec& table, step_list& list, std::string_view text, 
 
 bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
     if (path == nullptr) return false;
-    FILE* f = std::fopen(path, "rb");
+    // Only a regular file: a FIFO would hold the console, a folder or a device is no script.
+    std::string why;
+    FILE* f = qzsim::fopen_regular(path, &why);
     if (f == nullptr) {
-        demo_printf("cannot open script %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        demo_printf("%s is a folder, not a script file\n", path);
-        std::fclose(f);
+        demo_printf("cannot open script %s\n", why.c_str());
         return false;
     }
     const char* slash = std::strrchr(path, '/');

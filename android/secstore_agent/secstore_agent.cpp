@@ -40,15 +40,13 @@ secstore::Log g_log;
 #define LOG_ERR(...) g_log.err(__func__, __LINE__, secstore::format(__VA_ARGS__))
 #define LOG_DBG(...) g_log.dbg(__func__, __LINE__, secstore::format(__VA_ARGS__))
 
+// Only a regular file of a memory map's size: a FIFO would hold the daemon before it serves.
 bool read_text(const std::string& path, std::string* out) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out->size() < kMaxMmapFile) out->append(buf, n);
-    std::fclose(f);
-    return true;
+    if (::access(path.c_str(), F_OK) != 0) return false;  // not there: the next place is tried
+    std::string why;
+    if (qzsim::read_regular(path, kMaxMmapFile, out, &why)) return true;
+    LOG_ERR("%s\n", why.c_str());
+    return false;
 }
 
 int _GetPaAddr(int argc, char** argv) {

@@ -242,7 +242,7 @@ TEST(PlainMode, RunscriptNestingIsBoundedAndAFolderIsNamed) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("runscript " + self + " refused: scripts nested 17 deep, at most 16"), std::string::npos)
         << r.out.substr(0, 2000);
-    EXPECT_NE(r.out.find(folder + " is a folder, not a script file"), std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find(folder + " is a folder, not a regular file"), std::string::npos) << r.out.substr(0, 2000);
 }
 
 // A folder whose script runs that same folder is bounded the same way.

@@ -1,6 +1,7 @@
 // Every program checks its device before it starts: a refused board.json or a QZ_SIM that names
 // no folder ends it at once with the reason and a non-zero status, instead of running on a
 // device the user did not describe.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -72,6 +73,41 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
             EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
             EXPECT_EQ(r.out.find("help Usage:"), std::string::npos) << "a command ran";
+        }
+    }
+}
+
+// A board.json that is no readable file is refused as a bad one: a FIFO does not hold the
+// start, a huge file is not read.
+TEST(DeviceStart, ABoardFileThatIsNoFileEndsEveryProgramAtStart) {
+    const struct {
+        const char* what;
+        const char* message;
+    } kinds[] = {
+        {"FIFO", "is a FIFO, not a regular file"},
+        {"folder", "is a folder, not a regular file"},
+        {"huge", "holds 21474836480 bytes, more than the 16777216 it may"},
+    };
+    for (const auto& k : kinds) {
+        qztest::TempDevice dev;
+        const std::string board = dev.board_file();
+        std::filesystem::remove(board);
+        if (std::string(k.what) == "FIFO") {
+            ASSERT_EQ(::mkfifo(board.c_str(), 0600), 0);
+        } else if (std::string(k.what) == "folder") {
+            std::filesystem::create_directory(board);
+        } else {
+            ASSERT_TRUE(qztest::write_file(board, ""));
+            std::filesystem::resize_file(board, 20ull << 30);
+        }
+        for (const Program& p : kPrograms) {
+            SCOPED_TRACE(std::string(k.what) + " / " + p.name);
+            qztest::ProgramResult r = run(dev, p, dev.env());
+            EXPECT_FALSE(r.timed_out) << "the program ran on, or hung";
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: cannot read it: " + board + " "), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
         }
     }
 }

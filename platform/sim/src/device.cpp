@@ -13,8 +13,6 @@
 #include <deque>
 #include <vector>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "board_sections.h"
 #include "core_internal.h"
@@ -175,20 +173,20 @@ void line_col(const std::string& text, size_t pos, size_t* line, size_t* col) {
     }
 }
 
+// A board description is text of a few kilobytes; far more is not one.
+constexpr uint64_t kBoardFileMax = 16u << 20;
+
 bool load_board_file(const std::string& file, json* out, std::string* error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {  // no board.json: the board is the defaults
         *out = clean_defaults();
         return true;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "board.json: cannot read " + file + ": " + strerror(errno);
+    std::string text, why;
+    if (!read_regular(file, kBoardFileMax, &text, &why)) {
+        *error = "board.json: cannot read it: " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     json doc;
     try {
         doc = json::parse(text);
