@@ -87,27 +87,19 @@ TEST(SecstoreAgent, CommandLine) {
 TEST(SecstoreAgent, AMemoryMapThatIsNoFileIsRefusedAtOnce) {
     const struct {
         const char* what;
+        qztest::Unreadable kind;
         const char* message;
     } kinds[] = {
-        {"FIFO", "is a FIFO, not a regular file"},
-        {"folder", "is a folder, not a regular file"},
-        {"huge", "holds 21474836480 bytes, more than the 1048576 it may"},
+        {"FIFO", qztest::Unreadable::fifo, "is a FIFO, not a regular file"},
+        {"folder", qztest::Unreadable::folder, "is a folder, not a regular file"},
+        {"huge", qztest::Unreadable::huge, "holds 21474836480 bytes, more than the 1048576 it may"},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.what);
         teetest::TeeDevice tee;
         const std::string named = tee.dev().dir() + "/hostile.ini", fixed = tee.dev().root("tee/mmap.ini");
         fs::remove(fixed);
-        for (const std::string& path : {named, fixed}) {
-            if (std::string(k.what) == "FIFO") {
-                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            } else if (std::string(k.what) == "folder") {
-                fs::create_directory(path);
-            } else {
-                ASSERT_TRUE(qztest::write_file(path, ""));
-                fs::resize_file(path, 20ull << 30);
-            }
-        }
+        for (const std::string& path : {named, fixed}) ASSERT_TRUE(qztest::make_unreadable(path, k.kind));
         const std::string prog = teetest::program("secstore_agent");
         for (const std::vector<std::string>& args : {std::vector<std::string>{prog, named}, std::vector<std::string>{prog}}) {
             qztest::ProgramResult r = qztest::run_program(args, "", tee.dev().env(), 10000);

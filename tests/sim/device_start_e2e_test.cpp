@@ -1,7 +1,6 @@
 // Every program checks its device before it starts: a refused board.json or a QZ_SIM that names
 // no folder ends it at once with the reason and a non-zero status, instead of running on a
 // device the user did not describe.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,24 +81,18 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
 TEST(DeviceStart, ABoardFileThatIsNoFileEndsEveryProgramAtStart) {
     const struct {
         const char* what;
+        qztest::Unreadable kind;
         const char* message;
     } kinds[] = {
-        {"FIFO", "is a FIFO, not a regular file"},
-        {"folder", "is a folder, not a regular file"},
-        {"huge", "holds 21474836480 bytes, more than the 16777216 it may"},
+        {"FIFO", qztest::Unreadable::fifo, "is a FIFO, not a regular file"},
+        {"folder", qztest::Unreadable::folder, "is a folder, not a regular file"},
+        {"huge", qztest::Unreadable::huge, "holds 21474836480 bytes, more than the 16777216 it may"},
     };
     for (const auto& k : kinds) {
         qztest::TempDevice dev;
         const std::string board = dev.board_file();
         std::filesystem::remove(board);
-        if (std::string(k.what) == "FIFO") {
-            ASSERT_EQ(::mkfifo(board.c_str(), 0600), 0);
-        } else if (std::string(k.what) == "folder") {
-            std::filesystem::create_directory(board);
-        } else {
-            ASSERT_TRUE(qztest::write_file(board, ""));
-            std::filesystem::resize_file(board, 20ull << 30);
-        }
+        ASSERT_TRUE(qztest::make_unreadable(board, k.kind));
         for (const Program& p : kPrograms) {
             SCOPED_TRACE(std::string(k.what) + " / " + p.name);
             qztest::ProgramResult r = run(dev, p, dev.env());

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr uint64_t kHuge = 20ull << 30;  // sparse: no blocks behind it
+constexpr uint64_t kHuge = qztest::kHugeFileBytes;
 
 // The hostile files below root/hostile/ of a device.
 struct Hostile {
@@ -39,10 +39,10 @@ struct Hostile {
 const Hostile kKinds[] = {{"FIFO", "fifo"}, {"folder", "folder"}, {"huge file", "huge"}, {"missing file", "missing"}};
 
 void make_hostile(const qztest::TempDevice& dev) {
-    std::filesystem::create_directories(dev.root("hostile/folder"));
-    ASSERT_EQ(::mkfifo(dev.root("hostile/fifo").c_str(), 0600), 0);
-    ASSERT_TRUE(qztest::write_file(dev.root("hostile/huge"), ""));
-    std::filesystem::resize_file(dev.root("hostile/huge"), kHuge);
+    std::filesystem::create_directories(dev.root("hostile"));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/folder"), qztest::Unreadable::folder));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/fifo"), qztest::Unreadable::fifo));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/huge"), qztest::Unreadable::huge));
 }
 
 // What a refusal names: the path, and for a FIFO or folder what it is.
@@ -175,15 +175,8 @@ TEST_F(HostileReaders, TeletextCisUpgradeImageAndDebugLevelFile) {
         const std::string cfg = dev.root("cfg");
         std::filesystem::create_directories(cfg);
         std::filesystem::remove(cfg + "/DbgLvCfg.txt");
-        if (std::string(h.name) == "fifo") {
-            ASSERT_EQ(::mkfifo((cfg + "/DbgLvCfg.txt").c_str(), 0600), 0);
-        } else if (std::string(h.name) == "folder") {
-            std::filesystem::create_directory(cfg + "/DbgLvCfg.txt");
-        }
-        if (std::string(h.name) == "huge") {
-            ASSERT_TRUE(qztest::write_file(cfg + "/DbgLvCfg.txt", ""));
-            std::filesystem::resize_file(cfg + "/DbgLvCfg.txt", kHuge);
-        }
+        if (std::string(h.name) != "missing")
+            std::filesystem::rename(path, cfg + "/DbgLvCfg.txt");
         std::filesystem::current_path(cfg);
         out = said([] { set_debug_level_from_file(); });
         std::filesystem::current_path(here);
