@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -72,11 +73,15 @@ const abi::Ops* load_locked(Loader& l) {
 }
 
 const abi::Ops* ops() {
+    // Once loaded, no lock: the scalers ask for every frame.
+    static std::atomic<const abi::Ops*> ready{nullptr};
+    if (const abi::Ops* o = ready.load(std::memory_order_acquire)) return o;
     Loader& l = loader();
     std::lock_guard<std::mutex> g(l.mu);
     if (!l.tried) {
         l.tried = true;
         l.ops = load_locked(l);
+        ready.store(l.ops, std::memory_order_release);
     }
     return l.ops;
 }
