@@ -333,8 +333,9 @@ TEST_F(Cec, StoredSourceArithmeticAndTheIndexReset) {
 }
 
 TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
+    // Broadcasts: the TV takes them whatever its own address.
     nlohmann::json inject = nlohmann::json::array();
-    for (int i = 0; i < 3; ++i) inject.push_back({{"at_ms", 0}, {"frame", {0x40, 0x04}}});
+    for (int i = 0; i < 3; ++i) inject.push_back({{"at_ms", 0}, {"frame", {0x4F, 0x04}}});
     dev_.patch_board({{"cec", {{"inject", inject}}}});
     dev_.enable_trace();
     QZ_DEMO_SCRIPT_CEC_VariableInit();
@@ -363,7 +364,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
 TEST_F(Cec, CountLosesNoFrameAndAFullRingDropsTheNewest) {
     start({{"cec", {{"peers", nlohmann::json::array()},
                     {"inject", nlohmann::json::parse(
-                                   R"([{"at_ms": 0, "frame": [64, 4]}, {"at_ms": 300, "frame": [64, 13]}])")}}}});
+                                   R"([{"at_ms": 0, "frame": [79, 4]}, {"at_ms": 300, "frame": [79, 13]}])")}}}});
     ASSERT_TRUE(wait_rx(dev_, 1));
     QZ_U8 n = 0;
     ASSERT_EQ(QZ_CEC_GetRxMsgCnt(_hCecHandle, &n), QZ_OK);
@@ -376,18 +377,57 @@ TEST_F(Cec, CountLosesNoFrameAndAFullRingDropsTheNewest) {
     TearDown();
 
     qztest::TempDevice small(nlohmann::json{{"cec", {{"rx_fifo_size", 2}, {"peers", nlohmann::json::array()},
-                                       {"inject", nlohmann::json::parse(R"([{"at_ms": 0, "frame": [64, 4]},
-                                           {"at_ms": 0, "frame": [64, 13]}, {"at_ms": 0, "frame": [64, 54]}])")}}}});
+                                       {"inject", nlohmann::json::parse(R"([{"at_ms": 0, "frame": [79, 4]},
+                                           {"at_ms": 0, "frame": [79, 13]}, {"at_ms": 0, "frame": [79, 54]}])")}}}});
     small.enable_trace();
     quiet([] { ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u); });
     for (int i = 0; i < 500 && count_calls(small, "rx_dropped(") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(count_calls(small, "rx_dropped(40 36)"), 1);
+    EXPECT_EQ(count_calls(small, "rx_dropped(4f 36)"), 1);
     ASSERT_EQ(QZ_CEC_GetRxMsgCnt(_hCecHandle, &n), QZ_OK);
     EXPECT_EQ(n, 2);
     QZ_U8 op = 0;
     EXPECT_EQ(QZ_CEC_GetRxData(_hCecHandle, 1, 1, &op), QZ_OK);
     EXPECT_EQ(op, 0x0D);
+}
+
+// The TV's receiver takes frames for its own address and broadcasts only; a controller that is
+// not enabled neither sends nor receives.
+TEST(CecBus, OwnFramesAndBroadcastsOnlyAndNothingWhileDisabled) {
+    qztest::TempDevice dev(nlohmann::json{{"cec", {{"inject", nlohmann::json::parse(R"([
+        {"at_ms": 0, "frame": [84, 54]}, {"at_ms": 0, "frame": [64, 4]}, {"at_ms": 0, "frame": [79, 54]},
+        {"at_ms": 3000, "frame": [64, 4]}])")}}}});
+    dev.enable_trace();
+    ASSERT_EQ(QZ_CEC_Init(nullptr), QZ_OK);
+    QZ_CEC_OpenParams_t op{sizeof(QZ_CEC_OpenParams_t), 0, 0};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_CEC_Open(&op, &h), QZ_OK);
+    QZ_CEC_MsgInfo_t m{};
+    m.enHeader = 4;
+    m.enOpcode = 0x8F;  // Give Device Power Status
+    QZ_U32 status = 0;
+    EXPECT_EQ(QZ_CEC_SendTxMsg(h, &m, &status), QZ_ERR_FAILED) << "not enabled yet";
+    EXPECT_EQ(QZ_CEC_SendTxPolling(h, 4, &status), QZ_ERR_FAILED);
+    ASSERT_EQ(QZ_CEC_SetLogicalAddr(h, 0), QZ_OK);
+    ASSERT_EQ(QZ_CEC_Enable(h), QZ_OK);
+    for (int i = 0; i < 500 && count_calls(dev, "rx_other(") + count_calls(dev, "CEC rx(") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_calls(dev, "rx_other(54 36)"), 1) << "Standby for device 4 is not the TV's";
+    EXPECT_EQ(count_calls(dev, "CEC rx(40 04)"), 1);
+    EXPECT_EQ(count_calls(dev, "CEC rx(4f 36)"), 1);
+    QZ_U8 n = 0;
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(QZ_CEC_Disable(h), QZ_OK);
+    EXPECT_EQ(QZ_CEC_SendTxMsg(h, &m, &status), QZ_ERR_FAILED);
+    EXPECT_EQ(QZ_CEC_SendTxPolling(h, 4, &status), QZ_ERR_FAILED);
+    for (int i = 0; i < 1000 && count_calls(dev, "rx_disabled(40 04)") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_calls(dev, "rx_disabled(40 04)"), 1) << "the late frame reaches no disabled controller";
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(QZ_CEC_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_CEC_DeInit(), QZ_OK);
 }
 
 // The stand-alone menu: each line names a step, a question takes the next line, "quit" takes the
