@@ -3,6 +3,7 @@
 // player that tries to take over the speaker, the stored-source arithmetic, the background
 // count, and the receive ring's count that loses no frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <linux/cec-funcs.h>
 #include <linux/cec.h>
 
@@ -224,6 +225,56 @@ TEST_F(Cec, ArcExchangeWithTheAudioSystem) {
     EXPECT_EQ(capability(10).bSupport, 0);
     EXPECT_EQ(read_bytes(dev_.state("extin/edid_hdmi0.bin")), edid_before);
     EXPECT_NE(out_.find("[CEC]reset EDID"), std::string::npos);
+}
+
+// The outside EDID checker, where the machine has one.
+std::string edid_decode() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string p = dirs.substr(at, end - at) + "/edid-decode";
+        if (access(p.c_str(), X_OK) == 0) return p;
+        at = end + 1;
+    }
+    return "";
+}
+
+// A peer that also reports DTS: only the AC-3 and E-AC-3 descriptors go into the EDID, whose
+// Audio Data Block then has the right length and passes an outside conformity check.
+TEST_F(Cec, ArcKeepsOnlyAc3AndEac3DescriptorsInAValidEdid) {
+    nlohmann::json peers = qzsim::board_defaults().at("cec").at("peers");
+    peers[0]["sads"] = nlohmann::json::parse("[[21, 7, 80], [61, 7, 128], [85, 7, 1]]");
+    dev_.patch_board({{"cec", {{"peers", peers}}}});
+    dev_.enable_trace();
+    aout_up();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 1u); });
+    const std::vector<uint8_t> edid = read_bytes(dev_.state("extin/edid_hdmi0.bin"));
+    ASSERT_EQ(edid.size(), 256u) << out_;
+    // Audio Data Block: tag 1, length 6, the two kept descriptors.
+    EXPECT_TRUE(contains(edid, {0x26, 0x15, 0x07, 0x50, 0x55, 0x07, 0x01})) << out_;
+    EXPECT_FALSE(contains(edid, {0x3D, 0x07, 0x80}));
+    EXPECT_FALSE(contains(edid, {0x00, 0x07, 0x80})) << "no cleared descriptor";
+    const std::string checker = edid_decode();
+    if (!checker.empty()) {
+        qztest::ProgramResult r = qztest::run_program({checker, "--check", dev_.state("extin/edid_hdmi0.bin")});
+        EXPECT_TRUE(r.exited_ok()) << r.out << r.err;
+        EXPECT_NE(r.out.find("EDID conformity: PASS"), std::string::npos) << r.out;
+    }
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Stop(), 1u); });
+    if (checker.empty()) GTEST_SKIP() << "edid-decode is not installed: the outside check did not run";
+}
+
+// A step that fails (here the speaker's mute and the capabilities, with no audio output up)
+// makes the ARC start fail.
+TEST_F(Cec, ArcStartFailsWhenAStepFails) {
+    dev_.enable_trace();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 0u); });
+    EXPECT_NE(out_.find("mute TV speaker failed"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("CEC stop get msg!"), std::string::npos) << out_;
 }
 
 TEST_F(Cec, APlayerCannotTakeTheSpeakerAndGetsItsPowerStatus) {
