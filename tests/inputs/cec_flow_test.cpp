@@ -123,6 +123,22 @@ protected:
         ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u);
         out_ += testing::internal::GetCapturedStdout();
     }
+    // The install with the TV's address taken before Enable, so that frames the board injects
+    // from Enable on find the TV at address 0.
+    void start_as_tv(const nlohmann::json& patch) {
+        dev_.patch_board(patch);
+        dev_.enable_trace();
+        QZ_DEMO_SCRIPT_CEC_VariableInit();
+        testing::internal::CaptureStdout();
+        QZ_CEC_InitParams_t p{};
+        p.u16SizeofStructure = sizeof p;
+        p.u32Param = 12000000;
+        EXPECT_EQ(QZ_DEMO_CEC_Init(&p), 1u);
+        EXPECT_EQ(QZ_DEMO_CEC_Open(), 1u);
+        QZ_DEMO_CEC_SetAddr(0);
+        EXPECT_EQ(QZ_DEMO_CEC_Enable(), 1u);
+        out_ += testing::internal::GetCapturedStdout();
+    }
     template <class F>
     void quiet(F f) {
         testing::internal::CaptureStdout();
@@ -292,8 +308,7 @@ TEST_F(Cec, APlayerCannotTakeTheSpeakerAndGetsItsPowerStatus) {
     nlohmann::json board = {{"cec", {{"peers", nlohmann::json::parse(R"([{"logical": 4}, {"logical": 5}])")},
                                      {"inject", inject}}}};
     aout_up();
-    start(board);
-    quiet([] { QZ_DEMO_CEC_SetAddr(0); });
+    start_as_tv(board);
     ASSERT_TRUE(wait_rx(dev_, 3));
     quiet(drain);
     EXPECT_NE(out_.find("[CEC] CEC Frame Wrong in E_MSG_ARC_INITIATE_ARC"), std::string::npos) << out_;
@@ -323,8 +338,7 @@ TEST_F(Cec, InjectedFramesOfAnyShapeGetTheirTexts) {
         {0x40},                                                                  // a header alone
     };
     for (const auto& f : bad) inject.push_back({{"at_ms", 0}, {"frame", f}});
-    start({{"cec", {{"inject", inject}}}});
-    quiet([] { QZ_DEMO_CEC_SetAddr(0); });
+    start_as_tv({{"cec", {{"inject", inject}}}});
     ASSERT_TRUE(wait_rx(dev_, bad.size()));
     quiet(drain);
     for (const char* t : {"[CEC] CEC Frame Wrong in E_QZ_CEC_OP_SI_REPORT_PHY_ADDR",
