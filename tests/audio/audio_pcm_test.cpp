@@ -2,8 +2,7 @@
 // ffmpeg's frame checksums), then judges what the capture of the running decoder holds.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +18,10 @@ extern "C" {
 #include "../video/test_paths.h"
 #include "../video/ts_reader.h"
 #include "audio/qz_demo_audio.h"
+#include "audio_pcm.h"
 #include "es_parse.h"
 #include "qz_acap.h"
+#include "framemd5.h"
 #include "qztest.h"
 
 namespace {
@@ -32,19 +33,6 @@ struct Decoded {
     std::vector<int16_t> pcm;  // interleaved
     std::vector<std::string> md5;
 };
-
-std::string md5_hex(const void* p, size_t n) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    EVP_Digest(p, n, d, &len, EVP_md5(), nullptr);
-    std::string s;
-    char b[3];
-    for (unsigned i = 0; i < len; ++i) {
-        std::snprintf(b, sizeof b, "%02x", d[i]);
-        s += b;
-    }
-    return s;
-}
 
 // `decoder`: libavcodec's decoder by name (the model's fixed-point AC-3 decoder).
 Decoded decode_pid(uint16_t pid, const char* decoder) {
@@ -72,7 +60,7 @@ Decoded decode_pid(uint16_t pid, const char* decoder) {
             int n = swr_convert(swr, &dst, static_cast<int>(buf.size() / 2), const_cast<const uint8_t**>(f->extended_data),
                                 f->nb_samples);
             buf.resize(static_cast<size_t>(n) * 2);
-            out.md5.push_back(md5_hex(buf.data(), buf.size() * 2));
+            out.md5.push_back(qztest::md5_hex(buf.data(), buf.size() * 2));
             out.pcm.insert(out.pcm.end(), buf.begin(), buf.end());
             av_frame_unref(f);
         }
@@ -110,15 +98,6 @@ Decoded decode_pid(uint16_t pid, const char* decoder) {
     av_packet_free(&pkt);
     av_parser_close(parser);
     avcodec_free_context(&ctx);
-    return out;
-}
-
-std::vector<std::string> fixture_md5(const std::string& path) {
-    std::vector<std::string> out;
-    for (const std::string& l : qztest::read_lines(path)) {
-        if (l.empty() || l[0] == '#') continue;
-        out.push_back(l.substr(l.rfind(' ') + 1));
-    }
     return out;
 }
 
@@ -164,7 +143,7 @@ size_t first_sound(const std::vector<int16_t>& pcm) {
 
 TEST(AudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
     Decoded d = decode_pid(852, "ac3_fixed");
-    auto want = fixture_md5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
+    auto want = qztest::framemd5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(d.md5, want);
 }
@@ -243,6 +222,39 @@ TEST_F(Capture, AudioDescriptionAddsItsToneOnlyWhenEnabled) {
     EXPECT_GT(main_plain, 100 * ad_plain);
     EXPECT_GT(ad_mixed, main_mixed / 20) << "the AD tone is missing from the mix";
     EXPECT_GT(main_mixed, main_plain / 4);
+}
+
+// The decoder's ring keeps the newest frames of every write in order, across its end and when
+// one write holds more than it can keep; a reader that fell behind gets the oldest it kept.
+TEST(PcmRing, KeepsTheNewestFramesInOrder) {
+    constexpr size_t kCap = 8;
+    const std::vector<std::vector<size_t>> cases = {{3}, {8}, {5, 6}, {7, 1, 9}, {20}, {9, 9, 2}};
+    for (const auto& writes : cases) {
+        qzsim::pcm::Ring ring(kCap);
+        uint64_t total = 0;
+        for (size_t n : writes) {
+            std::vector<int16_t> frames;
+            for (size_t i = 0; i < n; ++i) {
+                frames.push_back(static_cast<int16_t>(total + i));
+                frames.push_back(static_cast<int16_t>(-static_cast<int>(total + i)));
+            }
+            ring.write(frames.data(), n);
+            total += n;
+        }
+        ASSERT_EQ(ring.position(), total);
+        uint64_t cursor = 0;
+        std::vector<int16_t> out(2 * kCap, 0x7777);
+        const size_t got = ring.read(&cursor, out.data(), kCap, 0);
+        const size_t kept = std::min<size_t>(total, kCap);
+        SCOPED_TRACE(::testing::PrintToString(writes));
+        ASSERT_EQ(got, kept);
+        EXPECT_EQ(cursor, total);
+        for (size_t i = 0; i < kept; ++i) {
+            const int v = static_cast<int>(total - kept + i);
+            EXPECT_EQ(out[2 * i], v) << "left of frame " << v;
+            EXPECT_EQ(out[2 * i + 1], -v) << "right of frame " << v;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // decoded frame; the PTS is kept.
 #include "qz_audio.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@ extern "C" {
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
+#include "qz_avlog.h"
 #include "qz_video.h"
 
 namespace {
@@ -45,6 +47,7 @@ struct Codec {
     int swr_rate = 0;
     int swr_fmt = -1;
     AVChannelLayout swr_layout{};
+    std::vector<int16_t> pcm;  // one converted frame, kept for the next (it only grows)
 
     ~Codec() { reset(); }
     void reset() {
@@ -104,6 +107,11 @@ State& st() {
     return *s;
 }
 
+// A decoder can run dry again (data after a dry spell, a resume): the watch looks at once.
+void wake_dry_watch() {
+    if (st().dry_watch.running()) st().dry_watch.wake();
+}
+
 using qzmodel::hx;
 #define DEC(h, args, ...) st().with(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
 
@@ -159,6 +167,7 @@ const AVCodec* find_decoder(AVCodecID id) {
 }
 
 bool open_codec(Codec& c, AVCodecID id) {
+    qzav::route_log();
     const AVCodec* dec = find_decoder(id);
     if (!dec) return false;
     c.ctx = avcodec_alloc_context3(dec);
@@ -202,11 +211,11 @@ bool emit(Codec& c, qzsim::pcm::Ring& ring) {
     av_channel_layout_uninit(&in_layout);
     int max_out = swr_get_out_samples(c.swr, f->nb_samples);
     if (max_out <= 0) return true;
-    std::vector<int16_t> out(static_cast<size_t>(max_out) * 2);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+    if (c.pcm.size() < static_cast<size_t>(max_out) * 2) c.pcm.resize(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(c.pcm.data());
     int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got < 0) return false;
-    ring.write(out.data(), static_cast<size_t>(got));
+    ring.write(c.pcm.data(), static_cast<size_t>(got));
     return true;
 }
 
@@ -310,6 +319,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     }
     QZ_AUDIO_EventCallback fn = nullptr;
     QZ_HANDLE h = QZ_INVALID_HANDLE;
+    bool wake_watch = false;
     {
         std::lock_guard<std::mutex> g(st().mu);
         if (!d->started) return;
@@ -322,6 +332,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         if (chans) d->channels = chans;
         if (bitrate) d->bit_rate = bitrate;
         d->es_level = static_cast<uint32_t>(n);
+        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
         d->last_data_ms = qzsim::now_ms();
         d->dry_sent = false;
         d->frames += frames;
@@ -336,6 +347,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             }
         }
     }
+    if (wake_watch) wake_dry_watch();
     if (fn) {
         qzsim::post_callback(kMod, d->slot, [fn, h] {
             QZ_U32 ok = 1;
@@ -345,9 +357,11 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
 }
 
 // A started decoder whose input has stopped coming has emptied its buffers: once per dry
-// spell, the ES and then the PCM buffer-empty events.
+// spell, the ES and then the PCM buffer-empty events. The watch sleeps until the first decoder
+// that can run dry would, or while none can (data after a dry spell, or a resume, wakes it).
 void watch_dry(qzsim::Worker& w) {
-    while (w.wait_for(50)) {
+    uint64_t next = 0;  // ms until a decoder may run dry
+    while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000)))) {
         struct Ev {
             uint32_t slot;
             QZ_AUDIO_EventCallback fn;
@@ -356,12 +370,16 @@ void watch_dry(qzsim::Worker& w) {
         };
         std::vector<Ev> evs;
         uint64_t now = qzsim::now_ms();
+        next = UINT64_MAX;
         for (uint32_t i = 0; i < kSlots; ++i) {
             auto d = st().table.at(i);
             if (!d) continue;
             std::lock_guard<std::mutex> g(st().mu);
-            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms || now - d->last_data_ms < kDryAfterMs)
+            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms) continue;
+            if (now - d->last_data_ms < kDryAfterMs) {
+                next = std::min(next, d->last_data_ms + kDryAfterMs - now);
                 continue;
+            }
             d->dry_sent = true;
             if (!d->cb.fn) continue;
             if (d->cb.flags & QZ_AUDIO_EVENT_ES_EMPTY) evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_ES_EMPTY});
@@ -497,11 +515,16 @@ namespace qzsim::pcm {
 void Ring::write(const int16_t* stereo, size_t frames) {
     {
         std::lock_guard<std::mutex> g(mu_);
+        // At most two runs: up to the ring's end, then from its start (only the newest
+        // capacity's worth of frames can survive).
         size_t cap = buf_.size();
-        for (size_t i = 0; i < frames; ++i) {
-            uint32_t v;
-            std::memcpy(&v, stereo + 2 * i, 4);
-            buf_[(written_ + i) % cap] = v;
+        size_t skip = frames > cap ? frames - cap : 0;
+        size_t at = (written_ + skip) % cap;
+        for (size_t done = skip; done < frames;) {
+            size_t run = std::min(frames - done, cap - at);
+            std::memcpy(&buf_[at], stereo + 2 * done, run * 4);
+            done += run;
+            at = (at + run) % cap;
         }
         written_ += frames;
     }
@@ -688,6 +711,7 @@ QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud) {
     return DEC(hAud, hx(hAud), {
         if (!d.started) return QZ_ERR_FAILED;
         d.paused = false;
+        wake_dry_watch();
         return QZ_OK;
     });
 }
