@@ -244,6 +244,8 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
     EXPECT_EQ(std::string::npos, out.find("QZ_DEMO_DMX_InstallEnv")) << out;
     EXPECT_EQ(std::string::npos, out.find("program info")) << out;
     EXPECT_TRUE(printed_programs(out).empty());
+    EXPECT_NE(std::string::npos, out.find("QZ_DEMO_DMX_Scan the demultiplexer is not installed (QZ_DMX_Install first)"))
+        << out;
 }
 
 }  // namespace
