@@ -121,7 +121,7 @@ TEST(Uart, TheBoardsFarEndTypesItsStepsAfterTheOpen) {
     struct Case {
         nlohmann::json peer;
         std::string typed;
-        uint64_t read_done_after_ms;  // the Read returns no sooner than this after the Open
+        uint64_t read_done_after_ms;  // the Read returns no sooner than this after the open
     };
     const Case cases[] = {
         {nullptr, "123456789", 2000},  // the default device (the test waits 2 s before it reads)
@@ -142,13 +142,15 @@ TEST(Uart, TheBoardsFarEndTypesItsStepsAfterTheOpen) {
         close(fd);
         EXPECT_EQ(result, 1u) << out;
         EXPECT_EQ(got, std::string("Input 9 Chars:\0", 15) + c.typed + std::string("\r\nExit\r\n\0", 9));
-        uint64_t opened = 0, read = 0;
+        // The trace stamps a call when it returns: the Init's stamp comes before the open
+        // started the far end's clock, the Read's after its bytes came.
+        uint64_t before_open = 0, read = 0;
         for (const auto& call : qztest::trace_calls(dev)) {
-            if (call.fn == "QZ_UART_Open") opened = call.ms;
+            if (call.fn == "QZ_UART_Init") before_open = call.ms;
             if (call.fn == "QZ_UART_Read") read = call.ms;
         }
-        ASSERT_GT(opened, 0u);
-        EXPECT_GE(read, opened + c.read_done_after_ms) << c.peer.dump();
+        ASSERT_GT(before_open, 0u);
+        EXPECT_GE(read, before_open + c.read_done_after_ms) << c.peer.dump();
     }
 }
 
