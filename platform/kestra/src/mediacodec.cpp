@@ -4,8 +4,9 @@
 // service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells the player the
 // audio codec it found, feeds the video to decoder 0 (opened for memory streams) and decodes
 // the audio (libavcodec) for the audio decoder without an input, both at the stream's own
-// pace; audio it cannot decode leaves the play to the video. Every answer it waits for has a time limit (quvane.answer_timeout_ms);
-// a wrong or missing one ends the decoding with DECODE_ERROR.
+// pace; audio it cannot decode leaves the play to the video. Every answer it waits for has a
+// time limit (quvane.answer_timeout_ms); a wrong or missing one ends the decoding with
+// DECODE_ERROR.
 #include "quvane.h"
 
 #include <algorithm>
@@ -18,9 +19,9 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 }
 
 #include "audio_pcm.h"
