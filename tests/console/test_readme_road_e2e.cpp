@@ -42,6 +42,24 @@ std::vector<std::vector<std::string>> road_blocks() {
     return blocks;
 }
 
+// The programs the road's shell lines run ("    ./build/default/<path> ..."), as paths in the build.
+std::vector<std::string> road_programs() {
+    std::istringstream in(qztest::read_file(qztest::source_dir() + "/README.md"));
+    std::vector<std::string> programs;
+    std::string line;
+    bool inside = false;
+    const std::string prefix = "    ./build/default/";
+    while (std::getline(in, line)) {
+        if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0)
+            inside = line == "### A first road: tune, play, look, listen";
+        else if (inside && line.rfind(prefix, 0) == 0) {
+            const size_t end = line.find(' ', prefix.size());
+            programs.push_back(qztest::build_dir() + "/" + line.substr(prefix.size(), end - prefix.size()));
+        }
+    }
+    return programs;
+}
+
 std::string lines_of(const std::vector<std::string>& block) {
     std::string s;
     for (const auto& l : block) s += l + "\n";
@@ -71,6 +89,12 @@ std::vector<std::string> first_hints(const std::string& out) {
     std::getline(in, line);
     while (std::getline(in, line) && !line.empty()) hints.push_back(line);
     return hints;
+}
+
+TEST(ReadmeRoad, TheProgramsItRunsAreBuilt) {
+    const auto programs = road_programs();
+    ASSERT_FALSE(programs.empty());
+    for (const auto& p : programs) EXPECT_EQ(access(p.c_str(), X_OK), 0) << p;
 }
 
 TEST(ReadmeRoad, TuneScanPasteLookAndListen) {
