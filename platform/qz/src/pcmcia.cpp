@@ -236,14 +236,17 @@ bool follow_card_locked(CiModel& m) {
     return now;
 }
 
-// Looks at the card every few milliseconds and tells the open slots with their interrupt on.
+// Looks at the card whenever its timeline can change it and tells the open slots with their
+// interrupt on; sleeps while nothing can change.
 void watch_card(qzsim::Worker& w) {
     CiModel& m = ci();
-    while (w.wait_for(5)) {
+    uint64_t next = 0;  // ms until the card may come or go
+    while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000)))) {
         bool now;
         {
             std::lock_guard<std::mutex> g(m.mu);
             now = follow_card_locked(m);
+            next = qzmodel::timeline_next(m.present_tl, m.repeat_ms, qzsim::now_ms() - m.up_ms);
             if (now == m.told_present) continue;
             m.told_present = now;
         }

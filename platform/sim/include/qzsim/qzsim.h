@@ -180,8 +180,13 @@ public:
     void stop();
     bool running() const;
     bool should_stop() const;
-    // Sleeps up to `ms`; returns false when stopped meanwhile.
+    // Sleeps up to `ms`, or until wake(); returns false when stopped meanwhile.
     bool wait_for(uint32_t ms);
+    // Sleeps until wake() or stop(), without a timeout: for a body with nothing to do until
+    // a call gives it work. Returns false when stopped.
+    bool wait();
+    // Ends the body's current or next wait (a wake-up before the wait is not lost).
+    void wake();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
