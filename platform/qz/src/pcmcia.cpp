@@ -8,9 +8,9 @@
 // "resources" lists the ids the module's profile_reply names.
 #include "qz_pcmcia.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -24,6 +24,7 @@ namespace {
 
 using qzsim::Module;
 using Bytes = std::vector<uint8_t>;
+constexpr uint64_t kCisMax = 256;
 
 constexpr uint8_t kDA = 0x80, kFR = 0x40;
 constexpr uint8_t kCmdRS = 0x08;
@@ -112,8 +113,13 @@ void load_locked(CiModel& m) {
     std::string file = s.value("cis", "");
     m.cis.clear();
     if (!file.empty()) {
-        std::ifstream in(qzsim::root_path(file), std::ios::binary);
-        m.cis.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string why;
+        // A card's attribute memory holds its CIS in at most 256 bytes; a module whose file
+        // cannot be taken has none.
+        if (!qzsim::read_regular(qzsim::root_path(file), kCisMax, &m.cis, &why)) {
+            std::fprintf(stderr, "qzsim: PCMCIA: the module's CIS is empty: %s\n", why.c_str());
+            m.cis.clear();
+        }
     } else {
         m.cis = default_cis();
     }
