@@ -1,6 +1,7 @@
 // The keypad viewer in-process on DirectFB's headless system: events posted into the viewer's
 // own event buffer, one at a time, each judged by its "Line:" line and the texts of the picture
-// it drew (repeat counter, names, ESC or EXIT twice, the ten waits, set-up failures).
+// it drew (repeat counter, names, ESC or EXIT twice, the ten waits, set-up failures). The
+// board's own keypad and IR remote are left out here; the console test plays their timeline.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +25,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A board without input devices: only the events a test posts reach the viewer.
+const nlohmann::json kNoInputDevices{{"dfb", {{"input", nlohmann::json::array()}}}};
 
 // Standard output (descriptor 1) goes into a pipe while the object lives; a thread collects it.
 class StdoutPipe {
@@ -120,7 +124,7 @@ private:
 
 TEST(KeypadViewer, ShowsKeysCountsRepeatsAndEndsOnTwoQuitReleases) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     for (int run = 0; run < 2; ++run) {  // everything is released at the end: a second run works
         StdoutPipe out;
         Viewer v(out);
@@ -190,7 +194,7 @@ void add_device(DFBInputDeviceID id, DFBInputDeviceTypeFlags type, const char* n
 // once reported), the joystick view its axes, any other device says what happened.
 TEST(KeypadViewer, ShowsMouseJoystickAndOtherDevices) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     StdoutPipe out;
     Viewer v(out);
     ASSERT_TRUE(v.ready()) << out.text();
@@ -241,7 +245,7 @@ TEST(KeypadViewer, ShowsMouseJoystickAndOtherDevices) {
 // taken without a wait, so the count of events shown is at least ten and less than those posted.
 TEST(KeypadViewer, EndsAfterTenWaits) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     StdoutPipe out;
     Viewer v(out);
     ASSERT_TRUE(v.ready()) << out.text();
@@ -265,7 +269,7 @@ TEST(KeypadViewer, EndsAfterTenWaits) {
 // without its pictures it shows the events all the same.
 TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     for (const char* f : {"gnu-keys.png", "gnome-mouse.png", "joystick.png"})
         std::filesystem::remove(dev.root(std::string("applications/bin/") + f));
     {

@@ -68,8 +68,11 @@ std::string read_n(int fd, size_t n) {
     return s;
 }
 
+// A board whose far end types nothing: the test is the typist.
+const nlohmann::json kNobodyTypes{{"uart", {{"peer", nlohmann::json::array()}}}};
+
 TEST(Uart, EchoesNineBytesNulsIncludedAndClosesWithExit) {
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNobodyTypes);
     testing::internal::CaptureStdout();
     auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_RWTest(); });
     int fd = open_far_end(dev);
@@ -85,7 +88,7 @@ TEST(Uart, EchoesNineBytesNulsIncludedAndClosesWithExit) {
 }
 
 TEST(Uart, ATimedOutReadFailsAndLeavesThePortClosedForTheNextRun) {
-    qztest::TempDevice dev(nlohmann::json{{"uart", {{"read_timeout_ms", 200}}}});
+    qztest::TempDevice dev(nlohmann::json{{"uart", {{"read_timeout_ms", 200}, {"peer", nlohmann::json::array()}}}});
     testing::internal::CaptureStdout();
     EXPECT_EQ(QZ_DEMO_UART_RWTest(), 0u);
     std::string out = testing::internal::GetCapturedStdout();
@@ -98,7 +101,7 @@ TEST(Uart, ATimedOutReadFailsAndLeavesThePortClosedForTheNextRun) {
 }
 
 TEST(Uart, CallbackTestEchoesUntilTheLetterA) {
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNobodyTypes);
     testing::internal::CaptureStdout();
     auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_Test(); });
     int fd = open_far_end(dev);
@@ -110,6 +113,45 @@ TEST(Uart, CallbackTestEchoesUntilTheLetterA) {
     testing::internal::GetCapturedStdout();
     close(fd);
     EXPECT_EQ(echoed, "xA");
+}
+
+// The board's far end types its steps after each open, at their moments on the model's clock:
+// the default one the nine characters a second after the open; a late one holds the read.
+TEST(Uart, TheBoardsFarEndTypesItsStepsAfterTheOpen) {
+    struct Case {
+        nlohmann::json peer;
+        std::string typed;
+        uint64_t read_done_after_ms;  // the Read returns no sooner than this after the open
+    };
+    const Case cases[] = {
+        {nullptr, "123456789", 2000},  // the default device (the test waits 2 s before it reads)
+        {nlohmann::json::array({{{"at_ms", 2600}, {"text", "abcd"}}, {{"at_ms", 2500}, {"text", "wxyz"}},
+                                {{"at_ms", 3000}, {"text", "!"}}}),
+         "wxyzabcd!", 3000},
+    };
+    for (const auto& c : cases) {
+        qztest::TempDevice dev(c.peer.is_null() ? nlohmann::json() : nlohmann::json{{"uart", {{"peer", c.peer}}}});
+        dev.enable_trace();
+        testing::internal::CaptureStdout();
+        auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_RWTest(); });
+        int fd = open_far_end(dev);
+        std::string got = fd >= 0 ? read_n(fd, 15 + 9 + 9) : "";
+        const QZ_U32 result = run.get();
+        std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_GE(fd, 0);
+        close(fd);
+        EXPECT_EQ(result, 1u) << out;
+        EXPECT_EQ(got, std::string("Input 9 Chars:\0", 15) + c.typed + std::string("\r\nExit\r\n\0", 9));
+        // The trace stamps a call when it returns: the Init's stamp comes before the open
+        // started the far end's clock, the Read's after its bytes came.
+        uint64_t before_open = 0, read = 0;
+        for (const auto& call : qztest::trace_calls(dev)) {
+            if (call.fn == "QZ_UART_Init") before_open = call.ms;
+            if (call.fn == "QZ_UART_Read") read = call.ms;
+        }
+        ASSERT_GT(before_open, 0u);
+        EXPECT_GE(read, before_open + c.read_done_after_ms) << c.peer.dump();
+    }
 }
 
 int bites(const qztest::TempDevice& dev) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -129,6 +130,22 @@ TEST_F(PatternCheck, BaseThenVerifyPassesEveryTimingAndTheFrameIsTheColourBars) 
     EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 1u);
     std::string text = out();
     EXPECT_EQ(qztest::count(text, "result = PASS"), 10u) << text;
+}
+
+// The default device comes with the base bitmaps a factory run leaves; a board without one
+// fails at the first timing that needs it.
+TEST_F(PatternCheck, TheDefaultDevicesBasesVerifyAndAMissingOneFails) {
+    EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 1u);
+    std::string text = out();
+    EXPECT_EQ(qztest::count(text, "result = PASS"), 10u) << text;
+    ASSERT_EQ(std::remove(tv("SCPattern_bmp_vop(720X576P@25)_scale_to_720X480_RGB.bmp").c_str()), 0);
+    EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 0u);
+    text = out();
+    EXPECT_EQ(qztest::count(text, "result = PASS"), 6u) << text;
+    EXPECT_NE(text.find("open \"/tvconfig/SCPattern_bmp_vop(720X576P@25)_scale_to_720X480_RGB.bmp\" failed"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[QZ_DEMO_DISPLAY_VerifyWinTestPattern]auto test fail"), std::string::npos);
 }
 
 TEST_F(PatternCheck, AOneColourBaseFailsAndKeepsTheFrameAsTheFailure) {

@@ -99,8 +99,14 @@ TEST(DmxSelfTests, PmtFilterBuiltStepByStepPrintsThePlaybackLine) {
     EXPECT_NE(std::string::npos, r.out.find("E_CALLBACK_TYPE_PMT \n"));
     EXPECT_EQ(std::string::npos, r.out.find("wait PMT timeout"));
     EXPECT_NE(std::string::npos, r.out.find("Video pid = 851, stream_type = 0x1b\n"));
-    EXPECT_NE(std::string::npos, r.out.find("QZ_VIDEO_Start 851 851 11\n"));
-    EXPECT_NE(std::string::npos, r.out.find("QZ_AUDIO_Start 852 2\n"));
+    // The lines to paste: each start after the environment it needs, on the installed channel.
+    EXPECT_NE(std::string::npos, r.out.find("Type below commands for AV playback:\n"
+                                            "QZ_ModuleTest_VIDEO_InstallEnv DVBC 786000 64 6875 0 0 0 0\n"
+                                            "QZ_VIDEO_Start 851 851 11\n"
+                                            "QZ_AUDIO_InstallEnv DTV DVBC 786000 64 6875\n"
+                                            "QZ_AUDIO_Start 0 852 2\n\n"
+                                            "=========================================================== \n"))
+        << r.out;
 }
 
 TEST(DmxSelfTests, AutoTestPrintsOnlyPassVerdicts) {

@@ -212,6 +212,7 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
     const auto r = qztest::run_program({"/proc/self/exe"},
                                        "QZ_DMX_Install DVBC 123000 64 6875 0\n"
                                        "QZ_DMX_Scan\n"
+                                       "QZ_VIDEO_Start 851 851 11\n"
                                        "QZ_ModuleTest_TUNER_UninstallEnv\n",
                                        env, 20000);
     ASSERT_FALSE(r.timed_out) << r.out;
@@ -224,6 +225,8 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
         "qz_demo_tuner QZ_DEMO_TUNER_LockDvbc fail",
         // the scan on a demultiplexer the failed install never brought up
         "qz_demo_dmx QZ_DEMO_DMX_Scan fail",
+        // a pasted start without the environment it needs
+        "qz_demo_video QZ_DEMO_VIDEO_Start fail",
         // the tuner the failed lock left open is still released through the module test
         "qz_demo_tuner QZ_DEMO_TUNER_Close pass",
         "qz_demo_tuner QZ_DEMO_TUNER_DeInit pass",
@@ -244,6 +247,9 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
     EXPECT_EQ(std::string::npos, out.find("QZ_DEMO_DMX_InstallEnv")) << out;
     EXPECT_EQ(std::string::npos, out.find("program info")) << out;
     EXPECT_TRUE(printed_programs(out).empty());
+    EXPECT_NE(std::string::npos, out.find("QZ_DEMO_DMX_Scan the demultiplexer is not installed (QZ_DMX_Install first)"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("QZ_DEMO_VIDEO_Start no video decoder is open")) << out;
 }
 
 }  // namespace

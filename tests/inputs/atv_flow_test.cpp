@@ -139,12 +139,47 @@ TEST(AtvMenu, RefusedBeforeABaseFlow) {
 
 // ---------------------------------------------------------------- factory records
 
+// The factory set the commands write; padding bytes (1, 21, 29) hold 0xA5 as the board below
+// leaves them, so a kept padding shows.
 const uint8_t kVif[30] = {5,    0xA5, 0x00, 0x70, 0x00, 0x6A, 0xD4, 7,    4,    5,    5,    7,    5, 8, 32,
                           0,    0x00, 0x05, 1,    0,    0,    0xA5, 0x50, 0x07, 0xF0, 0x05, 0x30, 0x60, 1, 0xA5};
 const uint8_t kVd[18] = {0x90, 0, 0, 0, 0x31, 0x0E, 0, 16, 32, 0, 0, 0, 8, 1, 0x3B, 0, 4, 0};
 
+std::string bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+TEST(AfeFactory, AFreshDeviceReadsTheFactoryValuesAndABoardsOwnBytes) {
+    std::string vif_default = bytes(kVif, 30);
+    vif_default[1] = vif_default[21] = vif_default[29] = 0;
+    struct Case {
+        nlohmann::json board;
+        std::string vif, vd;
+    };
+    const Case cases[] = {
+        {nlohmann::json(), vif_default, bytes(kVd, 18)},
+        // A short array: the rest reads 0.
+        {nlohmann::json{{"atv", {{"vif_factory", {1, 2, 3}}, {"vd_factory", nlohmann::json::array()}}}},
+         std::string("\x01\x02\x03", 3) + std::string(27, '\0'), std::string(18, '\0')},
+    };
+    for (const auto& c : cases) {
+        qztest::TempDevice dev(c.board);
+        ASSERT_EQ(QZ_AFE_Init(nullptr), QZ_OK);
+        QZ_HANDLE h = QZ_INVALID_HANDLE;
+        ASSERT_EQ(QZ_AFE_Open(&h), QZ_OK);
+        QZ_AFE_VifFactoryParams_t vif{};
+        QZ_AFE_VdFactoryParams_t vd{};
+        EXPECT_EQ(QZ_AFE_GetAttr(h, E_QZ_AFE_GET_VIF_FACTORYPARAMS, &vif), QZ_OK);
+        EXPECT_EQ(QZ_AFE_GetAttr(h, E_QZ_AFE_GET_VD_FACTORYPARAMS, &vd), QZ_OK);
+        EXPECT_EQ(bytes(&vif, sizeof vif), c.vif) << c.board.dump();
+        EXPECT_EQ(bytes(&vd, sizeof vd), c.vd) << c.board.dump();
+        EXPECT_EQ(QZ_AFE_Close(h), QZ_OK);
+        EXPECT_EQ(QZ_AFE_DeInit(), QZ_OK);
+    }
+}
+
 TEST(AfeFactory, WritesTheExactRecordsKeepingThePadding) {
-    qztest::TempDevice dev;
+    nlohmann::json vif_board = nlohmann::json::array();
+    for (size_t i = 0; i < 30; ++i) vif_board.push_back(i == 1 || i == 21 || i == 29 ? 0xA5 : 0);
+    qztest::TempDevice dev(nlohmann::json{{"atv", {{"vif_factory", vif_board}}}});
     QZ_DEMO_SCRIPT_AFE_VariableInit();
     ASSERT_EQ(QZ_DEMO_SCRIPT_AFE_Init(), 1u);
     // A read that fails (an empty slot) writes nothing.

@@ -2,9 +2,11 @@
 // takes the shared block, checks it against the memory map, demultiplexes the player's file
 // with libavformat through an I/O context whose every byte comes through the player's file
 // service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells the player the
-// audio codec it found, and feeds the video to decoder 0 (opened for memory streams) at the
-// stream's own pace. Every answer it waits for has a time limit (quvane.answer_timeout_ms);
-// a wrong or missing one ends the decoding with DECODE_ERROR.
+// audio codec it found, feeds the video to decoder 0 (opened for memory streams) and decodes
+// the audio (libavcodec) for the audio decoder without an input, both at the stream's own
+// pace; audio it cannot decode leaves the play to the video. Every answer it waits for has a
+// time limit (quvane.answer_timeout_ms); a wrong or missing one ends the decoding with
+// DECODE_ERROR.
 #include "quvane.h"
 
 #include <algorithm>
@@ -19,8 +21,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 }
 
+#include "audio_pcm.h"
 #include "av_feed.h"
 #include "qz_audio.h"
 #include "qz_video.h"
@@ -137,6 +141,7 @@ private:
     AVFormatContext* fmt_ = nullptr;
     AVIOContext* io_ = nullptr;
     AVBSFContext* bsf_ = nullptr;
+    AVCodecContext* adec_ = nullptr;  // the file's audio, when the player was told of it
 
     bool send(uint8_t index, std::initializer_list<uint8_t> params) {
         ZDrv_VMBX_Msg_t m{};
@@ -359,17 +364,41 @@ private:
         return true;
     }
 
-    void tell_audio(int stream) {
+    // True when the player is told to open its audio decoder for the stream.
+    bool tell_audio(int stream) {
         AudioFound a = audio_type(stream >= 0 ? fmt_->streams[stream]->codecpar : nullptr);
         if (qzsim::board_value<bool>("/quvane/audio_unsupported") || a.type == 0) {
             send(AUDIO_UNSUPPORT, {});
-            return;
+            return false;
         }
         std::memcpy(share_ + kCodecWord * 4, &a.type, 4);
         std::atomic_thread_fence(std::memory_order_release);
         uint32_t rate = std::min<uint32_t>(a.sample_rate, 0xFFFF);
-        send(AUDIO_OPEN, {0, uint8_t(rate >> 8), uint8_t(rate), 0, uint8_t(a.bits), uint8_t(a.channels),
-                          uint8_t(a.block_align >> 8), uint8_t(a.block_align)});
+        return send(AUDIO_OPEN, {0, uint8_t(rate >> 8), uint8_t(rate), 0, uint8_t(a.bits), uint8_t(a.channels),
+                                 uint8_t(a.block_align >> 8), uint8_t(a.block_align)});
+    }
+
+    // libavcodec's decoder of the audio stream; false (no sound) when there is none.
+    bool open_audio(const AVStream* st) {
+        const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!dec || !(adec_ = avcodec_alloc_context3(dec))) return false;
+        adec_->thread_count = 1;
+        if (avcodec_parameters_to_context(adec_, st->codecpar) < 0 || avcodec_open2(adec_, dec, nullptr) < 0) {
+            avcodec_free_context(&adec_);
+            trace_note("audio not decodable");
+            return false;
+        }
+        return true;
+    }
+
+    // One audio packet decoded for the audio decoder of path 0; a packet that does not decode
+    // is skipped.
+    void sound(const AVPacket* pkt, AVFrame* frame) {
+        if (avcodec_send_packet(adec_, pkt) < 0) return;
+        while (avcodec_receive_frame(adec_, frame) >= 0) {
+            qzsim::audio::feed_frame(0, frame);
+            av_frame_unref(frame);
+        }
     }
 
     bool open_bsf(const AVStream* st) {
@@ -419,7 +448,7 @@ private:
         if (!start_up() || !open_file()) return false;
         int vs = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
         int as = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        tell_audio(as);
+        const bool told = tell_audio(as);
         if (!send(SETUP_DISPLAY, {}) || !await_reply(SETUP_DISPLAY, &m)) return false;
         if (!send(AUDIO_START, {}) || !await_reply(AUDIO_OPEN, &m) || m.u8ParamCount < 2 || m.au8Param[1] != 0) return false;
         if (!send(STATE, {STATE_PLAY, 0})) return false;
@@ -428,13 +457,15 @@ private:
         uint32_t vcodec = vs >= 0 ? video_codec(fmt_->streams[vs]->codecpar->codec_id) : 0;
         bool shows = vcodec && qzsim::video::opened_stream_type(0) == E_QZ_VIDEO_STREAM_MEMORY &&
                      qzsim::video::drive(0, vcodec) && open_bsf(fmt_->streams[vs]);
+        const bool hears = told && open_audio(fmt_->streams[as]);
         const uint32_t error_at = qzsim::board_value<uint32_t>("/quvane/decode_error_at_ms");
         const uint64_t start = qzsim::now_ms();
         int64_t first_ms = -1;
         bool first_frame = false;
         AVPacket* pkt = av_packet_alloc();
         AVPacket* out = av_packet_alloc();
-        bool ok = pkt && out;
+        AVFrame* frame = av_frame_alloc();
+        bool ok = pkt && out && frame;
         while (ok && !stop.load() && !force_end_) {
             if (error_at && qzsim::now_ms() - start >= error_at) {
                 ok = false;
@@ -442,14 +473,19 @@ private:
             }
             int r = av_read_frame(fmt_, pkt);
             if (r < 0) break;  // the end of the file (or a read the player could not serve)
-            if (pkt->stream_index == vs && shows) {
-                AVRational tb = fmt_->streams[vs]->time_base;
+            const bool video = pkt->stream_index == vs && shows, audio = pkt->stream_index == as && hears;
+            if (video || audio) {
+                // Each stream's packets leave at their own time on the file's clock.
+                AVRational tb = fmt_->streams[pkt->stream_index]->time_base;
                 int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
                 if (ts != AV_NOPTS_VALUE) {
                     int64_t ms = av_rescale_q(ts, tb, {1, 1000});
                     if (first_ms < 0) first_ms = ms;
                     if (ms > first_ms && !wait_until(start + static_cast<uint64_t>(ms - first_ms))) break;
                 }
+            }
+            if (audio) sound(pkt, frame);
+            if (video) {
                 if (av_bsf_send_packet(bsf_, pkt) >= 0) {
                     while (av_bsf_receive_packet(bsf_, out) >= 0) {
                         deliver(out, bsf_->time_base_out);
@@ -465,6 +501,7 @@ private:
         }
         av_packet_free(&pkt);
         av_packet_free(&out);
+        av_frame_free(&frame);
         if (!ok || stop.load()) return stop.load();
         send(FILE_CLOSE, {});
         send(DECODE_DONE, {});
@@ -473,6 +510,7 @@ private:
 
     void release() {
         if (bsf_) av_bsf_free(&bsf_);
+        avcodec_free_context(&adec_);
         if (fmt_) avformat_close_input(&fmt_);
         if (io_) {
             av_freep(&io_->buffer);

@@ -186,7 +186,7 @@ bool emit(Codec& c, qzsim::pcm::Ring& ring) {
     if (f->nb_samples <= 0 || f->sample_rate <= 0) return false;
     AVChannelLayout in_layout{};
     if (f->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &f->ch_layout);
-    else av_channel_layout_default(&in_layout, c.ctx->ch_layout.nb_channels > 0 ? c.ctx->ch_layout.nb_channels : 2);
+    else av_channel_layout_default(&in_layout, c.ctx && c.ctx->ch_layout.nb_channels > 0 ? c.ctx->ch_layout.nb_channels : 2);
     if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         int n = in_layout.nb_channels;
         av_channel_layout_uninit(&in_layout);
@@ -279,6 +279,50 @@ void decode_payload(Decoder& d, uint32_t codec, const uint8_t* p, size_t n, uint
     }
 }
 
+// What one delivery of data came to: decoded frames and errors, the stream's figures as far
+// as known (0: not known), the data's size and PTS.
+struct Decoded {
+    uint32_t frames = 0, errors = 0, rate = 0, chans = 0, bitrate = 0, es_level = 0;
+    bool has_pts = false;
+    uint64_t pts = 0;
+};
+
+// Books a delivery on a started decoder; its first decoded frame sends the decode-status event.
+void note_decoded(const std::shared_ptr<Decoder>& d, const Decoded& r) {
+    QZ_AUDIO_EventCallback fn = nullptr;
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    bool wake_watch = false;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->started) return;
+        if (r.rate) d->sample_rate = r.rate;
+        if (r.chans) d->channels = r.chans;
+        if (r.bitrate) d->bit_rate = r.bitrate;
+        d->es_level = r.es_level;
+        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
+        d->last_data_ms = qzsim::now_ms();
+        d->dry_sent = false;
+        d->frames += r.frames;
+        d->decode_errors += r.errors;
+        d->status = r.frames ? 1 : (r.errors ? 2 : d->status);
+        if (r.frames && r.has_pts) d->pts = r.pts;
+        if (r.frames && !d->status_sent) {
+            d->status_sent = true;
+            if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
+                fn = d->cb.fn;
+                h = d->cb.handle;
+            }
+        }
+    }
+    if (wake_watch) wake_dry_watch();
+    if (fn) {
+        qzsim::post_callback(kMod, d->slot, [fn, h] {
+            QZ_U32 ok = 1;
+            fn(h, QZ_AUDIO_EVENT_DEC_STATUS, &ok);
+        });
+    }
+}
+
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
     if (!d) return;
@@ -317,43 +361,12 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             bitrate = static_cast<uint32_t>(d->av.ctx->bit_rate);
         }
     }
-    QZ_AUDIO_EventCallback fn = nullptr;
-    QZ_HANDLE h = QZ_INVALID_HANDLE;
-    bool wake_watch = false;
-    {
-        std::lock_guard<std::mutex> g(st().mu);
-        if (!d->started) return;
-        if (have_hdr) {
-            d->sample_rate = hdr.sample_rate;
-            d->channels = hdr.channels;
-            d->bit_rate = hdr.bitrate_kbps * 1000;
-        }
-        if (rate) d->sample_rate = rate;
-        if (chans) d->channels = chans;
-        if (bitrate) d->bit_rate = bitrate;
-        d->es_level = static_cast<uint32_t>(n);
-        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
-        d->last_data_ms = qzsim::now_ms();
-        d->dry_sent = false;
-        d->frames += frames;
-        d->decode_errors += errors;
-        d->status = frames ? 1 : (errors ? 2 : d->status);
-        if (frames && pes.has_pts) d->pts = pes.pts;
-        if (frames && !d->status_sent) {
-            d->status_sent = true;
-            if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
-                fn = d->cb.fn;
-                h = d->cb.handle;
-            }
-        }
+    if (have_hdr) {
+        if (!rate) rate = hdr.sample_rate;
+        if (!chans) chans = hdr.channels;
+        if (!bitrate) bitrate = hdr.bitrate_kbps * 1000;
     }
-    if (wake_watch) wake_dry_watch();
-    if (fn) {
-        qzsim::post_callback(kMod, d->slot, [fn, h] {
-            QZ_U32 ok = 1;
-            fn(h, QZ_AUDIO_EVENT_DEC_STATUS, &ok);
-        });
-    }
+    note_decoded(d, {frames, errors, rate, chans, bitrate, static_cast<uint32_t>(n), pes.has_pts, pes.pts});
 }
 
 // A started decoder whose input has stopped coming has emptied its buffers: once per dry
@@ -596,6 +609,33 @@ bool drive(uint32_t path, uint32_t codec) {
         }
         start_decoder(d, static_cast<QZ_U8>(codec));
         return true;
+    }
+    return false;
+}
+
+bool feed_frame(uint32_t path, const AVFrame* frame) {
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited() || !frame) return false;
+    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
+        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
+        auto d = st().table.at(slot_of(path, player));
+        if (!d) continue;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            if (d->input != QZ_INVALID_HANDLE || !d->started || d->paused) continue;
+        }
+        Decoded r;
+        {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            Codec& c = d->av;
+            if (!c.frame) c.frame = av_frame_alloc();
+            if (!c.frame || av_frame_ref(c.frame, frame) < 0) return false;
+            (emit(c, *d->ring) ? r.frames : r.errors) = 1;
+            av_frame_unref(c.frame);
+        }
+        r.rate = static_cast<uint32_t>(frame->sample_rate);
+        r.chans = static_cast<uint32_t>(frame->ch_layout.nb_channels);
+        note_decoded(d, r);
+        return r.frames == 1;
     }
     return false;
 }

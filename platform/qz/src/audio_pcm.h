@@ -55,10 +55,16 @@ MixLevels mix_levels();
 
 }  // namespace qzsim::pcm
 
+struct AVFrame;
+
 namespace qzsim::audio {
 // The injection player drives the audio decoder of `path` (the first open one without an
 // external input): started with `codec` when not started (true when one plays, whoever
 // started it); release stops it again only if drive started it.
 bool drive(uint32_t path, uint32_t codec);
 void release(uint32_t path);
+// Sound decoded elsewhere (the media-codec coprocessor) for the started decoder of `path`
+// without an input: the frame goes to its ring as the decoder's own would; false when no such
+// decoder plays or the frame does not convert.
+bool feed_frame(uint32_t path, const AVFrame* frame);
 }  // namespace qzsim::audio
