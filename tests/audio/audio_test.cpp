@@ -11,6 +11,7 @@
 #include "../video/ts_reader.h"
 #include "audio/qz_demo_audio.h"
 #include "av_feed.h"
+#include "capture.h"
 #include "qz_aout.h"
 #include "qz_audio.h"
 #include "qz_dmx.h"
@@ -66,9 +67,9 @@ TEST_F(Aout, EnvironmentInstallsOnceAndUninstallsOnce) {
     QZ_U16 path = QZ_AOUT_PATH_ENV;
     EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(nullptr, 0, 0), 0u);
     ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 0u);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Aout has been installed."), std::string::npos);
+    EXPECT_NE(qztest::captured_stdout().find("Aout has been installed."), std::string::npos);
     QZ_U8 v = 0;
     ASSERT_EQ(QZ_AOUT_GetVolume(_hAoutEnv, QZ_AOUT_PATH_ENV, &v), QZ_OK);
     EXPECT_EQ(v, _u8AudDefaultVolume);
@@ -232,9 +233,9 @@ TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
 TEST_F(Audio, StartIsRefusedSilentlyInEnvironmentsThatPlayElsewhere) {
     for (const char* env : {"AD", "MM", "ATV", "KTV"}) {
         _eAudEnv = _QZ_DEMO_AUDIO_GetEnvId(env);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_DEMO_AUDIO_Start(0, 0x100, 2), 0u) << env;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << env;
+        EXPECT_EQ(qztest::captured_stdout(), "") << env;
     }
     EXPECT_EQ(_QZ_DEMO_AUDIO_GetEnvId("dtv"), -1);  // exact, case-sensitive
     _eAudEnv = -1;

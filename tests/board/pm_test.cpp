@@ -7,6 +7,7 @@
 
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -14,9 +15,9 @@
 namespace {
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 void teardown() {

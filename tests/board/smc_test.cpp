@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -34,9 +35,9 @@ QZ_DEMO_SMC_AtrInfo_t parse(const std::string& atr) {
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 // Waits (up to 5 s) until `n` card tests have run since `from`.

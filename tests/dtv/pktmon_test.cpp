@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "dmx_feed.h"
 #include "dtv/qz_demo_pktmon.h"
 #include "qz_dmx.h"
@@ -83,9 +84,9 @@ TEST(PktmonModel, CountsTheBroadcastsPacketsOfItsPid) {
     ASSERT_EQ(want, seen.load());
     QZ_DMX_Close(mine);
     QZ_DMX_DeInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_OK, QZ_PKTMON_Destroy(E_QZ_PKTMON_KIND_VIDEO));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     std::string line = "video(pid = 0x353): packets " + std::to_string(want) + ", cc errors 0, scrambled 0, pes " +
                        std::to_string(pes) + ", last pts ";
     EXPECT_NE(std::string::npos, out.find(line)) << out << "\nwanted " << line;

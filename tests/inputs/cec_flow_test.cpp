@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "inputs/qz_demo_cec.h"
 #include "qz_aout.h"
 #include "qz_extin.h"
@@ -118,15 +119,15 @@ protected:
         if (!patch.is_null()) dev_.patch_board(patch);
         dev_.enable_trace();
         QZ_DEMO_SCRIPT_CEC_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u);
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     template <class F>
     void quiet(F f) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         f();
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     qztest::TempDevice dev_;
     std::string out_;
@@ -338,7 +339,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
     dev_.patch_board({{"cec", {{"inject", inject}}}});
     dev_.enable_trace();
     QZ_DEMO_SCRIPT_CEC_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Init(12000000), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Open(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Enable(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
@@ -354,7 +355,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(n, 0);
     EXPECT_GT(s, 1.5);
     EXPECT_LT(s, 6.0);

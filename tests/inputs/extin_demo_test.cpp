@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display.h"
 #include "inputs/qz_demo_extin.h"
 #include "qzsim/qzsim.h"
@@ -142,9 +143,9 @@ TEST_F(ExtinFlows, SecondOpenOfAnOpenInputFailsAndKeepsTheFirst) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     QZ_HANDLE h = _hExtinHandle[2];
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 1, 0, 0, 960, 540), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("af QZ_DEMO_EXTIN_Open!"), std::string::npos) << out;
     QZ_U32 st = 9;
     EXPECT_EQ(QZ_EXTIN_GetSignalStatus(h, &st), QZ_OK) << "the first handle still works";
@@ -165,9 +166,9 @@ TEST_F(ExtinFlows, IndexesAboveOneAndUnknownNamesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenSource(c.name, c.disp, c.win, 0, 0, 10, 10), 0u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(c.text), std::string::npos) << out;
     }
     EXPECT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 2), 0u);
@@ -180,9 +181,9 @@ TEST(ExtinAudioEnv, InputThatNeverSettlesEndsWithinItsTimeout) {
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     uint64_t t0 = qzsim::now_ms();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_S32 r = QZ_DEMO_EXTIN_InstallEnv(E_QZ_EXTIN_INPUTSOURCE_HDMI, 0, &h);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     uint64_t took = qzsim::now_ms() - t0;
     EXPECT_EQ(r, 1) << "the input is installed; its window stays muted";
     EXPECT_LT(took, 7500u);

@@ -21,6 +21,7 @@ extern "C" {
 #include <vector>
 
 #include "av_feed.h"
+#include "capture.h"
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
 #include "qzsim/qzsim.h"
@@ -293,7 +294,7 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
 
     qztest::TempDevice dev;
     std::string path = dev.dir() + "/cap.raw";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     _u32TunerLockTimeoutMs = 5000;
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
     ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
@@ -308,7 +309,7 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     QZ_DEMO_SYNC_UnInstallTest();
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 
     std::string data = qztest::read_file(path);
     const size_t fs = size_t(W) * H * 4;
