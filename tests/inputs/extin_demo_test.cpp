@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "display/qz_demo_display.h"
 #include "inputs/qz_demo_extin.h"
+#include "module_down.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -203,6 +204,7 @@ namespace {
 class ExtinModel : public ::testing::Test {
 protected:
     void SetUp() override {
+        qztest::take_down(QZ_EXTIN_DeInit);
         QZ_EXTIN_InitParams_t init{};
         init.u16SizeofStructure = sizeof init;
         ASSERT_EQ(QZ_EXTIN_Init(&init), QZ_OK);
@@ -292,6 +294,7 @@ TEST(ExtinMonitor, EventTwoWhileStableReappliesOnce) {
         {"type": "hdmi", "index": 0, "timeline": [{"at_ms": 0, "status": 0}]}]}})"));
     dev.enable_trace();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_EXTIN_InitParams_t init{};
     init.u16SizeofStructure = sizeof init;
     ASSERT_EQ(QZ_EXTIN_Init(&init), QZ_OK);

@@ -2,6 +2,7 @@
 // each, a cable pulled and put back, and a task that ends on a failed open.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "capture.h"
@@ -106,6 +107,7 @@ TEST_F(ExtinOffline, AFailedOpenEndsTheTaskAndTheStopReturns) {
 }
 
 TEST(ExtinOfflineStatus, NothingBeforeAnyStartAndAStopWithoutAStartReturns) {
+    std::memset(stInputCap, 0, sizeof stInputCap);  // no port known, as at the program's start
     qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);

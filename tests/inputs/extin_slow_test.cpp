@@ -9,6 +9,7 @@
 #include "console_run.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
+#include "module_down.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -30,6 +31,7 @@ TEST_P(ExtinTeletext, ModuleTestAndConsoleCheckJudgeTheLines) {
     qztest::TempDevice dev(nlohmann::json::parse(std::string(R"({"extin": {"inputs": [
         {"type": "cvbs", "index": 0, "width": 720, "height": 576, "timeline": [{"at_ms": 0, "status": 0}],
          "ttx_lines": )") + c.lines + "}]}}"));
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("cvbs", 0, 0, 0, 0, 720, 576), 1u);
@@ -102,6 +104,7 @@ TEST(ExtinFunctionTest, StartShowsTheInputWithSoundAndStopHandsTheInputBack) {
 TEST(ExtinFunctionTest, WithoutASignalTheSoundStartsAfterEightSeconds) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "vga", "index": 0, "width": 1024, "height": 768, "timeline": [{"at_ms": 0, "status": 1}]}]}})"));
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     const uint64_t t0 = qzsim::now_ms();
     qztest::capture_stdout();

@@ -8,9 +8,10 @@
 #include <thread>
 
 #include "capture.h"
+#include "console_run.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_mhl.h"
-#include "console_run.h"
+#include "module_down.h"
 #include "qztest.h"
 
 namespace {
@@ -45,6 +46,8 @@ TEST(MhlFlow, TheInputsCableFollowsTheMhlCable) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [], "cable": [
         {"at_ms": 0, "plugged": true}, {"at_ms": 4000, "plugged": false}, {"at_ms": 5500, "plugged": true}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     qztest::capture_stdout();
@@ -76,6 +79,8 @@ TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [
         {"at_ms": 100, "key": 0}, {"at_ms": 150, "key": 1}, {"at_ms": 200, "key": 2}, {"at_ms": 250, "key": 3}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     qztest::capture_stdout();
@@ -102,6 +107,8 @@ TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
 TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"cable": [{"at_ms": 0, "plugged": false}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_MHL_Init(), 1u);
@@ -129,6 +136,8 @@ TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
 TEST(MhlMenu, RunsTheSourceFromItsLines) {
     qztest::TempDevice dev;
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     _u8MhlInited = 0;
