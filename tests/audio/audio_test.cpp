@@ -114,7 +114,7 @@ TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
     tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
     for (size_t i = 0; i < 3; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
-    for (int i = 0; i < 200 && g_pcm_empty == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qztest::wait_until([&] { return g_pcm_empty != 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(g_es_empty.load(), 1);
     EXPECT_EQ(g_pcm_empty.load(), 1);
@@ -216,7 +216,7 @@ TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
     EXPECT_EQ(rate, 48000u);
     EXPECT_EQ(ch, 1u);
     EXPECT_NE(pts, 0u);
-    for (int i = 0; i < 100 && g_status == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qztest::wait_until([&] { return g_status != 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(g_status, 1);
     // The instance lives on the duplicate until its last handle goes.

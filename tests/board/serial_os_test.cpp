@@ -135,7 +135,7 @@ TEST(Watchdog, BitesOnceHeartbeatsStopAndNeverWhileFed) {
         ASSERT_EQ(QZ_WDT_SendHeartBeat(h, &mon), QZ_OK);
     }
     EXPECT_EQ(bites(dev), 0);
-    for (int i = 0; i < 300 && bites(dev) == 0; ++i) std::this_thread::sleep_for(10ms);
+    qztest::wait_until([&] { return bites(dev) != 0; });
     EXPECT_EQ(QZ_WDT_Enable(h, 0), QZ_OK);
     EXPECT_EQ(bites(dev), 1);
     QZ_WDT_Close(h);

@@ -276,7 +276,7 @@ TEST(SmcTest, PullingTheCardReportsCardOut) {
     std::string out = captured([&] {
         EXPECT_EQ(QZ_DEMO_SMC_Start(0, 0, 0, 0), 1u);
         EXPECT_TRUE(wait_tests(from));
-        for (int i = 0; i < 200 && !QZ_DEMO_SMC_CardHandle(0); ++i) qzsim::sleep_ms(5);
+        qztest::wait_until([&] { return QZ_DEMO_SMC_CardHandle(0); });
         qzsim::sleep_ms(400);
     });
     EXPECT_NE(out.find("SMC[0]: Card Out\n"), std::string::npos) << out;

@@ -315,7 +315,7 @@ TEST_F(DmxPolling, NotifiedStopReturnsAtOnceAndLongItemsAreCut) {
     QZ_U32 cuts = _u32SectRingCut;
     Bytes ts = pes_packets(0x300, 10000);
     qzsim::dmx::feed(qzsim::dmx::kLive1, ts.data(), ts.size());
-    for (int i = 0; i < 3000 && _stPollingParams.u32RecvCount == 0; ++i) usleep(1000);
+    qztest::wait_until([&] { return _stPollingParams.u32RecvCount != 0; });
     EXPECT_EQ(1, QZ_DEMO_DMX_StopPes());
     std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("Got Sec len = 4096:")) << out.substr(0, 400);

@@ -273,6 +273,14 @@ protected:
         _stDtvLastTunerParam = t;
         _bDtvDfbFreeze = 0;
     }
+    // What a test that failed half-way left up goes down, so the next test starts afresh and
+    // no worker outlives the test.
+    void TearDown() override {
+        _bDtvDfbFreeze = 0;
+        DeInitDfbFreeze();
+        QZ_DEMO_DTV_StopPlay();
+        QZ_DEMO_DTV_DeInitEnv();
+    }
     qztest::TempDevice dev_;
     std::string trace_;
     QZ_DEMO_DTV_TunerParam_t param_{};
@@ -349,7 +357,7 @@ TEST_F(DtvEngine, FrozenFrameZapsAndOneFreezeThread) {
     ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
     ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
     ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    for (int i = 0; i < 200 && _eDfbFreezeState != E_STATE_IDLE; ++i) usleep(10000);
+    qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; });
     std::string out = qztest::captured_stdout();
     EXPECT_EQ(E_STATE_IDLE, _eDfbFreezeState.load());
     EXPECT_NE(std::string::npos, out.find("[DFB Event] freeze done"));
@@ -374,7 +382,7 @@ TEST_F(DtvEngine, CaptureThatNeverEndsFallsBackToBlankMuting) {
     QZ_DEMO_DTV_StopPlay();
     QZ_DEMO_DTV_PlayProgram(&b, 1);
     EXPECT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    for (int i = 0; i < 400 && _eDfbFreezeState != E_STATE_IDLE; ++i) usleep(10000);
+    qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; });
     std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("wait cap done timeout!"));
     EXPECT_NE(std::string::npos, out.find("DFB Freeze failed,change to mute..."));

@@ -80,7 +80,7 @@ TEST(PktmonModel, CountsTheBroadcastsPacketsOfItsPid) {
     ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(mine, 851));
     ASSERT_EQ(QZ_OK, QZ_DMX_Start(mine));
     qzsim::dmx::feed(qzsim::dmx::kLive1, reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    for (int i = 0; i < 5000 && seen < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qztest::wait_until([&] { return seen >= want; });
     ASSERT_EQ(want, seen.load());
     QZ_DMX_Close(mine);
     QZ_DMX_DeInit();

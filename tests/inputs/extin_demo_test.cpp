@@ -320,7 +320,7 @@ TEST(ExtinMonitor, EventTwoWhileStableReappliesOnce) {
     qzsim::sleep_ms(200);
     EXPECT_EQ(unmutes(), 2u) << "event 2 shows it once more, and only once";
     _stExtinWatchSignal[3].bExit = 1;
-    for (int i = 0; i < 100 && _stExtinWatchSignal[3].bExit != 0; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return _stExtinWatchSignal[3].bExit == 0; });
     EXPECT_EQ(_stExtinWatchSignal[3].bExit, 0) << "the thread acknowledged the stop";
     EXPECT_EQ(_stExtinWatchSignal[3].hExtin, kNone);
     EXPECT_EQ(QZ_EXTIN_Close(in), QZ_OK);

@@ -91,7 +91,7 @@ TEST_F(ExtinOffline, AFailedOpenEndsTheTaskAndTheStopReturns) {
     ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
     qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
-    for (int i = 0; i < 500 && _offlineCreate != 0; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return _offlineCreate == 0; });
     EXPECT_EQ(_offlineCreate, 0) << "the task cleared it as it ended";
     const uint64_t t0 = qzsim::now_ms();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);

@@ -140,7 +140,7 @@ TEST(ExtinTiming, ANewTimingGivesOneEventTwoAndTheWindowsNewSize) {
     QZ_EXTIN_VideoFormat_t f{};
     ASSERT_EQ(QZ_EXTIN_GetVideoFormat(in, &f), QZ_OK);
     EXPECT_EQ(f.u32Width, 1920u);
-    for (int i = 0; i < 200 && g_width != 1280u; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return g_width == 1280u; });
     EXPECT_EQ(g_width, 1280u);
     EXPECT_EQ(g_height, 720u);
     qzsim::sleep_ms(200);
