@@ -353,15 +353,18 @@ TEST_F(DtvEngine, FrozenFrameZapsAndOneFreezeThread) {
     EXPECT_EQ(1, InitDfbFreeze());
     EXPECT_EQ(once, count_threads());
     _bDtvDfbFreeze = 1;
-    qztest::capture_stdout();
-    ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
-    ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
-    ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; });
-    std::string out = qztest::captured_stdout();
-    EXPECT_EQ(E_STATE_IDLE, _eDfbFreezeState.load());
+    std::string out;
+    {
+        // Read as it comes: the freeze thread is idle a moment before it prints its last line.
+        qztest::StdoutPipe pipe;
+        ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
+        ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
+        ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
+        EXPECT_TRUE(pipe.wait_count("[DFB Event] unfreeze done", 1));
+        out = pipe.text();
+    }
+    EXPECT_TRUE(qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; }));
     EXPECT_NE(std::string::npos, out.find("[DFB Event] freeze done"));
-    EXPECT_NE(std::string::npos, out.find("[DFB Event] unfreeze done"));
     EXPECT_EQ(std::string::npos, out.find("DFB Freeze failed"));
     EXPECT_EQ(1, DeInitDfbFreeze());
     _bDtvDfbFreeze = 0;
@@ -378,15 +381,18 @@ TEST_F(DtvEngine, CaptureThatNeverEndsFallsBackToBlankMuting) {
     ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
     ASSERT_EQ(1, InitDfbFreeze());
     _bDtvDfbFreeze = 1;
-    qztest::capture_stdout();
-    QZ_DEMO_DTV_StopPlay();
-    QZ_DEMO_DTV_PlayProgram(&b, 1);
-    EXPECT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; });
-    std::string out = qztest::captured_stdout();
+    std::string out;
+    {
+        qztest::StdoutPipe pipe;
+        QZ_DEMO_DTV_StopPlay();
+        QZ_DEMO_DTV_PlayProgram(&b, 1);
+        EXPECT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
+        EXPECT_TRUE(pipe.wait_count("[DFB Event] freeze done", 1));
+        out = pipe.text();
+    }
     EXPECT_NE(std::string::npos, out.find("wait cap done timeout!"));
     EXPECT_NE(std::string::npos, out.find("DFB Freeze failed,change to mute..."));
-    EXPECT_EQ(E_STATE_IDLE, _eDfbFreezeState.load());
+    EXPECT_TRUE(qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; }));
     EXPECT_EQ(1, DeInitDfbFreeze());
     _bDtvDfbFreeze = 0;
     QZ_DEMO_DTV_StopPlay();
