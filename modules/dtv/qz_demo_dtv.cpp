@@ -45,7 +45,7 @@ QZ_U32 _u32DtvVmonDispMode = 0;
 std::atomic<QZ_U8> _bDtvDfbFreeze{0};
 std::atomic<QZ_U8> _bDtvVideoOn{0};
 QZ_DEMO_DTV_TunerParam_t _stDtvLastTunerParam;
-QZ_U32 _u32ZappingStartTime = 0;
+std::atomic<QZ_U32> _u32ZappingStartTime{0};  // written by the zap, read on the callback threads
 QZ_DEMO_DTV_ZappingTime_t _stZappingTime;
 
 namespace {
