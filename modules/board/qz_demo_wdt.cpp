@@ -1,5 +1,5 @@
-// Watchdog demo. The test runs until its caller's thread is interrupted (Ctrl-C); it then ends
-// the heartbeat and disables the watchdog, so nothing is left to bite.
+// Watchdog demo. The test runs until Ctrl-C; it then ends the heartbeat and disables the
+// watchdog, so nothing is left to bite.
 #include "board/qz_demo_wdt.h"
 
 #include <pthread.h>
@@ -85,8 +85,48 @@ QZ_U32 QZ_DEMO_WDT_UninstallEnv(void) {
     return 1;
 }
 
+namespace {
+std::atomic<bool> _bWdtInterrupted{false};
+
+void on_wdt_interrupt(int) { _bWdtInterrupted = true; }
+
+// Until Ctrl-C reaches the console thread. The console's own handler only interrupts its key
+// read, and the plain line mode leaves SIGINT to end the process; for the test's time SIGINT
+// is caught here in every mode (without restart, so that the sleep is cut short), and the
+// console's own handling is put back after it.
+void wait_for_interrupt() {
+    _bWdtInterrupted = false;
+    struct sigaction sa {}, old {};
+    sa.sa_handler = on_wdt_interrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, &old);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGINT);
+    sigset_t was;
+    pthread_sigmask(SIG_UNBLOCK, &unblock, &was);
+    while (!_bWdtInterrupted) {
+        // Short sleeps: a signal that lands between the check and the sleep is seen soon.
+        timespec t{0, 200 * 1000 * 1000};
+        nanosleep(&t, nullptr);
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    sigaction(SIGINT, &old, nullptr);
+}
+}  // namespace
+
 QZ_U32 QZ_DEMO_WDT_Test(void) {
-    QZ_WDT_InitHeartBeatMonitor(_hWdt);
+    // Heartbeats to no watchdog would never be heard: fail before starting any.
+    if (_hWdt == QZ_INVALID_HANDLE) {
+        std::printf("[DEMO_WDT] no watchdog is open: run QZ_WDT_InstallEnv first\n");
+        return 0;
+    }
+    QZ_RESULT r = QZ_WDT_InitHeartBeatMonitor(_hWdt);
+    if (r != QZ_OK) {
+        std::printf("[DEMO_WDT] QZ_WDT_InitHeartBeatMonitor.....failed (0x%x)\n", r);
+        return 0;
+    }
     _bWdtMonitorExit = false;
     pthread_t t;
     // The heartbeat thread leaves Ctrl-C to the caller's thread.
@@ -102,14 +142,11 @@ QZ_U32 QZ_DEMO_WDT_Test(void) {
         return 0;  // no heartbeat: the watchdog stays off
     }
     QZ_WDT_Enable(_hWdt, 1);
-    // Until the caller's thread is interrupted.
-    while (true) {
-        timespec t1{3600, 0};
-        if (nanosleep(&t1, nullptr) != 0 && errno == EINTR) break;
-    }
+    wait_for_interrupt();
     QZ_WDT_Enable(_hWdt, 0);
     _bWdtMonitorExit = true;
     pthread_join(t, nullptr);
+    std::printf("[DEMO_WDT] interrupted: the watchdog is disabled\n");
     return 1;
 }
 

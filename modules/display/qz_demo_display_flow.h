@@ -37,5 +37,7 @@ QZ_U32 run_op(const char* name, int line, bool has_handle, QZ_HANDLE tested, Cal
 }  // namespace qz_demo_display_flow
 
 #define OP_H(h, call) qz_demo_display_flow::run_op(__FUNCTION__, __LINE__, true, h, [&] { return call; }, [](QZ_RESULT) {})
-#define OP_H_PRINT(h, call, ...) qz_demo_display_flow::run_op(__FUNCTION__, __LINE__, true, h, [&] { return call; }, [&](QZ_RESULT r) { (void)r; __VA_ARGS__; })
+// The print runs in a lambda, where __FUNCTION__ names the lambda: it names its flow by
+// flow_name, taken in the flow itself.
+#define OP_H_PRINT(h, call, ...) qz_demo_display_flow::run_op(__FUNCTION__, __LINE__, true, h, [&] { return call; }, [&, flow_name = __FUNCTION__](QZ_RESULT r) { (void)r; (void)flow_name; __VA_ARGS__; })
 #define OP(call) qz_demo_display_flow::run_op(__FUNCTION__, __LINE__, false, qz_demo_display_flow::kNone, [&] { return call; }, [](QZ_RESULT) {})

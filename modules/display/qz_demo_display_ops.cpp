@@ -31,14 +31,14 @@ QZ_U32 QZ_DEMO_DISPLAY_DeInit(void) { return OP(QZ_DISPLAY_DeInit()); }
 QZ_U32 QZ_DEMO_DISPLAY_Open(QZ_U32 u32DispIndex, QZ_HANDLE* phDisp) {
     return run_op(__FUNCTION__, __LINE__, false, kNone,
                   [&] { return QZ_DISPLAY_Open(static_cast<QZ_U8>(u32DispIndex), phDisp); },
-                  [&](QZ_RESULT) { std::printf("%s hDisphandle=0x%x\n", __FUNCTION__, phDisp ? *phDisp : kNone); });
+                  [&, flow_name = __FUNCTION__](QZ_RESULT) { std::printf("%s hDisphandle=0x%x\n", flow_name, phDisp ? *phDisp : kNone); });
 }
 
 QZ_U32 QZ_DEMO_DISPLAY_Close(QZ_HANDLE hDisp) { return OP_H(hDisp, QZ_DISPLAY_Close(hDisp)); }
 
 QZ_U32 QZ_DEMO_DISPLAY_OpenWindowHandle(QZ_U32 u32WinIndex, QZ_HANDLE hDisp, QZ_HANDLE* phWin) {
     return OP_H_PRINT(hDisp, QZ_DISPLAY_OpenWindowHandle(static_cast<QZ_U8>(u32WinIndex), hDisp, phWin),
-                      std::printf("%s hWinhandle[%d]=0x%x\n", __FUNCTION__, static_cast<int>(u32WinIndex),
+                      std::printf("%s hWinhandle[%d]=0x%x\n", flow_name, static_cast<int>(u32WinIndex),
                                   phWin ? *phWin : kNone));
 }
 
@@ -102,7 +102,7 @@ QZ_U32 QZ_DEMO_DISPLAY_GetMuteStatus(QZ_HANDLE hWin, QZ_U32* pu32MuteFlags, QZ_D
     QZ_U32* pf = pu32MuteFlags ? pu32MuteFlags : &flags;
     QZ_DISPLAY_Color_t* pc = pstColor ? pstColor : &color;
     return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowMuteStatus(hWin, pf, pc),
-                      std::printf("%s: muteFlags=%d, ColorBlue=0x%x, ColorGreen=0x%x, ColorRed=0x%x\n", __FUNCTION__,
+                      std::printf("%s: muteFlags=%d, ColorBlue=0x%x, ColorGreen=0x%x, ColorRed=0x%x\n", flow_name,
                                   static_cast<int>(*pf), pc->u32Blue, pc->u32Green, pc->u32Red));
 }
 
@@ -163,20 +163,20 @@ QZ_U32 QZ_DEMO_DISPLAY_SetWindowAlpha(QZ_HANDLE hWin, QZ_U32 u32Alpha) {
 QZ_U32 QZ_DEMO_DISPLAY_GetWindowAlpha(QZ_HANDLE hWin, QZ_U32* pu32Alpha) {
     QZ_U32 a = 0;
     QZ_U32* p = pu32Alpha ? pu32Alpha : &a;
-    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowAlpha(hWin, p), std::printf("%s alpha = 0x%x\n", __FUNCTION__, *p));
+    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowAlpha(hWin, p), std::printf("%s alpha = 0x%x\n", flow_name, *p));
 }
 QZ_U32 QZ_DEMO_DISPLAY_SetWindowZOrder(QZ_HANDLE hWin, QZ_U32 u32Order) {
-    return OP_H_PRINT(hWin, QZ_DISPLAY_SetWindowZOrder(hWin, u32Order), std::printf("%s order = 0x%x\n", __FUNCTION__, u32Order));
+    return OP_H_PRINT(hWin, QZ_DISPLAY_SetWindowZOrder(hWin, u32Order), std::printf("%s order = 0x%x\n", flow_name, u32Order));
 }
 QZ_U32 QZ_DEMO_DISPLAY_GetWindowZOrder(QZ_HANDLE hWin, QZ_U32* pu32Order) {
     QZ_U32 z = 0;
     QZ_U32* p = pu32Order ? pu32Order : &z;
-    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowZOrder(hWin, p), std::printf("%s ZOrderIndex = 0x%x\n", __FUNCTION__, *p));
+    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowZOrder(hWin, p), std::printf("%s ZOrderIndex = 0x%x\n", flow_name, *p));
 }
 QZ_U32 QZ_DEMO_DISPLAY_GetWindowEnableStatus(QZ_HANDLE hWin, QZ_U32* pu32Status) {
     QZ_U32 s = 0;
     QZ_U32* p = pu32Status ? pu32Status : &s;
-    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowEnableStatus(hWin, p), std::printf("%s winStatus=%u\n", __FUNCTION__, *p));
+    return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowEnableStatus(hWin, p), std::printf("%s winStatus=%u\n", flow_name, *p));
 }
 
 static void print_timing(const char* name, const QZ_DISPLAY_OutputTiming_t& t) {
@@ -185,11 +185,11 @@ static void print_timing(const char* name, const QZ_DISPLAY_OutputTiming_t& t) {
 }
 QZ_U32 QZ_DEMO_DISPLAY_SetOutputTiming(QZ_HANDLE hDisp, QZ_U32 u32Timing) {
     QZ_DISPLAY_OutputTiming_t t = {12, {0, 0, 0}, u32Timing, 0, 0};
-    return OP_H_PRINT(hDisp, QZ_DISPLAY_SetOutputTiming(hDisp, &t), print_timing(__FUNCTION__, t));
+    return OP_H_PRINT(hDisp, QZ_DISPLAY_SetOutputTiming(hDisp, &t), print_timing(flow_name, t));
 }
 QZ_U32 QZ_DEMO_DISPLAY_GetOutputTiming(QZ_HANDLE hDisp) {
     QZ_DISPLAY_OutputTiming_t t = {12, {0, 0, 0}, 0, 0, 0};
-    return OP_H_PRINT(hDisp, QZ_DISPLAY_GetOutputTiming(hDisp, &t), print_timing(__FUNCTION__, t));
+    return OP_H_PRINT(hDisp, QZ_DISPLAY_GetOutputTiming(hDisp, &t), print_timing(flow_name, t));
 }
 
 QZ_U32 QZ_DEMO_DISPLAY_SetAttr(QZ_HANDLE hDisp, QZ_U32 u32Attr, const QZ_U32* pu32Value) {
@@ -214,7 +214,7 @@ QZ_U32 QZ_DEMO_DISPLAY_GetAttr(QZ_HANDLE hDisp, QZ_U32 u32Attr) {
     QZ_DISPLAY_AttrParams_t a = {8, 0, 0};
     return OP_H_PRINT(hDisp, QZ_DISPLAY_GetAttr(hDisp, u32Attr, &a),
                       std::printf(u32Attr == 0 ? "%s %d: current timing:%d\n" : "%s %d: OP Color Format :%d\n",
-                                  __FUNCTION__, __LINE__, static_cast<int>(a.u32Value)));
+                                  flow_name, __LINE__, static_cast<int>(a.u32Value)));
 }
 
 QZ_U32 QZ_DEMO_DISPLAY_GetPixelShift(QZ_HANDLE hDisp) {
@@ -229,10 +229,10 @@ QZ_U32 QZ_DEMO_DISPLAY_GetCaps(QZ_U32 u32DispIndex, QZ_DISPLAY_Caps_t* pstCaps) 
     QZ_DISPLAY_Caps_t local = {sizeof(QZ_DISPLAY_Caps_t), 0, 0, 0, 0};
     QZ_DISPLAY_Caps_t* c = pstCaps ? pstCaps : &local;
     return run_op(__FUNCTION__, __LINE__, false, kNone, [&] { return QZ_DISPLAY_GetCaps(static_cast<QZ_U8>(u32DispIndex), c); },
-                  [&](QZ_RESULT r) {
+                  [&, flow_name = __FUNCTION__](QZ_RESULT r) {
                       if (r == QZ_ERR_NOT_SUPPORT) std::puts("DISPLAY_GetCaps: is not support!");
                       std::printf("%s: supportedDispCount=%d supportedWindwoCountByDisp[%d]=%d, bIsSupport4K2K60POutput[%d]=%d \n",
-                                  __FUNCTION__, c->u8SupportedDispCount, static_cast<int>(u32DispIndex),
+                                  flow_name, c->u8SupportedDispCount, static_cast<int>(u32DispIndex),
                                   c->u8SupportedWindowCountByDisp, static_cast<int>(u32DispIndex),
                                   c->bIsSupport4K2K60POutput);
                   });
@@ -240,7 +240,7 @@ QZ_U32 QZ_DEMO_DISPLAY_GetCaps(QZ_U32 u32DispIndex, QZ_DISPLAY_Caps_t* pstCaps) 
 
 QZ_U32 QZ_DEMO_DISPLAY_GenerateTestPattern(QZ_HANDLE hHandle, QZ_U32 u32Mode, const void* pParams) {
     return OP_H_PRINT(hHandle, QZ_DISPLAY_GenerateTestPattern(hHandle, u32Mode, pParams),
-                      std::printf("%s %d: enPatternMode = %d \n", __FUNCTION__, __LINE__, static_cast<int>(u32Mode)));
+                      std::printf("%s %d: enPatternMode = %d \n", flow_name, __LINE__, static_cast<int>(u32Mode)));
 }
 
 QZ_U32 QZ_DEMO_DISPLAY_GetWindowAttr(QZ_HANDLE hWin, QZ_U32 u32Attr) {
@@ -248,13 +248,13 @@ QZ_U32 QZ_DEMO_DISPLAY_GetWindowAttr(QZ_HANDLE hWin, QZ_U32 u32Attr) {
         QZ_U8 b = 0;
         return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowAttr(hWin, u32Attr, &b),
                           std::printf(u32Attr == 2 ? "%s %d: windowconnect = %d\n" : "%s %d:Get HDR On = %d\n",
-                                      __FUNCTION__, __LINE__, b));
+                                      flow_name, __LINE__, b));
     }
     if (u32Attr == QZ_DISPLAY_WINDOW_ATTR_FRAME_INFO) {
         QZ_DISPLAY_WindowFrameInfo_t f{};
         f.u16Size = sizeof(f);
         return OP_H_PRINT(hWin, QZ_DISPLAY_GetWindowAttr(hWin, u32Attr, &f), {
-            std::printf("\n%s %d:\n", __FUNCTION__, __LINE__);
+            std::printf("\n%s %d:\n", flow_name, __LINE__);
             std::printf("DSStatus = %d\n", static_cast<int>(f.DSStatus));
             std::printf("enCodecType=0x%x, u32YAddress=0x%x, u32UVAddress=0x%x, u8DataOnMIF=%d, u16FrameRate=%d, "
                         "u8Interlace=%d, u16HorSize=%d, u16VerSize=%d, u16CropRight=%d, u16CropLeft=%d, "

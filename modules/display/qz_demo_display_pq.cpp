@@ -173,7 +173,7 @@ QZ_U32 QZ_DEMO_DISPLAY_GetDynamicContrastCurve(QZ_HANDLE hWin, QZ_U32* pu32Curve
 
 QZ_U32 QZ_DEMO_DISPLAY_GetLumaHistogram(QZ_HANDLE hWin, QZ_U32 u32Type, QZ_U32* pu32Bins) {
     return OP_H_PRINT(hWin, QZ_DISPLAY_GetLumaHistogram(hWin, u32Type, pu32Bins), {
-        std::printf("%s %d: Get Luma Histogram \n", __FUNCTION__, __LINE__);
+        std::printf("%s %d: Get Luma Histogram \n", flow_name, __LINE__);
         for (int i = 0; i < QZ_DISPLAY_LUMA_HISTOGRAM_BINS; ++i) std::printf("LumaHistogram[%d] = 0x%x\n", i, pu32Bins[i]);
     });
 }
@@ -194,7 +194,7 @@ QZ_U32 QZ_DEMO_DISPLAY_GetPixelReport(QZ_HANDLE hWin, QZ_DISPLAY_PixelReport_t* 
 
 QZ_U32 QZ_DEMO_DISPLAY_SetPQGRuleStatus(QZ_HANDLE hHandle, QZ_U32 u32Rule, QZ_U32 u32Status) {
     return OP_H_PRINT(hHandle, QZ_DISPLAY_SetPQGRuleStatus(hHandle, u32Rule, u32Status),
-                      std::printf("%s %d: SetPQGRuleStatus \n", __FUNCTION__, __LINE__));
+                      std::printf("%s %d: SetPQGRuleStatus \n", flow_name, __LINE__));
 }
 
 QZ_U32 QZ_DEMO_DISPLAY_LumaReportWindow(QZ_HANDLE hWin, const QZ_DISPLAY_Rect_t* pstRange) {

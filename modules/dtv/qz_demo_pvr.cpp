@@ -49,6 +49,11 @@ namespace {
 
 QZ_HANDLE _hPvrDisp = QZ_INVALID_HANDLE, _hPvrWin = QZ_INVALID_HANDLE, _hPvrWin0 = QZ_INVALID_HANDLE;
 QZ_HANDLE _hPvrVideoEnv = QZ_INVALID_HANDLE;
+// What the playback init took, so that the playback stop gives back just that: its count of
+// the video module, and the decoder when it opened one (a decoder the environment holds is
+// borrowed, and stays the environment's).
+bool _bPvrVideoInitTaken = false;
+bool _bPvrVideoOwned = false;
 QZ_U8 _bPvrDtvDecoding = 0;
 QZ_U8 _bPvrVdec0Open = 1;
 QZ_S32 _s32PvrTrickOffset = 0;
@@ -262,6 +267,7 @@ QZ_U32 QZ_DEMO_PVR_UninstallEnv(void) {
     if (_hPvrInjPlay != QZ_INVALID_HANDLE) QZ_DEMO_PVR_PlaybackStop();
     QZ_DISPLAY_SetWindowZOrder(_hPvrWin, 1);
     QZ_DEMO_VIDEO_UninstallEnv();
+    _hPvrVideoEnv = QZ_INVALID_HANDLE;
     QZ_DEMO_DISPLAY_UninstallEnv(_hPvrDisp, _hPvrWin);
     QZ_DEMO_DMX_UninstallEnv();
     QZ_DEMO_AUDIO_DeInit();
@@ -420,6 +426,28 @@ namespace {
 void _QZ_DEMO_PVR_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event);
 QZ_U32 playback_stop(bool from_player);
 
+// Gives back what the playback init took of the video module.
+void release_video() {
+    bool deinit = true;
+    if (_hPvrVideo != QZ_INVALID_HANDLE && _bPvrVideoOwned) {
+        QZ_RESULT r = QZ_VIDEO_Close(_hPvrVideo);
+        if (r == QZ_OK) {
+            _hPvrVideo = QZ_INVALID_HANDLE;
+            _bPvrVideoOwned = false;
+        } else {
+            std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_Close(...)!\033[m\n", r);
+            deinit = false;
+        }
+    } else {
+        _hPvrVideo = QZ_INVALID_HANDLE;  // the environment's decoder: only forgotten
+    }
+    if (deinit && _bPvrVideoInitTaken) {
+        _bPvrVideoInitTaken = false;
+        QZ_RESULT r = QZ_VIDEO_DeInit();
+        if (r != QZ_OK) std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_DeInit(...)!\033[m\n", r);
+    }
+}
+
 void trick_step(QZ_DEMO_PVR_Task_t& t) {
     QZ_U8 ready = 0;
     if (!_bPvrTrickSeek || QZ_INJPLAY_GetAttr(t.hPlayer, E_QZ_INJPLAY_ATTR_STEP_READY, &ready) != QZ_OK || ready != 1)
@@ -545,16 +573,7 @@ QZ_U32 playback_stop(bool from_player) {
         return 0;
     }
     _hPvrInjPlay = QZ_INVALID_HANDLE;
-    bool deinit = true;
-    if (_hPvrVideo != QZ_INVALID_HANDLE) {
-        if ((r = QZ_VIDEO_Close(_hPvrVideo)) == QZ_OK) {
-            _hPvrVideo = QZ_INVALID_HANDLE;
-        } else {
-            std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_Close(...)!\033[m\n", r);
-            deinit = false;
-        }
-    }
-    if (deinit && (r = QZ_VIDEO_DeInit()) != QZ_OK) std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_DeInit(...)!\033[m\n", r);
+    release_video();
     _u32PvrSpeed = 1;
     ePlaybkState = 1;
     _bPvrTrickSeek = 0;
@@ -569,16 +588,31 @@ QZ_U32 QZ_DEMO_PVR_PlaybackInit(void) {
     QZ_VIDEO_InitParams_t vi;
     std::memset(&vi, 0, sizeof vi);
     vi.u16Size = sizeof vi;
-    QZ_RESULT r = QZ_VIDEO_Init(&vi);
+    // A repeated init takes nothing more: one stop gives back one init.
+    QZ_RESULT r = _bPvrVideoInitTaken ? QZ_OK : QZ_VIDEO_Init(&vi);
     if (r != QZ_OK) {
         std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_Init(...)!\033[m\n", r);
     } else {
-        QZ_VIDEO_PlayerAttr_t vo;
-        std::memset(&vo, 0, sizeof vo);
-        vo.u16Size = sizeof vo;
-        if ((r = QZ_VIDEO_Open(&vo, &_hPvrVideo)) != QZ_OK) {
-            _hPvrVideo = QZ_INVALID_HANDLE;
-            std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_Open(...)!\033[m\n", r);
+        _bPvrVideoInitTaken = true;
+        if (_hPvrVideo != QZ_INVALID_HANDLE) {
+            // the decoder of an earlier init plays on
+        } else if (_hPvrVideoEnv != QZ_INVALID_HANDLE) {
+            // The environment's install holds the decoders: the playback drives the one it gave.
+            _hPvrVideo = _hPvrVideoEnv;
+            _bPvrVideoOwned = false;
+        } else {
+            QZ_VIDEO_PlayerAttr_t vo;
+            std::memset(&vo, 0, sizeof vo);
+            vo.u16Size = sizeof vo;
+            for (QZ_U8 path = 0; path < QZ_VIDEO_MAX_DECODERS; ++path) {
+                vo.u8DecoderPath = path;
+                if ((r = QZ_VIDEO_Open(&vo, &_hPvrVideo)) == QZ_OK) break;
+            }
+            if (r != QZ_OK) {
+                _hPvrVideo = QZ_INVALID_HANDLE;
+                std::printf("\033[31m Error 0x%x: failed to QZ_VIDEO_Open(...)!\033[m\n", r);
+            }
+            _bPvrVideoOwned = r == QZ_OK;
         }
     }
     QZ_AOUT_InitParams_t ai;
@@ -792,9 +826,18 @@ QZ_U32 QZ_DEMO_PVR_PlaybackSetSpeed(QZ_U32 u32Speed) {
             _u32PvrTrickStartMs = QZ_OS_GetSystemTime();
             _s32PvrTrickBasePos = _stPvrPlaybackTask.pFile ? static_cast<QZ_S32>(std::ftell(_stPvrPlaybackTask.pFile)) : 0;
             QZ_INJPLAY_Clear(_hPvrInjPlay, 1);
-            QZ_VIDEO_SetTrickMode(_hPvrVideo, 0);
+            QZ_RESULT r = QZ_VIDEO_SetTrickMode(_hPvrVideo, 0);
+            if (r != QZ_OK) {
+                std::printf("Error 0x%x: %s(%d) failed to QZ_VIDEO_SetTrickMode(...)!\n", r, "QZ_DEMO_PVR_PlaybackSetSpeed",
+                            __LINE__);
+                return 0;
+            }
             QZ_INJPLAY_StepDisp(_hPvrInjPlay);
-            QZ_VIDEO_SetSpeed(_hPvrVideo, 0);
+            if ((r = QZ_VIDEO_SetSpeed(_hPvrVideo, 0)) != QZ_OK) {
+                std::printf("Error 0x%x: %s(%d) failed to QZ_VIDEO_SetSpeed(...)!\n", r, "QZ_DEMO_PVR_PlaybackSetSpeed",
+                            __LINE__);
+                return 0;
+            }
             if (u32Speed >= 3 && u32Speed <= 32) ePlaybkState = 3;
             else if (u32Speed > 199) ePlaybkState = 4;
             break;

@@ -63,6 +63,13 @@ void new_play() {
     _bInjVideoDone = 0;
 }
 
+// The player says a kind has played out only for a kind the play carries: a kind the play
+// lacks counts as done from the start, so the play ends when what it has has played out.
+void expect_done(bool video, bool audio) {
+    _bInjVideoDone = video ? 0 : 1;
+    _bInjAudioDone = audio ? 0 : 1;
+}
+
 // The common opening of a play: the module is up, the file named (where the way needs it),
 // and the players it uses free (the VES play uses only the VES player). A play that may start
 // hears only its own done events.
@@ -251,6 +258,7 @@ QZ_U32 QZ_DEMO_INJECT_TsPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
         std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_GetTsStrmInfo(...)!\n", r, __FUNCTION__, __LINE__);
         return 0;
     }
+    expect_done(_stPlayProgInfo.u16VidPid != QZ_INVALID_PID, _stPlayProgInfo.u16AudPid != QZ_INVALID_PID);
     do {
         if (!_QZ_DEMO_INJECT_SetAudioStreamType(1)) {
             std::printf("Error 0x%x: %s(%d) failed to QZ_AUDIO_SetAttr(path = %d, stream type = %d)!\n", 1, __FUNCTION__,
@@ -346,6 +354,7 @@ QZ_U32 QZ_DEMO_INJECT_TsAVesPlay(char* pszFileName, QZ_U32 u32ProgIdx) {
         std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_GetTsStrmInfo(...)!\n", r, __FUNCTION__, __LINE__);
         return 0;
     }
+    expect_done(info.u16VidPid != QZ_INVALID_PID, info.u16AudPid != QZ_INVALID_PID);
     do {
         if (info.u16VidPid != QZ_INVALID_PID) {
             if ((r = open_player(E_QZ_INJECT_STREAM_VES, &_hInjVesPlayer)) != QZ_OK) {
@@ -441,6 +450,7 @@ QZ_U32 QZ_DEMO_INJECT_TsAVesStop(void) {
 // ---------------------------------------------------------------- MP3 play
 QZ_U32 QZ_DEMO_INJECT_Mp3Play(char* pszFileName) {
     if (!may_play(__FUNCTION__, __LINE__, pszFileName, false, false)) return 0;
+    expect_done(false, true);
     QZ_RESULT r;
     do {
         if (!_QZ_DEMO_INJECT_SetAudioStreamType(3)) {
@@ -497,6 +507,7 @@ QZ_U32 QZ_DEMO_INJECT_Mp3Stop(void) {
 // ---------------------------------------------------------------- VES play
 QZ_U32 QZ_DEMO_INJECT_VesPlay(char* pszFileName) {
     if (!may_play(__FUNCTION__, __LINE__, pszFileName, false, true)) return 0;
+    expect_done(true, false);
     QZ_RESULT r;
     do {
         _eInjFileMode = 3;
@@ -580,9 +591,10 @@ QZ_VOID _QZ_DEMO_INJECT_EventCallback(QZ_HANDLE hPlayer, QZ_U32 u32Event) {
             }
             // A stop the console is making meanwhile is left to finish (it waits for this
             // callback, so waiting for it here would never end).
+            // Each play sets the flags afresh when it starts, so they stay set for whoever
+            // looks after this stop.
             if (_bInjVideoDone && _bInjAudioDone && pthread_mutex_trylock(&stop_lock) == 0) {
                 QZ_DEMO_INJECT_Stop();
-                new_play();  // the next play stops on its own done events only
                 pthread_mutex_unlock(&stop_lock);
             }
             return;

@@ -29,6 +29,9 @@ extern QZ_U32 _u8GetStreamType;
 extern QZ_U8 _u8GetTsPacketSize;
 // Taken by the TS reader for each pass; made once by the variable initialiser.
 extern pthread_mutex_t _TsReaderLock;
+// _TsReaderLock for a change made from another thread (the speed control): the reader lets it
+// in before its next chunk (the lock alone is not fair: the reader would take it back at once).
+void _QZ_DEMO_INJECT_LockTsReader(void);
 
 void QZ_DEMO_SCRIPT_INJPLAY_VariableInit(void);
 

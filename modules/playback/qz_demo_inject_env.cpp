@@ -36,9 +36,19 @@ void sys_init() {
 }
 
 const QZ_DISPLAY_Rect_t kFullHd = {0, 0, 1920, 1080};
+
+// An installed environment holds the display, window and decoder handles above: a second
+// install would overwrite them, and the uninstall would then close stale handles and leak
+// the first ones.
+bool _bInjEnvInstalled = false;
 }  // namespace
 
 QZ_U32 QZ_ModuleTest_Inject_InstallEnv(QZ_U32 u32DmxPathIdx, QZ_U8 u8DispIndex, QZ_U8 u8WindowIndex, QZ_U8 u8VdecId) {
+    if (_bInjEnvInstalled) {
+        std::printf("Error: %s(%d) the injection environment is installed already: uninstall it first!\n",
+                    __FUNCTION__, __LINE__);
+        return 0;
+    }
     QZ_S32 eRet = QZ_DEMO_DMX_InstallEnv(u32DmxPathIdx);
     if (eRet != 0) {
         std::printf(" QZ_DEMO_DMX_InstallEnv!eRet=%d\n", static_cast<int>(eRet));
@@ -96,6 +106,7 @@ QZ_U32 QZ_ModuleTest_Inject_InstallEnv(QZ_U32 u32DmxPathIdx, QZ_U8 u8DispIndex, 
     sys_init();
     // The readers' lock is made once, by the console's variable initialiser; made again here
     // it could be re-made while a reader holds it.
+    _bInjEnvInstalled = true;
     return 1;
 }
 
@@ -118,12 +129,13 @@ QZ_U32 QZ_ModuleTest_Inject_UnInstallEnv(void) {
     QZ_DEMO_INJECT_DeInit();
     QZ_DEMO_SYNC_DeInit();
     QZ_SYS_DeInit();
+    _bInjEnvInstalled = false;
     return 1;
 }
 
 // ---------------------------------------------------------------- speed control
 QZ_U32 _QZ_DEMO_INJECT_SetSpeed(QZ_S32 s32Speed) {
-    pthread_mutex_lock(&_TsReaderLock);
+    _QZ_DEMO_INJECT_LockTsReader();
     std::printf("QZ_DEMO_INJECT_SetSpeed speed: %d \n", static_cast<int>(s32Speed));
     _s32InjTrickSpeed = s32Speed;
     QZ_AOUT_InitParams_t ai{};

@@ -5,6 +5,7 @@
 // sizes the TS reader's steps.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,17 @@ QZ_INJPLAY_EsAudioCodecData_t _stInjAudCodecData;
 QZ_U64 _u64Duration = 0;
 QZ_U64 _u64Bitrate = 0;
 QZ_U32 _u32PacketSize = 0;
+
+namespace {
+// Threads waiting for _TsReaderLock besides the reader.
+std::atomic<int> _s32TsReaderWaiters{0};
+}  // namespace
+
+void _QZ_DEMO_INJECT_LockTsReader(void) {
+    ++_s32TsReaderWaiters;
+    pthread_mutex_lock(&_TsReaderLock);
+    --_s32TsReaderWaiters;
+}
 
 namespace {
 constexpr QZ_U32 kWorkBuffer = 8192;
@@ -339,6 +351,7 @@ QZ_VOID _QZ_DEMO_INJECT_TsFileReader(QZ_VOID* pArg) {
     while (!r->bExit) {
         pthread_mutex_lock(&_TsReaderLock);
         bool leave = false;
+        QZ_U32 pause = 10;  // slept with the lock given back
         do {
             if (_bInjTrickStepping) {
                 chunk = _u32PacketSize ? _u32PacketSize : kTsChunk;
@@ -371,7 +384,7 @@ QZ_VOID _QZ_DEMO_INJECT_TsFileReader(QZ_VOID* pArg) {
             b.u32Size = chunk;
             if (QZ_INJPLAY_QueryFreeBuffer(r->hPlayer, &b) != QZ_OK) break;
             if (!b.pu8Buffer || b.u32Size < chunk) {
-                sleep_ms(100);
+                pause = 100;
                 break;
             }
             const size_t n = std::fread(b.pu8Buffer, 1, chunk, r->pFile);
@@ -396,15 +409,14 @@ QZ_VOID _QZ_DEMO_INJECT_TsFileReader(QZ_VOID* pArg) {
             if (res != QZ_OK) {
                 std::printf("Errlr 0x%x: %s(%d) failed to QZ_INJPLAY_WriteBufferComplete(...)!\n", res, __FUNCTION__,
                             __LINE__);
-                sleep_ms(100);
+                pause = 100;
             }
         } while (false);
-        if (leave) {
-            pthread_mutex_unlock(&_TsReaderLock);
-            break;
-        }
-        sleep_ms(10);
         pthread_mutex_unlock(&_TsReaderLock);
+        if (leave) break;
+        sleep_ms(pause);
+        // A change waiting for the lock takes it before the next chunk.
+        while (_s32TsReaderWaiters.load() > 0 && !r->bExit) sleep_ms(1);
     }
     task_exit(r, __FUNCTION__);
 }

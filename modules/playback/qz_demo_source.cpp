@@ -210,8 +210,12 @@ void open_decoders(QZ_U32 stream_type, QZ_VMON_EventCallback on_video, QZ_U32 in
     open_audio(0, input_kind);
 }
 
+// The demultiplexer path the filters were last opened on: the sync takes its PCR there.
+QZ_U32 _u32FilterPath = kLivePath;
+
 // The demultiplexer path with its audio and video filters, and the sync of path 0.
 void open_filters(QZ_U32 path, const QZ_DMX_PathSet_t& ps, bool switch_path) {
+    _u32FilterPath = path;
     QZ_DMX_InitParams_t dmi{};
     dmi.u16Size = sizeof dmi;
     QZ_DMX_Init(&dmi);
@@ -401,7 +405,7 @@ void start_chain(QZ_U32 apid, QZ_U32 vpid, QZ_U32 pcr, QZ_U32 acodec, QZ_U32 vco
     QZ_DMX_Start(_stSourceHandle.hVideoFilter);
     QZ_VMON_SendFastZapSignal(_stSourceHandle.hVmon, E_QZ_VMON_SIGNAL_VIDEO_DEMUX_READY);
     QZ_SYNC_ModeParams_t mode{};
-    mode.u32Word0 = kFilePath;
+    mode.u32Word0 = _u32FilterPath;
     mode.u16PcrPid = static_cast<QZ_U16>(pcr);
     QZ_SYNC_SetMode(_stSourceHandle.hSync, E_QZ_SYNC_MODE_PCR_MASTER, &mode);
     QZ_SYNC_Start(_stSourceHandle.hSync);

@@ -39,6 +39,10 @@ const char* const kModeNames[] = {
 
 bool ok(QZ_RESULT r) { return r == QZ_OK || r == QZ_ERR_NOT_SUPPORT; }
 
+// The audio and video accessors answer 1 for a slot in range, even when the slot is empty:
+// a decoder is borrowed only when the accessor passed and the slot holds a handle.
+bool borrowed(QZ_U32 r, QZ_HANDLE h) { return r == 1 && h != QZ_INVALID_HANDLE; }
+
 // The slot check and the handle of a type; false when the slot is out of range.
 bool pick(QZ_U32 index, QZ_DEMO_SCRIPT_HandleType_e type, const char* fn, int line, QZ_HANDLE* h) {
     if (!tables().slot_ok(index, fn, line)) return false;
@@ -111,7 +115,7 @@ QZ_U32 QZ_DEMO_SCRIPT_SYNC_SetMode(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e 
     }
     if (mode >= E_QZ_SYNC_MODE_PCR_AUDIO_AUTO && mode < E_QZ_SYNC_MODE_NUM) {
         QZ_U32 r = QZ_DEMO_SCRIPT_AUDIO_GetHandleEx(u32AudioPath, eAudioHandleType, &hAudio);
-        if (!ok(r)) {
+        if (!borrowed(r, hAudio)) {
             blk::err_call(_u8SyncDemoDbgLevel, __FUNCTION__, __LINE__,
                           "QZ_DEMO_SCRIPT_AUDIO_GetHandleEx(u32AudioPath, eAudioHandleType, &hAudio)", r);
             return 0;
@@ -119,7 +123,7 @@ QZ_U32 QZ_DEMO_SCRIPT_SYNC_SetMode(QZ_U32 u32Index, QZ_DEMO_SCRIPT_HandleType_e 
     }
     if (mode >= E_QZ_SYNC_MODE_VIDEO_INIT_AUDIO_MASTER && mode < E_QZ_SYNC_MODE_NUM) {
         QZ_U32 r = QZ_DEMO_SCRIPT_VIDEO_GetHandleEx(u8VideoDecD, eVideoHandleType, &hVideo);
-        if (!ok(r)) {
+        if (!borrowed(r, hVideo)) {
             blk::err_call(_u8SyncDemoDbgLevel, __FUNCTION__, __LINE__,
                           "QZ_DEMO_SCRIPT_VIDEO_GetHandleEx(u8VideoDecD, eVideoHandleType, &hVideo)", r);
             return 0;

@@ -36,6 +36,8 @@ Display2State g;
 
 // How long openmain waits for the input to report a status before it takes it as no signal.
 constexpr long kSignalWaitMs = 5000;
+// The pace of its polls.
+constexpr useconds_t kSignalPollUs = 10000;
 
 int num(const Words& a, int i) { return std::atoi(a.w[i]); }
 QZ_U32 u32(const Words& a, int i) { return static_cast<QZ_U32>(num(a, i)); }
@@ -310,9 +312,14 @@ QZ_U32 wait_signal(QZ_HANDLE hExtin) {
             status = 1;
             break;
         }
-        usleep(1000);
+        usleep(kSignalPollUs);
         status = 1;
-        QZ_DEMO_EXTIN_GetSignalStatus(hExtin, &status);
+        if (!QZ_DEMO_EXTIN_GetSignalStatus(hExtin, &status)) {
+            // A status that cannot be read will not settle: say so once and take it as no signal.
+            std::printf("\r\n openmain: the signal status of the input cannot be read");
+            status = 1;
+            break;
+        }
         if (status != m_eSignalStatus) ++changed;
     }
     m_eSignalStatus = status;
@@ -326,6 +333,11 @@ void openmain(const Words& a) {
     if (w < 1 || w > 3840 || h < 1 || h > 2160 || x > 3839 || y > 2159 || x + w > 3840 || y + h > 2160) return;
     std::printf("Extern In is %d\n", static_cast<int>(g.eSource));
     QZ_DEMO_EXTIN_Open(g.eSource, 0, &m_hMainExtInHandle);
+    if (m_hMainExtInHandle == QZ_INVALID_HANDLE) {
+        // Nothing to show or to poll: the input module is down (initextin) or the input refused.
+        std::printf("openmain: input %d is not open, nothing shown\n", static_cast<int>(g.eSource));
+        return;
+    }
     QZ_DEMO_DISPLAY_ConnectWindowInput(m_hMainExtInHandle, _hMainwinhandle);
     const QZ_DISPLAY_Rect_t out = {x, y, w, h};
     QZ_DEMO_DISPLAY_ApplyWindowRect(_hMainwinhandle, nullptr, &out);

@@ -244,7 +244,7 @@ void reset_pids(uint32_t path) {
 }
 
 bool inject_deinit() {
-    if (!g_flags.inject_ready.load()) return true;
+    if (!g_si_up.load() && !g_swdmx_up.load() && !g_inject_up.load()) return true;
     std::printf("test QZ_SI_DeInit time %lld \n", now_ns());
     if (g_si_up.exchange(false)) {
         QZ_RESULT r = QZ_SI_DeInit();
@@ -294,7 +294,7 @@ void* Thread_QzDmx(void*) {
     const uint64_t until = qzsim::now_ms() + kDmxInitBoundMs;
     QZ_RESULT r;
     while ((r = QZ_DMX_Init(&init)) != QZ_OK) {
-        if (qzsim::now_ms() >= until) {
+        if (qzsim::now_ms() >= until || g_flags.exit.load()) {
             // A demultiplexer that does not come up within the bound ends the playback.
             std::printf("\033[31m Error 0x%x: %s(%d) failed to QZ_DMX_Init(...)!\033[m\n", r,
                         "_QZ_DEMO_BOOTVIDEO_DmxInit", __LINE__);
@@ -335,7 +335,6 @@ void* Thread_QzDmx(void*) {
         raise(g_flags.dmx_ready);
         raise(g_flags.exit);
     }
-    if (g_flags.exit.load()) dmx_deinit();
     return nullptr;
 }
 
@@ -442,10 +441,6 @@ void* Thread_QzVideo(void*) {
         raise(g_flags.start_failed);
         raise(g_flags.exit);
     }
-    if (g_flags.exit.load()) {
-        video_close();
-        video_deinit();
-    }
     return nullptr;
 }
 
@@ -482,7 +477,6 @@ void* Thread_QzDisplay(void*) {
             }
         }
     }
-    if (g_flags.exit.load()) display_deinit();
     return nullptr;
 }
 
@@ -558,7 +552,6 @@ void* Thread_QzAout(void*) {
         property_get("zorva.resolution", res, nullptr);
         if (opens_output5(res)) aout_open(3, false);
     }
-    if (g_flags.exit.load()) aout_deinit();
     return nullptr;
 }
 
@@ -572,7 +565,6 @@ void* Thread_QzSync(void*) {
     } else {
         g_sync_up = true;
     }
-    if (g_flags.exit.load()) sync_deinit();
     return nullptr;
 }
 
@@ -590,18 +582,13 @@ void* Thread_QzInject(void*) {
     else g_injplay_up = true;
     if (failed) {
         std::printf("Error 0x%x: %s(%d) failed to execute %s()!\n", r, "_QZ_DEMO_BOOTVIDEO_InjectInit", __LINE__, failed);
-        if (g_si_up.exchange(false)) QZ_SI_DeInit();
-        if (g_swdmx_up.exchange(false)) QZ_SWDMX_DeInit();
-        if (g_inject_up.exchange(false)) QZ_INJECT_DeInit();
-        injplay_deinit();
-        // The main thread waits for the injection modules: it tears down instead.
+        // The main thread waits for the injection modules: it tears down (what came up) instead.
         raise(g_flags.start_failed);
         raise(g_flags.inject_failed);
         raise(g_flags.exit);
         return nullptr;
     }
     raise(g_flags.inject_ready);
-    if (g_flags.exit.load()) inject_deinit();
     return nullptr;
 }
 
@@ -611,26 +598,49 @@ namespace bootvideo {
 namespace {
 
 std::string g_name, g_path;
+// The start-up threads started and not yet waited for (main thread only).
+std::vector<pthread_t> g_startup;
 
 bool start_thread(void* (*entry)(void*)) {
     pthread_t t;
     if (pthread_create(&t, nullptr, entry, nullptr) != 0) return false;
-    pthread_detach(t);  // never joined: the process ends when the main thread returns
+    g_startup.push_back(t);
     return true;
 }
 
-void teardown(bool ts) {
+bool video_open() {
+    for (int i = 0; i < 2; ++i)
+        if (g_handles.video[i].load() != QZ_INVALID_HANDLE || g_handles.vmon[i].load() != QZ_INVALID_HANDLE) return true;
+    return false;
+}
+
+// Once no start-up thread is inside a module: each module that came up goes down once, in
+// one order whatever way the playback ended.
+void teardown() {
     write_line("===================bootvideo finish======================= ");
-    dmx_deinit();
-    display_deinit();
-    aout_deinit();
-    if (ts) {
-        sync_deinit();
-        injplay_deinit();
+    join_startup_threads();
+    if (video_open()) video_close();
+    // A decoder the start-up left open on another path, or without its monitor.
+    for (int i = 0; i < 2; ++i) {
+        QZ_HANDLE m = g_handles.vmon[i].exchange(QZ_INVALID_HANDLE), v = g_handles.video[i].exchange(QZ_INVALID_HANDLE);
+        if (m != QZ_INVALID_HANDLE) QZ_VMON_Close(m);
+        if (v != QZ_INVALID_HANDLE) QZ_VIDEO_Close(v);
     }
+    video_deinit();
+    inject_deinit();
+    injplay_deinit();
+    sync_deinit();
+    aout_deinit();
+    display_deinit();
+    dmx_deinit();
 }
 
 }  // namespace
+
+void join_startup_threads() {
+    for (pthread_t t : g_startup) pthread_join(t, nullptr);
+    g_startup.clear();
+}
 
 const char* play_name() { return g_name.c_str(); }
 const char* play_path() { return g_path.c_str(); }
@@ -674,7 +684,7 @@ int DEMO_BOOTVIDEO_main(int, char**) {
         write_line("waiting for decode done ");
         wait_flag(g_flags.exit);
         waited = true;
-        teardown(ts);
+        teardown();
         raise(g_flags.exit);
         QZ_SYS_DeInit();
         ZApp_MediaCodec_Destroy();

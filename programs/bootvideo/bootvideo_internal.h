@@ -15,6 +15,8 @@ bool video_close();
 bool video_deinit();
 void reset_pids(uint32_t path);
 bool inject_deinit();
+// Waits for the start-up threads that the program started (main thread only; again: at once).
+void join_startup_threads();
 const char* play_name();
 const char* play_path();
 // The coprocessor path's set-up (main thread); false when it failed.

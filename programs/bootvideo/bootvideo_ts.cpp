@@ -361,8 +361,10 @@ void inject_play(const char* file) {
     else
         ok = open_and_start(file, pp);
     if (!ok) {
-        // A start that failed ends the program; nothing played.
+        // A start that failed ends the program; nothing played. The undoing waits until no
+        // start-up thread is still bringing a module up.
         raise(flags().start_failed);
+        join_startup_threads();
         inject_stop(false);
     }
 }

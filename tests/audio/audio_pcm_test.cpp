@@ -2,8 +2,6 @@
 // ffmpeg's frame checksums), then judges what the capture of the running decoder holds.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +19,7 @@ extern "C" {
 #include "audio/qz_demo_audio.h"
 #include "es_parse.h"
 #include "qz_acap.h"
+#include "framemd5.h"
 #include "qztest.h"
 
 namespace {
@@ -32,19 +31,6 @@ struct Decoded {
     std::vector<int16_t> pcm;  // interleaved
     std::vector<std::string> md5;
 };
-
-std::string md5_hex(const void* p, size_t n) {
-    unsigned char d[EVP_MAX_MD_SIZE];
-    unsigned len = 0;
-    EVP_Digest(p, n, d, &len, EVP_md5(), nullptr);
-    std::string s;
-    char b[3];
-    for (unsigned i = 0; i < len; ++i) {
-        std::snprintf(b, sizeof b, "%02x", d[i]);
-        s += b;
-    }
-    return s;
-}
 
 // `decoder`: libavcodec's decoder by name (the model's fixed-point AC-3 decoder).
 Decoded decode_pid(uint16_t pid, const char* decoder) {
@@ -72,7 +58,7 @@ Decoded decode_pid(uint16_t pid, const char* decoder) {
             int n = swr_convert(swr, &dst, static_cast<int>(buf.size() / 2), const_cast<const uint8_t**>(f->extended_data),
                                 f->nb_samples);
             buf.resize(static_cast<size_t>(n) * 2);
-            out.md5.push_back(md5_hex(buf.data(), buf.size() * 2));
+            out.md5.push_back(qztest::md5_hex(buf.data(), buf.size() * 2));
             out.pcm.insert(out.pcm.end(), buf.begin(), buf.end());
             av_frame_unref(f);
         }
@@ -110,15 +96,6 @@ Decoded decode_pid(uint16_t pid, const char* decoder) {
     av_packet_free(&pkt);
     av_parser_close(parser);
     avcodec_free_context(&ctx);
-    return out;
-}
-
-std::vector<std::string> fixture_md5(const std::string& path) {
-    std::vector<std::string> out;
-    for (const std::string& l : qztest::read_lines(path)) {
-        if (l.empty() || l[0] == '#') continue;
-        out.push_back(l.substr(l.rfind(' ') + 1));
-    }
     return out;
 }
 
@@ -164,7 +141,7 @@ size_t first_sound(const std::vector<int16_t>& pcm) {
 
 TEST(AudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
     Decoded d = decode_pid(852, "ac3_fixed");
-    auto want = fixture_md5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
+    auto want = qztest::framemd5(tstest::source_dir() + "/tests/audio/fixtures/dvbc_786000_852.framemd5");
     ASSERT_FALSE(want.empty());
     EXPECT_EQ(d.md5, want);
 }

@@ -185,6 +185,44 @@ TEST_F(Audio, AttributesWriteExactlyTheirSizeAndFollowTheStream) {
     ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
 }
 
+// libavcodec's own complaints about bad bytes are model messages: on standard output under
+// the module's name, and only from the audio module's WARN level on; never on standard error.
+TEST_F(Audio, FfmpegComplaintsFollowTheModuleLevel) {
+    QZ_AUDIO_OpenParams_t open{};
+    open.u16Size = sizeof(open);
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_AUDIO_Open(&open, &h), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_LPCM), QZ_OK);
+    // An LPCM packet of two bytes, shorter than its own header.
+    const std::vector<uint8_t> tiny = {0, 0, 1, 0xBD, 0, 5, 0x80, 0, 0, 0x12, 0x34};
+    const std::string complaint = "PCM packet too small";
+    auto deliver = [&] {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, tiny.data(), tiny.size());
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStdout();
+        return std::make_pair(out, err);
+    };
+    auto [out, err] = deliver();
+    EXPECT_EQ(out.find(complaint), std::string::npos) << "shown at the default level:\n" << out;
+    EXPECT_EQ(err.find(complaint), std::string::npos) << err;
+
+    ASSERT_EQ(QZ_AUDIO_SetDebug(QZ_DBG_CMD_SET_LEVEL, QZ_DBG_LEVEL_WARN), QZ_OK);
+    // The level is read again within a second: deliver until the line shows, for a while.
+    bool shown = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shown && std::chrono::steady_clock::now() < until) {
+        std::tie(out, err) = deliver();
+        EXPECT_EQ(err.find(complaint), std::string::npos) << err;
+        shown = out.find("[AUDIO] [pcm_bluray @ ") != std::string::npos && out.find(complaint) != std::string::npos;
+        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(shown) << out;
+    ASSERT_EQ(QZ_AUDIO_SetDebug(QZ_DBG_CMD_SET_LEVEL, QZ_DBG_LEVEL_ERR), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
+}
+
 TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
     QZ_AUDIO_OpenParams_t open{};
     open.u16Size = sizeof(open);

@@ -152,4 +152,35 @@ TEST(Display2, OpenmainShowsAStableInputAndMutesOneThatNeverSettles) {
     }
 }
 
+// openmain on an input that is not open, before initextin and after disconnectExtin: one line
+// says so, and no status is polled.
+TEST(Display2, OpenmainOnAnInputNotOpenSaysSoOnceAndPollsNothing) {
+    const struct {
+        const char* name;
+        std::string input;
+        size_t opened;  // successful opens before the one that fails
+    } cases[] = {
+        {"before initextin", "hdmi\nopenmain 0 0 1920 1080\ngetcaps 0\n", 0},
+        {"after disconnectExtin",
+         "initextin\nhdmi\nopenmain 0 0 1920 1080\ndisconnectExtin\nopenmain 0 0 1920 1080\ngetcaps 0\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qztest::TempDevice dev;
+        auto r = display2(dev, c.input);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(count(r.out, "openmain: input 2 is not open, nothing shown\n"), 1u) << r.out;
+        // The failed open's verdict is the only failure printed.
+        EXPECT_EQ(count(r.out, "auto test fail"), 1u) << r.out;
+        // No status read after the input went down (or at all, when it never came up).
+        size_t last_down = 0, reads_after = 0;
+        for (size_t i = 0; i < r.trace.size(); ++i)
+            if (r.trace[i].fn == "QZ_EXTIN_DeInit") last_down = i;
+        for (size_t i = last_down; i < r.trace.size(); ++i) reads_after += r.trace[i].fn == "QZ_EXTIN_GetSignalStatus";
+        EXPECT_EQ(reads_after, 0u);
+        EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_ConnectWindowInput"), c.opened);
+        EXPECT_EQ(calls(r.trace, "QZ_DISPLAY_GetCaps"), 1u) << "the console goes on";
+    }
+}
+
 }  // namespace

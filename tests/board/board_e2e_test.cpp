@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "console_run.h"
+#include "piped_program.h"
 #include "pty_runner.h"
 #include "qztest.h"
 
@@ -71,6 +75,38 @@ TEST(BoardScript, TheRtcSetInOneProcessIsReadInTheNext) {
     unsigned long t = std::stoul(r.out.substr(at + 11));
     EXPECT_GE(t, 1000000000u);
     EXPECT_LT(t, 1000000000u + 60);
+}
+
+// The watchdog test in plain line mode ends on SIGINT: it disables the watchdog, returns, and
+// the console reads its next line. Without an open watchdog it fails at once.
+TEST(BoardPlain, WatchdogTestEndsOnSigintAndTheConsoleGoesOn) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string console = dev.dir() + "/qzcon";  // a name without demo_qz: plain mode
+    ASSERT_EQ(0, ::symlink(qztest::program_path("demo_qz").c_str(), console.c_str()));
+    qztest::PipedProgram p({console}, dev.env());
+    ASSERT_TRUE(p.started()) << p.error();
+    ASSERT_TRUE(p.write_input("QZ_WDT_Test\nQZ_WDT_InstallEnv\nQZ_WDT_Test\n"));
+    // The first test finds no watchdog and fails without waiting for anything.
+    ASSERT_TRUE(p.wait_for("no watchdog is open", 10000)) << p.out();
+    ASSERT_TRUE(p.wait_for("QZ_WDT_Open.....success", 10000)) << p.out();
+    // The heartbeat runs once the watchdog is on.
+    ASSERT_TRUE(p.wait_for("Send heart beat to monitor handle", 15000)) << p.out();
+    const size_t at = p.out().size();
+    p.signal(SIGINT);
+    ASSERT_TRUE(p.wait_for("the watchdog is disabled", 10000, at)) << p.out();
+    ASSERT_TRUE(p.write_input("QZ_WDT_UninstallEnv\n"));
+    p.close_input();
+    EXPECT_EQ(p.wait_exit(15000), 0) << p.out();
+    EXPECT_EQ(traced(dev, "WDT QZ_WDT_SendHeartBeat(0xffffffff"), 0u);
+    // On once; off by the interrupted test, then again by the uninstall.
+    std::vector<std::string> enables;
+    for (const std::string& l : dev.trace_lines())
+        if (l.find("QZ_WDT_Enable(") != std::string::npos) enables.push_back(l.substr(l.find("QZ_WDT_Enable(")));
+    ASSERT_EQ(enables.size(), 3u);
+    EXPECT_NE(enables[0].find(", 1) = 0"), std::string::npos) << enables[0];
+    EXPECT_NE(enables[1].find(", 0) = 0"), std::string::npos) << enables[1];
+    EXPECT_EQ(traced(dev, "QZ_WDT_DeInit() = 0"), 1u) << "the console read the line after the test";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // property and gives its exit status (1: the video played to its end). What the player did is
 // read from the device's trace.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "console_run.h"
 #include "qztest.h"
 
 namespace {
@@ -224,6 +226,54 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
         }
         if (std::string(c.name) == "stream damaged") {
             EXPECT_TRUE(has(r.out, "E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE")) << "the playback goes on to its end";
+        }
+    }
+}
+
+// On a failure path the tear-down waits for the start-up threads, then takes each module that
+// came up down once, in the same order run after run; nothing touches a module after its
+// de-initialisation.
+TEST_F(BootVideoE2E, FailureTearDownIsOneOrderAfterTheStartUpThreads) {
+    const struct {
+        const char* name;
+        nlohmann::json patch;
+        const char* file;
+        const char* stream;
+    } cases[] = {
+        {"garbage TS", nlohmann::json::object(), "/data/noise.ts", "boot.wav"},
+        {"decode error", {{"quvane", {{"decode_error_at_ms", 200}}}}, "/data/boot.mp4", nullptr},
+    };
+    auto is_down = [](const std::string& fn) {
+        return fn.find("_DeInit") != std::string::npos || fn.find("_Close") != std::string::npos ||
+               fn.find("Disconnect") != std::string::npos;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> first;
+        for (int round = 0; round < 3; ++round) {
+            make_device(c.patch);
+            if (c.stream) place(c.stream, c.file);
+            qztest::ProgramResult r = run(c.file);
+            ASSERT_FALSE(r.timed_out) << r.out;
+            EXPECT_EQ(0, r.exit_code) << r.out;
+            std::vector<std::string> down;
+            std::map<std::string, int> up;
+            for (const auto& call : qztest::trace_calls(*device)) {
+                if (call.module == "FLASH") continue;  // read and closed inside one start-up step
+                const bool ok = call.line.size() > 4 && call.line.compare(call.line.size() - 4, 4, " = 0") == 0;
+                if (call.fn == "QZ_" + call.module + "_DeInit") {
+                    EXPECT_EQ(1, up[call.module]) << call.line;
+                    up[call.module] = -1;  // down for good
+                } else {
+                    EXPECT_NE(-1, up[call.module]) << "after its de-initialisation: " << call.line;
+                    if (call.fn == "QZ_" + call.module + "_Init" && ok) up[call.module] = 1;
+                }
+                if (is_down(call.fn)) down.push_back(call.fn);
+            }
+            for (const auto& [module, state] : up)
+                if (state == 1) ADD_FAILURE() << module << " left initialised";
+            if (round == 0) first = down;
+            else EXPECT_EQ(first, down) << "run " << round;
         }
     }
 }

@@ -143,6 +143,49 @@ TEST_F(DisplayEnv, FlowsCheckTheHandleAndTakeZeroAndFive) {
     EXPECT_EQ(QZ_DEMO_DISPLAY_UninstallEnv(d, w), 0u);
 }
 
+// A flow's own lines name the flow, as its verdict does.
+TEST_F(DisplayEnv, FlowMessagesNameTheirFlow) {
+    QZ_HANDLE d = QZ_INVALID_HANDLE, w = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DEMO_DISPLAY_InstallEnv(0, 0, &d, &w), 0u);
+    QZ_U32 value = 0;
+    QZ_DISPLAY_Color_t color{};
+    QZ_DISPLAY_Caps_t caps = {sizeof(QZ_DISPLAY_Caps_t), 0, 0, 0, 0};
+    const struct {
+        const char* line;
+        QZ_U32 (*run)(QZ_HANDLE, QZ_HANDLE, QZ_U32*, QZ_DISPLAY_Color_t*, QZ_DISPLAY_Caps_t*);
+    } flows[] = {
+        {"QZ_DEMO_DISPLAY_SetWindowZOrder order = 0x0",
+         [](QZ_HANDLE, QZ_HANDLE w, QZ_U32*, QZ_DISPLAY_Color_t*, QZ_DISPLAY_Caps_t*) {
+             return QZ_DEMO_DISPLAY_SetWindowZOrder(w, 0);
+         }},
+        {"QZ_DEMO_DISPLAY_GetMuteStatus: muteFlags=",
+         [](QZ_HANDLE, QZ_HANDLE w, QZ_U32* f, QZ_DISPLAY_Color_t* c, QZ_DISPLAY_Caps_t*) {
+             return QZ_DEMO_DISPLAY_GetMuteStatus(w, f, c);
+         }},
+        {"QZ_DEMO_DISPLAY_GetWindowAlpha alpha = ",
+         [](QZ_HANDLE, QZ_HANDLE w, QZ_U32* v, QZ_DISPLAY_Color_t*, QZ_DISPLAY_Caps_t*) {
+             return QZ_DEMO_DISPLAY_GetWindowAlpha(w, v);
+         }},
+        {"QZ_DEMO_DISPLAY_GetOutputTiming",
+         [](QZ_HANDLE d, QZ_HANDLE, QZ_U32*, QZ_DISPLAY_Color_t*, QZ_DISPLAY_Caps_t*) {
+             return QZ_DEMO_DISPLAY_GetOutputTiming(d);
+         }},
+        {"QZ_DEMO_DISPLAY_GetCaps: supportedDispCount=",
+         [](QZ_HANDLE, QZ_HANDLE, QZ_U32*, QZ_DISPLAY_Color_t*, QZ_DISPLAY_Caps_t* c) {
+             return QZ_DEMO_DISPLAY_GetCaps(0, c);
+         }},
+    };
+    for (const auto& f : flows) {
+        testing::internal::CaptureStdout();
+        const QZ_U32 r = f.run(d, w, &value, &color, &caps);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(r, 1u) << out;
+        EXPECT_NE(out.find(f.line), std::string::npos) << out;
+        EXPECT_EQ(out.find("operator()"), std::string::npos) << out;
+    }
+    EXPECT_EQ(QZ_DEMO_DISPLAY_UninstallEnv(d, w), 0u);
+}
+
 TEST_F(DisplayEnv, TimingChangeEventResetsMainWindowFromTheCallbackThread) {
     QZ_HANDLE d = QZ_INVALID_HANDLE, w = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DEMO_DISPLAY_InstallEnv(0, 0, &d, &w), 0u);

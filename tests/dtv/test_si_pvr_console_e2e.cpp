@@ -3,6 +3,7 @@
 // stops the player, without and with the cipher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,52 @@ TEST_P(PvrConsole, RecordsAndPlaysToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cipher, PvrConsole, testing::Values(0, 1));
+
+// Trick play on the decoder the PVR environment holds: the playback borrows it (the
+// environment's install has both decoder paths), the trick mode and speed reach it, and the
+// stop gives back only what the playback took, so the uninstall closes the environment's
+// decoders and takes the module down.
+TEST(PvrTrace, TrickPlayReachesTheEnvironmentsDecoderAndTheStopGivesBackOnlyItsOwn) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const std::string file = dev.root("streams/dvbc_786000.ts");
+    const std::string start = "QZ_PVR_PlayStart " + file + " 851 852 11 2";
+    auto r = qztest::run_console(dev, joined({"QZ_PVR_InstallEnv 0 0 0 0 0", "QZ_PVR_PlayInit", start,
+                                              "QZ_PVR_PlaySetSpeed 4", start, "QZ_PVR_PlayStop",
+                                              "QZ_PVR_UnInstallEnv"}),
+                                 60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(std::string::npos, r.out.find("failed to QZ_VIDEO_")) << r.out;
+    // The second start is refused while the first plays.
+    EXPECT_EQ(1u, qztest::count(r.out, "a injection player is playing now")) << r.out;
+
+    std::vector<std::string> video;  // "Function(args) = result" of the video module
+    for (const auto& c : qztest::trace_calls(dev))
+        if (c.module == "VIDEO" && c.fn != "QZ_VIDEO_GetAttr") video.push_back(c.line.substr(c.line.find("QZ_VIDEO_")));
+    // The environment opens both paths; the playback opens none.
+    std::vector<std::string> opens, closes;
+    std::string env_decoder;
+    int inits = 0;
+    for (const std::string& l : video) {
+        if (l.rfind("QZ_VIDEO_Open(", 0) == 0) opens.push_back(l);
+        if (l.rfind("QZ_VIDEO_Close(", 0) == 0) closes.push_back(l);
+        if (l.rfind("QZ_VIDEO_RegisterCallback(", 0) == 0 && env_decoder.empty())
+            env_decoder = l.substr(26, l.find(',') - 26);
+        if (l == "QZ_VIDEO_Init() = 0") ++inits;
+        if (l == "QZ_VIDEO_DeInit() = 0") --inits;
+        EXPECT_EQ(std::string::npos, l.find("0xffffffff")) << l;
+    }
+    EXPECT_EQ((std::vector<std::string>{"QZ_VIDEO_Open({path 0, type 0}) = 0", "QZ_VIDEO_Open({path 1, type 0}) = 0"}),
+              opens);
+    ASSERT_FALSE(env_decoder.empty());
+    const std::vector<std::string> trick = {"QZ_VIDEO_SetTrickMode(" + env_decoder + ", 0) = 0",
+                                            "QZ_VIDEO_SetSpeed(" + env_decoder + ", 0) = 0"};
+    for (const std::string& t : trick) EXPECT_EQ(1, std::count(video.begin(), video.end(), t)) << t;
+    ASSERT_EQ(2u, closes.size());
+    for (const std::string& c : closes) EXPECT_EQ(" = 0", c.substr(c.size() - 4)) << c;
+    EXPECT_EQ(0, inits) << "the video module is left initialised or taken down twice";
+    EXPECT_EQ("QZ_VIDEO_DeInit() = 0", video.back());
+}
 
 }  // namespace

@@ -299,7 +299,19 @@ protected:
         qztest::capture_stdout();
         return s;
     }
+    // A TS play of the injection stream `copies` times over, long enough to act on.
+    ::testing::AssertionResult play_long_stream(int copies) {
+        const std::string one = qztest::read_file(dev.root("data/8185.ts"));
+        std::string many;
+        for (int i = 0; i < copies; ++i) many += one;
+        long_file = dev.dir() + "/long.ts";
+        if (!qztest::write_file(long_file, many)) return ::testing::AssertionFailure() << "cannot write " << long_file;
+        if (_QZ_DEMO_INJECT_OpenAudio() != 1) return ::testing::AssertionFailure() << "no audio decoder";
+        if (QZ_DEMO_INJECT_TsPlay(long_file.data(), 0) != 1) return ::testing::AssertionFailure() << said();
+        return ::testing::AssertionSuccess();
+    }
     qztest::TempDevice dev;
+    std::string long_file;
 };
 
 TEST_F(InjectFlows, ReaderStartAndStopRules) {
@@ -334,8 +346,16 @@ TEST_F(InjectFlows, StopsWithoutAPlay) {
     said();
 }
 
+// Waits (bounded by the clock) until the active play has ended by itself; true when it has.
+bool ended_by_itself(int seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (_eInjPlayMode != E_QZ_DEMO_INJECT_PLAY_FILE_MODE_NONE && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return _eInjPlayMode == E_QZ_DEMO_INJECT_PLAY_FILE_MODE_NONE;
+}
+
 // The MP3 reader hands the player the file in 32 KiB slices (one here), then the end; the
-// player plays it out and says so once.
+// player plays it out, says so once, and the play stops by itself (it has no video to wait for).
 TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
     dev.enable_trace();
     const std::string file = dev.root("mnt/usb/sda1/test_aes.ts");
@@ -343,9 +363,13 @@ TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
     std::vector<char> path(file.begin(), file.end());
     path.push_back(0);
     ASSERT_EQ(1u, QZ_DEMO_INJECT_Mp3Play(path.data())) << said();
-    for (int i = 0; i < 20000 && !_bInjAudioDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ended_by_itself());
     EXPECT_TRUE(_bInjAudioDone);
-    EXPECT_EQ(1u, QZ_DEMO_INJECT_Mp3Stop());
+    EXPECT_EQ(QZ_INVALID_HANDLE, _hInjAesPlayer);
+    const std::string s = said();
+    EXPECT_EQ(1u, count_of(s, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(0u, count_of(s, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(1u, count_of(s, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_MP3\n")) << s;
     size_t written = 0, writes = 0, eos = 0;
     for (const std::string& l : dev.trace_lines()) {
         unsigned n = 0, e = 0;
@@ -428,7 +452,8 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     ASSERT_EQ(QZ_OK, QZ_VIDEO_Open(&va, &dec));
     std::string file = dev.root("mnt/usb/sda1/test_ves.ts");
     ASSERT_EQ(1u, QZ_DEMO_INJECT_VesPlay(file.data())) << said();
-    for (int i = 0; i < 20000 && !_bInjVideoDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The play has no audio to wait for: it stops by itself once its video has played out.
+    ASSERT_TRUE(ended_by_itself()) << said();
     ASSERT_TRUE(_bInjVideoDone) << said();
     // The last pictures leave the decoder after the end is announced: wait until they are in.
     const size_t units = streams()["test_ves.ts"]["units"].size();
@@ -444,8 +469,10 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     EXPECT_EQ(first.u32Decoded, later.u32Decoded);
     EXPECT_EQ(pts1, pts2);
     EXPECT_EQ(streams()["test_ves.ts"]["units"].back()[1].get<QZ_U64>() * 90, pts2);
-    EXPECT_EQ(1u, QZ_DEMO_INJECT_VesStop());
-    EXPECT_EQ(1u, count_of(said(), "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK"));
+    const std::string s = said();
+    EXPECT_EQ(1u, count_of(s, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(0u, count_of(s, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << s;
+    EXPECT_EQ(1u, count_of(s, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_VES\n")) << s;
     QZ_VIDEO_Close(dec);
     QZ_VIDEO_DeInit();
 }
@@ -454,17 +481,47 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
 
 namespace {
 
+// A speed change made while the TS reader feeds the player takes the reader's lock before the
+// reader's next chunk: at most one chunk is written between the call and the change.
+TEST_F(InjectFlows, ASpeedChangeGetsInWithinOneChunk) {
+    dev.enable_trace();
+    ASSERT_TRUE(play_long_stream(40));
+    auto writes_after = [&](size_t from, size_t* until_change) {
+        const auto lines = dev.trace_lines();
+        size_t n = 0;
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].find("AOUT QZ_AOUT_Init(") != std::string::npos) {
+                if (until_change) *until_change = n;
+                return n;
+            }
+            n += lines[i].find("QZ_INJPLAY_WriteBufferComplete(") != std::string::npos &&
+                 lines[i].find(" 0 bytes") == std::string::npos;
+        }
+        return n;
+    };
+    // The reader is well into the file: its queue is full and it retries.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (writes_after(0, nullptr) < 6 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(writes_after(0, nullptr), 6u) << said();
+    for (QZ_S32 speed : {2, 1}) {
+        const size_t from = dev.trace_lines().size();
+        ASSERT_EQ(1u, _QZ_DEMO_INJECT_SetSpeed(speed));
+        size_t before_change = 99;
+        writes_after(from, &before_change);
+        EXPECT_LE(before_change, 1u) << "speed " << speed;
+    }
+    EXPECT_EQ(1u, QZ_DEMO_INJECT_TsStop());
+    QZ_AUDIO_Close(_hInjAudio);
+    _hInjAudio = QZ_INVALID_HANDLE;
+    said();
+}
+
 // Speed 4 of the menu steps the TS reader through the file: each step clears the player,
 // shows one picture (attribute 8 then reads 1) and moves on by 4 x 200 ms of stream; speed 1
 // plays on normally.
 TEST_F(InjectFlows, SpeedFourStepsThroughTheFileAndSpeedOnePlaysOn) {
-    const Bytes one = read_bytes(dev.root("data/8185.ts"));
-    Bytes many;
-    for (int i = 0; i < 20; ++i) many.insert(many.end(), one.begin(), one.end());
-    std::string file = dev.dir() + "/long.ts";
-    ASSERT_TRUE(qztest::write_file(file, std::string(many.begin(), many.end())));
-    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
-    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPlay(file.data(), 0)) << said();
+    ASSERT_TRUE(play_long_stream(20));
     ASSERT_EQ(1u, QZ_DEMO_INJECT_TsPause());
     const QZ_U32 chunk = _u32PacketSize;
     EXPECT_GT(chunk, 188u * 256) << "about 50 ms of this stream";

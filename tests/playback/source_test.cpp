@@ -189,7 +189,8 @@ TEST_F(SourceLateSignal, TheWindowStaysMutedUntilTheSignalIsStable) {
 
 TEST_F(SourceFlows, DtvShowsTheProgrammeAndUnmutesOnItsFirstPicture) {
     size_t from = mark();
-    QZ_DEMO_SOURCE_DtvParam_t p = {0x336, 0x335, 0x336, 786000, 2, 2, 11, kOut};
+    // The programme's PCR comes with its video.
+    QZ_DEMO_SOURCE_DtvParam_t p = {0x336, 0x335, 0x335, 786000, 2, 2, 11, kOut};
     ASSERT_EQ(1u, DtvInitEnv(&p));
     ASSERT_EQ(1u, DtvPlay(&p));
     std::vector<TraceCall> v;
@@ -203,6 +204,15 @@ TEST_F(SourceFlows, DtvShowsTheProgrammeAndUnmutesOnItsFirstPicture) {
     EXPECT_EQ(1u, count_fn(v, "QZ_TUNER_Tune", "786000 kHz"));
     EXPECT_EQ(1u, count_fn(v, "QZ_DMX_SetPid", ", 821"));
     EXPECT_EQ(1u, count_fn(v, "QZ_DMX_SetPid", ", 822"));
+    // The sync takes the PCR on the live path its filters sit on, so the clock locks.
+    EXPECT_EQ(1u, count_fn(v, "QZ_SYNC_SetMode", "{0x101000, 0x0, 0x335, "));
+    QZ_U64 pcr = 0;
+    QZ_RESULT got = QZ_ERR_NOT_AVAILABLE;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((got = QZ_SYNC_GetPcr(_stSourceHandle.hSync, &pcr)) != QZ_OK && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(QZ_OK, got) << "no PCR reached the sync";
+    EXPECT_GT(pcr, 0u);
     EXPECT_EQ(1u, DtvStop(&p));
     EXPECT_EQ(1u, DtvDeInitEnv(&p));
     EXPECT_EQ(QZ_INVALID_HANDLE, _stSourceHandle.hVideo);

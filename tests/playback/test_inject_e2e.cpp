@@ -1,8 +1,9 @@
 // The injection plays typed at the console on the default device: the environment comes up,
 // each of the four ways plays its auto-test file into the window's decoder (the picture size
-// and rate ffprobe reports), the end of the stream comes back as the player's events, a play
-// with video and audio stops by itself, and the environment goes down. A script makes a play
+// and rate ffprobe reports), the end of the stream comes back as the player's events for the
+// kinds the file carries, every play stops by itself, and the environment goes down. A script makes a play
 // by hand on the player console.
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,10 +73,14 @@ const Play kPlays[] = {
     {"Ts", "QZ_INJECT_TsPlay %F 0", "mnt/usb/sda1/test_ts.ts", true, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS"},
     {"TsAVes", "QZ_INJECT_TsAVesPlay %F 0", "mnt/usb/sda1/test_ves_sw.ts", true, true,
      "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TSAVES"},
-    {"Mp3", "QZ_INJECT_Mp3Play %F", "mnt/usb/sda1/test_aes.ts", false, true, ""},
-    {"Ves", "QZ_INJECT_VesPlay %F", "mnt/usb/sda1/test_ves.ts", true, false, ""},
+    {"Mp3", "QZ_INJECT_Mp3Play %F", "mnt/usb/sda1/test_aes.ts", false, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_MP3"},
+    {"Ves", "QZ_INJECT_VesPlay %F", "mnt/usb/sda1/test_ves.ts", true, false, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_VES"},
+    // An audio-only stream (LPCM) hears only its audio's end, both ways.
+    {"AudioOnlyTs", "QZ_INJECT_TsPlay %F 0", "streams/lpcm_440.m2ts", false, true, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS"},
+    {"AudioOnlyTsAVes", "QZ_INJECT_TsAVesPlay %F 0", "streams/lpcm_440.m2ts", false, true,
+     "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TSAVES"},
 };
-INSTANTIATE_TEST_SUITE_P(FourWays, InjectPlay, testing::ValuesIn(kPlays),
+INSTANTIATE_TEST_SUITE_P(EveryWay, InjectPlay, testing::ValuesIn(kPlays),
                          [](const testing::TestParamInfo<Play>& i) { return std::string(i.param.name); });
 
 // A play made by hand on the player console from a script: open, pre-parse, codec data from
@@ -111,6 +116,51 @@ TEST(InjectScript, AHandMadePlayOnThePlayerConsole) {
     // print no pass block).
     EXPECT_EQ(10u, count(r.out, "<<<[QZ DEMO PASS]")) << r.out;
     EXPECT_EQ(1u, count(r.out, "Exit _QZ_DEMO_INJECT_TsFileReader()")) << r.out;
+}
+
+// An HEVC transport stream: the player reports what the decoder made of its video. Either the
+// pictures were decoded (the decoder's picture line, and the video's end comes as an event, so
+// the play stops by itself) or none was, and no end of video is reported: only the audio's.
+TEST(InjectHevc, VideoDoneOnlyForDecodedPictures) {
+    qztest::TempDevice dev;
+    const auto r = run_console(dev, joined({"QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_TsPlay " + dev.root("streams/hevc_ac3.ts") + " 0",
+                                            "Sleep 1", "QZ_VIDEO_GetDecInfo", "Sleep 4", "QZ_INJECT_Stop",
+                                            "QZ_INJECT_UnInstall"}),
+                               60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    const std::string& out = r.out;
+    EXPECT_EQ(1u, count(out, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    const bool decoded = count(out, "Video: (Width, Height, FrameRate, Interlace) = (176, 144, ") == 1;
+    EXPECT_EQ(decoded ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << out;
+    // Stopped once: by itself after both ends, else by the stop command.
+    EXPECT_EQ(1u, count(out, "E_QZ_DEMO_INJECT_PLAY_FILE_MODE_TS\n")) << out;
+}
+
+// A second install while one stands is refused and leaves the first as it was: the uninstall
+// closes what the install opened, on live handles, and a new install after it works.
+TEST(InjectInstall, ASecondInstallIsRefusedAndTheUninstallPasses) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const auto r = run_console(dev, joined({"QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_UnInstall",
+                                            "QZ_INJECT_Install 0 0 0 0", "QZ_INJECT_UnInstall"}),
+                               60000);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(1u, count(r.out, "the injection environment is installed already")) << r.out;
+    EXPECT_EQ(0u, count(r.out, "auto test fail")) << r.out;
+    std::map<std::string, int> open;
+    for (const auto& c : qztest::trace_calls(dev)) {
+        EXPECT_EQ(std::string::npos, c.line.find(") = 3")) << "a stale handle: " << c.line;
+        for (const char* m : {"DISPLAY", "VIDEO", "AUDIO"}) {
+            const std::string mod = m;
+            if (c.fn == "QZ_" + mod + "_Open" && c.line.size() > 4 && c.line.compare(c.line.size() - 4, 4, " = 0") == 0)
+                ++open[mod];
+            if (c.fn == "QZ_" + mod + "_Close" && c.line.size() > 4 && c.line.compare(c.line.size() - 4, 4, " = 0") == 0)
+                --open[mod];
+        }
+    }
+    for (const auto& [module, n] : open) EXPECT_EQ(0, n) << module << " left open";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // runscript. No console command reaches the sync auto test, so the road is its sequence made
 // of the catalogue's commands (install, debug level, start, resync, stop, uninstall; the
 // STC and PCR reads have no command of their own).
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -226,6 +227,75 @@ TEST(SyncInstallFailure, ARefusedVideoStartUndoesTheChainAndTheNextInstallPlays)
     for (const Call& c : v) aout += c.fn == "QZ_AOUT_Init";
     EXPECT_EQ(1u, aout);
     expect_every_init_undone(v);
+}
+
+// ---------------------------------------------------------------- borrowed decoders
+
+// The sync script commands borrow the decoders that the audio and video script commands
+// opened: a mode that needs a decoder takes the one in the slot and is refused with an empty
+// slot, from a script run with runscript.
+TEST(SyncScript, SetModeTakesTheBorrowedDecoderAndRefusesAnEmptySlot) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    const struct {
+        const char* args;  // slot, type, mode, dmx path, PCR PID, video decoder, type, audio path, type, from
+        bool pass;
+        const char* record;  // the mode record sent, "A" for the audio handle and "V" for the video one
+    } cases[] = {
+        {"0 0 3 0 0 0 0 0 0 0", true, "3, {A, 0x0, 0x0, 0x0}"},
+        {"0 0 3 0 0 0 0 1 0 0", false, nullptr},  // audio slot 1 is empty
+        {"0 0 6 0 0 0 0 0 0 0", true, "6, {V, A, 0x0, 0x0}"},
+        {"0 0 4 0 0 1 0 0 0 0", false, nullptr},  // video slot 1 is empty
+        {"0 0 2 0 0x336 0 0 0 0 0", true, "2, {0x101000, 0xffffffff, 0x336, A}"},
+    };
+    std::vector<std::string> script = {"QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel 4", "QZ_DEMO_SCRIPT_AUDIO_Init",
+                                       "QZ_DEMO_SCRIPT_AUDIO_Open 0 0 0 0",       "QZ_DEMO_SCRIPT_VIDEO_Init",
+                                       "QZ_DEMO_SCRIPT_VIDEO_Open 0 0 0 0",       "QZ_DEMO_SCRIPT_SYNC_Init",
+                                       "QZ_DEMO_SCRIPT_SYNC_Open 0"};
+    for (const auto& c : cases) script.push_back(std::string("QZ_DEMO_SCRIPT_SYNC_SetMode ") + c.args);
+    const std::string path = dev.dir() + "/sync_borrow.script";
+    ASSERT_TRUE(qztest::write_file(path, joined(script)));
+    // Each failed step asks Abort/Retry/Ignore: ignore them.
+    const auto r = run_console(dev, "runscript " + path + "\nI\nI\n");
+    ASSERT_FALSE(r.timed_out) << r.out;
+    EXPECT_EQ(0, r.exit_code) << r.err;
+
+    // The handles the opens gave are not traced: the records name one audio and one video
+    // handle, the same each time, and neither is the invalid handle.
+    std::vector<std::string> sent;
+    for (const Call& c : trace_calls(dev))
+        if (c.fn == "QZ_SYNC_SetMode") sent.push_back(c.line.substr(c.line.find(", ") + 2));
+    std::vector<const char*> want;
+    for (const auto& c : cases)
+        if (c.pass) want.push_back(c.record);
+    ASSERT_EQ(sent.size(), want.size()) << r.out;
+    std::string audio, video;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        std::string pattern;
+        for (const char* p = want[i]; *p; ++p) {
+            if (*p == 'A' || *p == 'V') pattern += "(0x[0-9a-f]+)";
+            else if (std::strchr("{}().", *p)) pattern += std::string("\\") + *p;
+            else pattern += *p;
+        }
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(sent[i], m, std::regex(pattern + R"(\) = 0)"))) << sent[i] << " vs " << want[i];
+        size_t group = 1;
+        for (const char* p = want[i]; *p; ++p) {
+            if (*p != 'A' && *p != 'V') continue;
+            std::string& h = *p == 'A' ? audio : video;
+            if (h.empty()) h = m[group];
+            EXPECT_EQ(h, m[group].str()) << sent[i];
+            ++group;
+        }
+    }
+    EXPECT_NE(audio, "0xffffffff");
+    EXPECT_NE(video, "0xffffffff");
+    EXPECT_NE(audio, video);
+    EXPECT_EQ(count(r.out, "<<<[QZ DEMO PASS]: QZ_DEMO_SCRIPT_SYNC_SetMode["), 3u) << r.out;
+    EXPECT_EQ(count(r.out, "QZ_DEMO_SCRIPT_AUDIO_GetHandleEx(u32AudioPath, eAudioHandleType, &hAudio) return FALSE"), 1u)
+        << r.out;
+    EXPECT_EQ(count(r.out, "QZ_DEMO_SCRIPT_VIDEO_GetHandleEx(u8VideoDecD, eVideoHandleType, &hVideo) return FALSE"), 1u)
+        << r.out;
 }
 
 }  // namespace

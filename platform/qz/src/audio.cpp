@@ -23,6 +23,7 @@ extern "C" {
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
+#include "qz_avlog.h"
 #include "qz_video.h"
 
 namespace {
@@ -154,6 +155,7 @@ const AVCodec* find_decoder(AVCodecID id) {
 }
 
 bool open_codec(Codec& c, AVCodecID id) {
+    qzav::route_log();
     const AVCodec* dec = find_decoder(id);
     if (!dec) return false;
     c.ctx = avcodec_alloc_context3(dec);

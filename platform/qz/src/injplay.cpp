@@ -19,6 +19,7 @@
 #include "basic_module.h"
 #include "es_parse.h"
 #include "model_config.h"
+#include "qz_audio.h"
 #include "qz_video.h"
 #include "ts.h"
 #include "video_model.h"
@@ -33,6 +34,7 @@ constexpr uint32_t kKinds = 3;  // transport stream, video ES, audio ES
 constexpr uint32_t kPlayers = kPaths * kKinds;
 constexpr double kFallbackAudioBytesPerSecond = 24000;  // audio whose rate its bytes do not tell
 constexpr double kFallbackFrameSeconds = 0.04;           // video units without a PTS
+constexpr uint64_t kLastPictureWaitMs = 1000;             // for a first picture after the end
 
 struct EsUnit {
     Bytes data;
@@ -82,6 +84,9 @@ struct Player {
     bool drove_video = false, drove_audio = false;
     int video_cc = -1;        // the video PID's last continuity counter
     bool start_done = false;  // START_DONE was posted
+    uint32_t decoded_base = 0;  // the path decoder's picture count when the play started
+    uint64_t done_ms = 0;       // when the end of stream had played out
+    bool done_posted = false;   // the playback-done events were decided
     uint32_t decode_errors = 0;  // errors seen, not yet posted
     QZ_U16 pcr_pid = QZ_INVALID_PID;
     QZ_U8 low_delay = 0;
@@ -125,6 +130,26 @@ double audio_rate(const Player& p, const uint8_t* d, size_t n) {
             return f.bitrate_kbps * 125.0;
     }
     return kFallbackAudioBytesPerSecond;
+}
+
+// LPCM audio written without its 4-byte header (the injection demo strips it) plays with a
+// header made anew from the wave format of the codec data, as the decoder reads it on every
+// packet. Empty unless the player is an LPCM one with a format the header can express.
+Bytes lpcm_header(const Player& p, size_t payload) {
+    if (p.type != 4 || p.acodec != E_QZ_AUDIO_CODEC_LPCM || p.pcm_rate <= 0) return {};
+    static const uint8_t kChannelCode[9] = {0, 1, 3, 4, 6, 8, 9, 10, 11};  // by channel count
+    const uint8_t rate = p.pcm_rate == 48000 ? 1 : p.pcm_rate == 96000 ? 4 : p.pcm_rate == 192000 ? 5 : 0;
+    const uint8_t bits = p.pcm_bits == 16 ? 1 : p.pcm_bits == 20 ? 2 : p.pcm_bits == 24 ? 3 : 0;
+    if (p.pcm_channels < 1 || p.pcm_channels > 8 || !rate || !bits) return {};
+    return {static_cast<uint8_t>(payload >> 8), static_cast<uint8_t>(payload),
+            static_cast<uint8_t>(kChannelCode[p.pcm_channels] << 4 | rate), static_cast<uint8_t>(bits << 6)};
+}
+
+// Bytes of one LPCM sample frame as the header's format stores it: channels padded to an even
+// count, 16 bits in two bytes and 20 or 24 in three. 1 for anything else.
+size_t lpcm_frame_bytes(const Player& p) {
+    if (lpcm_header(p, 0).empty()) return 1;
+    return static_cast<size_t>((p.pcm_channels + 1) / 2 * 2) * (p.pcm_bits == 16 ? 2 : 3);
 }
 
 struct InjplayModel {
@@ -225,11 +250,21 @@ void play_es(Player& p, double dt, std::vector<Unit>& out) {
         if (p.paused) break;
         if (p.audio_bps <= 0) p.audio_bps = audio_rate(p, u.data.data(), u.data.size());
         const size_t left = u.data.size() - p.es_front_at;
-        const size_t take = std::min(left, static_cast<size_t>(std::max(0.0, p.audio_budget)));
+        size_t take = std::min(left, static_cast<size_t>(std::max(0.0, p.audio_budget)));
+        // LPCM goes in whole sample frames (a unit's tail as it is).
+        if (take < left) take -= take % lpcm_frame_bytes(p);
         if (take == 0 && left > 0) break;
         if (take) {
-            out.push_back({qzsim::av::Kind::Audio,
-                           wrap_pes(false, u.data.data() + p.es_front_at, take, u.has_pts && p.es_front_at == 0, u.pts)});
+            const uint8_t* data = u.data.data() + p.es_front_at;
+            Bytes with_header = lpcm_header(p, take);
+            if (!with_header.empty()) {
+                with_header.insert(with_header.end(), data, data + take);
+                out.push_back({qzsim::av::Kind::Audio, wrap_pes(false, with_header.data(), with_header.size(),
+                                                                u.has_pts && p.es_front_at == 0, u.pts)});
+            } else {
+                out.push_back(
+                    {qzsim::av::Kind::Audio, wrap_pes(false, data, take, u.has_pts && p.es_front_at == 0, u.pts)});
+            }
             p.audio_budget -= static_cast<double>(take);
             p.es_front_at += take;
             p.bytes += static_cast<uint32_t>(take);
@@ -265,11 +300,18 @@ void drive_decoders(Player& p) {
     if (a) p.drove_audio = true;
 }
 
+// Whether the path's decoder has decoded a picture since the player started (its count is
+// reset when the decoder itself starts).
+bool decoded_since_start(const Player& p) {
+    const uint32_t n = qzsim::video::decoded_pictures(p.path);
+    return n > p.decoded_base || (n < p.decoded_base && n > 0);
+}
+
 // One tick of the pump: plays what the clock allows.
 void tick(const std::shared_ptr<Player>& sp) {
     Player& p = *sp;
     std::vector<Unit> units;
-    bool fire = false;
+    bool fire = false, video_done = false, audio_done = false;
     drive_decoders(p);
     {
         std::lock_guard<std::mutex> g(p.mu);
@@ -305,7 +347,7 @@ void tick(const std::shared_ptr<Player>& sp) {
         if (p.queue.empty() && p.es.empty() && p.eos && !p.done) {
             finish_units(p, units);
             p.done = true;
-            fire = true;
+            p.done_ms = now;
         }
     }
     const uint32_t live = qzsim::video::live_path(p.path);
@@ -317,11 +359,27 @@ void tick(const std::shared_ptr<Player>& sp) {
             events |= E_QZ_INJPLAY_VIDEO_EVENT_DECODE_ERROR;
             p.decode_errors = 0;
         }
-        if (!p.start_done && p.vpid != QZ_INVALID_PID && qzsim::video::decoded_pictures(p.path) > 0) {
+        const bool video_player = p.type == 3 || (p.type == 0 && p.vpid != QZ_INVALID_PID);
+        if (!p.start_done && video_player && p.pictures > 0 && decoded_since_start(p)) {
             p.start_done = true;
             events |= E_QZ_INJPLAY_VIDEO_EVENT_START_DONE | E_QZ_INJPLAY_VIDEO_EVENT_FIRST_FRAME;
         }
         events &= p.mask;
+        // The done events are those of the kinds the player plays (the elementary stream's
+        // own, a transport stream's PIDs): none for a kind the stream lacks. Video handed to
+        // the decoder is done once a picture of it was decoded (pictures still in the decoder
+        // when the end has played out are given a moment); video that never played (cleared
+        // away) has nothing to wait for.
+        if (p.done && !p.done_posted) {
+            const bool audio_player = p.type == 4 || (p.type == 0 && p.apid != QZ_INVALID_PID);
+            const bool wait = video_player && p.pictures > 0 && !p.start_done &&
+                              qzsim::now_ms() - p.done_ms < kLastPictureWaitMs;
+            if (!wait) {
+                p.done_posted = fire = true;
+                video_done = video_player && (p.start_done || p.pictures == 0);
+                audio_done = audio_player;
+            }
+        }
     }
     if (events && p.callback) {
         QZ_INJPLAY_Callback_pfn cb = p.callback;
@@ -336,9 +394,7 @@ void tick(const std::shared_ptr<Player>& sp) {
         QZ_INJPLAY_Callback_pfn cb = p.callback;
         QZ_HANDLE h = p.handle;
         QZ_U32 mask = p.mask;
-        // A transport stream's end ends both its video and its audio; an elementary stream's
-        // only its own kind.
-        const bool v = p.type != 4, a = p.type != 3;
+        const bool v = video_done, a = audio_done;
         qzsim::post_callback(Module::INJPLAY, p.index, [cb, h, mask, v, a] {
             if (v && (mask & E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE)) cb(h, E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE);
             if (a && (mask & E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE)) cb(h, E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE);
@@ -482,6 +538,7 @@ QZ_RESULT QZ_INJPLAY_Start(QZ_HANDLE h) {
             if (p.started) return QZ_OK;
             p.started = true;
             p.last_tick_ms = 0;
+            p.decoded_base = qzsim::video::decoded_pictures(p.path);
         }
         drive_decoders(p);
         std::weak_ptr<Player> w = sp;
