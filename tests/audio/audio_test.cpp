@@ -197,11 +197,11 @@ TEST_F(Audio, FfmpegComplaintsFollowTheModuleLevel) {
     const std::vector<uint8_t> tiny = {0, 0, 1, 0xBD, 0, 5, 0x80, 0, 0, 0x12, 0x34};
     const std::string complaint = "PCM packet too small";
     auto deliver = [&] {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        qztest::capture_stdout();
+        qztest::capture_stderr();
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, tiny.data(), tiny.size());
-        std::string err = testing::internal::GetCapturedStderr();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = qztest::captured_stderr();
+        std::string out = qztest::captured_stdout();
         return std::make_pair(out, err);
     };
     auto [out, err] = deliver();

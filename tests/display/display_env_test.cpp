@@ -176,9 +176,9 @@ TEST_F(DisplayEnv, FlowMessagesNameTheirFlow) {
          }},
     };
     for (const auto& f : flows) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const QZ_U32 r = f.run(d, w, &value, &color, &caps);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, 1u) << out;
         EXPECT_NE(out.find(f.line), std::string::npos) << out;
         EXPECT_EQ(out.find("operator()"), std::string::npos) << out;

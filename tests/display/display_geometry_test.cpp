@@ -135,11 +135,12 @@ TEST_F(DisplayWindow, AspectWalkEndsWholeAndTheZoomCropsWhatWasShown) {
     EXPECT_EQ(flags, 0u) << "unmuted at the end";
 }
 
-// An HDMI port stable from the start, lost at 1500 ms and stable again at 2100 ms.
+// An HDMI port stable from the start, lost at 1500 ms and stable again at 3500 ms: a loss long
+// enough for the watch's polls to see it on a busy machine.
 nlohmann::json losing_hdmi() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080, "interlaced": false, "frame_rate": 60000,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1}, {"at_ms": 2100, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1}, {"at_ms": 3500, "status": 0}]}]}})");
 }
 
 class DisplayWatch : public DisplayWindow {
@@ -159,7 +160,7 @@ TEST_F(DisplayWatch, MutesOnceOnLossAndShowsCroppedOnceOnEachStableSignal) {
     ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
     const std::string h = qzsim::fmt("0x%x", win_);
     auto shown = [&] { return calls("QZ_DISPLAY_DisableWindowMute", h); };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (shown() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // A few more polls on the stable signal change nothing.
@@ -191,7 +192,7 @@ TEST_F(DisplayWatch, AFailedShowIsTriedAgainAtTheNextPoll) {
     _eInputSrc = 2;
     QZ_DEMO_DISPLAY_WatchSignalArg_t arg = {0, 2};
     ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff") < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff"), 3u) << "tried at every poll";

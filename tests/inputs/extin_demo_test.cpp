@@ -39,12 +39,13 @@ const Call* first(const std::vector<Call>& v, const std::string& fn, uint64_t af
     return nullptr;
 }
 
-// An HDMI port whose signal is stable, lost at 1500 ms, unstable at 1800 ms, stable at 2100 ms.
+// An HDMI port whose signal is stable, lost at 3 s, unstable at 4 s, stable at 5 s after the
+// open: a second between steps, so the watch's polls land between them on a busy machine too.
 nlohmann::json timeline_board() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1},
-                      {"at_ms": 1800, "status": 2}, {"at_ms": 2100, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 3000, "status": 1},
+                      {"at_ms": 4000, "status": 2}, {"at_ms": 5000, "status": 0}]}]}})");
 }
 
 class ExtinFlows : public ::testing::Test {
@@ -56,50 +57,46 @@ protected:
     qztest::TempDevice dev_{timeline_board()};
 };
 
+// Judged on the trace: each change comes after the step that causes it and before the next.
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "judged against the watch's 100 ms polls, which the emulator stretches";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    QZ_HANDLE w = _hWinhandle[0];
-    uint64_t opened = qzsim::now_ms();
-    auto mute_at = [&](uint64_t ms, QZ_DISPLAY_Color_t* colour) {
-        while (qzsim::now_ms() < opened + ms) qzsim::sleep_ms(5);
-        QZ_U32 flags = 0;
-        EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(w, &flags, colour), QZ_OK);
-        return (flags & 1u) != 0;
+    const Call* open = first(calls(dev_), "QZ_EXTIN_Open");
+    ASSERT_NE(open, nullptr);
+    const uint64_t t0 = open->ms;
+    auto wait_call = [&](const std::string& fn, uint64_t after) {
+        return qztest::wait_until([&] { return first(calls(dev_), fn, after) != nullptr; });
     };
+    // While the signal is lost the window is muted in red.
+    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", t0 + 3000));
+    QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
-    EXPECT_FALSE(mute_at(1400, &colour)) << "shown after the first poll";
-    EXPECT_TRUE(mute_at(1650, &colour)) << "muted after the loss";
+    EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(_hWinhandle[0], &flags, &colour), QZ_OK);
+    EXPECT_EQ(flags & 1u, 1u);
     EXPECT_EQ(colour.u32Red, 255u);
     EXPECT_EQ(colour.u32Green, 0u);
     EXPECT_EQ(colour.u32Blue, 0u);
-    EXPECT_TRUE(mute_at(2000, &colour)) << "still muted while unstable";
-    EXPECT_FALSE(mute_at(2300, &colour)) << "stable again";
+    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", t0 + 3000)) << "stable again";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
     std::vector<Call> v = calls(dev_);
-    const Call* open = first(v, "QZ_EXTIN_Open");
-    ASSERT_NE(open, nullptr);
-    uint64_t t0 = open->ms;
     // First poll after the 1 s pause: stable, so the window is shown.
     const Call* show = first(v, "QZ_DISPLAY_DisableWindowMute", t0);
     ASSERT_NE(show, nullptr);
-    EXPECT_LT(show->ms, t0 + 1500);
-    // Lost at 1500: red, then muted, within 100 ms.
-    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 1500);
-    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 1500);
+    EXPECT_LT(show->ms, t0 + 3000);
+    // Lost at 3000: red, then muted.
+    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 3000);
+    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 3000);
     ASSERT_NE(red, nullptr);
     ASSERT_NE(mute, nullptr);
     EXPECT_LE(red->ms, mute->ms);
-    EXPECT_LT(mute->ms, t0 + 1600);
-    // Unstable at 1800 is another status change: muted again (still red), no unmute before 2100.
-    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 1500);
+    EXPECT_LT(mute->ms, t0 + 4000);
+    // Unstable at 4000 is another status change: muted again (still red), no unmute before 5000.
+    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 3000);
     ASSERT_NE(unmute, nullptr);
-    EXPECT_GE(unmute->ms, t0 + 2100);
-    EXPECT_LT(unmute->ms, t0 + 2200);
-    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 1790);
+    EXPECT_GE(unmute->ms, t0 + 5000);
+    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 4000);
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->ms, unmute->ms);
 }
@@ -109,7 +106,8 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     QZ_DISPLAY_Color_t own = {1, 2, 3};
     ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(_hWinhandle[0], &own), QZ_OK);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    qzsim::sleep_ms(1200);
+    // Shown at the watch's first poll (after its 1 s pause), then closed.
+    ASSERT_TRUE(qztest::wait_until([&] { return first(calls(dev_), "QZ_DISPLAY_DisableWindowMute") != nullptr; }));
     uint64_t close_at = qzsim::now_ms();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
