@@ -135,12 +135,13 @@ TEST_F(DisplayWindow, AspectWalkEndsWholeAndTheZoomCropsWhatWasShown) {
     EXPECT_EQ(flags, 0u) << "unmuted at the end";
 }
 
-// An HDMI port stable from the start, lost at 1500 ms and stable again at 3500 ms: a loss long
-// enough for the watch's polls to see it on a busy machine.
+// An HDMI port stable from the start, lost at 4 s and stable again at 8 s: the watch's first
+// poll comes after its 1 s pause, which a busy machine stretches, and the loss is long enough for
+// its polls to see.
 nlohmann::json losing_hdmi() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080, "interlaced": false, "frame_rate": 60000,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1}, {"at_ms": 3500, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 4000, "status": 1}, {"at_ms": 8000, "status": 0}]}]}})");
 }
 
 class DisplayWatch : public DisplayWindow {
@@ -160,7 +161,7 @@ TEST_F(DisplayWatch, MutesOnceOnLossAndShowsCroppedOnceOnEachStableSignal) {
     ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
     const std::string h = qzsim::fmt("0x%x", win_);
     auto shown = [&] { return calls("QZ_DISPLAY_DisableWindowMute", h); };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (shown() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // A few more polls on the stable signal change nothing.

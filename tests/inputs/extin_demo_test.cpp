@@ -39,13 +39,13 @@ const Call* first(const std::vector<Call>& v, const std::string& fn, uint64_t af
     return nullptr;
 }
 
-// An HDMI port whose signal is stable, lost at 3 s, unstable at 4 s, stable at 5 s after the
-// open: a second between steps, so the watch's polls land between them on a busy machine too.
+// An HDMI port whose signal is stable, lost at 5 s, unstable at 7 s, stable at 9 s after the
+// open: the watch's 1 s pause and its polls, stretched on a busy machine, still land between.
 nlohmann::json timeline_board() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 3000, "status": 1},
-                      {"at_ms": 4000, "status": 2}, {"at_ms": 5000, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 5000, "status": 1},
+                      {"at_ms": 7000, "status": 2}, {"at_ms": 9000, "status": 0}]}]}})");
 }
 
 class ExtinFlows : public ::testing::Test {
@@ -68,7 +68,7 @@ TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
         return qztest::wait_until([&] { return first(calls(dev_), fn, after) != nullptr; });
     };
     // While the signal is lost the window is muted in red.
-    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", t0 + 3000));
+    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", t0 + 5000));
     QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
     EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(_hWinhandle[0], &flags, &colour), QZ_OK);
@@ -76,7 +76,7 @@ TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
     EXPECT_EQ(colour.u32Red, 255u);
     EXPECT_EQ(colour.u32Green, 0u);
     EXPECT_EQ(colour.u32Blue, 0u);
-    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", t0 + 3000)) << "stable again";
+    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", t0 + 5000)) << "stable again";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
@@ -84,19 +84,19 @@ TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
     // First poll after the 1 s pause: stable, so the window is shown.
     const Call* show = first(v, "QZ_DISPLAY_DisableWindowMute", t0);
     ASSERT_NE(show, nullptr);
-    EXPECT_LT(show->ms, t0 + 3000);
-    // Lost at 3000: red, then muted.
-    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 3000);
-    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 3000);
+    EXPECT_LT(show->ms, t0 + 5000);
+    // Lost at 5000: red, then muted.
+    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 5000);
+    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 5000);
     ASSERT_NE(red, nullptr);
     ASSERT_NE(mute, nullptr);
     EXPECT_LE(red->ms, mute->ms);
-    EXPECT_LT(mute->ms, t0 + 4000);
-    // Unstable at 4000 is another status change: muted again (still red), no unmute before 5000.
-    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 3000);
+    EXPECT_LT(mute->ms, t0 + 7000);
+    // Unstable at 7000 is another status change: muted again (still red), no unmute before 9000.
+    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 5000);
     ASSERT_NE(unmute, nullptr);
-    EXPECT_GE(unmute->ms, t0 + 5000);
-    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 4000);
+    EXPECT_GE(unmute->ms, t0 + 9000);
+    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 7000);
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->ms, unmute->ms);
 }
@@ -106,8 +106,17 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     QZ_DISPLAY_Color_t own = {1, 2, 3};
     ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(_hWinhandle[0], &own), QZ_OK);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    // Shown at the watch's first poll (after its 1 s pause), then closed.
-    ASSERT_TRUE(qztest::wait_until([&] { return first(calls(dev_), "QZ_DISPLAY_DisableWindowMute") != nullptr; }));
+    // Shown at the watch's first poll (after its 1 s pause; the show ends by putting the window
+    // to the bottom of the order), then closed.
+    auto shown = [&] {
+        bool opened = false;
+        for (const Call& c : calls(dev_)) {
+            opened = opened || c.fn == "QZ_EXTIN_Open";
+            if (opened && c.fn == "QZ_DISPLAY_SetWindowZOrder" && c.args.find(", 0)") != std::string::npos) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(qztest::wait_until(shown));
     uint64_t close_at = qzsim::now_ms();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
