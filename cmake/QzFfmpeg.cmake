@@ -2,7 +2,7 @@
 # libswscale-dev, libswresample-dev; libavformat-dev for the tests).
 #   qz::ffmpeg    decoding, scaling and resampling: the video and audio decoder models, the
 #                 capture and the encoder link this one target
-#   qz::avformat  reading container files: tests and tools only
+#   qz::avformat  reading container files: tests, tools and the benchmarks' peers only
 pkg_check_modules(QZ_LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
 add_library(qz_ffmpeg INTERFACE)
 target_link_libraries(qz_ffmpeg INTERFACE PkgConfig::QZ_LIBAV)

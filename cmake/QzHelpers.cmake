@@ -131,3 +131,32 @@ function(qz_sim_default_file)
   install(FILES ${out} DESTINATION ${CMAKE_INSTALL_DATADIR}/qz/sim-default/root/${destdir}
     RENAME ${destname})
 endfunction()
+
+# Every library target defined in <dir> and below, into <out>.
+function(qz_collect_libraries dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(libs "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      list(APPEND libs ${t})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s IN LISTS subdirs)
+    qz_collect_libraries(${s} sub)
+    list(APPEND libs ${sub})
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# Coverage instrumentation for libFuzzer in every project library, so that a harness counts
+# the edges of the parsers it reaches through them; only the harnesses link the fuzzer itself.
+# Optimised like the harnesses (qz_add_fuzzer): at -O0 the instrumented per-sample and
+# per-packet loops of the models cost milliseconds per input.
+function(qz_instrument_libraries_for_fuzzing)
+  qz_collect_libraries(${CMAKE_SOURCE_DIR} libs)
+  foreach(t IN LISTS libs)
+    target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link -O1)
+  endforeach()
+endfunction()

@@ -1,8 +1,11 @@
 // Channel change on the running chain: stop, start the other programme of the multiplex,
 // until the first decoded frame; against the stream's own bound: from the moment of the
-// change, the wait for the next PAT, then that programme's PMT, then its next I-frame, at the
-// stream's rate (averaged over every moment of the stream).
-// Uses the build's default simulated device (or $QZ_SIM).
+// change, the wait for the next PAT, then that programme's PMT, then its next I picture (IDR
+// or not: the decoder starts on either), at the stream's rate (averaged over every moment of
+// the stream). The zap moments are drawn independently over two of the stream's longest
+// picture groups, so that their mean is the mean over every moment, as the bound's is.
+// Runs on a copy of the build's default simulated device (or of $QZ_SIM) in a private
+// temporary folder.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../bench_tmp.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
 #include "qz_video.h"
@@ -20,6 +24,8 @@ using namespace zap_bound;
 
 int main(int argc, char** argv) {
     int zaps = argc > 1 ? std::atoi(argv[1]) : 48;
+    bench::TempDir tmp;
+    if (!tmp || tmp.device().empty()) return 1;
     std::vector<uint8_t> ts = read_stream(QZ_STREAMS_DIR "/dvbc_786000.ts");
     if (ts.empty()) return 1;
     size_t total = ts.size() / 188;
@@ -27,16 +33,18 @@ int main(int argc, char** argv) {
 
     // The bound, for each programme, averaged over every packet position of the stream.
     double bound_ms[2] = {0, 0}, bound_max_ms[2] = {0, 0};
+    Gop gops[2];
     for (int p = 0; p < 2; ++p) {
         Marks m = marks(ts, kProgs[p]);
-        if (m.pat.empty() || m.pmt.empty() || m.idr.empty()) return 1;
+        if (m.pat.empty() || m.pmt.empty() || m.rap.empty()) return 1;
+        gops[p] = gop(m.rap, total, pps);
         double sum = 0;
         for (size_t at = 0; at < total; ++at) {
             size_t d1 = next_after(m.pat, at, total);
             size_t a2 = (at + d1) % total;
             size_t d2 = next_after(m.pmt, a2, total);
             size_t a3 = (a2 + d2) % total;
-            size_t d3 = next_after(m.idr, a3, total);
+            size_t d3 = next_after(m.rap, a3, total);
             double ms = (d1 + d2 + d3) * 1000.0 / pps;
             sum += ms;
             bound_max_ms[p] = std::max(bound_max_ms[p], ms);
@@ -51,12 +59,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> took[2];
+    Gop longest = gops[0].max_ms >= gops[1].max_ms ? gops[0] : gops[1];
+    ZapMoments moments(200, longest);
     int cur = 0;
     for (int i = 0; i < zaps; ++i) {
         int next = 1 - cur;
-        // Moments spread evenly over the stream's 480 ms picture group, so that the mean is
-        // the mean over every moment, as the bound's is.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 + (i * 173) % 480));
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(moments.next_ms()));
         auto t0 = std::chrono::steady_clock::now();
         QZ_DEMO_VIDEO_Stop();
         QZ_DEMO_VIDEO_Start(kProgs[next].video, kProgs[next].pcr, 11);
@@ -72,6 +80,10 @@ int main(int argc, char** argv) {
     QZ_DEMO_SYNC_UnInstallTest();
 
     std::printf("channel change to first decoded frame, %d changes, stream %.0f packets/s\n", zaps, pps);
+    for (int p = 0; p < 2; ++p)
+        std::printf("programme %d picture group (I picture to I picture): %.0f ms mean, %.0f ~ %.0f ms\n", p + 1,
+                    gops[p].mean_ms, gops[p].min_ms, gops[p].max_ms);
+    std::printf("zap moments drawn uniformly over %.0f ms after a 200 ms settling wait\n", moments.span_ms());
     for (int p = 0; p < 2; ++p) {
         if (took[p].empty()) continue;
         double sum = 0, mx = 0;

@@ -1,6 +1,7 @@
 // Demultiplexer throughput: a 1 GB stream (the 786000 kHz programme stream looped, counters and
 // clocks carried on) read from the page cache through 8 PID filters and 2 section filters,
-// against reading the same file with no work. Prints both rates and their ratio.
+// against reading the same file with no work. Prints both rates and their ratio. The stream is
+// written into a private temporary folder, removed at the end.
 // Usage: bench_dmx_throughput [STREAM.ts] [MB]
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_tmp.h"
 #include "dmx_engine.h"
 #include "ts.h"
 
@@ -80,13 +82,13 @@ template <class F> double pass_over(const std::string& path, uint64_t* total, F&
 int main(int argc, char** argv) {
     std::string src = argc > 1 ? argv[1] : QZ_STREAMS_DIR "/dvbc_786000.ts";
     uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1024;
-    std::string file = "/tmp/qz_bench_dmx_" + std::to_string(mb) + "mb.ts";
-    if (access(file.c_str(), R_OK) != 0) {
-        std::printf("writing %s ...\n", file.c_str());
-        if (!make_file(src, file, mb << 20)) {
-            std::fprintf(stderr, "cannot make %s from %s\n", file.c_str(), src.c_str());
-            return 1;
-        }
+    bench::TempDir tmp;
+    if (!tmp) return 1;
+    const std::string file = tmp.file(std::to_string(mb) + "mb.ts");
+    std::printf("writing %s ...\n", file.c_str());
+    if (!make_file(src, file, mb << 20)) {
+        std::fprintf(stderr, "cannot make %s from %s\n", file.c_str(), src.c_str());
+        return 1;
     }
     uint64_t total = 0;
     volatile uint8_t sink_byte = 0;

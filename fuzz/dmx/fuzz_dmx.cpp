@@ -78,13 +78,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// One engine for the run: building its per-PID table and tearing it down cost more than most
+// inputs. Each input gets fresh filters (clean counters, one-shot not yet done) on an engine
+// reset of what the last input left half assembled.
+static qzdmx::Engine& shared_engine() {
+    static ParseSink sink;
+    static qzdmx::Engine e(&sink);
+    return e;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool sem_ready = sem_init(&sect_info_sem, 0, 0) == 0;
     (void)sem_ready;
     reset_checks();
-    ParseSink sink;
-    qzdmx::Engine engine(&sink);
-    qzdmx::EngineFilter pat, pmt, crc, pes, pkt;
+    static qzdmx::EngineFilter pat, pmt, crc, pes, pkt;
+    qzdmx::Engine& engine = shared_engine();
+    for (auto* f : {&pat, &pmt, &crc, &pes, &pkt}) {
+        engine.detach(f);
+        *f = qzdmx::EngineFilter{};
+    }
+    engine.reset();
     pat.pid = 0;
     pmt.pid = 0x100;
     pmt.pattern.length = 1;

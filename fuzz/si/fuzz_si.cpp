@@ -1,6 +1,7 @@
 // The service-information parser fed arbitrary bytes: the first byte picks the packet size the
 // parser is told (or none), the second the chunk size; the result stays within its tables.
 // The boot-video player's choice of program then runs on what it found.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const uint8_t kSizes[] = {0, 188, 192, 204};
     qzsi::Parser p;
     p.resync(kSizes[data[0] & 3]);
-    size_t chunk = 1 + data[1] * 7u;
     const uint8_t* d = data + 2;
     size_t n = size - 2;
+    // At most kFeeds feeds: a parser that has lost the lattice looks for it again over what it
+    // keeps on every feed, so one-byte feeds of a long input cost it milliseconds without
+    // reaching anything that short feeds of a short input do not.
+    constexpr size_t kFeeds = 64;
+    size_t chunk = std::max<size_t>(1 + data[1] * 7u, (n + kFeeds - 1) / kFeeds);
     uint32_t off;
     uint8_t psize;
     (void)qzsi::find_sync(d, n, &off, &psize);

@@ -2,6 +2,7 @@
 // ffmpeg's frame checksums), then judges what the capture of the running decoder holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ extern "C" {
 #include "../video/test_paths.h"
 #include "../video/ts_reader.h"
 #include "audio/qz_demo_audio.h"
+#include "audio_pcm.h"
 #include "es_parse.h"
 #include "qz_acap.h"
 #include "framemd5.h"
@@ -220,6 +222,39 @@ TEST_F(Capture, AudioDescriptionAddsItsToneOnlyWhenEnabled) {
     EXPECT_GT(main_plain, 100 * ad_plain);
     EXPECT_GT(ad_mixed, main_mixed / 20) << "the AD tone is missing from the mix";
     EXPECT_GT(main_mixed, main_plain / 4);
+}
+
+// The decoder's ring keeps the newest frames of every write in order, across its end and when
+// one write holds more than it can keep; a reader that fell behind gets the oldest it kept.
+TEST(PcmRing, KeepsTheNewestFramesInOrder) {
+    constexpr size_t kCap = 8;
+    const std::vector<std::vector<size_t>> cases = {{3}, {8}, {5, 6}, {7, 1, 9}, {20}, {9, 9, 2}};
+    for (const auto& writes : cases) {
+        qzsim::pcm::Ring ring(kCap);
+        uint64_t total = 0;
+        for (size_t n : writes) {
+            std::vector<int16_t> frames;
+            for (size_t i = 0; i < n; ++i) {
+                frames.push_back(static_cast<int16_t>(total + i));
+                frames.push_back(static_cast<int16_t>(-static_cast<int>(total + i)));
+            }
+            ring.write(frames.data(), n);
+            total += n;
+        }
+        ASSERT_EQ(ring.position(), total);
+        uint64_t cursor = 0;
+        std::vector<int16_t> out(2 * kCap, 0x7777);
+        const size_t got = ring.read(&cursor, out.data(), kCap, 0);
+        const size_t kept = std::min<size_t>(total, kCap);
+        SCOPED_TRACE(::testing::PrintToString(writes));
+        ASSERT_EQ(got, kept);
+        EXPECT_EQ(cursor, total);
+        for (size_t i = 0; i < kept; ++i) {
+            const int v = static_cast<int>(total - kept + i);
+            EXPECT_EQ(out[2 * i], v) << "left of frame " << v;
+            EXPECT_EQ(out[2 * i + 1], -v) << "right of frame " << v;
+        }
+    }
 }
 
 }  // namespace

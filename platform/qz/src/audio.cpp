@@ -6,6 +6,7 @@
 // decoded frame; the PTS is kept.
 #include "qz_audio.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,7 @@ struct Codec {
     int swr_rate = 0;
     int swr_fmt = -1;
     AVChannelLayout swr_layout{};
+    std::vector<int16_t> pcm;  // one converted frame, kept for the next (it only grows)
 
     ~Codec() { reset(); }
     void reset() {
@@ -199,11 +201,11 @@ bool emit(Codec& c, qzsim::pcm::Ring& ring) {
     av_channel_layout_uninit(&in_layout);
     int max_out = swr_get_out_samples(c.swr, f->nb_samples);
     if (max_out <= 0) return true;
-    std::vector<int16_t> out(static_cast<size_t>(max_out) * 2);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+    if (c.pcm.size() < static_cast<size_t>(max_out) * 2) c.pcm.resize(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(c.pcm.data());
     int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     if (got < 0) return false;
-    ring.write(out.data(), static_cast<size_t>(got));
+    ring.write(c.pcm.data(), static_cast<size_t>(got));
     return true;
 }
 
@@ -494,11 +496,16 @@ namespace qzsim::pcm {
 void Ring::write(const int16_t* stereo, size_t frames) {
     {
         std::lock_guard<std::mutex> g(mu_);
+        // At most two runs: up to the ring's end, then from its start (only the newest
+        // capacity's worth of frames can survive).
         size_t cap = buf_.size();
-        for (size_t i = 0; i < frames; ++i) {
-            uint32_t v;
-            std::memcpy(&v, stereo + 2 * i, 4);
-            buf_[(written_ + i) % cap] = v;
+        size_t skip = frames > cap ? frames - cap : 0;
+        size_t at = (written_ + skip) % cap;
+        for (size_t done = skip; done < frames;) {
+            size_t run = std::min(frames - done, cap - at);
+            std::memcpy(&buf_[at], stereo + 2 * done, run * 4);
+            done += run;
+            at = (at + run) % cap;
         }
         written_ += frames;
     }

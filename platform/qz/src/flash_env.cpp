@@ -23,8 +23,9 @@ constexpr size_t kCrcBytes = 4;
 }  // namespace
 
 uint32_t crc32(const uint8_t* data, size_t n) {
+    const uint32_t* t = crc_table().data();
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = crc_table()[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    for (size_t i = 0; i < n; ++i) c = t[(c ^ data[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
