@@ -39,13 +39,13 @@ const Call* first(const std::vector<Call>& v, const std::string& fn, uint64_t af
     return nullptr;
 }
 
-// An HDMI port whose signal is stable, lost at 5 s, unstable at 7 s, stable at 9 s after the
+// An HDMI port whose signal is stable, lost at 5 s, unstable at 7 s, stable at 11 s after the
 // open: the watch's 1 s pause and its polls, stretched on a busy machine, still land between.
 nlohmann::json timeline_board() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080,
          "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 5000, "status": 1},
-                      {"at_ms": 7000, "status": 2}, {"at_ms": 9000, "status": 0}]}]}})");
+                      {"at_ms": 7000, "status": 2}, {"at_ms": 11000, "status": 0}]}]}})");
 }
 
 class ExtinFlows : public ::testing::Test {
@@ -61,7 +61,8 @@ protected:
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    const Call* open = first(calls(dev_), "QZ_EXTIN_Open");
+    const std::vector<Call> at_open = calls(dev_);
+    const Call* open = first(at_open, "QZ_EXTIN_Open");
     ASSERT_NE(open, nullptr);
     const uint64_t t0 = open->ms;
     auto wait_call = [&](const std::string& fn, uint64_t after) {
@@ -92,10 +93,10 @@ TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
     ASSERT_NE(mute, nullptr);
     EXPECT_LE(red->ms, mute->ms);
     EXPECT_LT(mute->ms, t0 + 7000);
-    // Unstable at 7000 is another status change: muted again (still red), no unmute before 9000.
+    // Unstable at 7000 is another status change: muted again (still red), no unmute before 11000.
     const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 5000);
     ASSERT_NE(unmute, nullptr);
-    EXPECT_GE(unmute->ms, t0 + 9000);
+    EXPECT_GE(unmute->ms, t0 + 11000);
     const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 7000);
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->ms, unmute->ms);
@@ -105,18 +106,13 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     QZ_DISPLAY_Color_t own = {1, 2, 3};
     ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(_hWinhandle[0], &own), QZ_OK);
-    ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    // Shown at the watch's first poll (after its 1 s pause; the show ends by putting the window
-    // to the bottom of the order), then closed.
-    auto shown = [&] {
-        bool opened = false;
-        for (const Call& c : calls(dev_)) {
-            opened = opened || c.fn == "QZ_EXTIN_Open";
-            if (opened && c.fn == "QZ_DISPLAY_SetWindowZOrder" && c.args.find(", 0)") != std::string::npos) return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(qztest::wait_until(shown));
+    {
+        // Shown at the watch's first poll (after its 1 s pause, the line it prints after a
+        // show), then closed.
+        qztest::StdoutPipe out;
+        ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
+        ASSERT_TRUE(out.wait_count("\r\n **********************\n", 1)) << out.text();
+    }
     uint64_t close_at = qzsim::now_ms();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
