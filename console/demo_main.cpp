@@ -68,27 +68,44 @@ int plain_line_mode() {
     setvbuf(stdin, nullptr, _IONBF, 0);
     std::printf("version 1\n");
     demo_variable_init_all();
-    char buf[1024];
+    char buf[plain_line_max + 1];
     for (;;) {
         std::printf("QZ > ");
-        std::memset(buf, 0, sizeof buf);
-        if (std::fgets(buf, plain_line_max + 1, stdin) == nullptr) {
+        // Read by bytes rather than by fgets, so that a NUL inside a line is seen and its
+        // length is the bytes read, not the text before the NUL.
+        size_t n = 0;
+        bool nul = false;
+        int c = EOF;
+        while (n < plain_line_max && (c = std::getc(stdin)) != EOF) {
+            nul = nul || c == 0;
+            buf[n++] = static_cast<char>(c);
+            if (c == '\n') break;
+        }
+        buf[n] = 0;
+        if (n == 0) {
             std::printf("\n");
             if (std::feof(stdin)) return 0;  // input has ended for good
             std::clearerr(stdin);
             continue;
         }
-        const size_t n = std::strlen(buf);
         // A line longer than the buffer is refused whole: its rest must not run as a command
         // of its own.
         if (n == plain_line_max && buf[n - 1] != '\n') {
             size_t extra = 0;
-            for (int c; (c = std::getc(stdin)) != EOF && c != '\n';) ++extra;
+            for (; (c = std::getc(stdin)) != EOF && c != '\n';) {
+                nul = nul || c == 0;
+                ++extra;
+            }
             if (extra > 0) {
                 std::printf("line of %zu characters refused: a line holds at most %zu\n", n + extra,
                             plain_line_max);
                 continue;
             }
+        }
+        // So is a line with a NUL: the text after it must not run as a command of its own.
+        if (nul) {
+            std::printf("line with a NUL byte refused\n");
+            continue;
         }
         size_t i = 0;
         while (i < n && !printable(static_cast<unsigned char>(buf[i]))) ++i;

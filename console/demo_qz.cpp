@@ -1,7 +1,5 @@
 #include "demo_main.h"
 #include "qzsim/qzsim.h"
 
-int main(int argc, char** argv) {
-    qzsim::device_start_or_exit("demo_qz");
-    return demo_symbols::DEMO_QZ_main(argc, argv);
-}
+const char* qz_program_name(int, char**) { return "demo_qz"; }
+int qz_program_main(int argc, char** argv) { return demo_symbols::DEMO_QZ_main(argc, argv); }

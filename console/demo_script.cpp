@@ -16,6 +16,7 @@
 
 #include "copywriter.h"
 #include "demo_operator.h"
+#include "qzsim/qzsim.h"
 
 namespace demo_symbols {
 
@@ -328,15 +329,11 @@ bool load_script_text(demo_exec& table, step_list& list, std::string_view text, 
 
 bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
     if (path == nullptr) return false;
-    FILE* f = std::fopen(path, "rb");
+    // Only a regular file: a FIFO would hold the console, a folder or a device is no script.
+    std::string why;
+    FILE* f = qzsim::fopen_regular(path, &why);
     if (f == nullptr) {
-        demo_printf("cannot open script %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    struct stat st;
-    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        demo_printf("%s is a folder, not a script file\n", path);
-        std::fclose(f);
+        demo_printf("cannot open script %s\n", why.c_str());
         return false;
     }
     const char* slash = std::strrchr(path, '/');
@@ -361,22 +358,38 @@ bool demo_exec::loadscript(step_list& list, const char* path, bool unattended) {
 // ---------------------------------------------------------------- runners
 
 namespace {
-// Scripts running inside one another through "runscript"; a script that runs itself stops
-// here instead of overflowing the stack.
+// Scripts running inside one another through any runner ("runscript", the folder runners);
+// a script that runs itself, or its own folder, stops here instead of overflowing the stack.
 constexpr int runscript_depth_max = 16;
 int runscript_depth = 0;
+
+// Holds one level of nesting while a runner runs; refused() when the bound is reached.
+class nesting {
+public:
+    nesting(const char* runner, const char* path) {
+        if (runscript_depth >= runscript_depth_max) {
+            demo_printf("%s %s refused: scripts nested %d deep, at most %d\n", runner, path ? path : "",
+                        runscript_depth + 1, runscript_depth_max);
+            refused_ = true;
+            return;
+        }
+        ++runscript_depth;
+    }
+    ~nesting() {
+        if (!refused_) --runscript_depth;
+    }
+    nesting(const nesting&) = delete;
+    nesting& operator=(const nesting&) = delete;
+    bool refused() const { return refused_; }
+
+private:
+    bool refused_ = false;
+};
 }  // namespace
 
 int demo_runscript(const char* path) {
-    if (runscript_depth >= runscript_depth_max) {
-        demo_printf("runscript %s refused: scripts nested %d deep, at most %d\n", path ? path : "",
-                    runscript_depth + 1, runscript_depth_max);
-        return 0;
-    }
-    struct depth_guard {
-        depth_guard() { ++runscript_depth; }
-        ~depth_guard() { --runscript_depth; }
-    } guard;
+    nesting level("runscript", path);
+    if (level.refused()) return 0;
     step_list steps;
     if (!demo_exec::instance().loadscript(steps, path, false)) return 0;
     // Retry starts again after the last message box that was passed or ignored.
@@ -453,6 +466,8 @@ void run_passes(const step_list& steps, unsigned int times, Report report) {
 }  // namespace
 
 int demo_autorunscriptdir_times(const char* dir, unsigned int times) {
+    nesting level("autorun_scriptdir_with_times", dir);
+    if (level.refused()) return 0;
     step_list steps;
     int r = load_dir(dir, steps);
     if (r <= 0) return 0;
@@ -465,6 +480,8 @@ int demo_autorunscriptdir_times(const char* dir, unsigned int times) {
 }
 
 int demo_autorunscriptdir_times_backgroud(const char* dir, unsigned int times, const char* log) {
+    nesting level("autorun_scriptdir_with_times_backgroud", dir);
+    if (level.refused()) return 0;
     step_list steps;
     int r = load_dir(dir, steps);
     if (r <= 0) return 0;

@@ -40,15 +40,13 @@ secstore::Log g_log;
 #define LOG_ERR(...) g_log.err(__func__, __LINE__, secstore::format(__VA_ARGS__))
 #define LOG_DBG(...) g_log.dbg(__func__, __LINE__, secstore::format(__VA_ARGS__))
 
+// Only a regular file of a memory map's size: a FIFO would hold the daemon before it serves.
 bool read_text(const std::string& path, std::string* out) {
-    FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    out->clear();
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out->size() < kMaxMmapFile) out->append(buf, n);
-    std::fclose(f);
-    return true;
+    if (::access(path.c_str(), F_OK) != 0) return false;  // not there: the next place is tried
+    std::string why;
+    if (qzsim::read_regular(path, kMaxMmapFile, out, &why)) return true;
+    LOG_ERR("%s\n", why.c_str());
+    return false;
 }
 
 int _GetPaAddr(int argc, char** argv) {
@@ -109,8 +107,9 @@ bool take_device_lock() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qzsim::device_start_or_exit("secstore_agent");
+const char* qz_program_name(int, char**) { return "secstore_agent"; }
+
+int qz_program_main(int argc, char** argv) {
     enDebugLog = argc > 1 && std::strncmp(argv[argc - 1], "-d", 2) == 0;
     g_log.debug = enDebugLog;
     g_log.sink = sink;

@@ -288,12 +288,13 @@ const char* g_get_iv_file() { return g_sIVFile; }
 uint8_t g_is_aes128_encryption() { return g_bIsAES128Encryption; }
 uint8_t g_get_tee_debug_level() { return g_tee_debug_level; }
 
-int main(int argc, char** argv) {
+const char* qz_program_name(int, char**) { return "tee_selftest"; }
+
+int qz_program_main(int argc, char** argv) {
     if (argc < 2) {
         usage();
         return 0;
     }
-    qzsim::device_start_or_exit("tee_selftest");
     std::printf("\033[33m %s%s\033[0m\n", "tee_selftest.exe", "ZVIF         TEE_120301206722");
     std::printf("\033[33m %s%s\033[0m\n", "tee_modcheck.exe", "ZVIF         TEE_120301206722");
     _SetDbgLevel(8);

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "dtv_verdict.h"
+#include "qzsim/qzsim.h"
 
 #define SI_PASS() DTV_VERDICT_PASS("QZ_DEMO_SI", __LINE__, __FUNCTION__)
 #define SI_FAIL() DTV_VERDICT_FAIL("QZ_DEMO_SI", __LINE__, __FUNCTION__)
@@ -88,9 +90,10 @@ QZ_U32 _QZ_DEMO_SI_GetTsStrmInfo(const char* pszFile, QZ_U32 u32ProgIdx, QZ_DEMO
     }
     std::memset(pstInfo, 0, sizeof *pstInfo);
     Closer c;
-    c.f = std::fopen(pszFile, "rb");
+    std::string why;
+    c.f = qzsim::fopen_regular(pszFile, &why);
     if (!c.f) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", fn, __LINE__, pszFile);
+        std::printf("Error: %s(%d) failed to open file %s (%s)!!!\n", fn, __LINE__, pszFile, why.c_str());
         return 3;
     }
     std::unique_ptr<QZ_SI_StreamInfo_t> info(new (std::nothrow) QZ_SI_StreamInfo_t());
@@ -386,9 +389,10 @@ QZ_U32 QZ_DEMO_SI_Open(QZ_U32* pu32SiPath, const char* pszFile) {
         SI_FAIL();
         return 0;
     }
-    _pSiDemoTsFile = std::fopen(pszFile, "rb");
+    std::string why;
+    _pSiDemoTsFile = qzsim::fopen_regular(pszFile, &why);
     if (!_pSiDemoTsFile) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", __FUNCTION__, __LINE__, pszFile);
+        std::printf("Error: %s(%d) failed to open file %s (%s)!!!\n", __FUNCTION__, __LINE__, pszFile, why.c_str());
         SI_FAIL();
         return 0;
     }

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "playback/qz_demo_inject.h"
 #include "qz_os.h"
+#include "qzsim/qzsim.h"
 
 QZ_DEMO_INJECT_FileReader_t _stTsFileReader = {nullptr, QZ_INVALID_HANDLE, -1, nullptr, -1, 0};
 QZ_DEMO_INJECT_FileReader_t _stVesFileReader = {nullptr, QZ_INVALID_HANDLE, -1, nullptr, -1, 0};
@@ -44,6 +46,9 @@ constexpr QZ_U32 kWorkBuffer = 8192;
 constexpr QZ_U32 kTsChunk = 0x20000;
 constexpr QZ_U32 kScanBlock = 64 * 1024;
 constexpr QZ_U32 kScanBack = 4096;
+// Each scan for a time stamp, forward from the start and back from the end, looks at this
+// much of the file at most: a file without one is not read whole.
+constexpr long long kScanLimit = 16ll << 20;
 constexpr QZ_U32 kMp3Slice = 32768;
 constexpr QZ_U64 kNoPts = ~0ull;
 
@@ -151,6 +156,13 @@ QZ_U32 _QZ_DEMO_INJECT_ScanTimeStamps(FILE* f, QZ_U32 u32PacketSize, QZ_U16 u16V
     bool found = false;
     long at = 0;
     while (!found) {
+        if (at >= kScanLimit) {
+            std::printf("no video time stamp in the first %lld bytes for parse bitrate \n", kScanLimit);
+            std::free(block);
+            std::free(pkt);
+            std::rewind(f);
+            return 0;
+        }
         std::fseek(f, at, SEEK_SET);
         const size_t n = std::fread(block, 1, kScanBlock, f);
         if (n == 0) {
@@ -169,7 +181,7 @@ QZ_U32 _QZ_DEMO_INJECT_ScanTimeStamps(FILE* f, QZ_U32 u32PacketSize, QZ_U16 u16V
     long long used = size;
     bool have_last = false;
     // Whole 4096-byte blocks from the end back towards the start.
-    for (long long off = size - kScanBack; off >= 0 && !have_last; off -= kScanBack) {
+    for (long long off = size - kScanBack; off >= 0 && !have_last && size - off <= kScanLimit; off -= kScanBack) {
         std::fseek(f, static_cast<long>(off), SEEK_SET);
         const size_t n = std::fread(block, 1, kScanBack, f);
         if (n == 0) break;
@@ -470,9 +482,10 @@ QZ_U32 _QZ_DEMO_INJECT_StartFileReader(QZ_HANDLE hPlayer, const char* pszFileNam
     if (pstReader->s32TaskId > 0) return 0;
     bool ok = false;
     do {
-        pstReader->pFile = std::fopen(pszFileName, "rb");
+        std::string why;
+        pstReader->pFile = qzsim::fopen_regular(pszFileName, &why);
         if (!pstReader->pFile) {
-            std::printf("Error: %s(%d) failed to open file %s!!!\n", __FUNCTION__, __LINE__, pszFileName);
+            std::printf("Error: %s(%d) failed to open file %s (%s)!!!\n", __FUNCTION__, __LINE__, pszFileName, why.c_str());
             break;
         }
         std::fseek(pstReader->pFile, 0, SEEK_SET);

@@ -637,6 +637,12 @@ void teardown() {
 
 }  // namespace
 
+void end_play() {
+    if (is_ts_name(g_name.c_str())) inject_stop(false);
+    else quvane_stop();
+    raise(g_flags.exit);
+}
+
 void join_startup_threads() {
     for (pthread_t t : g_startup) pthread_join(t, nullptr);
     g_startup.clear();

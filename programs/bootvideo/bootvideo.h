@@ -84,6 +84,9 @@ int get_ts_stream_info(const char* file, PlayProgram* out);
 void inject_play(const char* file);
 // Stops the playback and sets the exit flag; `finished`: the playback reached its end.
 int inject_stop(bool finished);
+// The play ended from outside (SIGTERM, SIGHUP): stopped through the way out of the video's
+// end, not marked as played, and the main thread's wait ended.
+void end_play();
 
 // ------------------------------------------------------------ coprocessor path
 // One memory area as the player keeps it.

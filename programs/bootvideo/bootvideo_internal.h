@@ -21,6 +21,8 @@ const char* play_name();
 const char* play_path();
 // The coprocessor path's set-up (main thread); false when it failed.
 bool quvane_setup();
+// The coprocessor path's part of end_play(): decoding stops as at its end.
+void quvane_stop();
 // Forgets the coprocessor path's state.
 void mbx_reset();
 

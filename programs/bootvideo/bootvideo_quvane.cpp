@@ -478,4 +478,6 @@ bool quvane_setup() {
     return true;
 }
 
+void quvane_stop() { decode_end(); }
+
 }  // namespace bootvideo

@@ -1,7 +1,7 @@
 #include "qzsim/qzsim.h"
 #include "setdbglv.h"
 
-int main(int argc, char** argv) {
-    qzsim::device_start_or_exit("demo_setdbglv");
+const char* qz_program_name(int, char**) { return "demo_setdbglv"; }
+int qz_program_main(int argc, char** argv) {
     DEMO_SETDBGLV_main(argc, argv);
 }

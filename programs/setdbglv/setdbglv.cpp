@@ -1,8 +1,11 @@
 #include "setdbglv.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "qz_afe.h"
@@ -34,6 +37,7 @@
 #include "qz_v3d.h"
 #include "qz_video.h"
 #include "qz_vmon.h"
+#include "qzsim/qzsim.h"
 // The IR receiver and the software demultiplexer join when their headers land; a build
 // without one reports that module's command as failed.
 #if __has_include("qz_irrt.h")
@@ -50,6 +54,7 @@ namespace {
 const char* const kLevelNames[6] = {"QZ_DBG_NONE", "QZ_DBG_ERR", "QZ_DBG_WRN",
                                     "QZ_DBG_INFO", "QZ_DBG_ALL", "HANDLE_DUMP"};
 const char kConfigFile[] = "DbgLvCfg.txt";
+constexpr unsigned kConfigFileMax = 64 * 1024;
 
 void info(const char* text) { std::printf("[SetDbgLv][INFO]%s", text); }
 void error(const char* text) { std::printf("[SetDbgLv][ERROR]%s", text); }
@@ -313,8 +318,22 @@ int setdbglv_find_command(std::string_view word) {
 }
 
 void set_debug_level_from_file() {
-    FILE* f = std::fopen(kConfigFile, "r");
-    if (!f) return;
+    if (::access(kConfigFile, F_OK) != 0) return;  // no file: nothing to set
+    // Only a regular file: a FIFO here would hold the tool before its first prompt.
+    std::string why;
+    uint64_t size = 0;
+    FILE* f = qzsim::fopen_regular(kConfigFile, &why, &size);
+    if (!f) {
+        errorf("%s\n", why.c_str());
+        return;
+    }
+    // A line per command at most, each under 100 characters, with room for comments.
+    if (size > kConfigFileMax) {
+        errorf("%s holds %llu bytes, more than the %u a debug-level file may\n", kConfigFile,
+               static_cast<unsigned long long>(size), kConfigFileMax);
+        std::fclose(f);
+        return;
+    }
     std::printf("Set Debug Lv By File now\n");
     char buf[100];
     bool too_long = false;

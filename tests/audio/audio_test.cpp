@@ -17,6 +17,7 @@
 #include "qz_dmx.h"
 #include "qz_video.h"
 #include "qztest.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -118,6 +119,15 @@ TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(g_es_empty.load(), 1);
     EXPECT_EQ(g_pcm_empty.load(), 1);
+    // Dry and told: the watch sleeps until data comes again, which begins a new spell.
+    long now = qztest::settled_thread_wakeups("qz-audio-dry");
+    ASSERT_GE(now, 0) << "no dry watch";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(0, qztest::thread_wakeups("qz-audio-dry") - now) << "woke while dry";
+    qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[3].data(), d.pes[3].size());
+    for (int i = 0; i < 500 && g_pcm_empty < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(g_es_empty.load(), 2);
+    EXPECT_EQ(g_pcm_empty.load(), 2);
     ASSERT_EQ(QZ_AUDIO_UnRegisterCallback(h, QZ_AUDIO_EVENT_ES_EMPTY | QZ_AUDIO_EVENT_PCM_EMPTY), QZ_OK);
     ASSERT_EQ(QZ_AUDIO_Close(h), QZ_OK);
 }

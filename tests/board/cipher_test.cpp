@@ -86,6 +86,48 @@ TEST(CipherModel, PublishedVectorsBothWays) {
     }
 }
 
+// The engine keeps its ciphering state per key: a new key on the same handle (another
+// algorithm too) replaces it at once, and a duplicate handle ciphers under the same key.
+TEST(CipherModel, ANewKeyOnTheSameHandleTakesOverAndDuplicatesShareIt) {
+    qztest::TempDevice dev;
+    const std::vector<QZ_U8> aes_key = hex("2b7e151628aed2a6abf7158809cf4f3c");
+    Engine e(E_QZ_CIPHER_ALGO_AES, aes_key);
+    ASSERT_EQ(e.keyed, QZ_OK);
+    QZ_HANDLE dup = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_CIPHER_DupHandle(e.h, 1, &dup), QZ_OK);
+    struct Step {
+        QZ_U32 algo;
+        const char *key, *plain, *cipher;
+    } steps[] = {
+        {E_QZ_CIPHER_ALGO_AES, "2b7e151628aed2a6abf7158809cf4f3c", "6bc1bee22e409f96e93d7e117393172a",
+         "3ad77bb40d7a3660a89ecaf32466ef97"},
+        {E_QZ_CIPHER_ALGO_TDES, "0123456789abcdef23456789abcdef01456789abcdef0123", "5468652071756663",
+         "a826fd8ce53b855f"},
+        {E_QZ_CIPHER_ALGO_AES, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4",
+         "6bc1bee22e409f96e93d7e117393172a", "f3eed1bdb5d2a03c064b5a7e3db181f8"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        QZ_CIPHER_Attr_t a{};
+        a.eAlgo = s.algo;
+        std::vector<QZ_U8> key = hex(s.key);
+        a.u32KeyLen = static_cast<QZ_U32>(key.size());
+        std::memcpy(a.au8Key, key.data(), key.size());
+        ASSERT_EQ(QZ_CIPHER_SetAttr(e.h, &a), QZ_OK);
+        for (QZ_HANDLE h : {e.h, dup}) {
+            std::vector<QZ_U8> data = hex(s.plain);
+            QZ_CIPHER_Data_t d{};
+            d.u32Length = static_cast<QZ_U32>(data.size());
+            d.u32VirAddr = reinterpret_cast<QZ_VIRT>(data.data());
+            ASSERT_EQ(QZ_CIPHER_Encrypt(h, &d), QZ_OK);
+            EXPECT_EQ(data, hex(s.cipher));
+            ASSERT_EQ(QZ_CIPHER_Decrypt(h, &d), QZ_OK);
+            EXPECT_EQ(data, hex(s.plain));
+        }
+    }
+    EXPECT_EQ(QZ_CIPHER_Close(dup), QZ_OK);
+}
+
 TEST(CipherModel, RefusesKeysAndRecordsItCannotUseAndLeavesTheTail) {
     qztest::TempDevice dev;
     struct Row {

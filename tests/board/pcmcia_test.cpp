@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/qz_demo_pcmcia.h"
 #include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -289,6 +293,44 @@ TEST(CiFlows, WaitsGiveUpWithTheFailVerdict) {
         EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_CreateTc", false), 1u) << out;
         EXPECT_NE(out.find("create fail\n"), std::string::npos);
     }
+}
+
+// The card watch tells each coming and going of the card on time, and sleeps once the board's
+// timeline has nothing more to change.
+TEST(CiCardWatch, TellsTheTimelinesChangesThenSleeps) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{
+        "present": [{"at_ms": 0, "present": true}, {"at_ms": 300, "present": false},
+                    {"at_ms": 600, "present": true}]}]}})"));
+    struct Heard {
+        std::mutex mu;
+        std::condition_variable cv;
+        std::string events;  // "+" inserted, "-" removed
+    };
+    static Heard heard;
+    heard.events.clear();
+    ASSERT_EQ(QZ_PCMCIA_Init(0), QZ_OK);
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_PCMCIA_Open(&h, E_QZ_PCMCIA_MODULE_A), QZ_OK);
+    QZ_PCMCIA_CallbackParams_t cb{7, [](QZ_HANDLE, QZ_U32, const QZ_PCMCIA_Event_t* e) {
+                                      {
+                                          std::lock_guard<std::mutex> g(heard.mu);
+                                          heard.events += e->bInsert ? "+" : "-";
+                                      }
+                                      heard.cv.notify_all();
+                                  }};
+    ASSERT_EQ(QZ_PCMCIA_RegisterCallback(h, &cb), QZ_OK);
+    ASSERT_EQ(QZ_PCMCIA_Enable_Interrupt(h, 1), QZ_OK);
+    {
+        std::unique_lock<std::mutex> lk(heard.mu);
+        EXPECT_TRUE(heard.cv.wait_for(lk, std::chrono::seconds(10), [] { return heard.events.size() >= 2; }));
+        EXPECT_EQ("-+", heard.events);
+    }
+    long now = qztest::settled_thread_wakeups("qz-ci-card");
+    ASSERT_GE(now, 0) << "no card watch";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(0, qztest::thread_wakeups("qz-ci-card") - now) << "woke with nothing left to change";
+    EXPECT_EQ(QZ_PCMCIA_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_PCMCIA_DeInit(), QZ_OK);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // qz_demo_bootvideo run as a program on a temporary device: every way out sets the finished
 // property and gives its exit status (1: the video played to its end). What the player did is
 // read from the device's trace.
+#include <csignal>
+
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_run.h"
+#include "piped_program.h"
 #include "qztest.h"
 
 namespace {
@@ -275,6 +280,36 @@ TEST_F(BootVideoE2E, FailureTearDownIsOneOrderAfterTheStartUpThreads) {
             if (round == 0) first = down;
             else EXPECT_EQ(first, down) << "run " << round;
         }
+    }
+}
+
+// Ended by SIGTERM or SIGHUP mid-play, the player leaves as at the video's end: the same
+// teardown, the property set, and 0 since the video did not play to its end.
+TEST_F(BootVideoE2E, EndSignalsMidPlayLeaveThroughTheSameWayOut) {
+    const struct {
+        int sig;
+        const char* file;  // null: the default transport stream
+    } cases[] = {{SIGTERM, nullptr}, {SIGHUP, nullptr}, {SIGTERM, "/data/boot.mp4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + (c.file ? c.file : "default"));
+        make_device();
+        auto env = device->env();
+        if (c.file) env["BootVideoFile"] = c.file;
+        qztest::PipedProgram p({qztest::program_path("qz_demo_bootvideo")}, env);
+        ASSERT_TRUE(p.started()) << p.error();
+        // Its standard output reaches the pipe at the end only: the trace says when the
+        // window shows the video.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (trace_with("QZ_DISPLAY_EnableWindow(").empty() && qztest::ms_left(end) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(trace_with("QZ_DISPLAY_EnableWindow(").empty()) << "the video never showed";
+        p.signal(c.sig);
+        EXPECT_EQ(0, p.wait_exit(60000)) << p.out() << p.err();
+        EXPECT_TRUE(has(p.out(), "bootvideo finish")) << p.out();
+        EXPECT_TRUE(has(p.out(), "signal " + std::to_string(c.sig) + ": ending the play")) << p.out();
+        EXPECT_FALSE(has(p.out(), "PLAYBACK_DONE")) << "the video ended before the signal";
+        EXPECT_EQ("1", property());
+        EXPECT_EQ(1u, trace_with("QZ_VIDEO_Close(").size()) << "video closed as at the end";
     }
 }
 

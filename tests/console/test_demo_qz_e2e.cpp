@@ -184,6 +184,31 @@ TEST(PlainMode, AnOverlongLineIsRefusedWhole) {
     EXPECT_NE(r.out.find("1 2 255 1\n"), std::string::npos) << r.out;
 }
 
+// A NUL inside a line refuses the whole line, short or past the limit: neither the text
+// before it nor the text after it runs, and the next line does.
+TEST(PlainMode, ALineWithANulIsRefusedWhole) {
+    qztest::TempDevice device;
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line;
+        const char* message;
+    } cases[] = {
+        {"example_string_fixed hello" + nul + "help help\n", "line with a NUL byte refused"},
+        {"help" + nul + std::string(506, 'x') + "help help\n", "line of 520 characters refused"},
+        {"example_string_fixed hello" + nul + std::string(480, 'x') + "\n", "line with a NUL byte refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto r = qztest::run_console(device, c.line + "example_string_fixed world\n", 10000);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("demo_string: hello"), std::string::npos) << "the line's head ran";
+        EXPECT_EQ(count(r.out, "help Usage:"), 0u) << "the text after the NUL ran";
+        EXPECT_NE(r.out.find("demo_string: world"), std::string::npos) << "the next line did not run";
+    }
+}
+
 // The same in raw mode, where the limit is the editor's buffer.
 TEST(RawConsole, AnOverlongLineIsRefusedWhole) {
     qztest::TempDevice device;
@@ -217,7 +242,21 @@ TEST(PlainMode, RunscriptNestingIsBoundedAndAFolderIsNamed) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("runscript " + self + " refused: scripts nested 17 deep, at most 16"), std::string::npos)
         << r.out.substr(0, 2000);
-    EXPECT_NE(r.out.find(folder + " is a folder, not a script file"), std::string::npos) << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find(folder + " is a folder, not a regular file"), std::string::npos) << r.out.substr(0, 2000);
+}
+
+// A folder whose script runs that same folder is bounded the same way.
+TEST(PlainMode, FolderRunnerNestingIsBounded) {
+    qztest::TempDevice device;
+    script_test::Scratch scratch;
+    qztest::write_file(scratch.dir() + "/self.script", "autorun_scriptdir_with_times " + scratch.dir() + " 1\n");
+    const auto r = qztest::run_console(device, "autorun_scriptdir_with_times " + scratch.dir() + " 1\n", 20000);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.term_signal, 0) << "the console crashed";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("autorun_scriptdir_with_times " + scratch.dir() + " refused: scripts nested 17 deep, at most 16"),
+              std::string::npos)
+        << r.out.substr(0, 2000);
 }
 
 } // namespace

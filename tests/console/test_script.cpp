@@ -312,13 +312,20 @@ TEST(ScriptLoad, FileLoaderUsesTheBaseName) {
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, path.c_str(), false));
     EXPECT_NE(console.direct().find("load failed at: base_name.script, 2\n"), std::string::npos);
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/missing.script").c_str(), false));
-    // Endless input without a newline fails at its first line rather than being read whole.
-    std::filesystem::create_symlink("/dev/zero", dir.dir() + "/zero.script");
+    // A huge file without a newline fails at its first line rather than being read whole.
+    qztest::write_file(dir.dir() + "/zero.script", "");
+    std::filesystem::resize_file(dir.dir() + "/zero.script", 1ull << 30);
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/zero.script").c_str(), false));
     EXPECT_NE(console.direct().find("load failed at: zero.script, 1\n"), std::string::npos);
+    // Endless input from a device is no script.
+    std::filesystem::create_symlink("/dev/zero", dir.dir() + "/dev.script");
+    EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/dev.script").c_str(), false));
+    EXPECT_NE(console.direct().find(dir.dir() + "/dev.script is a character device, not a regular file\n"),
+              std::string::npos)
+        << console.direct();
     std::filesystem::create_directory(dir.dir() + "/dir.script");
     EXPECT_FALSE(demo_exec::instance().loadscript(steps, (dir.dir() + "/dir.script").c_str(), false));
-    EXPECT_NE(console.direct().find(dir.dir() + "/dir.script is a folder, not a script file\n"), std::string::npos)
+    EXPECT_NE(console.direct().find(dir.dir() + "/dir.script is a folder, not a regular file\n"), std::string::npos)
         << console.direct();
 }
 

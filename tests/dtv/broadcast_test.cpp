@@ -17,6 +17,7 @@
 #include "qz_dmx.h"
 #include "qz_tuner.h"
 #include "qztest.h"
+#include "thread_wakeups.h"
 #include "ts.h"
 
 namespace {
@@ -119,10 +120,15 @@ struct PesOnTuner {
     }
 };
 
-TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
+// A board whose one channel, 700 MHz, plays streams/numbered.ts.
+nlohmann::json numbered_board() {
+    return nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50, "channels": [
         {"standard": "DVBC", "frequency": 700000, "qam": 64, "symbol_rate": 6875, "bandwidth": 0,
-         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})"));
+         "stream": "streams/numbered.ts", "snr": 1, "ber": 0.0, "quality": 1, "strength": 1}]}})");
+}
+
+TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
+    qztest::TempDevice dev(numbered_board());
     Bytes ts = numbered_stream();
     ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
     double pass_s = static_cast<double>(ts.size()) * 8 / kRate;
@@ -144,6 +150,34 @@ TEST(Broadcast, PlaysAtTheStreamsRateAndLoopsWithoutABreak) {
     double expect = 3.2 * kPes;
     EXPECT_GT(static_cast<double>(got.size()), expect * 0.7);
     EXPECT_LT(static_cast<double>(got.size()), expect * 1.15);
+}
+
+// The broadcast thread wakes at the stream's pace while a channel plays and not once while
+// none is tuned.
+TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
+    qztest::TempDevice dev(numbered_board());
+    Bytes ts = numbered_stream();
+    ASSERT_TRUE(qztest::write_file(dev.root("streams/numbered.ts"), std::string(ts.begin(), ts.end())));
+    PesOnTuner rx;
+    ASSERT_NO_FATAL_FAILURE(rx.open());
+    ASSERT_NO_FATAL_FAILURE(rx.tune(700000));
+    for (int i = 0; i < 1000 && rx.numbers().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(rx.numbers().empty()) << "the channel does not play";
+
+    long before = qztest::thread_wakeups("qz-broadcast");
+    size_t pes_before = rx.numbers().size();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long playing = qztest::thread_wakeups("qz-broadcast") - before;
+    size_t pes_played = rx.numbers().size() - pes_before;
+    ASSERT_GE(before, 0) << "no broadcast thread";
+    EXPECT_GT(pes_played, 0u);
+    EXPECT_GE(playing, 5) << "a second of play";
+
+    rx.close();
+    // Once the release is taken the count stands still: wait for that, then watch a second.
+    long now = qztest::settled_thread_wakeups("qz-broadcast");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(0, qztest::thread_wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
 }
 
 // A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a

@@ -2,12 +2,15 @@
 // scrambled program (against the committed clear stream), and the demo flows and console
 // commands over it.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,6 +90,67 @@ TEST(PacketCipher, AesEcbIsFips197) {
     EXPECT_EQ(0, std::memcmp(&p[4], cipher, 16));
 }
 
+// A packet whose payload is `payload` bytes long (an adaptation field fills the rest).
+Bytes packet_with_payload(size_t payload, uint8_t seed) {
+    Bytes p(188);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(seed + i * 7);
+    p[0] = 0x47, p[1] = 0x03, p[2] = 0x50;
+    if (payload == 184) {
+        p[3] = 0x10;
+    } else {
+        p[3] = 0x30;
+        p[4] = static_cast<uint8_t>(183 - payload);
+        p[5] = 0;
+    }
+    return p;
+}
+
+TEST(PacketCipher, ABatchDescramblesAsOnePacketAtATime) {
+    const uint8_t even[8] = {0x8E, 0x2B, 0x7A, 0x05, 0xC4, 0xD9, 0x1F, 0x36};
+    const uint8_t odd[8] = {0x5A, 0x7E, 0x0C, 0x1D, 0x2E, 0x3F, 0x40, 0x51};
+    qzts::PacketCipher enc(qzts::Cipher::Csa);
+    ASSERT_TRUE(enc.set_key(0, even, 8));
+    ASSERT_TRUE(enc.set_key(1, odd, 8));
+    // Every payload length, both parities interleaved, and now and then a clear packet or one
+    // of a parity the descrambler has no key for (both must come out untouched).
+    std::vector<Bytes> in;
+    for (size_t len = 1; len <= 184; ++len) {
+        Bytes p = packet_with_payload(len, static_cast<uint8_t>(len));
+        if (len % 11 != 0) {
+            ASSERT_TRUE(enc.scramble(p.data(), static_cast<int>(len % 3 == 0)));
+        }
+        in.push_back(p);
+    }
+    for (bool odd_key : {true, false}) {
+        SCOPED_TRACE(odd_key ? "both keys" : "even key only");
+        qzts::PacketCipher one(qzts::Cipher::Csa), batch(qzts::Cipher::Csa);
+        for (auto* pc : {&one, &batch}) {
+            ASSERT_TRUE(pc->set_key(0, even, 8));
+            if (odd_key) {
+                ASSERT_TRUE(pc->set_key(1, odd, 8));
+            }
+        }
+        // Batches of several sizes, the short ones below where the batch cipher pays.
+        for (size_t size : {size_t{1}, size_t{3}, size_t{17}, in.size()}) {
+            SCOPED_TRACE(size);
+            std::vector<Bytes> a = in, b = in;
+            std::vector<uint8_t*> ptrs;
+            for (auto& p : b) ptrs.push_back(p.data());
+            std::unique_ptr<bool[]> done(new bool[in.size()]);
+            size_t count = 0, want = 0;
+            for (size_t at = 0; at < in.size(); at += size)
+                count += batch.descramble(ptrs.data() + at, std::min(size, in.size() - at), done.get() + at);
+            for (size_t i = 0; i < in.size(); ++i) {
+                bool d = one.descramble(a[i].data());
+                want += d;
+                EXPECT_EQ(d, done[i]) << "packet " << i;
+                EXPECT_EQ(a[i], b[i]) << "packet " << i;
+            }
+            EXPECT_EQ(want, count);
+        }
+    }
+}
+
 TEST(DscHex, ConvertsAsTheDemoDoes) {
     struct Case {
         const char* text;
@@ -155,10 +219,17 @@ protected:
         QZ_DMX_DeInit();
     }
     // Feeds the scrambled stream once and waits until both filters have all their packets.
-    void feed() {
-        qzsim::dmx::feed(qzsim::dmx::kLive1, scrambled_.data(), scrambled_.size());
-        size_t want = packets_of(clear_, kVideo).size() + packets_of(clear_, kAudio).size();
-        for (int i = 0; i < 5000; ++i) {
+    void feed() { feed(scrambled_, 0, scrambled_.size(), 0); }
+    // Feeds ts[from, to) in pieces of `piece` bytes (0: at once) and waits until the filters
+    // have every packet of the stream up to `to`.
+    void feed(const Bytes& ts, size_t from, size_t to, size_t piece) {
+        for (size_t at = from; at < to; at += piece ? piece : to) {
+            size_t n = std::min(piece ? piece : to, to - at);
+            qzsim::dmx::feed(qzsim::dmx::kLive1, ts.data() + at, n);
+        }
+        Bytes head(ts.begin(), ts.begin() + static_cast<long>(to));
+        size_t want = packets_of(head, kVideo).size() + packets_of(head, kAudio).size();
+        for (int i = 0; i < 10000; ++i) {
             {
                 std::lock_guard<std::mutex> g(inbox_.mu);
                 if (inbox_.by_pid[kVideo].size() + inbox_.by_pid[kAudio].size() >= want) return;
@@ -207,6 +278,109 @@ TEST_F(Dsc, ConnectedPidsComeOutAsTheClearReference) {
     feed();
     EXPECT_EQ(0u, differing(packets_of(clear_, kVideo), got(kVideo)));
     EXPECT_EQ(0u, differing(packets_of(clear_, kAudio), got(kAudio)));
+}
+
+TEST_F(Dsc, EveryWayOfFeedingComesOutAsTheClearReference) {
+    // At once (runs of packets ciphered together), a packet at a time, and pieces that split
+    // packets (each joined packet descrambled on its own).
+    for (size_t piece : {size_t{0}, size_t{188}, size_t{188 * 5 + 77}, size_t{100}}) {
+        SCOPED_TRACE(piece);
+        qzsim::dmx::input_reset(qzsim::dmx::kLive1);
+        {
+            std::lock_guard<std::mutex> g(inbox_.mu);
+            inbox_.by_pid.clear();
+        }
+        ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 0));
+        ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, qz_demo_dsc_EvenKey, 8));
+        feed(scrambled_, 0, scrambled_.size(), piece);
+        EXPECT_EQ(0u, differing(packets_of(clear_, kVideo), got(kVideo)));
+        EXPECT_EQ(0u, differing(packets_of(clear_, kAudio), got(kAudio)));
+    }
+}
+
+TEST_F(Dsc, AKeySetMidStreamTakesOverFromTheNextPacketFed) {
+    ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(0, kVideo, kAudio, 0));
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw(qz_demo_dsc_OddKey, qz_demo_dsc_EvenKey, 8));
+    const size_t half = scrambled_.size() / 188 / 2 * 188;
+    feed(scrambled_, 0, half, 0);
+    ASSERT_EQ(1u, QZ_DEMO_DSC_SetCw("0011223344556677", qz_demo_dsc_EvenKey, 8));  // a wrong odd key
+    feed(scrambled_, half, scrambled_.size(), 0);
+    auto out = got(kVideo);
+    auto ref = packets_of(clear_, kVideo), in = packets_of(scrambled_, kVideo);
+    const size_t first_half = packets_of(Bytes(scrambled_.begin(), scrambled_.begin() + static_cast<long>(half)), kVideo).size();
+    ASSERT_EQ(ref.size(), out.size());
+    int late_odd = 0, late_odd_right = 0, wrong = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        bool odd = qzts::scrambling(in[i].data()) == 3 && 188 - qzts::payload_offset(in[i].data()) >= 8;
+        if (i >= first_half && odd) {
+            ++late_odd;
+            late_odd_right += ref[i] == out[i];
+        } else {
+            wrong += ref[i] != out[i];
+        }
+    }
+    EXPECT_GT(late_odd, 0);
+    EXPECT_EQ(0, late_odd_right);
+    EXPECT_EQ(0, wrong);  // the first half, and the even packets after the change
+}
+
+// AES and TDES: the clear stream scrambled here with a fresh OpenSSL context per packet (as a
+// reference apart from the model's kept contexts), the parity changing every 500 packets.
+TEST_F(Dsc, BlockCiphersComeOutAsTheClearReference) {
+    struct Case {
+        QZ_U32 algo;
+        const EVP_CIPHER* (*evp)();
+        size_t block;
+    } cases[] = {
+        {1, EVP_aes_128_ecb, 16},
+        {2, EVP_aes_128_cbc, 16},
+        {5, EVP_aes_128_ctr, 1},
+        {7, EVP_des_ede_ecb, 8},
+    };
+    const uint8_t keys[2][16] = {{0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F},
+                                 {0x01, 0x12, 0x23, 0x34, 0x45, 0x56, 0x67, 0x78, 0x89, 0x9A, 0xAB, 0xBC, 0xCD, 0xDE, 0xEF, 0xF0}};
+    const uint8_t ivs[2][16] = {{0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE, 0xEF},
+                                {0x0F, 0x1F, 0x2F, 0x3F, 0x4F, 0x5F, 0x6F, 0x7F, 0x8F, 0x9F, 0xAF, 0xBF, 0xCF, 0xDF, 0xEF, 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.algo);
+        Bytes ts = clear_;
+        size_t n = 0;
+        for (size_t at = 0; at < ts.size(); at += 188) {
+            uint8_t* p = &ts[at];
+            uint16_t pid = qzts::pid(p);
+            if ((pid != kVideo && pid != kAudio) || !qzts::has_payload(p)) continue;
+            int parity = static_cast<int>((n++ / 500) & 1);
+            size_t off = qzts::payload_offset(p), len = (188 - off) / c.block * c.block;
+            EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+            int out = 0;
+            ASSERT_EQ(1, EVP_EncryptInit_ex(ctx, c.evp(), nullptr, keys[parity], ivs[parity]));
+            EVP_CIPHER_CTX_set_padding(ctx, 0);
+            ASSERT_EQ(1, EVP_EncryptUpdate(ctx, p + off, &out, p + off, static_cast<int>(len)));
+            EVP_CIPHER_CTX_free(ctx);
+            p[3] = static_cast<uint8_t>((p[3] & 0x3F) | ((2 | parity) << 6));
+        }
+        ASSERT_GT(n, 1000u);
+        qzsim::dmx::input_reset(qzsim::dmx::kLive1);
+        {
+            std::lock_guard<std::mutex> g(inbox_.mu);
+            inbox_.by_pid.clear();
+        }
+        ASSERT_EQ(1u, QZ_DEMO_DSC_ConnectAv(c.algo, kVideo, kAudio, 0));
+        for (QZ_U32 parity : {0u, 1u}) {
+            QZ_DSC_KeyInfo_t k{};
+            k.eParity = parity;
+            k.u32KeyLen = 16;
+            std::memcpy(k.au8Key, keys[parity], 16);
+            ASSERT_EQ(QZ_OK, QZ_DSC_SetKey(_hDscDemoHandle, &k));
+            std::memcpy(k.au8Key, ivs[parity], 16);
+            if (c.algo == 2 || c.algo == 5) {
+                ASSERT_EQ(QZ_OK, QZ_DSC_SetIv(_hDscDemoHandle, &k));
+            }
+        }
+        feed(ts, 0, ts.size(), 0);
+        EXPECT_EQ(0u, differing(packets_of(clear_, kVideo), got(kVideo)));
+        EXPECT_EQ(0u, differing(packets_of(clear_, kAudio), got(kAudio)));
+    }
 }
 
 TEST_F(Dsc, AWrongEvenKeyGarblesOnlyTheEvenPeriods) {

@@ -21,6 +21,7 @@
 #include "qz_extin.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
+#include "thread_wakeups.h"
 
 namespace {
 
@@ -437,6 +438,21 @@ TEST_F(Cec, StandAloneMenuRunsTheTvFromItsLines) {
         EXPECT_EQ(r, 0);
         EXPECT_NE(out_.find(e.says), std::string::npos) << out_;
     }
+}
+
+// The bus thread delivers the audio system's answers when they are due, then sleeps while no
+// frame waits.
+TEST_F(Cec, TheBusSleepsWhileNoFrameWaits) {
+    dev_.enable_trace();
+    aout_up();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 1u); });
+    ASSERT_TRUE(wait_rx(dev_, 2)) << "no answer reached the TV";
+    long now = qztest::settled_thread_wakeups("QzCecBus");
+    ASSERT_GE(now, 0) << "no bus thread";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(0, qztest::thread_wakeups("QzCecBus") - now) << "woke with no frame waiting";
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Stop(), 1u); });
 }
 
 }  // namespace

@@ -83,6 +83,34 @@ TEST(SecstoreAgent, CommandLine) {
     EXPECT_EQ(r.exit_code, 255);
 }
 
+// A memory map that is no readable file, named or at its fixed place, ends the daemon at once.
+TEST(SecstoreAgent, AMemoryMapThatIsNoFileIsRefusedAtOnce) {
+    const struct {
+        const char* what;
+        qztest::Unreadable kind;
+        const char* message;
+    } kinds[] = {
+        {"FIFO", qztest::Unreadable::fifo, "is a FIFO, not a regular file"},
+        {"folder", qztest::Unreadable::folder, "is a folder, not a regular file"},
+        {"huge", qztest::Unreadable::huge, "holds 21474836480 bytes, more than the 1048576 it may"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        teetest::TeeDevice tee;
+        const std::string named = tee.dev().dir() + "/hostile.ini", fixed = tee.dev().root("tee/mmap.ini");
+        fs::remove(fixed);
+        for (const std::string& path : {named, fixed}) ASSERT_TRUE(qztest::make_unreadable(path, k.kind));
+        const std::string prog = teetest::program("secstore_agent");
+        for (const std::vector<std::string>& args : {std::vector<std::string>{prog, named}, std::vector<std::string>{prog}}) {
+            qztest::ProgramResult r = qztest::run_program(args, "", tee.dev().env(), 10000);
+            EXPECT_FALSE(r.timed_out) << "the daemon hung on its memory map";
+            EXPECT_EQ(r.exit_code, 255) << r.err;
+            EXPECT_NE(r.err.find(args.size() > 1 ? named : fixed), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+        }
+    }
+}
+
 TEST(SecstoreAgent, OneDaemonPerDevice) {
     teetest::TeeDevice tee;
     teetest::Daemon first(tee);

@@ -123,3 +123,61 @@ TEST(SimBoard, FirstUseOfABadFileWarnsOnceAndAnswersDefaults) {
     EXPECT_EQ(&b1, &b2);
     EXPECT_EQ(err, "board.json: \"/no_such_section\": unknown key\n");
 }
+
+// The built-in board's value rules: numbers within their key's range, every element of an
+// array of the right shape, the memory map within the arena.
+TEST(SimBoard, RefusesValuesOutOfRangeAndBadArrayElements) {
+    const ErrorCase cases[] = {
+        {"negative flash size", R"({"flash":{"emmc":{"size":-1}}})",
+         R"(board.json: "/flash/emmc/size": -1 is out of range (0 to 1073741824))"},
+        {"flash larger than its image may be", R"({"flash":{"spi":{"size":4294967295}}})",
+         R"(board.json: "/flash/spi/size": 4294967295 is out of range (0 to 1073741824))"},
+        {"negative area size", R"({"memory":[{"name":"A"},{"name":"B"},{"name":"C","size":-1}]})",
+         R"(board.json: "/memory/2/size": -1 is out of range (0 to 268435456))"},
+        {"2^40 for a 32-bit key", R"({"tuner":{"lock_delay_ms":1099511627776}})",
+         R"(board.json: "/tuner/lock_delay_ms": 1099511627776 is out of range (0 to 4294967295))"},
+        {"negative for an unsigned key", R"({"cec":{"answer_delay_ms":-5}})",
+         R"(board.json: "/cec/answer_delay_ms": -5 is out of range (0 to 4294967295))"},
+        {"below a signed key's floor", R"({"rm":{"preempt_after_ms":-2}})",
+         R"(board.json: "/rm/preempt_after_ms": -2 is out of range (-1 to 2147483647))"},
+        {"frame byte over 255", R"({"cec":{"inject":[{"frame":[64,256]}]}})",
+         R"(board.json: "/cec/inject/0/frame/1": 256 is out of range (0 to 255))"},
+        {"areas larger than the arena", R"({"memory":[{"name":"A","size":268435456}]})",
+         R"(board.json: "/memory": the areas need 268439552 bytes, more than the 268435456 the arena maps)"},
+        {"integer for an injected frame", R"({"cec":{"inject":[1]}})",
+         R"(board.json: "/cec/inject/0": expected an object, found an integer)"},
+        {"string for an injected frame", R"({"cec":{"inject":["x"]}})",
+         R"(board.json: "/cec/inject/0": expected an object, found a string)"},
+        {"string in a frame", R"({"cec":{"inject":[{"frame":["x"]}]}})",
+         R"(board.json: "/cec/inject/0/frame/0": expected an integer, found a string)"},
+        {"unknown key in an injected frame", R"({"cec":{"inject":[{"at":1}]}})",
+         R"(board.json: "/cec/inject/0/at": unknown key)"},
+        {"integer for a key step", R"({"ir":{"keys":[1]}})", R"(board.json: "/ir/keys/0": expected an object, found an integer)"},
+        {"string for a bad block", R"({"flash":{"emmc":{"bad_blocks":["3"]}}})",
+         R"(board.json: "/flash/emmc/bad_blocks/0": expected an integer, found a string)"},
+        {"object for a teletext line", R"({"atv":{"ttx_lines":[{}]}})",
+         R"(board.json: "/atv/ttx_lines/0": expected an integer, found an object)"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(qzsim::board_check(json::parse(c.doc), &err)) << c.what;
+        EXPECT_EQ(err, c.message) << c.what;
+    }
+
+    // Within range and of the right shape: taken, elements completed from their shape.
+    const char* good[] = {
+        R"({"flash":{"emmc":{"size":1073741824}}})",
+        R"({"sys":{"chip_id":18446744073709551615}})",
+        R"({"rm":{"preempt_after_ms":-1}})",
+        R"({"cec":{"inject":[{"at_ms":600,"frame":[64,4]}, {}]}})",
+        R"({"ir":{"keys":[{"at_ms":10,"key":4}]}})",
+    };
+    for (const char* doc : good) {
+        std::string err;
+        EXPECT_TRUE(qzsim::board_check(json::parse(doc), &err)) << doc << ": " << err;
+    }
+    qztest::TempDevice dev(json::parse(R"({"cec":{"inject":[{"frame":[64]}, {}]}})"));
+    std::string err;
+    ASSERT_TRUE(qzsim::board_load(&err)) << err;
+    EXPECT_EQ(qzsim::board()["cec"]["inject"][1], json::parse(R"({"at_ms":0,"frame":[]})"));
+}

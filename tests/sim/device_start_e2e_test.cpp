@@ -25,6 +25,11 @@ const Program kPrograms[] = {
     {"demo_setdbglv", {}},                 // reads its console lines
     {"tee_selftest", {"-m", "sha1"}},
     {"secstore_agent", {}},                // polls for ever
+    {"demo_autotest", {}},                 // every module's auto test
+    {"demo_display2", {}},                 // the display console on standard input
+    {"demo_dtv", {"1"}},                   // plays at power-on
+    {"demo_source", {}},                   // every source in turn
+    {"qz_demo_bootvideo", {}},             // plays the boot video
 };
 
 qztest::ProgramResult run(const qztest::TempDevice& dev, const Program& p,
@@ -53,6 +58,8 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
         {"wrong type", R"({"tuner": {"lock_delay_ms": "soon"}})", "\"/tuner/lock_delay_ms\": expected an integer"},
         {"invalid JSON", "{\"tuner\": {,}}", "invalid JSON at line 1"},
         {"empty file", "", "invalid JSON"},
+        {"out of range", R"({"flash": {"emmc": {"size": -1}}})", "\"/flash/emmc/size\": -1 is out of range"},
+        {"bad array element", R"({"cec": {"inject": [1]}})", "\"/cec/inject/0\": expected an object"},
     };
     for (const auto& b : boards) {
         qztest::TempDevice dev;
@@ -65,6 +72,35 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
             EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
             EXPECT_EQ(r.out.find("help Usage:"), std::string::npos) << "a command ran";
+        }
+    }
+}
+
+// A board.json that is no readable file is refused as a bad one: a FIFO does not hold the
+// start, a huge file is not read.
+TEST(DeviceStart, ABoardFileThatIsNoFileEndsEveryProgramAtStart) {
+    const struct {
+        const char* what;
+        qztest::Unreadable kind;
+        const char* message;
+    } kinds[] = {
+        {"FIFO", qztest::Unreadable::fifo, "is a FIFO, not a regular file"},
+        {"folder", qztest::Unreadable::folder, "is a folder, not a regular file"},
+        {"huge", qztest::Unreadable::huge, "holds 21474836480 bytes, more than the 16777216 it may"},
+    };
+    for (const auto& k : kinds) {
+        qztest::TempDevice dev;
+        const std::string board = dev.board_file();
+        std::filesystem::remove(board);
+        ASSERT_TRUE(qztest::make_unreadable(board, k.kind));
+        for (const Program& p : kPrograms) {
+            SCOPED_TRACE(std::string(k.what) + " / " + p.name);
+            qztest::ProgramResult r = run(dev, p, dev.env());
+            EXPECT_FALSE(r.timed_out) << "the program ran on, or hung";
+            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: cannot read it: " + board + " "), std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
         }
     }
 }

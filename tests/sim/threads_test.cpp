@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 #include <vector>
@@ -135,6 +137,39 @@ TEST(SimWorker, StopWakesTheWaitAndJoins) {
     w.start("again", [&](Worker&) { ran = true; });
     w.stop();
     EXPECT_TRUE(ran);
+}
+
+// wake() ends a wait without a timeout and a long timed one; one given before the body waits
+// is kept for its next wait; stop() ends a wait without a timeout too.
+TEST(SimWorker, WakeEndsTheWaitAndIsNotLostBeforeIt) {
+    Worker w;
+    std::mutex mu;
+    std::condition_variable cv;
+    int rounds = 0;
+    std::atomic<bool> go{false};
+    w.start("wake-worker", [&](Worker& self) {
+        while (!go) sleep_ms(1);  // the first wake() comes before any wait
+        for (;;) {
+            bool more = rounds % 2 ? self.wait_for(60000) : self.wait();
+            {
+                std::lock_guard<std::mutex> g(mu);
+                ++rounds;
+            }
+            cv.notify_all();
+            if (!more) return;
+        }
+    });
+    w.wake();
+    go = true;
+    for (int want = 1; want <= 4; ++want) {
+        std::unique_lock<std::mutex> lk(mu);
+        ASSERT_TRUE(cv.wait_for(lk, 10s, [&] { return rounds >= want; })) << "round " << want;
+        lk.unlock();
+        if (want < 4) w.wake();
+    }
+    w.stop();
+    EXPECT_EQ(5, rounds);  // the last wait, ended by stop()
+    EXPECT_FALSE(w.running());
 }
 
 TEST(SimFork, TheChildUsesTheModelAfresh) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -81,6 +82,12 @@ std::string source_dir();  // $QZ_SOURCE_DIR
 
 std::string read_file(const std::string& path);
 bool write_file(const std::string& path, const std::string& text);
+
+// What is no readable input, for the tests of file readers, made at `path` (which must not
+// exist): a FIFO without a writer, a folder, or a sparse file of kHugeFileBytes.
+enum class Unreadable { fifo, folder, huge };
+constexpr uint64_t kHugeFileBytes = 20ull << 30;
+bool make_unreadable(const std::string& path, Unreadable kind);
 std::vector<std::string> read_lines(const std::string& path);
 std::vector<std::string> split_lines(const std::string& text);
 

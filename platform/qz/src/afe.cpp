@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -220,7 +221,10 @@ void load_packets(Afe& a) {
     a.packets.clear();
     a.next_packet = 0;
     if (file.empty()) return;
-    a.packets = qzmodel::ttx::read_packet_file(qzsim::root_path(file));
+    std::string why;
+    // Said once per file: the channel's packets are looked for again only when it changes.
+    if (!qzmodel::ttx::read_packet_file(qzsim::root_path(file), &a.packets, &why))
+        std::fprintf(stderr, "qzsim: AFE: the channel's teletext is not sent: %s\n", why.c_str());
 }
 
 // One packet a frame while VBI output is on, the callback wants event 1 and the channel is

@@ -107,6 +107,11 @@ State& st() {
     return *s;
 }
 
+// A decoder can run dry again (data after a dry spell, a resume): the watch looks at once.
+void wake_dry_watch() {
+    if (st().dry_watch.running()) st().dry_watch.wake();
+}
+
 using qzmodel::hx;
 #define DEC(h, args, ...) st().with(h, __func__, args, [&](Decoder & d) -> QZ_RESULT __VA_ARGS__)
 
@@ -309,6 +314,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     }
     QZ_AUDIO_EventCallback fn = nullptr;
     QZ_HANDLE h = QZ_INVALID_HANDLE;
+    bool wake_watch = false;
     {
         std::lock_guard<std::mutex> g(st().mu);
         if (!d->started) return;
@@ -321,6 +327,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         if (chans) d->channels = chans;
         if (bitrate) d->bit_rate = bitrate;
         d->es_level = static_cast<uint32_t>(n);
+        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
         d->last_data_ms = qzsim::now_ms();
         d->dry_sent = false;
         d->frames += frames;
@@ -335,6 +342,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             }
         }
     }
+    if (wake_watch) wake_dry_watch();
     if (fn) {
         qzsim::post_callback(kMod, d->slot, [fn, h] {
             QZ_U32 ok = 1;
@@ -344,9 +352,11 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
 }
 
 // A started decoder whose input has stopped coming has emptied its buffers: once per dry
-// spell, the ES and then the PCM buffer-empty events.
+// spell, the ES and then the PCM buffer-empty events. The watch sleeps until the first decoder
+// that can run dry would, or while none can (data after a dry spell, or a resume, wakes it).
 void watch_dry(qzsim::Worker& w) {
-    while (w.wait_for(50)) {
+    uint64_t next = 0;  // ms until a decoder may run dry
+    while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000)))) {
         struct Ev {
             uint32_t slot;
             QZ_AUDIO_EventCallback fn;
@@ -355,12 +365,16 @@ void watch_dry(qzsim::Worker& w) {
         };
         std::vector<Ev> evs;
         uint64_t now = qzsim::now_ms();
+        next = UINT64_MAX;
         for (uint32_t i = 0; i < kSlots; ++i) {
             auto d = st().table.at(i);
             if (!d) continue;
             std::lock_guard<std::mutex> g(st().mu);
-            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms || now - d->last_data_ms < kDryAfterMs)
+            if (!d->started || d->paused || d->dry_sent || !d->last_data_ms) continue;
+            if (now - d->last_data_ms < kDryAfterMs) {
+                next = std::min(next, d->last_data_ms + kDryAfterMs - now);
                 continue;
+            }
             d->dry_sent = true;
             if (!d->cb.fn) continue;
             if (d->cb.flags & QZ_AUDIO_EVENT_ES_EMPTY) evs.push_back({d->slot, d->cb.fn, d->cb.handle, QZ_AUDIO_EVENT_ES_EMPTY});
@@ -690,6 +704,7 @@ QZ_RESULT QZ_AUDIO_Resume(QZ_HANDLE hAud) {
     return DEC(hAud, hx(hAud), {
         if (!d.started) return QZ_ERR_FAILED;
         d.paused = false;
+        wake_dry_watch();
         return QZ_OK;
     });
 }

@@ -208,8 +208,13 @@ void run(qzsim::Worker& w) {
                 }
             }
         }
-        if (data.fd < 0 || qzsim::now_ms() < from) {
-            w.wait_for(5);
+        // Nothing to play: sleep until a hold or a release changes that.
+        if (data.fd < 0) {
+            w.wait();
+            continue;
+        }
+        if (uint64_t now = qzsim::now_ms(); now < from) {
+            w.wait_for(static_cast<uint32_t>(from - now));
             continue;
         }
         if (!t0) t0 = qzsim::now_us();
@@ -285,12 +290,14 @@ void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {
         p.started = true;
         p.worker->start("qz-broadcast", run);
     }
+    p.worker->wake();
 }
 
 void release(uint32_t key) {
     Player& p = player();
     std::lock_guard<std::mutex> g(p.mu);
     drop(p, key);
+    if (p.started) p.worker->wake();
 }
 
 std::string playing() {

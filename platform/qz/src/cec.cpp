@@ -187,13 +187,15 @@ void receive_locked(const Frame& f) {
     note("rx", f);
 }
 
-void deliver_due() {
+// Delivers the frames that are due; the ms until the next one, UINT64_MAX when none waits.
+uint64_t deliver_due() {
     std::lock_guard<std::mutex> g(st().mu);
     uint64_t now = qzsim::now_ms();
     while (!st().queue.empty() && st().queue.front().due_ms <= now) {
         receive_locked(st().queue.front().frame);
         st().queue.pop_front();
     }
+    return st().queue.empty() ? UINT64_MAX : st().queue.front().due_ms - now;
 }
 
 void schedule_locked(uint64_t due, Frame f) {
@@ -203,8 +205,13 @@ void schedule_locked(uint64_t due, Frame f) {
     if (!st().worker) st().worker = new qzsim::Worker;
     if (!st().worker->running())
         st().worker->start("QzCecBus", [](qzsim::Worker& w) {
-            while (w.wait_for(2)) deliver_due();
+            // Asleep until the next frame is due, or until one is scheduled.
+            uint64_t next = 0;
+            while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000))))
+                next = deliver_due();
         });
+    else
+        st().worker->wake();
 }
 
 QZ_RESULT with(QZ_HANDLE h, const char* fn, const std::string& args, const std::function<QZ_RESULT()>& body) {

@@ -1,10 +1,10 @@
 // Model of the cipher engine: AES and TDES in ECB (OpenSSL) in place, on a virtual address or
-// on the physical arena.
+// on the physical arena. Each engine keeps one OpenSSL context per direction, made when its key
+// is set, so a call costs its ciphering and not a key schedule.
 #include "qz_cipher.h"
 
 #include <openssl/evp.h>
 
-#include <array>
 #include <memory>
 #include <mutex>
 
@@ -15,10 +15,17 @@ namespace {
 using qzsim::Module;
 
 struct Engine {
-    bool keyed = false;
+    std::mutex mu;  // one call at a time uses the contexts, as on the one engine of the chip
     uint32_t algo = E_QZ_CIPHER_ALGO_AES;
     uint32_t key_len = 0;
-    std::array<uint8_t, 32> key{};
+    EVP_CIPHER_CTX* ctx[2] = {};  // [0] decrypts, [1] encrypts; null until keyed
+    size_t block = 16;
+    ~Engine() { drop_key(); }
+    bool keyed() const { return ctx[0] != nullptr; }
+    void drop_key() {
+        for (auto& c : ctx) EVP_CIPHER_CTX_free(c);  // clears the key schedule
+        ctx[0] = ctx[1] = nullptr;
+    }
 };
 
 // The OpenSSL cipher of an algorithm and key length; null for a pair the engine lacks.
@@ -36,7 +43,6 @@ const EVP_CIPHER* evp_of(uint32_t algo, uint32_t key_len) {
 
 struct CipherModel {
     qzmodel::BasicModule basic{Module::CIPHER, sizeof(QZ_CIPHER_InitParams_t)};
-    std::mutex mu;
     qzsim::ObjectTable<Engine> engines{Module::CIPHER, 4};
 };
 
@@ -67,25 +73,13 @@ QZ_RESULT run(const char* fn, QZ_HANDLE h, const QZ_CIPHER_Data_t* d, bool encry
     } else if (d->u32VirAddr) p = reinterpret_cast<uint8_t*>(d->u32VirAddr);
     else if (!(p = arena_range(d->u32PhyAddr, d->u32Length))) r = QZ_ERR_INVALID_PARAMETER;
     if (r == QZ_OK) {
-        Engine copy;
-        {
-            std::lock_guard<std::mutex> g(cipher().mu);
-            copy = *e;
-        }
-        const EVP_CIPHER* evp = copy.keyed ? evp_of(copy.algo, copy.key_len) : nullptr;
-        if (!evp) r = QZ_ERR_FAILED;
-        size_t block = evp ? static_cast<size_t>(EVP_CIPHER_block_size(evp)) : 16;
-        size_t n = d->u32Length - d->u32Length % block;  // the tail under a block stays as it is
-        if (r == QZ_OK && n) {
-            EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-            int out = 0;
-            bool ok = ctx && EVP_CipherInit_ex(ctx, evp, nullptr, copy.key.data(), nullptr, encrypt) == 1 &&
-                      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-                      EVP_CipherUpdate(ctx, p, &out, p, static_cast<int>(n)) == 1 && static_cast<size_t>(out) == n;
-            EVP_CIPHER_CTX_free(ctx);
-            if (!ok) r = QZ_ERR_FAILED;
-        }
-        copy.key.fill(0);
+        std::lock_guard<std::mutex> g(e->mu);
+        size_t n = d->u32Length - d->u32Length % e->block;  // the tail under a block stays as it is
+        int out = 0;
+        if (!e->keyed()) r = QZ_ERR_FAILED;
+        else if (n && (EVP_CipherUpdate(e->ctx[encrypt ? 1 : 0], p, &out, p, static_cast<int>(n)) != 1 ||
+                       static_cast<size_t>(out) != n))
+            r = QZ_ERR_FAILED;
     }
     TRACE(fn, d ? qzsim::fmt("0x%x, %u bytes at %s0x%x", h, d->u32Length, d && d->u32VirAddr ? "virtual " : "",
                              d && d->u32VirAddr ? 0u : d->u32PhyAddr)
@@ -150,12 +144,19 @@ QZ_RESULT QZ_CIPHER_SetAttr(QZ_HANDLE h, const QZ_CIPHER_Attr_t* a) {
             r = QZ_ERR_NOT_SUPPORT;
         else if (!evp_of(a->eAlgo, a->u32KeyLen)) r = QZ_ERR_INVALID_PARAMETER;  // also the all-zero record
         else {
-            std::lock_guard<std::mutex> g(cipher().mu);
-            e->key.fill(0);
-            std::copy(a->au8Key, a->au8Key + a->u32KeyLen, e->key.begin());
+            const EVP_CIPHER* evp = evp_of(a->eAlgo, a->u32KeyLen);
+            std::lock_guard<std::mutex> g(e->mu);
+            e->drop_key();
+            for (int enc = 0; enc < 2 && r == QZ_OK; ++enc) {
+                e->ctx[enc] = EVP_CIPHER_CTX_new();
+                if (!e->ctx[enc] || EVP_CipherInit_ex(e->ctx[enc], evp, nullptr, a->au8Key, nullptr, enc) != 1 ||
+                    EVP_CIPHER_CTX_set_padding(e->ctx[enc], 0) != 1)
+                    r = QZ_ERR_FAILED;
+            }
+            if (r != QZ_OK) e->drop_key();
             e->algo = a->eAlgo;
             e->key_len = a->u32KeyLen;
-            e->keyed = true;
+            e->block = static_cast<size_t>(EVP_CIPHER_block_size(evp));
         }
     }
     TRACE(__func__, a ? qzsim::fmt("0x%x, algo %u, mode %u, key length %u", h, a->eAlgo, a->eMode, a->u32KeyLen) : "null", r);

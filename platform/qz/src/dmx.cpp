@@ -144,8 +144,8 @@ private:
     qzdmx::Engine engine_;
 };
 
-qzsim::dmx::Descrambler& descrambler() {
-    static auto* d = new qzsim::dmx::Descrambler;
+qzsim::dmx::BatchDescrambler& descrambler() {
+    static auto* d = new qzsim::dmx::BatchDescrambler;
     return *d;
 }
 
@@ -154,7 +154,7 @@ void attach_descrambler(uint8_t source, qzdmx::Engine& e) {
         e.set_descrambler({});
         return;
     }
-    e.set_descrambler([source](uint8_t* pkt) { descrambler()(source, pkt); });
+    e.set_descrambler([source](uint8_t* const* pkts, size_t n) { descrambler()(source, pkts, n); });
 }
 
 Input& input(uint8_t source) {
@@ -315,6 +315,15 @@ void feed(uint8_t source, const uint8_t* data, size_t len) {
 }
 
 void set_descrambler(Descrambler fn) {
+    BatchDescrambler each;
+    if (fn)
+        each = [fn = std::move(fn)](uint8_t source, uint8_t* const* pkts, size_t n) {
+            for (size_t i = 0; i < n; ++i) fn(source, pkts[i]);
+        };
+    set_batch_descrambler(std::move(each));
+}
+
+void set_batch_descrambler(BatchDescrambler fn) {
     std::lock_guard<std::mutex> g(::dmx().mu);
     descrambler() = std::move(fn);
     for (auto& [s, in] : ::dmx().inputs) attach_descrambler(s, in->engine());

@@ -55,14 +55,34 @@ void Engine::reset() {
         }
 }
 
-void Engine::packet(const uint8_t* in) {
-    const uint8_t* p = in;
-    uint8_t clear[qzts::kPacket];
-    if (descrambler_ && qzts::scrambling(in) != 0) {
-        std::memcpy(clear, in, qzts::kPacket);
-        descrambler_(clear);
-        p = clear;
+void Engine::packets(const uint8_t* first, size_t count) {
+    if (!descrambler_) {
+        for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
+        return;
     }
+    uint8_t* copies[kCopies];
+    if (copies_.empty()) copies_.resize(kCopies * qzts::kPacket);
+    size_t k = 0;
+    while (k < count) {
+        // The packets up to the kCopies-th scrambled one, descrambled together, then routed.
+        size_t end = k, m = 0;
+        for (; end < count && m < kCopies; ++end) {
+            const uint8_t* p = first + end * qzts::kPacket;
+            if (qzts::scrambling(p) == 0) continue;
+            copies[m] = copies_.data() + m * qzts::kPacket;
+            std::memcpy(copies[m], p, qzts::kPacket);
+            ++m;
+        }
+        if (m) descrambler_(copies, m);
+        m = 0;
+        for (; k < end; ++k) {
+            const uint8_t* p = first + k * qzts::kPacket;
+            route(qzts::scrambling(p) == 0 ? p : copies[m++]);
+        }
+    }
+}
+
+void Engine::route(const uint8_t* p) {
     uint16_t id = qzts::pid(p);
     uint64_t v;
     if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);
@@ -123,9 +143,14 @@ size_t Engine::scan(const uint8_t* d, size_t n) {
     while (i < n) {
         // In sync, the common case: each packet confirmed by the next one's sync byte.
         if (!lost_) {
-            while (i + 2 * qzts::kPacket <= n && d[i] == qzts::kSync && d[i + qzts::kPacket] == qzts::kSync) {
-                packet(d + i);
-                i += qzts::kPacket;
+            for (;;) {
+                size_t run = 0;
+                while (run < kRun && i + (run + 2) * qzts::kPacket <= n && d[i + run * qzts::kPacket] == qzts::kSync &&
+                       d[i + (run + 1) * qzts::kPacket] == qzts::kSync)
+                    ++run;
+                if (!run) break;
+                packets(d + i, run);
+                i += run * qzts::kPacket;
             }
             if (i >= n) break;
         }

@@ -23,5 +23,9 @@ void input_reset(uint8_t source);
 // (scramble status included). An empty function removes it.
 using Descrambler = std::function<void(uint8_t source, uint8_t* pkt)>;
 void set_descrambler(Descrambler fn);
+// The same for the packets that arrived together (one call per run of packets in sync), so
+// the descrambler can cipher them as a batch; pkts[0..n) are copies it may change.
+using BatchDescrambler = std::function<void(uint8_t source, uint8_t* const* pkts, size_t n)>;
+void set_batch_descrambler(BatchDescrambler fn);
 
 }  // namespace qzsim::dmx

@@ -4,9 +4,11 @@
 // descrambled before filters, decoders and recorders see it.
 #include "qz_dsc.h"
 
+#include <bitset>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "basic_module.h"
 #include "dmx_feed.h"
@@ -25,6 +27,7 @@ struct Descrambler {
     uint32_t path = 0;
     uint8_t source = 0;
     std::set<uint16_t> pids;
+    std::bitset<8192> connected;  // the same PIDs, for the packet path
     std::unique_ptr<qzts::PacketCipher> cipher;
     uint32_t param_value = 0;
     QZ_DSC_SystemKey_t system_key{};
@@ -46,22 +49,47 @@ uint32_t slot_count() {
     return n == 0 ? 1 : (n > kMaxSlots ? kMaxSlots : n);
 }
 
-// Runs on the demultiplexer's feeding thread, with its lock held.
-void descramble(uint8_t source, uint8_t* pkt) {
+// Runs on the demultiplexer's feeding thread, with its lock held, for packets that arrived
+// together. A packet goes to the first slot of its source and PID that holds the key of its
+// parity; each slot ciphers its share as one batch.
+void descramble(uint8_t source, uint8_t* const* pkts, size_t n) {
     auto& m = dsc();
     if (!m.basic.inited()) return;
-    uint16_t pid = qzts::pid(pkt);
+    thread_local std::vector<uint8_t*> share;
+    thread_local std::vector<size_t> where;
+    thread_local std::vector<char> left;
+    thread_local std::unique_ptr<bool[]> done;
+    thread_local size_t done_size = 0;
+    if (done_size < n) {
+        done.reset(new bool[n]);
+        done_size = n;
+    }
+    left.assign(n, 1);
+    size_t remaining = n;
     std::lock_guard<std::mutex> g(m.mu);
-    for (uint32_t i = 0; i < kMaxSlots; ++i) {
+    for (uint32_t i = 0; i < kMaxSlots && remaining; ++i) {
         auto d = m.slots.at(i);
-        if (!d || d->source != source || !d->pids.count(pid)) continue;
-        if (d->cipher->descramble(pkt)) return;
+        if (!d || d->source != source || d->pids.empty()) continue;
+        share.clear();
+        where.clear();
+        for (size_t k = 0; k < n; ++k)
+            if (left[k] && d->connected[qzts::pid(pkts[k])]) {
+                share.push_back(pkts[k]);
+                where.push_back(k);
+            }
+        if (share.empty()) continue;
+        d->cipher->descramble(share.data(), share.size(), done.get());
+        for (size_t j = 0; j < share.size(); ++j)
+            if (done[j]) {
+                left[where[j]] = 0;
+                --remaining;
+            }
     }
 }
 
 // The demultiplexer's hook is (re)installed whenever the module comes up.
 void hook() {
-    if (!dsc().basic.inited()) qzsim::dmx::set_descrambler(descramble);
+    if (!dsc().basic.inited()) qzsim::dmx::set_batch_descrambler(descramble);
 }
 
 #define TRACE(fn, args, r) \
@@ -172,6 +200,7 @@ QZ_RESULT QZ_DSC_Connect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
     return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid), [pid](Descrambler& d) {
         if (pid >= 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
         d.pids.insert(pid);
+        d.connected.set(pid);
         return QZ_OK;
     });
 }
@@ -180,7 +209,11 @@ QZ_RESULT QZ_DSC_Disconnect(QZ_HANDLE h, const QZ_DSC_ConnectParams_t* p) {
     if (!p) return QZ_ERR_INVALID_PARAMETER;
     uint16_t pid = p->u16Pid;
     return on_slot(__func__, h, qzsim::fmt("pid 0x%x", pid),
-                   [pid](Descrambler& d) { return d.pids.erase(pid) ? QZ_OK : QZ_ERR_INVALID_PARAMETER; });
+                   [pid](Descrambler& d) {
+                       if (!d.pids.erase(pid)) return QZ_ERR_INVALID_PARAMETER;
+                       d.connected.reset(pid);
+                       return QZ_OK;
+                   });
 }
 
 // The trace shows the parity and the length, never the key itself.

@@ -214,7 +214,11 @@ bool load_board(Extin& e) {
         p.scart_pin8 = in.at("scart_pin8").get<uint32_t>();
         for (const auto& l : in.at("ttx_lines")) p.ttx_lines.push_back(l.get<uint16_t>());
         const std::string teletext = in.at("teletext").get<std::string>();
-        if (!teletext.empty()) p.ttx_packets = qzmodel::ttx::read_packet_file(qzsim::root_path(teletext));
+        std::string why;
+        if (!teletext.empty() && !qzmodel::ttx::read_packet_file(qzsim::root_path(teletext), &p.ttx_packets, &why)) {
+            e.board_error = key + "/teletext: " + why;
+            return false;
+        }
         qzmodel::timeline_load(p.cable, in.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
         for (const auto& v : in.at("read_cycle")) {
             if (!v.is_number_unsigned()) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -198,15 +199,12 @@ bool path_of(const char* p, QZ_U32 size, std::string* out) {
     return true;
 }
 
-bool read_whole(const std::string& path, Bytes* out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out->clear();
-    uint8_t buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) out->insert(out->end(), buf, buf + n);
-    ::close(fd);
-    return n == 0;
+// An upgrade image: a regular file no larger than the medium it is written to.
+bool read_image(const std::string& path, const Medium& m, Bytes* out) {
+    std::string why;
+    if (qzsim::read_regular(path, m.size, out, &why)) return true;
+    std::fprintf(stderr, "qzsim: FLASH: upgrade image refused: %s\n", why.c_str());
+    return false;
 }
 
 void dump(bool) {
@@ -378,7 +376,7 @@ QZ_RESULT QZ_FLASH_Upgrade(QZ_HANDLE hFlash, const QZ_FLASH_UpgradeParams_t* pst
     QZ_RESULT r = with_image(hFlash, [&](const Medium& m, Image& img) {
         if (!paths || m.type != E_QZ_FLASH_TYPE_EMMC) return QZ_ERR_INVALID_PARAMETER;
         Bytes a, b;
-        if (!read_whole(qz_sim_path(p1), &a) || !read_whole(qz_sim_path(p2), &b)) return QZ_ERR_FAILED;
+        if (!read_image(qz_sim_path(p1), m, &a) || !read_image(qz_sim_path(p2), m, &b)) return QZ_ERR_FAILED;
         uint64_t second = (a.size() + m.erase_block - 1) / m.erase_block * m.erase_block;
         if (second + b.size() > m.boot_size || !range_ok(m, m.boot_offset, m.boot_size))
             return QZ_ERR_INVALID_PARAMETER;  // they do not fit: nothing is written

@@ -121,10 +121,12 @@ bool load_board(Gpio& g) {
     return true;
 }
 
-// Looks at the enabled input pins every few milliseconds and reports their edges.
+// Looks at the enabled input pins whenever one of their pads may change (the board's timeline)
+// or a call changes what they read, and reports their edges; sleeps while nothing can change.
 void watch_edges(qzsim::Worker& w) {
     Gpio& g = gpio();
-    while (w.wait_for(5)) {
+    uint64_t next = 0;  // ms until a pad may change
+    while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000)))) {
         std::vector<QZ_GPIO_InterruptData_t> fired;
         QZ_GPIO_Callback_t cb;
         QZ_HANDLE h;
@@ -132,8 +134,12 @@ void watch_edges(qzsim::Worker& w) {
             std::lock_guard<std::mutex> l(g.mu);
             cb = g.cb;
             h = g.cb_handle;
+            next = UINT64_MAX;
+            const uint64_t t = qzsim::now_ms() - g.up_ms;
             for (size_t pin = 0; pin < 256; ++pin) {
                 if (!g.enabled[pin] || g.pins[pin].output) continue;
+                const Drive& d = g.drives[pin];
+                next = std::min(next, qzmodel::timeline_next(d.timeline, d.repeat_ms, t));
                 bool now = logical_level(g, pin);
                 if (now == g.last[pin]) continue;
                 g.last[pin] = now;
@@ -149,6 +155,11 @@ void watch_edges(qzsim::Worker& w) {
                 cb(h, QZ_GPIO_EVENT_INTERRUPT, &data);
             });
     }
+}
+
+// A call changed what a pin reads or which pins are watched: the watch looks at once.
+void pins_changed() {
+    if (gpio().edges.running()) gpio().edges.wake();
 }
 
 void forget_callback() {
@@ -251,6 +262,7 @@ QZ_RESULT QZ_GPIO_SetInvert(QZ_HANDLE hGpio, QZ_U8 u8GpioNum, QZ_BOOL bInvert) {
         gpio().pins[u8GpioNum].invert = bInvert != 0;
         return QZ_OK;
     });
+    pins_changed();
     return traced(__func__, qzsim::fmt("0x%08x, %u, %u", hGpio, u8GpioNum, bInvert), r);
 }
 
@@ -260,6 +272,7 @@ QZ_RESULT QZ_GPIO_SetInput(QZ_HANDLE hGpio, QZ_U8 u8GpioNum) {
         gpio().pins[u8GpioNum].output = false;
         return QZ_OK;
     });
+    pins_changed();
     return traced(__func__, qzsim::fmt("0x%08x, %u", hGpio, u8GpioNum), r);
 }
 
@@ -272,6 +285,7 @@ QZ_RESULT QZ_GPIO_SetOutput(QZ_HANDLE hGpio, QZ_U8 u8GpioNum, QZ_GPIO_Level_e eL
         p.high = eLevel == E_QZ_GPIO_LEVEL_HIGH;
         return QZ_OK;
     });
+    pins_changed();
     return traced(__func__, qzsim::fmt("0x%08x, %u, %d", hGpio, u8GpioNum, static_cast<int>(eLevel)), r);
 }
 
@@ -330,6 +344,7 @@ QZ_RESULT QZ_GPIO_EnableInterrupt(QZ_HANDLE hGpio, QZ_GPIO_Interrupt_t stInterru
             g.last[pin] = logical_level(g, pin);
         }
         if (!g.edges.running()) g.edges.start("qz-gpio-edges", watch_edges);
+        else g.edges.wake();
         return QZ_OK;
     });
     return traced(__func__, qzsim::fmt("0x%08x, {%u, %u, %u}", hGpio, stInterrupt.u16SizeofStructure,

@@ -8,9 +8,9 @@
 // "resources" lists the ids the module's profile_reply names.
 #include "qz_pcmcia.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -24,6 +24,7 @@ namespace {
 
 using qzsim::Module;
 using Bytes = std::vector<uint8_t>;
+constexpr uint64_t kCisMax = 256;
 
 constexpr uint8_t kDA = 0x80, kFR = 0x40;
 constexpr uint8_t kCmdRS = 0x08;
@@ -112,8 +113,13 @@ void load_locked(CiModel& m) {
     std::string file = s.value("cis", "");
     m.cis.clear();
     if (!file.empty()) {
-        std::ifstream in(qzsim::root_path(file), std::ios::binary);
-        m.cis.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string why;
+        // A card's attribute memory holds its CIS in at most 256 bytes; a module whose file
+        // cannot be taken has none.
+        if (!qzsim::read_regular(qzsim::root_path(file), kCisMax, &m.cis, &why)) {
+            std::fprintf(stderr, "qzsim: PCMCIA: the module's CIS is empty: %s\n", why.c_str());
+            m.cis.clear();
+        }
     } else {
         m.cis = default_cis();
     }
@@ -236,14 +242,17 @@ bool follow_card_locked(CiModel& m) {
     return now;
 }
 
-// Looks at the card every few milliseconds and tells the open slots with their interrupt on.
+// Looks at the card whenever its timeline can change it and tells the open slots with their
+// interrupt on; sleeps while nothing can change.
 void watch_card(qzsim::Worker& w) {
     CiModel& m = ci();
-    while (w.wait_for(5)) {
+    uint64_t next = 0;  // ms until the card may come or go
+    while (next == UINT64_MAX ? w.wait() : w.wait_for(static_cast<uint32_t>(std::min<uint64_t>(next, 60000)))) {
         bool now;
         {
             std::lock_guard<std::mutex> g(m.mu);
             now = follow_card_locked(m);
+            next = qzmodel::timeline_next(m.present_tl, m.repeat_ms, qzsim::now_ms() - m.up_ms);
             if (now == m.told_present) continue;
             m.told_present = now;
         }

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "basic_module.h"
@@ -111,7 +113,9 @@ QZ_RESULT QZ_SWDMX_Open(const QZ_SWDMX_OpenParams_t* p, QZ_HANDLE* out) {
     if (!model().basic.inited()) r = QZ_ERR_NOT_INITED;
     else if (!p || !out || !p->pszFileName || !p->pfnCallback || p->u16Pid >= qzts::kNullPid) r = QZ_ERR_INVALID_PARAMETER;
     if (r == QZ_OK) {
-        in->fd = ::open(p->pszFileName, O_RDONLY | O_CLOEXEC);
+        std::string why;
+        in->fd = qzsim::open_regular(p->pszFileName, &why);
+        if (in->fd < 0) std::fprintf(stderr, "qzsim: SWDMX: %s\n", why.c_str());
         uint8_t head[kReadBlock];
         ssize_t n = in->fd >= 0 ? ::pread(in->fd, head, sizeof head, 0) : -1;
         uint32_t off = 0;

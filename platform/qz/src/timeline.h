@@ -27,6 +27,19 @@ V timeline_at(const Timeline<V>& tl, uint64_t repeat_ms, uint64_t t, V before) {
     return v;
 }
 
+// How long after `t` the value may next change: the next step, or with a repeat the start of
+// the next pass (where the value goes back to its `before`); UINT64_MAX when nothing comes.
+template <class V>
+uint64_t timeline_next(const Timeline<V>& tl, uint64_t repeat_ms, uint64_t t) {
+    if (tl.empty()) return UINT64_MAX;
+    const uint64_t in = repeat_ms ? t % repeat_ms : t;
+    for (const auto& step : tl) {
+        if (repeat_ms && step.first >= repeat_ms) break;  // never reached within a pass
+        if (step.first > in) return step.first - in;
+    }
+    return repeat_ms ? repeat_ms - in : UINT64_MAX;
+}
+
 // Appends the steps of a board "timeline" array (each with "at_ms"; `value` reads the rest)
 // and sorts them, keeping the board's order among steps at the same moment.
 template <class V, class Read>

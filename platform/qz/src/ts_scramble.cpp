@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ts.h"
 
@@ -23,22 +24,65 @@ bool cipher_of(uint32_t algo, Cipher* out) {
 size_t key_length(Cipher c) { return c == Cipher::Csa ? 8 : 16; }
 bool uses_iv(Cipher c) { return c == Cipher::AesCbc || c == Cipher::AesCtr; }
 
+namespace {
+
+const EVP_CIPHER* evp_of(Cipher c) {
+    switch (c) {
+        case Cipher::AesEcb: return EVP_aes_128_ecb();
+        case Cipher::AesCbc: return EVP_aes_128_cbc();
+        case Cipher::AesCtr: return EVP_aes_128_ctr();
+        case Cipher::TdesEcb: return EVP_des_ede_ecb();
+        default: return nullptr;
+    }
+}
+
+// Under this many packets of one key the bitslice cipher costs more than one packet at a time.
+constexpr size_t kBatchFrom = 4;
+
+}  // namespace
+
 PacketCipher::PacketCipher(Cipher c) : cipher_(c) {}
 
 PacketCipher::~PacketCipher() {
-    for (auto& k : keys_)
-        if (k.csa) dvbcsa_key_free(static_cast<dvbcsa_key_t*>(k.csa));
+    for (auto& k : keys_) free_key(k);
+}
+
+void PacketCipher::free_key(Key& k) {
+    if (k.csa) dvbcsa_key_free(static_cast<dvbcsa_key_t*>(k.csa));
+    if (k.csa_bs) dvbcsa_bs_key_free(static_cast<dvbcsa_bs_key_t*>(k.csa_bs));
+    for (auto& c : k.ctx) EVP_CIPHER_CTX_free(static_cast<EVP_CIPHER_CTX*>(c));
+    k.csa = k.csa_bs = k.ctx[0] = k.ctx[1] = nullptr;
+    k.set = false;
 }
 
 bool PacketCipher::set_key(int parity, const uint8_t* key, size_t len) {
     if (!key || len != key_length(cipher_)) return false;
     Key& k = keys_[parity & 1];
+    free_key(k);
     k.key.fill(0);
     std::memcpy(k.key.data(), key, len);
     if (cipher_ == Cipher::Csa) {
-        if (!k.csa) k.csa = dvbcsa_key_alloc();
-        if (!k.csa) return false;
-        dvbcsa_key_set(k.key.data(), static_cast<dvbcsa_key_t*>(k.csa));
+        auto* one = dvbcsa_key_alloc();
+        auto* bs = dvbcsa_bs_key_alloc();
+        k.csa = one;
+        k.csa_bs = bs;
+        if (!one || !bs) {
+            free_key(k);
+            return false;
+        }
+        dvbcsa_key_set(k.key.data(), one);
+        dvbcsa_bs_key_set(k.key.data(), bs);
+    } else {
+        // The IV is given per packet: the contexts hold the key schedule only.
+        for (int enc = 0; enc < 2; ++enc) {
+            EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+            k.ctx[enc] = ctx;
+            if (!ctx || EVP_CipherInit_ex(ctx, evp_of(cipher_), nullptr, k.key.data(), nullptr, enc) != 1 ||
+                EVP_CIPHER_CTX_set_padding(ctx, 0) != 1) {
+                free_key(k);
+                return false;
+            }
+        }
     }
     k.set = true;
     return true;
@@ -59,27 +103,15 @@ bool PacketCipher::run(uint8_t* payload, size_t len, const Key& k, bool encrypt)
         else dvbcsa_decrypt(key, payload, static_cast<unsigned>(len));
         return true;
     }
-    const EVP_CIPHER* evp = nullptr;
-    size_t block = 16;
-    switch (cipher_) {
-        case Cipher::AesEcb: evp = EVP_aes_128_ecb(); break;
-        case Cipher::AesCbc: evp = EVP_aes_128_cbc(); break;
-        case Cipher::AesCtr: evp = EVP_aes_128_ctr(); block = 1; break;
-        case Cipher::TdesEcb: evp = EVP_des_ede_ecb(); block = 8; break;
-        default: return false;
-    }
     // Block modes leave the residue under one block in clear, as the hardware does.
+    size_t block = cipher_ == Cipher::AesCtr ? 1 : cipher_ == Cipher::TdesEcb ? 8 : 16;
     size_t n = len - len % block;
     if (n == 0) return true;
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    if (!ctx) return false;
-    bool ok = EVP_CipherInit_ex(ctx, evp, nullptr, k.key.data(), uses_iv(cipher_) ? k.iv.data() : nullptr,
-                                encrypt ? 1 : 0) == 1;
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(k.ctx[encrypt ? 1 : 0]);
+    // Each packet starts from the IV afresh (and a counter mode from a whole block).
+    if (uses_iv(cipher_) && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, k.iv.data(), -1) != 1) return false;
     int out = 0;
-    ok = ok && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1;
-    ok = ok && EVP_CipherUpdate(ctx, payload, &out, payload, static_cast<int>(n)) == 1;
-    EVP_CIPHER_CTX_free(ctx);
-    return ok && static_cast<size_t>(out) == n;
+    return EVP_CipherUpdate(ctx, payload, &out, payload, static_cast<int>(n)) == 1 && static_cast<size_t>(out) == n;
 }
 
 bool PacketCipher::descramble(uint8_t* pkt) {
@@ -91,6 +123,48 @@ bool PacketCipher::descramble(uint8_t* pkt) {
     if (off && off < kPacket && !run(pkt + off, kPacket - off, k, false)) return false;
     pkt[3] &= 0x3F;
     return true;
+}
+
+size_t PacketCipher::descramble(uint8_t* const* pkts, size_t n, bool* done) {
+    size_t count = 0;
+    if (cipher_ != Cipher::Csa) {
+        for (size_t i = 0; i < n; ++i) count += done[i] = descramble(pkts[i]);
+        return count;
+    }
+    // The payloads of each parity, ciphered a batch at a time (the list ends with a null entry).
+    thread_local std::vector<dvbcsa_bs_batch_s> group[2];
+    thread_local std::vector<dvbcsa_bs_batch_s> one;
+    group[0].clear();
+    group[1].clear();
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t* p = pkts[i];
+        uint8_t sc = scrambling(p);
+        done[i] = sc >= 2 && keys_[sc & 1].set;
+        if (!done[i]) continue;
+        ++count;
+        size_t off = payload_offset(p);
+        if (off && off < kPacket) {
+            group[sc & 1].push_back(dvbcsa_bs_batch_s{p + off, static_cast<unsigned>(kPacket - off)});
+        }
+    }
+    for (int par = 0; par < 2; ++par) {
+        auto& g = group[par];
+        const Key& k = keys_[par];
+        if (g.size() < kBatchFrom) {
+            for (auto& b : g) dvbcsa_decrypt(static_cast<dvbcsa_key_t*>(k.csa), b.data, b.len);
+            continue;
+        }
+        const size_t size = dvbcsa_bs_batch_size();
+        for (size_t at = 0; at < g.size(); at += size) {
+            size_t m = g.size() - at < size ? g.size() - at : size;
+            one.assign(g.begin() + static_cast<long>(at), g.begin() + static_cast<long>(at + m));
+            one.push_back(dvbcsa_bs_batch_s{nullptr, 0});
+            dvbcsa_bs_decrypt(static_cast<dvbcsa_bs_key_t*>(k.csa_bs), one.data(), 184);
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (done[i]) pkts[i][3] &= 0x3F;
+    return count;
 }
 
 bool PacketCipher::scramble(uint8_t* pkt, int parity) {

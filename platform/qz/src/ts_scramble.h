@@ -1,6 +1,8 @@
 // Scrambling and descrambling of one transport packet's payload under a pair of keys (even and
 // odd): DVB-CSA with libdvbcsa, AES-128 (ECB, CBC, CTR) and two-key triple DES with OpenSSL.
-// Pure: no device state; the descrambler model and the stream generator share it.
+// Pure: no device state; the descrambler model and the stream generator share it. The cipher
+// state a key needs (libdvbcsa's keys, OpenSSL's contexts) is made when the key is set and kept
+// until the key is replaced or the PacketCipher goes, so a packet costs only its ciphering.
 #pragma once
 
 #include <array>
@@ -35,6 +37,10 @@ public:
     // Descrambles a packet whose scrambling control is 10 or 11 with the key of that parity and
     // clears the bits; false (packet unchanged) when that key is missing or the packet is clear.
     bool descramble(uint8_t* pkt);
+    // The same for packets that arrive together: CSA runs them through libdvbcsa's batch
+    // (bitslice) cipher. done[i] tells what descramble(pkts[i]) would have returned; the
+    // result is the number descrambled.
+    size_t descramble(uint8_t* const* pkts, size_t n, bool* done);
     // Scrambles a clear packet with a payload under `parity` and sets the bits to 10 or 11.
     bool scramble(uint8_t* pkt, int parity);
 
@@ -43,8 +49,11 @@ private:
         bool set = false;
         std::array<uint8_t, 16> key{};
         std::array<uint8_t, 16> iv{};
-        void* csa = nullptr;  // libdvbcsa key
+        void* csa = nullptr;     // libdvbcsa key, one packet at a time
+        void* csa_bs = nullptr;  // libdvbcsa batch key
+        void* ctx[2] = {};       // OpenSSL contexts: [0] decrypts, [1] encrypts
     };
+    void free_key(Key& k);
     bool run(uint8_t* payload, size_t len, const Key& k, bool encrypt);
     Cipher cipher_;
     Key keys_[2];

@@ -1,8 +1,6 @@
 #include "ttx.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace qzmodel::ttx {
 
@@ -134,13 +132,6 @@ std::vector<Packet> read_packets(const uint8_t* data, size_t size) {
         out.push_back(p);
     }
     return out;
-}
-
-std::vector<Packet> read_packet_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return read_packets(bytes.data(), bytes.size());
 }
 
 }  // namespace qzmodel::ttx

@@ -34,7 +34,11 @@ std::vector<Packet> encode(const std::vector<Page>& pages);
 // The packets of a packet file: whole 42-byte records whose address decodes; a truncated
 // tail and garbled records are dropped.
 std::vector<Packet> read_packets(const uint8_t* data, size_t size);
-// The packets of the file at `path` (read_packets of its bytes); none when it can't be read.
-std::vector<Packet> read_packet_file(const std::string& path);
+// A packet file holds at most one service's worth of packets: every page of the eight
+// magazines with every row, several times over.
+constexpr size_t kMaxFilePackets = 65536;
+// The packets of the regular file at `path` (read_packets of its bytes, ttx_file.cpp); false
+// with *error naming the path when it is no regular file or holds more than kMaxFilePackets.
+bool read_packet_file(const std::string& path, std::vector<Packet>* out, std::string* error);
 
 }  // namespace qzmodel::ttx

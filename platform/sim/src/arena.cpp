@@ -26,8 +26,7 @@ constexpr uint32_t kSemCount = 64;
 constexpr size_t kHeaderSize = 4096;
 constexpr size_t kPage = 4096;
 constexpr uint32_t kMagic = 0x515a4d32;  // "QZM2"
-// The arena is mapped whole; refuse a memory map that could not be mapped on a 32-bit build.
-constexpr uint64_t kMaxArena = 256ull << 20;
+constexpr uint64_t kMaxArena = detail::kArenaBytes;
 
 struct Header {
     uint32_t magic;
@@ -105,13 +104,10 @@ void init_header(Header* h) {
     __atomic_store_n(&h->magic, kMagic, __ATOMIC_RELEASE);
 }
 
-// Reads the memory map of the board and maps the arena. Called with the arena's lock held.
-void open_locked(Arena& ar) {
-    if (ar.opened) return;
-    ar.opened = true;
-    ar.areas.clear();
+// The board's memory areas as they lie in the arena file, and the file's size.
+std::vector<Area> areas_of(const nlohmann::json& b, uint64_t* end) {
+    std::vector<Area> areas;
     uint64_t off = kHeaderSize;
-    const auto& b = board();
     auto it = b.find("memory");
     const nlohmann::json mem = it != b.end() && it->is_array() ? *it : nlohmann::json::array();
     for (const auto& e : mem) {
@@ -121,9 +117,20 @@ void open_locked(Arena& ar) {
         a.area.phy = e.value("phy", 0u);
         a.area.size = e.value("size", 0u);
         a.offset = static_cast<size_t>(off);
-        ar.areas.push_back(a);
+        areas.push_back(a);
         off += (uint64_t(a.area.size) + kPage - 1) / kPage * kPage;
     }
+    *end = off;
+    return areas;
+}
+
+// Reads the memory map of the board and maps the arena. Called with the arena's lock held.
+void open_locked(Arena& ar) {
+    if (ar.opened) return;
+    ar.opened = true;
+    ar.areas.clear();
+    uint64_t off = 0;
+    ar.areas = areas_of(board(), &off);
     if (off > kMaxArena) {
         fprintf(stderr, "qzsim: the board's memory map needs %llu bytes, more than the %llu the arena maps\n",
                 static_cast<unsigned long long>(off), static_cast<unsigned long long>(kMaxArena));
@@ -354,6 +361,11 @@ void arena_reload() {
     ar.base = nullptr;
     ar.size = 0;
     ar.areas.clear();
+}
+
+bool arena_fits(const nlohmann::json& board, uint64_t* bytes) {
+    areas_of(board, bytes);
+    return *bytes <= kMaxArena;
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 // Pieces of the core shared between its sources.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,5 +24,18 @@ bool board_merge(const nlohmann::json& def, const nlohmann::json& user, const st
                  nlohmann::json* out, std::string* error);
 // The defaults with free-form ("*") objects emptied: what board() answers for absent keys.
 nlohmann::json board_clean(const nlohmann::json& def);
+
+// The value rules beside the shapes (board_rules.cpp). An integer outside its key's range is
+// refused naming the range; an array empty by default checks its elements against the shape
+// answered here (nullptr: anything goes); board_check_whole holds the rules across keys.
+bool board_int_in_range(const std::string& path, const nlohmann::json& def, const nlohmann::json& user,
+                        std::string* error);
+const nlohmann::json* board_element_shape(const std::string& path);
+bool board_check_whole(const nlohmann::json& board, std::string* error);
+
+// The arena is mapped whole, so a memory map must fit what a 32-bit build can map.
+constexpr uint64_t kArenaBytes = 256ull << 20;
+// False when the board's areas (with the header and page rounding) need more; *bytes the need.
+bool arena_fits(const nlohmann::json& board, uint64_t* bytes);
 
 }  // namespace qzsim::detail

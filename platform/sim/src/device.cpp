@@ -13,8 +13,6 @@
 #include <deque>
 #include <vector>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "board_sections.h"
 #include "core_internal.h"
@@ -89,9 +87,11 @@ std::string strip_slashes(std::string_view rel) {
 }
 
 std::string path_below(const char* sub, std::string_view rel) {
-    std::string p = device_dir() + "/" + sub + "/" + strip_slashes(rel);
+    const std::string& dir = device_dir();
+    std::string p = dir + "/" + sub + "/" + strip_slashes(rel);
     std::error_code ec;
-    fs::create_directories(fs::path(p).parent_path(), ec);
+    // Folders are made inside a device only: one that is not there is never made.
+    if (fs::is_directory(dir, ec)) fs::create_directories(fs::path(p).parent_path(), ec);
     return p;
 }
 
@@ -173,20 +173,20 @@ void line_col(const std::string& text, size_t pos, size_t* line, size_t* col) {
     }
 }
 
+// A board description is text of a few kilobytes; far more is not one.
+constexpr uint64_t kBoardFileMax = 16u << 20;
+
 bool load_board_file(const std::string& file, json* out, std::string* error) {
     std::error_code ec;
     if (!fs::exists(file, ec)) {  // no board.json: the board is the defaults
         *out = clean_defaults();
         return true;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        *error = "board.json: cannot read " + file + ": " + strerror(errno);
+    std::string text, why;
+    if (!read_regular(file, kBoardFileMax, &text, &why)) {
+        *error = "board.json: cannot read it: " + why;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     json doc;
     try {
         doc = json::parse(text);
@@ -358,14 +358,15 @@ bool board_merge(const json& def, const json& user, const std::string& path, jso
         }
         case json::value_t::array: {
             if (!user.is_array()) return type_error(path, def, user, error);
-            if (def.empty()) {
+            const json* shape = def.empty() ? board_element_shape(path) : &def[0];
+            if (!shape) {
                 *out = user;
                 return true;
             }
             json r = json::array();
             for (size_t i = 0; i < user.size(); ++i) {
                 json e;
-                if (!board_merge(def[0], user[i], path + "/" + std::to_string(i), &e, error)) return false;
+                if (!board_merge(*shape, user[i], path + "/" + std::to_string(i), &e, error)) return false;
                 r.push_back(std::move(e));
             }
             *out = std::move(r);
@@ -374,6 +375,7 @@ bool board_merge(const json& def, const json& user, const std::string& path, jso
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
             if (!user.is_number_integer()) return type_error(path, def, user, error);
+            if (!board_int_in_range(path, def, user, error)) return false;
             break;
         case json::value_t::number_float:
             if (!user.is_number()) return type_error(path, def, user, error);
@@ -389,7 +391,7 @@ bool board_merge(const json& def, const json& user, const std::string& path, jso
 }  // namespace detail
 
 bool board_check_into(const json& doc, json* out, std::string* error) {
-    return detail::board_merge(raw_defaults(), doc, "", out, error);
+    return detail::board_merge(raw_defaults(), doc, "", out, error) && detail::board_check_whole(*out, error);
 }
 
 bool board_check_against(const json& defaults, const json& doc, json* merged, std::string* error) {

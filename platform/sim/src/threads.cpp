@@ -147,6 +147,7 @@ struct Worker::Impl {
     std::condition_variable cv;
     std::atomic<bool> stop{false};
     std::atomic<bool> running{false};
+    bool woken = false;  // under mu
     std::thread* thread = nullptr;
     pid_t pid = 0;
 };
@@ -227,8 +228,26 @@ bool Worker::should_stop() const { return impl_->stop; }
 bool Worker::wait_for(uint32_t ms) {
     Impl* im = impl_.get();
     std::unique_lock<std::mutex> lk(im->mu);
-    im->cv.wait_for(lk, std::chrono::milliseconds(ms), [im] { return im->stop.load(); });
+    im->cv.wait_for(lk, std::chrono::milliseconds(ms), [im] { return im->stop.load() || im->woken; });
+    im->woken = false;
     return !im->stop;
+}
+
+bool Worker::wait() {
+    Impl* im = impl_.get();
+    std::unique_lock<std::mutex> lk(im->mu);
+    im->cv.wait(lk, [im] { return im->stop.load() || im->woken; });
+    im->woken = false;
+    return !im->stop;
+}
+
+void Worker::wake() {
+    Impl* im = impl_.get();
+    {
+        std::lock_guard<std::mutex> g(im->mu);
+        im->woken = true;
+    }
+    im->cv.notify_all();
 }
 
 void block_console_signals() {

@@ -23,6 +23,22 @@ uint32_t remaining(uint64_t deadline) {
     return now >= deadline ? 0 : static_cast<uint32_t>(deadline - now);
 }
 
+// The area holds one batch and one answer. The semaphore guarding its words is also the
+// daemon's, so it cannot be held while the daemon works; a client holds this one of the TEE's
+// own from posting its batch until it has read the answer back, so that clients take turns
+// and no client posts over an answer another has yet to read.
+constexpr uint32_t kClientTurnSem = 63;
+
+struct ClientTurn {
+    bool held = false;
+    explicit ClientTurn(uint32_t timeout_ms) : held(qzsim::hwsem_lock(kClientTurnSem, timeout_ms) == QZ_OK) {}
+    ~ClientTurn() {
+        if (held) qzsim::hwsem_unlock(kClientTurnSem);
+    }
+    ClientTurn(const ClientTurn&) = delete;
+    ClientTurn& operator=(const ClientTurn&) = delete;
+};
+
 }  // namespace
 
 bool ta_store_via_daemon(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files,
@@ -46,6 +62,11 @@ bool ta_store_via_daemon(const std::vector<std::pair<std::string, std::vector<ui
             return false;
         }
     const uint64_t deadline = qzsim::now_ms() + timeout_ms;
+    ClientTurn turn(timeout_ms);
+    if (!turn.held) {
+        *why = "secure update area busy with another client";
+        return false;
+    }
     // Wait until the area holds no batch of another writer, then fill it under the semaphore.
     for (;;) {
         if (!ZDrv_SEM_Lock(ZDRV_SEM_RESOURCE_TEE, remaining(deadline))) {
@@ -79,7 +100,12 @@ bool ta_store_via_daemon(const std::vector<std::pair<std::string, std::vector<ui
     // The command returns when the daemon has written the files (or refused some).
     while (remaining(deadline) > 0) {
         if (load(base, sua::OFF_COUNT) == 0 && load(base, sua::OFF_DONE) != 0) {
-            uint32_t done = load(base, sua::OFF_DONE), failed = load(base, sua::OFF_FAILED);
+            // The daemon writes the answer under the area's semaphore: read it back under it too.
+            if (!ZDrv_SEM_Lock(ZDRV_SEM_RESOURCE_TEE, remaining(deadline))) break;
+            const uint32_t count = load(base, sua::OFF_COUNT), done = load(base, sua::OFF_DONE),
+                           failed = load(base, sua::OFF_FAILED);
+            ZDrv_SEM_Unlock(ZDRV_SEM_RESOURCE_TEE);
+            if (count != 0 || done == 0) continue;
             if (done == sua::DONE_OK && failed == 0) return true;
             *why = "secure-storage daemon failed " + std::to_string(failed) + " file(s)";
             return false;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,11 @@
 // Maps a fixed device path ("/data/8185.ts") below root/ of the simulated device.
 // Paths that a user types are used as typed and never passed through here.
 std::string qz_sim_path(std::string_view device_path);
+
+// A program's own entry, called by the shared main() (library qzsim_main) once its device is
+// sound, and the name its start-up messages carry.
+int qz_program_main(int argc, char** argv);
+const char* qz_program_name(int argc, char** argv);
 
 namespace qzsim {
 
@@ -50,6 +57,19 @@ bool device_start(std::string* error);
 void device_start_or_exit(const char* program);
 // Re-reads QZ_SIM and board.json (tests switch devices inside one process).
 void device_reload();
+
+// ---------------------------------------------------------------- reading files
+// Every reader of a file that the board or a user names opens it here. Only a regular file
+// opens: a FIFO (which would hold the open or the reads for ever), a device, a folder or a
+// socket is refused at once with a message naming the path. The descriptor is blocking and
+// close-on-exec; -1 with *error set. *size, when given, is the file's size at the open.
+int open_regular(const std::string& path, std::string* error, uint64_t* size = nullptr);
+// The same as a stdio stream for reading.
+FILE* fopen_regular(const std::string& path, std::string* error, uint64_t* size = nullptr);
+// The whole of a regular file, read in bounded chunks; a file of more than `max_bytes` (what
+// the reader's format allows) is refused naming the path and the bound, before it is read.
+bool read_regular(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out, std::string* error);
+bool read_regular(const std::string& path, uint64_t max_bytes, std::string* out, std::string* error);
 
 // ---------------------------------------------------------------- board.json
 // board.json merged over the built-in defaults. Every key has a default; a key of the wrong
@@ -180,8 +200,13 @@ public:
     void stop();
     bool running() const;
     bool should_stop() const;
-    // Sleeps up to `ms`; returns false when stopped meanwhile.
+    // Sleeps up to `ms`, or until wake(); returns false when stopped meanwhile.
     bool wait_for(uint32_t ms);
+    // Sleeps until wake() or stop(), without a timeout: for a body with nothing to do until
+    // a call gives it work. Returns false when stopped.
+    bool wait();
+    // Ends the body's current or next wait (a wake-up before the wait is not lost).
+    void wake();
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -1,0 +1,295 @@
+// Files that are no readable input, handed to every reader: a FIFO with no writer, a folder, a
+// huge sparse file and a missing one. Each reader refuses them at once (a FIFO would hold it
+// for ever, a huge file fill memory) and the program goes on.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "demo_script.h"
+#include "playback/qz_demo_inject.h"
+#include "qz_audio.h"
+#include "qz_extin.h"
+#include "qz_flash.h"
+#include "qz_pcmcia.h"
+#include "qzsim/qzsim.h"
+#include "qztest.h"
+#include "setdbglv.h"
+#include "test_script_support.h"
+#include "ttx.h"
+
+namespace {
+
+constexpr uint64_t kHuge = qztest::kHugeFileBytes;
+
+// The hostile files below root/hostile/ of a device.
+struct Hostile {
+    const char* kind;
+    const char* name;  // below root/hostile/
+};
+const Hostile kKinds[] = {{"FIFO", "fifo"}, {"folder", "folder"}, {"huge file", "huge"}, {"missing file", "missing"}};
+
+void make_hostile(const qztest::TempDevice& dev) {
+    std::filesystem::create_directories(dev.root("hostile"));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/folder"), qztest::Unreadable::folder));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/fifo"), qztest::Unreadable::fifo));
+    ASSERT_TRUE(qztest::make_unreadable(dev.root("hostile/huge"), qztest::Unreadable::huge));
+}
+
+// What a refusal names: the path, and for a FIFO or folder what it is.
+void expect_named(const std::string& text, const std::string& path, const Hostile& h) {
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    if (std::string(h.name) == "fifo") {
+        EXPECT_NE(text.find("is a FIFO, not a regular file"), std::string::npos) << text;
+    } else if (std::string(h.name) == "folder") {
+        EXPECT_NE(text.find("is a folder, not a regular file"), std::string::npos) << text;
+    }
+}
+
+TEST(HostilePaths, TheFileHelperRefusesAllButRegularFilesAndBoundsWhatItReads) {
+    qztest::TempDevice dev;
+    make_hostile(dev);
+    const std::string sock = dev.root("hostile/sock");
+    int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", sock.c_str());
+    const bool have_socket = sock.size() < sizeof addr.sun_path &&
+                             ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ASSERT_TRUE(qztest::write_file(dev.root("hostile/small"), "0123456789"));
+    const struct {
+        std::string path;
+        uint64_t max;
+        bool ok;
+        const char* message;
+    } cases[] = {
+        {dev.root("hostile/small"), 10, true, ""},
+        {dev.root("hostile/small"), 9, false, "holds 10 bytes, more than the 9 it may"},
+        {dev.root("hostile/huge"), 1 << 20, false, "holds 21474836480 bytes, more than the 1048576 it may"},
+        {dev.root("hostile/fifo"), 1 << 20, false, "is a FIFO, not a regular file"},
+        {dev.root("hostile/folder"), 1 << 20, false, "is a folder, not a regular file"},
+        {"/dev/zero", 1 << 20, false, "is a character device, not a regular file"},
+        {dev.root("hostile/missing"), 1 << 20, false, "No such file or directory"},
+        {have_socket ? sock : std::string("/dev/null"), 1 << 20, false,
+         have_socket ? "is a socket, not a regular file" : "is a character device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<uint8_t> bytes;
+        std::string err;
+        EXPECT_EQ(qzsim::read_regular(c.path, c.max, &bytes, &err), c.ok) << err;
+        if (c.ok) {
+            EXPECT_EQ(bytes.size(), 10u);
+            continue;
+        }
+        EXPECT_NE(err.find(c.path), std::string::npos) << err;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        // The open alone refuses what is not a regular file, whatever its size.
+        if (c.max != 9 && c.path != dev.root("hostile/huge")) {
+            EXPECT_EQ(qzsim::open_regular(c.path, &err), -1);
+            EXPECT_EQ(qzsim::fopen_regular(c.path, &err), nullptr);
+        }
+    }
+    ::close(s);
+}
+
+class HostileReaders : public ::testing::Test {
+protected:
+    void SetUp() override { make_hostile(dev); }
+    // What the readers print, taken whole so that it reaches the log if a check fails.
+    template <class F>
+    std::string said(F&& f) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        f();
+        std::string out = testing::internal::GetCapturedStdout();
+        return out + testing::internal::GetCapturedStderr();
+    }
+    qztest::TempDevice dev;
+};
+
+TEST_F(HostileReaders, TeletextCisUpgradeImageAndDebugLevelFile) {
+    for (const Hostile& h : kKinds) {
+        SCOPED_TRACE(h.kind);
+        const std::string rel = std::string("hostile/") + h.name;
+        const std::string path = dev.root(rel);
+
+        // The teletext files of the analog and external inputs.
+        std::vector<qzmodel::ttx::Packet> packets;
+        std::string err;
+        EXPECT_FALSE(qzmodel::ttx::read_packet_file(path, &packets, &err));
+        EXPECT_TRUE(packets.empty());
+        expect_named(err, path, h);
+
+        dev.patch_board({{"extin", {{"inputs", {{{"type", "ypbpr"}, {"index", 0}, {"teletext", rel}}}}}}});
+        std::string out = said([] { EXPECT_NE(QZ_EXTIN_Init(nullptr), QZ_OK); });
+        EXPECT_NE(out.find("extin/inputs/0/teletext: "), std::string::npos) << out;
+        expect_named(out, path, h);
+
+        // The CI module's CIS: a module without one answers erased bytes.
+        dev.patch_board({{"ci", {{"slots", {{{"cis", rel}}}}}}});
+        out = said([] {
+            ASSERT_EQ(QZ_PCMCIA_Init(0), QZ_OK);
+            QZ_HANDLE hc = QZ_INVALID_HANDLE;
+            ASSERT_EQ(QZ_PCMCIA_Open(&hc, E_QZ_PCMCIA_MODULE_A), QZ_OK);
+            QZ_U8 v = 0;
+            EXPECT_EQ(QZ_PCMCIA_ReadAttribMem(hc, 0, &v), QZ_OK);
+            EXPECT_EQ(v, 0xFF);
+            QZ_PCMCIA_Close(hc);
+            QZ_PCMCIA_DeInit();
+        });
+        EXPECT_NE(out.find("the module's CIS is empty"), std::string::npos) << out;
+        expect_named(out, path, h);
+
+        // The flash upgrade's images, by device path; nothing is written.
+        const std::string device_path = "/" + rel;
+        out = said([&] {
+            QZ_FLASH_InitParams_t ip{};
+            ASSERT_EQ(QZ_FLASH_Init(&ip), QZ_OK);
+            QZ_FLASH_OpenParams_t op{};
+            op.u16SizeofStructure = sizeof op;
+            op.eFlashType = E_QZ_FLASH_TYPE_EMMC;
+            QZ_HANDLE hf = QZ_INVALID_HANDLE;
+            ASSERT_EQ(QZ_FLASH_Open(&op, &hf), QZ_OK);
+            QZ_FLASH_UpgradeParams_t up{device_path.c_str(), device_path.c_str(),
+                                        static_cast<QZ_U32>(device_path.size() + 1),
+                                        static_cast<QZ_U32>(device_path.size() + 1)};
+            EXPECT_EQ(QZ_FLASH_Upgrade(hf, &up), QZ_ERR_FAILED);
+            QZ_FLASH_Close(hf);
+            QZ_FLASH_DeInit();
+        });
+        EXPECT_NE(out.find("upgrade image refused"), std::string::npos) << out;
+        expect_named(out, path, h);
+
+        // demo_setdbglv's DbgLvCfg.txt, in the folder it runs in; a missing one is no error.
+        const std::string here = std::filesystem::current_path().string();
+        const std::string cfg = dev.root("cfg");
+        std::filesystem::create_directories(cfg);
+        std::filesystem::remove(cfg + "/DbgLvCfg.txt");
+        if (std::string(h.name) != "missing")
+            std::filesystem::rename(path, cfg + "/DbgLvCfg.txt");
+        std::filesystem::current_path(cfg);
+        out = said([] { set_debug_level_from_file(); });
+        std::filesystem::current_path(here);
+        if (std::string(h.name) == "missing") {
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_NE(out.find("[SetDbgLv][ERROR]DbgLvCfg.txt"), std::string::npos) << out;
+        }
+        EXPECT_EQ(out.find("Set Debug Lv By File now"), std::string::npos) << out;
+        std::filesystem::remove_all(cfg);
+    }
+}
+
+TEST_F(HostileReaders, ScriptRunnersAndTheFourInjectionPlays) {
+    QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
+    ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
+    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
+    testing::internal::GetCapturedStdout();
+    for (const Hostile& h : kKinds) {
+        SCOPED_TRACE(h.kind);
+        std::string path = dev.root(std::string("hostile/") + h.name);
+        std::string out;
+        {
+            script_test::Console console;  // the console's own output descriptor
+            EXPECT_EQ(demo_symbols::demo_runscript(path.c_str()), 0);
+            out = console.direct();
+        }
+        if (std::string(h.name) == "huge") {
+            EXPECT_NE(out.find("load failed at: huge, 1"), std::string::npos) << out;
+        } else {
+            expect_named(out, path, h);
+        }
+
+        // Nothing to play: each play refuses the file and leaves no player behind.
+        const struct {
+            const char* name;
+            std::function<QZ_U32(char*)> play;
+        } plays[] = {
+            {"TsPlay", [](char* p) { return QZ_DEMO_INJECT_TsPlay(p, 0); }},
+            {"TsAVesPlay", [](char* p) { return QZ_DEMO_INJECT_TsAVesPlay(p, 0); }},
+            {"Mp3Play", [](char* p) { return QZ_DEMO_INJECT_Mp3Play(p); }},
+            {"VesPlay", [](char* p) { return QZ_DEMO_INJECT_VesPlay(p); }},
+        };
+        for (const auto& p : plays) {
+            SCOPED_TRACE(p.name);
+            // A huge file of zeros is read in slices like any stream: the plain players take it.
+            const bool may_play = std::string(h.name) == "huge" && (std::string(p.name) == "Mp3Play" ||
+                                                                   std::string(p.name) == "VesPlay");
+            QZ_U32 r = 0;
+            out = said([&] {
+                r = p.play(path.data());
+                QZ_DEMO_INJECT_Stop();
+            });
+            if (!may_play) {
+                EXPECT_EQ(r, 0u) << out;
+            }
+            if (std::string(h.name) != "huge" && !may_play) {
+                EXPECT_NE(out.find(path), std::string::npos) << out;
+            }
+        }
+    }
+    testing::internal::CaptureStdout();
+    QZ_DEMO_INJECT_DeInit();
+    QZ_AUDIO_DeInit();
+    testing::internal::GetCapturedStdout();
+}
+
+// A stream as big as a 20 GB file with a valid head, read through a stream that counts what
+// it is asked for: the scans for the first and last time stamps read a bounded part of it.
+struct CountingStream {
+    std::string head;
+    uint64_t size = 0;
+    uint64_t at = 0;
+    uint64_t read = 0;
+
+    static ssize_t do_read(void* c, char* buf, size_t n) {
+        auto* s = static_cast<CountingStream*>(c);
+        if (s->at >= s->size) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, s->size - s->at));
+        for (size_t i = 0; i < n; ++i) buf[i] = s->at + i < s->head.size() ? s->head[s->at + i] : 0;
+        s->at += n;
+        s->read += n;
+        return static_cast<ssize_t>(n);
+    }
+    static int do_seek(void* c, off64_t* off, int whence) {
+        auto* s = static_cast<CountingStream*>(c);
+        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
+                                                                          : static_cast<int64_t>(s->size);
+        if (base + *off < 0) return -1;
+        s->at = static_cast<uint64_t>(base + *off);
+        *off = static_cast<off64_t>(s->at);
+        return 0;
+    }
+};
+
+TEST(HostileInject, TimeStampScansOfAHugeFileAreBounded) {
+    CountingStream s;
+    s.head = qztest::read_file(qztest::source_dir() + "/streams/bootvideo.ts");
+    ASSERT_GT(s.head.size(), 188u * 100);
+    s.size = kHuge;
+    cookie_io_functions_t io{CountingStream::do_read, nullptr, CountingStream::do_seek, nullptr};
+    FILE* f = fopencookie(&s, "r", io);
+    ASSERT_NE(f, nullptr);
+    testing::internal::CaptureStdout();
+    const QZ_U32 r = _QZ_DEMO_INJECT_ScanTimeStamps(f, 188, 0x100);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    EXPECT_EQ(r, 1u) << out;
+    EXPECT_NE(out.find("get first pts finish"), std::string::npos) << out;
+    // Far less than the file: the first time stamp is at its head, the end has none.
+    EXPECT_LT(s.read, 64ull << 20) << out;
+}
+
+}  // namespace
