@@ -38,8 +38,15 @@ struct Drive {
 
     bool pad_at(uint64_t now, uint64_t up_ms) const {
         if (from_interrupt && !armed) return level;
-        return qzmodel::timeline_at(timeline, repeat_ms, now - (from_interrupt ? armed_ms : up_ms), level);
+        return qzmodel::timeline_at(timeline, repeat_ms, now - start(up_ms), level);
     }
+    // ms from `now` until the pad may change; never while it waits for its arming (which the
+    // watch is woken for).
+    uint64_t next_change(uint64_t now, uint64_t up_ms) const {
+        if (from_interrupt && !armed) return UINT64_MAX;
+        return qzmodel::timeline_next(timeline, repeat_ms, now - start(up_ms));
+    }
+    uint64_t start(uint64_t up_ms) const { return from_interrupt ? armed_ms : up_ms; }
 };
 
 struct Pins {};  // the open object; the pin state is the module's and outlives a Close
@@ -135,11 +142,10 @@ void watch_edges(qzsim::Worker& w) {
             cb = g.cb;
             h = g.cb_handle;
             next = UINT64_MAX;
-            const uint64_t t = qzsim::now_ms() - g.up_ms;
+            const uint64_t now_ms = qzsim::now_ms();
             for (size_t pin = 0; pin < 256; ++pin) {
                 if (!g.enabled[pin] || g.pins[pin].output) continue;
-                const Drive& d = g.drives[pin];
-                next = std::min(next, qzmodel::timeline_next(d.timeline, d.repeat_ms, t));
+                next = std::min(next, g.drives[pin].next_change(now_ms, g.up_ms));
                 bool now = logical_level(g, pin);
                 if (now == g.last[pin]) continue;
                 g.last[pin] = now;
