@@ -165,6 +165,13 @@ QZ_U32 MANUAL_QZ_DISPLAY_InstallEnv(QZ_U8 d, QZ_U8 w, const char* pSource, QZ_U1
         DTV_VERDICT_FAIL(DISP_TAG, __LINE__, kInstall);
         return 0;
     }
+    // An external input's window rectangle is checked before anything is brought up, so that a
+    // bad one leaves nothing half-installed.
+    if (std::strcmp(S, "mm") != 0 && (width < 1 || width > 3840 || height < 1 || height > 2160 || x > 3839 ||
+                                      y > 2159 || x + width > 3840 || y + height > 2160)) {
+        std::printf("%s: window rectangle {%u, %u, %u, %u} is outside 3840 x 2160\n", kInstall, x, y, width, height);
+        return 0;
+    }
     QZ_HANDLE D = QZ_INVALID_HANDLE, W = QZ_INVALID_HANDLE;
     if (QZ_DEMO_DISPLAY_InstallEnv(d, w, &D, &W) != 0) {
         std::printf("QZ_DEMO_DISPLAY_InstallEnv fail");
@@ -198,11 +205,6 @@ QZ_U32 MANUAL_QZ_DISPLAY_InstallEnv(QZ_U8 d, QZ_U8 w, const char* pSource, QZ_U1
         _eInputSrc = 1;
     }
     if (_eInputSrc == 2) _bHdmiInput = 1;
-    if (width < 1 || width > 3840 || height < 1 || height > 2160 || x > 3839 || y > 2159 || x + width > 3840 ||
-        y + height > 2160) {
-        std::printf("%s: window rectangle {%u, %u, %u, %u} is outside 3840 x 2160\n", kInstall, x, y, width, height);
-        return 0;
-    }
     const QZ_U32 kind = _eInputSrc;
     std::printf("Extern In is %d\n", static_cast<int>(kind));
     if (QZ_DEMO_EXTIN_GetHandle(kind, 0, &_hDispExtinHandle) == 0 && QZ_DEMO_EXTIN_Open(kind, 0, &_hDispExtinHandle) == 0) {

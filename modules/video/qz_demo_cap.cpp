@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "qzsim/qzsim.h"
+
 #include "qz_display.h"
 #include "qz_sys.h"
 
@@ -378,6 +380,15 @@ QZ_U32 QZ_ModuleTest_Cap_Start(QZ_U16 u16FrameRate, EN_CAP_MEM_FORMAT_e eFormat,
         CAP_FAIL(__func__);
         return 0;
     }
+    {
+        // Frames go to the dump file: without one open (a failed install) there is nothing to start.
+        std::lock_guard<std::mutex> g(_CapDumpMutex);
+        if (!_bCapAutoTest && !_pCapDumpFile) {
+            std::puts("no dump file is open: QZ_CAP_InstallEnv with a file that can be written first");
+            CAP_FAIL(__func__);
+            return 0;
+        }
+    }
     QZ_SYS_MmapInfo_t mi{};
     QZ_U32 r = mmap_info(u16FrameRate, &mi, __func__);
     if (r != 1) return r;
@@ -566,7 +577,8 @@ static QZ_U32 qz_demo_cap[6] = {1, 0, 3000, 0, 640, 480};
 int Auto_Test_Cap_main(void) {
     _bCapAutoTest = 1;
     _u32CapAutoFrameCnt = 0;
-    bool ok = QZ_ModuleTest_Cap_InstallEnv(QZ_U8(qz_demo_cap[0]), QZ_U8(qz_demo_cap[1]), _apDefaultCapFile[qz_demo_cap[0]]) == 1;
+    const std::string file = qz_sim_path(_apDefaultCapFile[qz_demo_cap[0] & 1]);
+    bool ok = QZ_ModuleTest_Cap_InstallEnv(QZ_U8(qz_demo_cap[0]), QZ_U8(qz_demo_cap[1]), file.c_str()) == 1;
     ok = ok && QZ_DEMO_CAP_DebugLevel(4) == 1;
     ok = ok && QZ_ModuleTest_Cap_Start(QZ_U16(qz_demo_cap[2]), EN_CAP_MEM_FORMAT_e(qz_demo_cap[3]), QZ_U16(qz_demo_cap[4]),
                                        QZ_U16(qz_demo_cap[5])) == 1;

@@ -88,6 +88,15 @@ TEST(DisplayConsoleE2E, BadInputIsRefusedWithALine) {
     EXPECT_NE(r.out.find("***Set Input Source error! ****"), std::string::npos);
     EXPECT_NE(r.out.find("Extern In is 1"), std::string::npos);
     EXPECT_EQ(count(r.out, "Extern In is"), 1u) << "the bad rectangle opened nothing";
+
+    // A rectangle off the panel is refused before the display or the external input is brought up.
+    qztest::TempDevice dev2;
+    dev2.enable_trace();
+    const auto r2 = run_console(dev2, joined({"QZ_DISPLAY_InstallEnv 0 0 vga 0 0 4000 1080"}), 30000);
+    ASSERT_TRUE(r2.exited_ok()) << r2.out << r2.err;
+    EXPECT_NE(r2.out.find("is outside 3840 x 2160"), std::string::npos) << r2.out;
+    for (const auto& c : qztest::trace_calls(dev2))
+        EXPECT_TRUE(c.module != "DISPLAY" && c.module != "EXTIN") << c.line;
 }
 
 TEST(DisplayConsoleE2E, AVopInstallWhoseDecoderOpenIsRefusedRollsBack) {

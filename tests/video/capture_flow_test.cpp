@@ -110,6 +110,27 @@ TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
     }
 }
 
+// A dump file that cannot be made fails the install, and the start after it fails too instead
+// of passing with its frames going nowhere.
+TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
+    qztest::TempDevice dev;
+    testing::internal::CaptureStdout();
+    QZ_DISPLAY_InitParams_t di{2};
+    QZ_HANDLE disp = QZ_INVALID_HANDLE, win = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &disp), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(0, disp, &win), QZ_OK);
+    EXPECT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, (dev.dir() + "/no/such/folder/cap.raw").c_str()), 0u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Start(2500, E_CAP_MEM_FORMAT_BGRA, 176, 144), 0u);
+    QZ_ModuleTest_Cap_UninstallEnv();
+    QZ_DISPLAY_CloseWindowHandle(win);
+    QZ_DISPLAY_Close(disp);
+    QZ_DISPLAY_DeInit();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("no dump file is open"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[QZ_ModuleTest_Cap_Start]auto test pass"), std::string::npos) << out;
+}
+
 // A format-0 frame is the luma plane and the interleaved chroma, then zero to the slot's end.
 TEST(CaptureModuleTest, SemiPlanarFramesEndInZeroPadding) {
     qztest::TempDevice dev;

@@ -11,6 +11,9 @@ extern "C" {
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,7 +24,11 @@ extern "C" {
 #include <vector>
 
 #include "av_feed.h"
+<<<<<<< HEAD
 #include "capture.h"
+=======
+#include "display_compose.h"
+>>>>>>> main
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
 #include "qzsim/qzsim.h"
@@ -30,6 +37,7 @@ extern "C" {
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
+#include "video_model.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
 #include "video/qz_demo_cap.h"
@@ -166,8 +174,8 @@ protected:
         QZ_VIDEO_DeInit();
         QZ_DEMO_DISPLAY_UninstallEnv(disp_, win_);
     }
-    // One frame of the window at w x h, format 1.
-    std::vector<uint8_t> capture_window(int w, int h) {
+    // A single-frame capture of window `win` at w x h, format 1, with the data callback.
+    QZ_HANDLE open_capture(QZ_HANDLE win, int w, int h) {
         QZ_CAP_OpenParams_t o{};
         o.u16SizeofStructure = sizeof o;
         o.u32BufferAddr = area_.u32Addr;
@@ -180,9 +188,14 @@ protected:
         EXPECT_EQ(QZ_CAP_Open(&o, &cap), QZ_OK);
         QZ_CAP_ConnectParams_t c{};
         c.u16SizeofStructure = sizeof c;
-        EXPECT_EQ(QZ_CAP_ConnectWindow(cap, win_, &c), QZ_OK);
+        EXPECT_EQ(QZ_CAP_ConnectWindow(cap, win, &c), QZ_OK);
         QZ_CAP_CallbackParams_t cb{QZ_CAP_EVENT_DATA, on_cap, 0};
         EXPECT_EQ(QZ_CAP_RegisterCallback(cap, &cb), QZ_OK);
+        return cap;
+    }
+    // One frame of the window at w x h, format 1.
+    std::vector<uint8_t> capture_window(int w, int h) {
+        QZ_HANDLE cap = open_capture(win_, w, h);
         int before;
         {
             std::lock_guard<std::mutex> g(g_mu);
@@ -221,9 +234,11 @@ TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
         units.emplace_back(p.begin() + hl, p.end());
         pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
     }
+    ASSERT_TRUE(qzsim::video::settle(0));
     ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
     for (size_t i = 30; i < 40; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+    ASSERT_TRUE(qzsim::video::settle(0));
     QZ_U64 shown_pts = 0;
     ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &shown_pts), QZ_OK);
     std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
@@ -257,6 +272,69 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
     }
 }
 
+// A decoder that knows its stream's headers but has no picture (here: flushed) shows black, and
+// a muted window its mute colour, never an invented picture.
+TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    for (size_t i = 0; i < 10; ++i)
+        qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+    ASSERT_TRUE(qzsim::video::settle(0));
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_NE(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size())) << "the picture shows";
+    ASSERT_EQ(QZ_VIDEO_Flush(dec_, E_QZ_VIDEO_FLUSH_ALL), QZ_OK);
+    QZ_VIDEO_PictureInfo_t pi{};
+    pi.u16Size = sizeof pi;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK) << "the headers are still known";
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF000000u), std::ptrdiff_t(px.size()));
+    QZ_DISPLAY_Color_t blue{0, 0, 255};
+    ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(win_, &blue), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_EnableWindowMute(win_, 1), QZ_OK);
+    ASSERT_TRUE(qzsim::display::compose_window(win_, 88, 72, &px));
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xFF0000FFu), std::ptrdiff_t(px.size()));
+    ASSERT_EQ(QZ_DISPLAY_DisableWindowMute(win_, 1), QZ_OK);
+}
+
+// A capture whose window was closed delivers no frame (no old buffer passed off as one).
+TEST_F(VideoCapture, ClosedWindowGivesNoFrame) {
+    QZ_HANDLE win1 = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(1, disp_, &win1), QZ_OK);
+    QZ_HANDLE cap = open_capture(win1, 64, 36);
+    ASSERT_EQ(QZ_DISPLAY_CloseWindowHandle(win1), QZ_OK);
+    int before;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        before = g_frames;
+    }
+    // The model's report on standard error is the event waited for.
+    std::string log = dev_.dir() + "/stderr.txt";
+    std::fflush(stderr);
+    int saved = ::dup(2);
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ::dup2(fd, 2);
+    ::close(fd);
+    ASSERT_EQ(QZ_CAP_Start(cap), QZ_OK);
+    std::string err;
+    for (uint64_t until = qzsim::now_ms() + 5000; qzsim::now_ms() < until; qzsim::sleep_ms(10)) {
+        err = qztest::read_file(log);
+        if (err.find("is no longer open: no frame") != std::string::npos) break;
+    }
+    EXPECT_EQ(QZ_CAP_Stop(cap), QZ_OK);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    EXPECT_NE(err.find("is no longer open: no frame"), std::string::npos) << err;
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        EXPECT_EQ(g_frames, before);
+    }
+    QZ_CAP_Close(cap);
+}
+
 TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     QZ_CAP_OpenParams_t o{};
     o.u16SizeofStructure = sizeof o;
@@ -272,15 +350,11 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
 }
 
-// The module test's road over a playing programme, at the stream's own size: the dump file
-// holds whole BGRA frames of window 0, each one of the programme's pictures as this test's
-// libavcodec decodes them, in display order.
-TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
-    const int W = 176, H = 144;
+// The programme's pictures (PID 851 of 786000 kHz) as this test's libavcodec decodes them, in
+// display order, checked against ffmpeg's checksums.
+std::vector<Frame> programme_pictures() {
     std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
     tstest::PidData pd = tstest::read_pid(ts, 851, 0x1FFF);
-    ASSERT_GT(pd.pes.size(), 30u);
     std::vector<std::vector<uint8_t>> units;
     std::vector<int64_t> pts;
     for (const auto& p : pd.pes) {
@@ -289,36 +363,53 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
     }
     std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
     std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
-    ASSERT_GT(ref.size(), 30u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
+    for (size_t i = 0; i < 3 && i < ref.size(); ++i)
+        EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
+    return ref;
+}
 
-    qztest::TempDevice dev;
+// Plays the programme and runs the module test's capture of window 0 at `rate` x 100 frames a
+// second, 176 x 144 BGRA, until the dump holds `frames` frames; returns the dump.
+std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames) {
+    const size_t fs = size_t(176) * 144 * 4;
     std::string path = dev.dir() + "/cap.raw";
     qztest::capture_stdout();
     _u32TunerLockTimeoutMs = 5000;
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
-    ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
+    EXPECT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
     QZ_VIDEO_DebugCounters_t c{};
     for (int i = 0; i < 1000 && !(QZ_VIDEO_GetAttr(ghVidDec[0], E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c) == QZ_OK && c.u32Decoded);
          ++i)
         qzsim::sleep_ms(10);
     EXPECT_GT(c.u32Decoded, 0u);
-    ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
-    EXPECT_EQ(QZ_ModuleTest_Cap_Start(3000, E_CAP_MEM_FORMAT_BGRA, W, H), 1u);
-    qzsim::sleep_ms(1500);
+    EXPECT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
+    EXPECT_EQ(QZ_ModuleTest_Cap_Start(rate, E_CAP_MEM_FORMAT_BGRA, 176, 144), 1u);
+    // The dump's growth is the event waited on (bounded: a stalled capture fails below).
+    for (uint64_t until = qzsim::now_ms() + 20000; qzsim::now_ms() < until;) {
+        {
+            std::lock_guard<std::mutex> g(_CapDumpMutex);
+            if (_pCapDumpFile) std::fflush(_pCapDumpFile);
+        }
+        if (qztest::read_file(path).size() >= frames * fs) break;
+        qzsim::sleep_ms(20);
+    }
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     QZ_DEMO_SYNC_UnInstallTest();
+<<<<<<< HEAD
     qztest::captured_stdout();
+=======
+    testing::internal::GetCapturedStdout();
+    return qztest::read_file(path);
+}
+>>>>>>> main
 
-    std::string data = qztest::read_file(path);
-    const size_t fs = size_t(W) * H * 4;
-    ASSERT_EQ(data.size() % fs, 0u);
-    size_t n = data.size() / fs;
-    EXPECT_GE(n, 10u);
-    // Each frame's nearest picture (found on a sample of its pixels, then judged whole).
+// Each frame of a dump: the index of its nearest picture (found on a sample of its pixels,
+// then judged whole).
+std::vector<size_t> nearest_pictures(const std::string& data, const std::vector<Frame>& ref) {
+    const size_t fs = size_t(176) * 144 * 4;
     std::vector<size_t> match;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < data.size() / fs; ++k) {
         std::vector<uint8_t> got(data.begin() + k * fs, data.begin() + (k + 1) * fs);
         size_t best = 0;
         double best_se = 1e300;
@@ -331,9 +422,48 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
         EXPECT_GE(psnr(got, ref[best].bgra), 35.0) << "frame " << k;
         match.push_back(best);
     }
+    return match;
+}
+
+// The module test's road over a playing programme, at the stream's own size: the dump file
+// holds whole BGRA frames of window 0, each one of the programme's pictures as this test's
+// libavcodec decodes them, in display order.
+TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
+    std::vector<Frame> ref = programme_pictures();
+    ASSERT_GT(ref.size(), 30u);
+    qztest::TempDevice dev;
+    std::string data = capture_playing_window(dev, 3000, 20);
+    const size_t fs = size_t(176) * 144 * 4;
+    ASSERT_EQ(data.size() % fs, 0u);
+    ASSERT_GE(data.size() / fs, 10u);
+    std::vector<size_t> match = nearest_pictures(data, ref);
     // Display order: the pictures never go back, except once where the looped stream starts over.
     int backwards = 0;
     for (size_t k = 1; k < match.size(); ++k) backwards += match[k] < match[k - 1];
     EXPECT_LE(backwards, 1);
     EXPECT_GT(match.back() != match.front() || backwards, 0) << "the picture moves";
+}
+
+// A capture at the stream's own rate takes each picture once: consecutive frames step by one
+// picture (the looped stream starting over counts as one step), with at most one repeat, and
+// one skip beside it, in a run of 50.
+TEST(CaptureDump, CaptureAtTheStreamsRateStepsByOnePicture) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
+    std::vector<Frame> ref = programme_pictures();
+    ASSERT_EQ(ref.size(), 100u);  // 4 s at 25 pictures a second
+    qztest::TempDevice dev;
+    std::string data = capture_playing_window(dev, 2500, 52);
+    std::vector<size_t> match = nearest_pictures(data, ref);
+    ASSERT_GE(match.size(), 52u);
+    size_t repeats = 0, skips = 0;
+    std::string steps;
+    for (size_t k = 2; k < 52; ++k) {  // the first frames may still meet the programme's start
+        size_t step = (match[k] + ref.size() - match[k - 1]) % ref.size();
+        repeats += step == 0;
+        skips += step > 1;
+        steps += std::to_string(step) + " ";
+    }
+    EXPECT_LE(repeats, 1u) << steps;
+    EXPECT_LE(skips, 1u) << steps;
 }

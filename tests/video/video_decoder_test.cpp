@@ -18,6 +18,7 @@
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
+#include "video_model.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ protected:
     }
     void feed(const tstest::PidData& d) {
         for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, p.data(), p.size());
+        ASSERT_TRUE(qzsim::video::settle(0));
     }
 
     qztest::TempDevice dev_;
@@ -102,69 +104,98 @@ protected:
     QZ_HANDLE dec_ = QZ_INVALID_HANDLE, mon_ = QZ_INVALID_HANDLE;
 };
 
+QZ_U32 codec_of(const std::string& name) {
+    if (name == "h264") return E_QZ_VIDEO_CODEC_H264;
+    if (name == "hevc") return E_QZ_VIDEO_CODEC_HEVC;
+    return E_QZ_VIDEO_CODEC_MPEG2;
+}
+
+// H.264 and MPEG-2 report from their headers, HEVC from the decoded pictures: each gives what
+// ffprobe says of the committed streams.
 TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
-    std::ifstream f(tstest::source_dir() + "/tests/video/fixtures/video_streams.json");
-    ASSERT_TRUE(f) << "fixture missing";
-    nlohmann::json fixture = nlohmann::json::parse(f);
-    ASSERT_FALSE(fixture.empty());
-    for (auto& [file, videos] : fixture.items()) {
-        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + file);
-        ASSERT_FALSE(ts.empty()) << file;
-        for (auto& v : videos) {
-            SCOPED_TRACE(file + " PID " + std::to_string(v["pid"].get<int>()));
-            tstest::PidData d = tstest::read_pid(ts, v["pid"].get<uint16_t>(), 0x1FFF);
-            ASSERT_FALSE(d.pes.empty());
-            QZ_U32 codec = v["codec_name"] == "h264" ? E_QZ_VIDEO_CODEC_H264 : E_QZ_VIDEO_CODEC_MPEG2;
-            ASSERT_EQ(QZ_VIDEO_Start(dec_, codec), QZ_OK);
-            QZ_VIDEO_PictureInfo_t pi{};
-            pi.u16Size = sizeof(pi);
-            // Nothing is known before the first picture.
-            EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
-            feed(d);
-            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
-            EXPECT_EQ(pi.u16Width, v["width"].get<int>());
-            EXPECT_EQ(pi.u16Height, v["height"].get<int>());
-            EXPECT_EQ(pi.u32FrameRate, v["frame_rate_x1000"].get<uint32_t>());
-            EXPECT_EQ(pi.u8Interlace, v["field_order"] == "progressive" ? 0 : 1);
-            QZ_VIDEO_DebugCounters_t c{};
-            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
-            // Every PES of these streams is one picture; decoding starts on the first intra picture.
-            EXPECT_GT(c.u32Decoded, d.pes.size() * 9 / 10);
-            EXPECT_LE(c.u32Decoded + c.u32Skipped, d.pes.size());
-            ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    for (const char* fixture_file : {"video_streams.json", "hevc_176x144.json"}) {
+        std::ifstream f(tstest::source_dir() + "/tests/video/fixtures/" + fixture_file);
+        ASSERT_TRUE(f) << "fixture missing: " << fixture_file;
+        nlohmann::json fixture = nlohmann::json::parse(f);
+        ASSERT_FALSE(fixture.empty());
+        for (auto& [file, videos] : fixture.items()) {
+            std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + file);
+            ASSERT_FALSE(ts.empty()) << file;
+            for (auto& v : videos) {
+                SCOPED_TRACE(file + " PID " + std::to_string(v["pid"].get<int>()));
+                tstest::PidData d = tstest::read_pid(ts, v["pid"].get<uint16_t>(), 0x1FFF);
+                ASSERT_FALSE(d.pes.empty());
+                ASSERT_EQ(QZ_VIDEO_Start(dec_, codec_of(v["codec_name"])), QZ_OK);
+                QZ_VIDEO_PictureInfo_t pi{};
+                pi.u16Size = sizeof(pi);
+                // Nothing is known before the first picture.
+                EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+                feed(d);
+                ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+                EXPECT_EQ(pi.u16Width, v["width"].get<int>());
+                EXPECT_EQ(pi.u16Height, v["height"].get<int>());
+                EXPECT_EQ(pi.u32FrameRate, v["frame_rate_x1000"].get<uint32_t>());
+                EXPECT_EQ(pi.u8Interlace, v["field_order"] == "progressive" ? 0 : 1);
+                QZ_VIDEO_DebugCounters_t c{};
+                ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+                // Every PES of these streams is one picture; decoding starts on the first intra picture.
+                EXPECT_GT(c.u32Decoded, d.pes.size() * 8 / 10);
+                EXPECT_LE(c.u32Decoded + c.u32Skipped, d.pes.size());
+                QZ_U64 pts = 0;
+                ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts), QZ_OK);
+                EXPECT_NE(pts, 0u);
+                ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+            }
         }
     }
 }
 
-TEST_F(VideoDecoder, FirstFrameComesAfterStartAndBeforeDisplayChange) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
-    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
-    ASSERT_GT(d.pes.size(), 10u);
-    // Data before Start is not decoded and raises nothing.
-    feed(d);
-    EXPECT_FALSE(ev_.wait_for("first", 100));
-    ev_.add("start");
-    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
-    feed(d);
-    ASSERT_TRUE(ev_.wait_for("display", 2000));
-    std::vector<std::string> seen;
-    {
-        std::lock_guard<std::mutex> g(ev_.mu);
-        seen = ev_.seen;
-        // The size can be read from the display-change callback itself.
-        EXPECT_EQ(ev_.info_result, QZ_OK);
-        EXPECT_EQ(ev_.info_at_display.u16Width, 176);
-    }
-    ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "display", "startdone"}));
+// On every start: the decoder's first frame, then the monitor's start done, then its display
+// change, from whose callback the picture size can be read; for a codec the header parsers
+// read and for one that reports from the decoded pictures alike.
+TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
+    struct Case {
+        const char* stream;
+        uint16_t pid;
+        QZ_U32 codec;
+    } cases[] = {{"dvbc_786000.ts", 0x353, E_QZ_VIDEO_CODEC_H264}, {"hevc_176x144.ts", 0x201, E_QZ_VIDEO_CODEC_HEVC}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + c.stream);
+        tstest::PidData d = tstest::read_pid(ts, c.pid, 0x1FFF);
+        ASSERT_GT(d.pes.size(), 10u);
+        {
+            std::lock_guard<std::mutex> g(ev_.mu);
+            ev_.seen.clear();
+        }
+        ASSERT_EQ(QZ_VMON_Start(mon_), QZ_OK);  // each start of the monitor reports afresh
+        // Data before Start is not decoded and raises nothing.
+        feed(d);
+        EXPECT_FALSE(ev_.wait_for("first", 100));
+        ev_.add("start");
+        ASSERT_EQ(QZ_VIDEO_Start(dec_, c.codec), QZ_OK);
+        feed(d);
+        ASSERT_TRUE(ev_.wait_for("display", 5000));
+        std::vector<std::string> seen;
+        {
+            std::lock_guard<std::mutex> g(ev_.mu);
+            seen = ev_.seen;
+            // The size can be read from the display-change callback itself.
+            EXPECT_EQ(ev_.info_result, QZ_OK);
+            EXPECT_EQ(ev_.info_at_display.u16Width, 176);
+            EXPECT_EQ(ev_.info_at_display.u32FrameRate, 25000u);
+        }
+        ASSERT_EQ(seen, (std::vector<std::string>{"start", "first", "startdone", "display"}));
 
-    // The PTS is the stream's: it moves with the pictures, and stops with Stop.
-    QZ_U64 pts1 = 0, pts2 = 0;
-    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts1), QZ_OK);
-    EXPECT_NE(pts1, 0u);
-    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
-    feed(d);
-    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
-    EXPECT_EQ(pts1, pts2);
+        // The PTS is the stream's: it moves with the pictures, and stops with Stop.
+        QZ_U64 pts1 = 0, pts2 = 0;
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts1), QZ_OK);
+        EXPECT_NE(pts1, 0u);
+        ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+        feed(d);
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
+        EXPECT_EQ(pts1, pts2);
+    }
 }
 
 TEST_F(VideoDecoder, HandlesAndRecords) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "qz_sys.h"
 #include "qz_video.h"
@@ -84,9 +85,12 @@ TEST_F(VideoMode, FrameAddressIsCopiedAtSetModeAndChecked) {
     qzsim::display::SourcePicture sp;
     ASSERT_TRUE(qzsim::video::source_picture(dec_, &sp));
     ASSERT_TRUE(sp.image);
-    EXPECT_EQ(sp.image->width, w);
-    EXPECT_GT(sp.image->argb[100 * w + 10] & 0xFF, 200u);
-    EXPECT_LT(sp.image->argb[100 * w + w - 10] & 0xFF, 40u);
+    EXPECT_EQ(sp.image->width(), w);
+    std::vector<uint32_t> argb(size_t(w) * h);
+    ASSERT_TRUE(qzmedia::convert(*sp.image, {}, qzmedia::Format::BGRA, w, h, reinterpret_cast<uint8_t*>(argb.data()),
+                                 size_t(w) * 4));
+    EXPECT_GT(argb[100 * w + 10] & 0xFF, 200u);
+    EXPECT_LT(argb[100 * w + w - 10] & 0xFF, 40u);
 
     // Outside the map, or running off the end of an area: refused, the old mode kept.
     for (QZ_PHY bad : {QZ_PHY(0x100), info.u32Addr + info.u32Size - 1000}) {

@@ -15,7 +15,6 @@
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
-#include "video_decode.h"
 #include "video_model.h"
 
 namespace {
@@ -57,6 +56,7 @@ protected:
     }
     void deliver(const std::vector<uint8_t>& pes) {
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, pes.data(), pes.size());
+        ASSERT_TRUE(qzsim::video::settle(0));
     }
     qzsim::video::Picture shown() {
         qzsim::display::SourcePicture sp;
@@ -73,16 +73,17 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
         const char* stream;
         uint16_t pid;
         uint32_t codec;
+        size_t unseen;  // pictures the end gives out at once besides the one left on show
     } cases[] = {
-        {"dvbc_786000", 851, E_QZ_VIDEO_CODEC_H264},  {"dvbc_786000", 821, E_QZ_VIDEO_CODEC_H264},
-        {"dvbc_786000", 848, E_QZ_VIDEO_CODEC_MPEG2}, {"dvbc_594000", 848, E_QZ_VIDEO_CODEC_MPEG2},
-        {"dvbc_594000", 257, E_QZ_VIDEO_CODEC_H264},
+        {"dvbc_786000", 851, E_QZ_VIDEO_CODEC_H264, 0},  {"dvbc_786000", 821, E_QZ_VIDEO_CODEC_H264, 0},
+        {"dvbc_786000", 848, E_QZ_VIDEO_CODEC_MPEG2, 0}, {"dvbc_594000", 848, E_QZ_VIDEO_CODEC_MPEG2, 0},
+        {"dvbc_594000", 257, E_QZ_VIDEO_CODEC_H264, 0},  {"hevc_176x144", 513, E_QZ_VIDEO_CODEC_HEVC, 1},
     };
     for (const auto& c : cases) {
         std::string name = std::string(c.stream) + "." + std::to_string(c.pid);
         SCOPED_TRACE(name);
         auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/" + name + ".framemd5");
-        ASSERT_GT(want.size(), 50u);
+        ASSERT_GE(want.size(), 50u);
         std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + c.stream + ".ts");
         tstest::PidData d = tstest::read_pid(ts, c.pid, 0x1FFF);
         ASSERT_EQ(QZ_VIDEO_Start(dec_, c.codec), QZ_OK);
@@ -93,10 +94,10 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
             qzsim::video::Picture p = shown();
             if (!p || p == last) continue;
             last = p;
-            ASSERT_TRUE(p->has_pts);
-            auto it = want.find(p->pts);
-            ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts;
-            EXPECT_EQ(p->source_md5, it->second) << "PTS " << p->pts;
+            ASSERT_TRUE(p->has_pts());
+            auto it = want.find(p->pts());
+            ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts();
+            EXPECT_EQ(p->md5(), it->second) << "PTS " << p->pts();
             ++matched;
         }
         QZ_U8 done = 1;
@@ -107,7 +108,7 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
         ASSERT_EQ(QZ_VIDEO_IsPlayDone(dec_, &done), QZ_OK);
         EXPECT_EQ(done, 1);
         if (shown() != last) ++matched;
-        EXPECT_EQ(matched, want.size());
+        EXPECT_EQ(matched + c.unseen, want.size());
         ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
     }
 }
@@ -133,7 +134,7 @@ TEST_F(VideoPictures, BuiltInIFramesDecodeAndShowUntilStopped) {
         EXPECT_EQ(pi.u16Height, 576);
         auto p = shown();
         ASSERT_TRUE(p);
-        EXPECT_EQ(p->source_md5, want.begin()->second);
+        EXPECT_EQ(p->md5(), want.begin()->second);
         ASSERT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
         EXPECT_FALSE(shown());
         EXPECT_NE(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +161,39 @@ void drop(Player& p, uint32_t key) {
         }
 }
 
+// The stream's own clock: the PCRs of the first PID that carries one, each pass later by the
+// file's duration. A packet with a PCR goes out when its moment comes; the clock starts over
+// at a jump of more than a second (a stall, a discontinuity in the file).
+struct Clock {
+    static constexpr int64_t kLookahead = 20000;  // us
+    bool known = false;
+    uint16_t pid = 0;
+    uint64_t first = 0;     // 27 MHz
+    int64_t first_us = 0;   // play time at which `first` went out
+    int64_t next_us = -1;   // play time of the packet that waits (-1: none)
+    bool due(const uint8_t* pkt, uint64_t pass, const qzts::LoopInfo& info, uint64_t elapsed_us) {
+        uint64_t pcr;
+        if (!qzts::pcr(pkt, &pcr) || (known && qzts::pid(pkt) != pid)) return true;
+        if (!known) {
+            known = true;
+            pid = qzts::pid(pkt);
+            first = pcr;
+            first_us = static_cast<int64_t>(elapsed_us);
+            return true;
+        }
+        int64_t at = first_us + (static_cast<int64_t>(pcr) - static_cast<int64_t>(first) +
+                                 static_cast<int64_t>(pass * info.duration_27mhz)) / 27;
+        int64_t now = static_cast<int64_t>(elapsed_us);
+        if (at > now + 1000000 || at < now - 1000000) {
+            first_us += now - at;
+            return true;
+        }
+        // Up to kLookahead early: one wake-up sends two PCR intervals' worth.
+        next_us = at > now + kLookahead ? at - kLookahead : -1;
+        return at <= now + kLookahead;
+    }
+};
+
 void run(qzsim::Worker& w) {
     Player& p = player();
     std::string current;  // stream playing
@@ -169,6 +203,7 @@ void run(qzsim::Worker& w) {
     qzts::LoopState loop;
     uint64_t sent = 0, t0 = 0;
     std::vector<uint8_t> chunk;
+    Clock clock;
     while (!w.should_stop()) {
         std::string want;
         uint32_t key = 0;
@@ -205,6 +240,7 @@ void run(qzsim::Worker& w) {
                     loop = qzts::LoopState();
                     sent = 0;
                     t0 = 0;
+                    clock = Clock();
                 }
             }
         }
@@ -222,8 +258,12 @@ void run(qzsim::Worker& w) {
         due = due / qzts::kPacket * qzts::kPacket;
         // Never more than a second's worth at once (after a stall the stream just goes on).
         uint64_t cap = static_cast<uint64_t>(info.bytes_per_second) / qzts::kPacket * qzts::kPacket + qzts::kPacket;
-        if (due > sent + cap) sent = due - cap;
+        // Once the stream's clock is known, its PCRs set the pace; the byte rate bounds a step.
+        if (clock.known) due = sent + cap;
+        else if (due > sent + cap) sent = due - cap;
         chunk.clear();
+        const uint64_t elapsed = qzsim::now_us() - t0;
+        clock.next_us = -1;
         while (sent < due) {
             uint64_t pos = sent % info.bytes;
             const uint8_t* pkt = data.packet(pos);
@@ -233,6 +273,7 @@ void run(qzsim::Worker& w) {
                 data.close();
                 break;
             }
+            if (!clock.due(pkt, sent / info.bytes, info, elapsed)) break;
             if (pos == 0 && sent) qzts::begin_pass(loop, info);
             size_t at = chunk.size();
             chunk.insert(chunk.end(), pkt, pkt + qzts::kPacket);
@@ -240,7 +281,14 @@ void run(qzsim::Worker& w) {
             sent += qzts::kPacket;
         }
         if (!chunk.empty()) qzsim::dmx::feed(qzsim::dmx::kLive1, chunk.data(), chunk.size());
-        w.wait_for(5);
+        // Asleep until the waiting packet's moment (the PCRs come every few tens of ms), so that
+        // a playing channel wakes the player only when there is something to send.
+        uint32_t sleep_ms = 5;
+        if (clock.known && clock.next_us >= 0) {
+            int64_t left = clock.next_us - static_cast<int64_t>(qzsim::now_us() - t0);
+            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 40));
+        }
+        w.wait_for(sleep_ms);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "qz_cap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "av_model.h"
 #include "display_compose.h"
 #include "model_config.h"
+#include "qzmedia/media.h"
 
 namespace {
 
@@ -26,6 +29,10 @@ struct Capture {
     QZ_CAP_EventCallback event_fn = nullptr;         // flag 2
     bool started = false;
     std::shared_ptr<qzsim::Worker> pacer;  // frames at the open's rate
+    // Frames on their way to the callback thread. A late frame still takes the pictures of its
+    // own tick's moment; past a few outstanding, ticks are skipped rather than piled up.
+    std::shared_ptr<std::atomic<int>> in_flight = std::make_shared<std::atomic<int>>(0);
+    bool told_gone = false;  // the source's closing was reported for this start
     std::vector<bool> busy;  // buffers the caller holds
     uint32_t slot = 0;
 };
@@ -53,69 +60,40 @@ uint32_t frame_size(const QZ_CAP_OpenParams_t& o) {
     return static_cast<uint32_t>(o.u16Width) * o.u16Height * bpp;
 }
 uint32_t max_rate() { return qzmodel::cfg_u32("/cap/max_rate_x100", 6000); }
-
-inline uint8_t clamp8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-inline void yuv_of(uint32_t p, int* y, int* u, int* v) {
-    int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    *y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
-    *u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
-    *v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
-}
+// How many ticks a late pacer still gives, and how many frames may wait for the callback thread.
+constexpr uint64_t kCatchUpTicks = 4;
+constexpr int kOutstandingFrames = 3;
 
 // The picture (0xAARRGGBB) into the slot in the memory format; `rows` of the picture fit.
 void write_frame(const std::vector<uint32_t>& argb, uint32_t w, uint32_t h, uint32_t rows, uint32_t fmt,
                  uint8_t* dst, uint64_t room) {
-    if (fmt == 1 || fmt == 2) {
-        for (size_t i = 0; i < size_t(rows) * w; ++i) {
-            uint32_t p = argb[i];
-            uint8_t b = uint8_t(p), g = uint8_t(p >> 8), r = uint8_t(p >> 16), a = uint8_t(p >> 24);
-            uint8_t* d = dst + 4 * i;
-            if (fmt == 1) d[0] = b, d[1] = g, d[2] = r, d[3] = a;
-            else d[0] = r, d[1] = g, d[2] = b, d[3] = a;
-        }
+    const auto* src = reinterpret_cast<const uint8_t*>(argb.data());
+    if (fmt == 1) {  // the composed pixels are this layout already
+        std::memcpy(dst, src, size_t(rows) * w * 4);
         return;
     }
-    if (fmt == 3) {
-        for (size_t y = 0; y < rows; ++y)
-            for (size_t x = 0; x + 1 < w; x += 2) {
-                int y0, u0, v0, y1, u1, v1;
-                yuv_of(argb[y * w + x], &y0, &u0, &v0);
-                yuv_of(argb[y * w + x + 1], &y1, &u1, &v1);
-                uint8_t* d = dst + (y * w + x) * 2;
-                d[0] = clamp8(y0), d[1] = clamp8((u0 + u1) / 2), d[2] = clamp8(y1), d[3] = clamp8((v0 + v1) / 2);
-            }
+    if (fmt == 2 || fmt == 3) {
+        const qzmedia::Format f = fmt == 2 ? qzmedia::Format::RGBA : qzmedia::Format::YUYV;
+        const size_t row = size_t(w) * (fmt == 2 ? 4 : 2);
+        if (rows == h) {
+            qzmedia::convert_bgra(src, w, h, size_t(w) * 4, f, w, h, dst, row);
+            return;
+        }
+        std::vector<uint8_t> tmp(row * h);
+        if (qzmedia::convert_bgra(src, w, h, size_t(w) * 4, f, w, h, tmp.data(), row))
+            std::memcpy(dst, tmp.data(), row * rows);
         return;
     }
     // Semi-planar: the luma plane, the interleaved chroma plane, then zero to the slot's end.
-    uint64_t need = uint64_t(w) * h * 2;
-    if (room < need) {  // a short area: as much luma as fits, nothing else
-        for (size_t i = 0; i < size_t(rows) * w; ++i) {
-            int y, u, v;
-            yuv_of(argb[i], &y, &u, &v);
-            dst[i] = clamp8(y);
-        }
+    const size_t luma = size_t(w) * h, chroma = size_t(w) * ((h + 1) / 2);
+    if (room < uint64_t(w) * h * 2) {  // a short area: as much luma as fits, nothing else
+        std::vector<uint8_t> tmp(luma + chroma);
+        if (qzmedia::convert_bgra(src, w, h, size_t(w) * 4, qzmedia::Format::NV12, w, h, tmp.data(), w))
+            std::memcpy(dst, tmp.data(), size_t(rows) * w);
         return;
     }
-    uint8_t* uv = dst + size_t(w) * h;
-    for (size_t y = 0; y < h; ++y)
-        for (size_t x = 0; x < w; ++x) {
-            int yy, u, v;
-            yuv_of(argb[y * w + x], &yy, &u, &v);
-            dst[y * w + x] = clamp8(yy);
-        }
-    for (size_t y = 0; y + 1 < h + 1 && y < h; y += 2)
-        for (size_t x = 0; x < w; x += 2) {
-            int su = 0, sv = 0, n = 0;
-            for (size_t dy = 0; dy < 2 && y + dy < h; ++dy)
-                for (size_t dx = 0; dx < 2 && x + dx < w; ++dx) {
-                    int yy, u, v;
-                    yuv_of(argb[(y + dy) * w + x + dx], &yy, &u, &v);
-                    su += u, sv += v, ++n;
-                }
-            uv[(y / 2) * w + x] = clamp8(su / n);
-            if (x + 1 < w) uv[(y / 2) * w + x + 1] = clamp8(sv / n);
-        }
-    std::memset(uv + size_t(w) * h / 2, 0, size_t(w) * h / 2);
+    qzmedia::convert_bgra(src, w, h, size_t(w) * 4, qzmedia::Format::NV12, w, h, dst, w);
+    if (luma * 2 > luma + chroma) std::memset(dst + luma + chroma, 0, luma * 2 - luma - chroma);
 }
 uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
     uint32_t a = std::max<uint32_t>(o.u16Alignment, 1);
@@ -124,28 +102,21 @@ uint32_t stride_of(const QZ_CAP_OpenParams_t& o) {
 
 // The picture a capture takes, at its open size: the window's picture, or the display's
 // composed picture cropped to the connected rectangle when that is not all zero.
-bool picture_of(const Capture& c, std::vector<uint32_t>* out) {
+bool picture_of(const Capture& c, uint64_t at_us, std::vector<uint32_t>* out) {
     const QZ_CAP_OpenParams_t& o = c.open;
-    if (c.window != QZ_INVALID_HANDLE) return qzsim::display::compose_window(c.window, o.u16Width, o.u16Height, out);
+    if (c.window != QZ_INVALID_HANDLE)
+        return qzsim::display::compose_window(c.window, o.u16Width, o.u16Height, out, at_us);
     uint32_t disp = 0;
     if (!qzsim::display::display_index_of(c.display, &disp)) return false;
     const QZ_CAP_ConnectParams_t& a = c.area;
-    if (!a.u16Width || !a.u16Height) return qzsim::display::compose(disp, o.u16Width, o.u16Height, out);
-    uint32_t ow = 0, oh = 0;
-    std::vector<uint32_t> whole;
-    if (!qzsim::display::output_size(disp, &ow, &oh) || !qzsim::display::compose(disp, ow, oh, &whole)) return false;
-    uint32_t x0 = std::min<uint32_t>(a.u16X, ow - 1), y0 = std::min<uint32_t>(a.u16Y, oh - 1);
-    uint32_t cw = std::min<uint32_t>(a.u16Width, ow - x0), ch = std::min<uint32_t>(a.u16Height, oh - y0);
-    out->assign(size_t(o.u16Width) * o.u16Height, 0);
-    for (uint32_t y = 0; y < o.u16Height; ++y)
-        for (uint32_t x = 0; x < o.u16Width; ++x)
-            (*out)[size_t(y) * o.u16Width + x] =
-                whole[size_t(y0 + y * ch / o.u16Height) * ow + x0 + x * cw / o.u16Width];
-    return true;
+    qzmedia::Rect area;  // all zero: the whole display
+    if (a.u16Width && a.u16Height) area = qzmedia::Rect{a.u16X, a.u16Y, a.u16Width, a.u16Height};
+    return qzsim::display::compose_area(disp, area, o.u16Width, o.u16Height, out, at_us);
 }
 
-// One frame into the first free buffer, then the data callback (on the capture thread).
-void capture_one(QZ_HANDLE h) {
+// One frame into the first free buffer, then the data callback (on the capture thread). A
+// paced capture takes the pictures of its tick's moment `at_us`; a single frame, the current.
+void capture_one(QZ_HANDLE h, uint64_t at_us = 0) {
     QZ_RESULT r;
     uint32_t index = 0;
     auto c = st().lookup(h, &r, &index);
@@ -166,7 +137,20 @@ void capture_one(QZ_HANDLE h) {
     }
     const QZ_CAP_OpenParams_t& o = snap.open;
     std::vector<uint32_t> argb;
-    bool ok = picture_of(snap, &argb);
+    if (!picture_of(snap, at_us, &argb)) {
+        // The window or display was closed: no frame, and the buffer is free again.
+        bool tell = false;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            if (buf < int(c->busy.size())) c->busy[buf] = false;
+            tell = !c->told_gone;
+            c->told_gone = true;
+        }
+        if (tell)
+            std::fprintf(stderr, "[CAP] capture %u: its %s %s is no longer open: no frame\n", index,
+                         snap.window != QZ_INVALID_HANDLE ? "window" : "display", hx(snap.display).c_str());
+        return;
+    }
     QZ_PHY pa = o.u32BufferAddr + static_cast<QZ_PHY>(buf) * stride_of(o);
     // Writes stop at the end of the area the capture was opened on, whatever the frame size.
     uint32_t bpp = frame_size(o) / (uint32_t(o.u16Width) * o.u16Height);
@@ -174,7 +158,7 @@ void capture_one(QZ_HANDLE h) {
     uint64_t room = uint64_t(o.u32BufferAddr) + o.u32BufferSize - pa;
     uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(o.u16Height, room / row));
     auto* dst = static_cast<uint8_t*>(qzsim::phys_range_to_virt(pa, uint64_t(rows) * row));
-    if (ok && dst && rows) write_frame(argb, o.u16Width, o.u16Height, rows, o.eMemFormat, dst, room);
+    if (dst && rows) write_frame(argb, o.u16Width, o.u16Height, rows, o.eMemFormat, dst, room);
     if (snap.data_fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
         QZ_CAP_FrameInfo_t info{pa, frame_size(o), static_cast<QZ_U16>(buf), 0};
         snap.data_fn(h, QZ_CAP_EVENT_DATA, &info);
@@ -300,6 +284,7 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
         if (c.display == QZ_INVALID_HANDLE) return QZ_ERR_FAILED;
         if (c.started) return QZ_OK;
         c.started = true;
+        c.told_gone = false;
         slot = c.slot;
         rate = std::min<uint32_t>(c.open.u16FrameRate, max_rate());
         return QZ_OK;
@@ -327,13 +312,30 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
         if (obj->pacer) return r;
         obj->pacer = w;
     }
+    // Ticks at the capture's own clock (t0 + n periods, never drifting). A pacer woken late
+    // gives the ticks it missed, each with its own moment, unless it is far behind (a stalled
+    // machine), where it goes on from now.
     uint64_t period_us = 100000000ull / rate;
-    w->start("cap_pacer", [hCap, slot, period_us](qzsim::Worker& self) {
+    std::shared_ptr<std::atomic<int>> in_flight = obj->in_flight;
+    in_flight->store(0);
+    w->start("cap_pacer", [hCap, slot, period_us, in_flight](qzsim::Worker& self) {
         uint64_t t0 = qzsim::now_us();
         for (uint64_t n = 0; !self.should_stop(); ++n) {
             uint64_t due = t0 + n * period_us, now = qzsim::now_us();
-            if (due > now && !self.wait_for(static_cast<uint32_t>((due - now + 999) / 1000))) break;
-            qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { capture_one(hCap); });
+            if (due > now) {
+                if (!self.wait_for(static_cast<uint32_t>((due - now + 999) / 1000))) break;
+            } else if (now - due > kCatchUpTicks * period_us) {
+                n = (now - t0) / period_us;
+                continue;
+            }
+            if (in_flight->fetch_add(1) >= kOutstandingFrames) {
+                in_flight->fetch_sub(1);
+                continue;
+            }
+            qzsim::post_callback(qzsim::Module::CAP, slot, [hCap, in_flight, due] {
+                capture_one(hCap, due);
+                in_flight->fetch_sub(1);
+            });
         }
     });
     return r;

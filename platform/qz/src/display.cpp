@@ -65,7 +65,7 @@ struct Window : Object {
     uint32_t alpha = 0xFF;
     bool frozen = false;
     uint64_t frozen_frame = 0;
-    std::shared_ptr<const qzsim::display::Image> frozen_image;
+    qzmedia::PicturePtr frozen_image;
     bool p2p = false, panorama = false;
     uint8_t hdr = 0;
     uint32_t picture_mode = 0;
@@ -168,12 +168,12 @@ void resolve_output(const Rect& r, bool null_rect, uint32_t ow, uint32_t oh, QZ_
     *out = {static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w), static_cast<uint16_t>(h)};
 }
 
-bool source_of(QZ_HANDLE input, SourcePicture* pic) {
+bool source_of(QZ_HANDLE input, SourcePicture* pic, uint64_t at_us = 0) {
     *pic = SourcePicture{};
     if (input == QZ_INVALID_HANDLE) return false;
     Module m;
     if (!qzsim::handle_module(input, &m)) return false;
-    if (m == Module::VIDEO) return qzsim::video::source_picture(input, pic);
+    if (m == Module::VIDEO) return qzsim::video::source_picture(input, pic, at_us);
     qzsim::display::SourceFn fn;
     {
         std::lock_guard<std::mutex> g(st().mu);
@@ -202,24 +202,8 @@ void resolve_input(const Window& w, QZ_DISPLAY_Rect_t* out, uint32_t ow, uint32_
     resolve_output(w.in_applied, w.in_null, sw, sh, out);
 }
 
-// One pixel of a source picture: colour bars tinted by the source's seed, with a band that
-// moves with the picture counter so that a frozen or stopped picture differs from a playing one.
-uint32_t source_pixel(const SourcePicture& pic, uint32_t sx, uint32_t sy) {
-    if (!pic.valid || !pic.width || !pic.height) return 0xFF000000u;
-    if (pic.image && pic.image->width && pic.image->height) {
-        // The picture may be smaller than the size the decoder reports (cropping): scale.
-        const auto& im = *pic.image;
-        uint32_t ix = std::min(im.width - 1, static_cast<uint32_t>(uint64_t(sx) * im.width / pic.width));
-        uint32_t iy = std::min(im.height - 1, static_cast<uint32_t>(uint64_t(sy) * im.height / pic.height));
-        return 0xFF000000u | im.argb[static_cast<size_t>(iy) * im.width + ix];
-    }
-    static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
-    uint32_t c = bars[(sx * 8 / pic.width) & 7];
-    uint32_t tint = (pic.seed * 2654435761u) >> 24;
-    c ^= tint & 0x3F;
-    uint32_t band = static_cast<uint32_t>(pic.frame % 16) * pic.height / 16;
-    if (sy >= band && sy < band + pic.height / 16 + 1) c ^= 0x404040;
-    return 0xFF000000u | c;
+uint32_t color_argb(const QZ_DISPLAY_Color_t& c) {
+    return 0xFF000000u | ((c.u32Red & 0xFF) << 16) | ((c.u32Green & 0xFF) << 8) | (c.u32Blue & 0xFF);
 }
 
 uint32_t pattern_pixel(uint32_t mode, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
@@ -231,12 +215,9 @@ uint32_t pattern_pixel(uint32_t mode, uint32_t x, uint32_t y, uint32_t w, uint32
     return 0xFF000000u | bars[(x * 8 / std::max<uint32_t>(w, 1)) & 7];
 }
 
-uint32_t color_argb(const QZ_DISPLAY_Color_t& c) {
-    return 0xFF000000u | ((c.u32Red & 0xFF) << 16) | ((c.u32Green & 0xFF) << 8) | (c.u32Blue & 0xFF);
-}
-
 uint32_t blend(uint32_t under, uint32_t over, uint32_t alpha) {
     if (alpha >= 255) return over;
+    if (alpha == 0) return under | 0xFF000000u;
     uint32_t r = 0xFF000000u;
     for (int s = 0; s < 24; s += 8) {
         uint32_t a = (under >> s) & 0xFF, b = (over >> s) & 0xFF;
@@ -245,37 +226,162 @@ uint32_t blend(uint32_t under, uint32_t over, uint32_t alpha) {
     return r;
 }
 
-// Draws window `w` (at output size ow x oh) into a frame of fw x fh scaled from the output.
-void draw_window(const Window& w, uint32_t ow, uint32_t oh, uint32_t fw, uint32_t fh, std::vector<uint32_t>& px,
-                 bool whole_frame) {
-    QZ_DISPLAY_Rect_t orc, irc;
-    resolve_output(w.out_applied, w.out_null, ow, oh, &orc);
-    resolve_input(w, &irc, ow, oh);
-    SourcePicture pic;
-    source_of(w.input, &pic);
-    if (w.frozen) {
-        pic.frame = w.frozen_frame;
-        pic.image = w.frozen_image;
+// What composing a window reads, taken under the model's lock (the Window record itself is
+// large and holds what only its reports use).
+struct WinView {
+    QZ_HANDLE input = QZ_INVALID_HANDLE;
+    uint32_t mute = 0;
+    QZ_DISPLAY_Color_t mute_color{0, 0, 0};
+    Rect in_applied, out_applied;
+    bool in_null = true, out_null = true;
+    uint32_t zorder = 0, alpha = 0xFF;
+    bool frozen = false;
+    uint64_t frozen_frame = 0;
+    qzmedia::PicturePtr frozen_image;
+    bool pattern_on = false;
+    uint32_t pattern_mode = 0;
+    SourcePicture pic;  // filled outside the lock
+};
+
+WinView view_of(const Window& w) {
+    WinView v;
+    v.input = w.input;
+    v.mute = w.mute;
+    v.mute_color = w.mute_color;
+    v.in_applied = w.in_applied;
+    v.out_applied = w.out_applied;
+    v.in_null = w.in_null;
+    v.out_null = w.out_null;
+    v.zorder = w.zorder;
+    v.alpha = w.alpha;
+    v.frozen = w.frozen;
+    v.frozen_frame = w.frozen_frame;
+    v.frozen_image = w.frozen_image;
+    v.pattern_on = w.pattern_on;
+    v.pattern_mode = w.pattern_mode;
+    return v;
+}
+
+// The source's picture as the window shows it (frozen: the picture held at the freeze).
+void fill_source(WinView& v, uint64_t at_us) {
+    source_of(v.input, &v.pic, at_us);
+    if (v.frozen) {
+        v.pic.frame = v.frozen_frame;
+        v.pic.image = v.frozen_image;
     }
-    uint32_t x0 = whole_frame ? 0 : orc.u16X * fw / ow, y0 = whole_frame ? 0 : orc.u16Y * fh / oh;
-    uint32_t x1 = whole_frame ? fw : (orc.u16X + orc.u16Width) * fw / ow;
-    uint32_t y1 = whole_frame ? fh : (orc.u16Y + orc.u16Height) * fh / oh;
-    for (uint32_t y = y0; y < y1 && y < fh; ++y) {
-        for (uint32_t x = x0; x < x1 && x < fw; ++x) {
-            uint32_t c;
-            uint32_t rx = x - x0, ry = y - y0, rw = x1 - x0, rh = y1 - y0;
-            if (w.mute) {
-                c = color_argb(w.mute_color);
-            } else if (w.pattern_on) {
-                c = pattern_pixel(w.pattern_mode, rx, ry, rw, rh);
-            } else {
-                uint32_t sx = irc.u16X + rx * irc.u16Width / std::max<uint32_t>(rw, 1);
-                uint32_t sy = irc.u16Y + ry * irc.u16Height / std::max<uint32_t>(rh, 1);
-                c = source_pixel(pic, sx, sy);
-            }
-            uint32_t& dst = px[static_cast<size_t>(y) * fw + x];
-            dst = whole_frame ? c : blend(dst, c, w.alpha);
-        }
+}
+
+// Everything a window's pixels depend on, for telling whether a display changed.
+void signature(const WinView& v, std::vector<uint64_t>* sig) {
+    const SourcePicture& p = v.pic;
+    uint64_t f[] = {v.mute, color_argb(v.mute_color), v.in_applied.x, v.in_applied.y, v.in_applied.w, v.in_applied.h,
+                    v.out_applied.x, v.out_applied.y, v.out_applied.w, v.out_applied.h, v.in_null, v.out_null,
+                    v.zorder, v.alpha, v.pattern_on, v.pattern_mode, p.valid, p.width, p.height, p.bars, p.seed, p.frame,
+                    reinterpret_cast<uintptr_t>(p.image.get())};
+    sig->insert(sig->end(), std::begin(f), std::end(f));
+}
+
+// A source without a picture: colour bars tinted by the seed, with a band that moves with the
+// picture counter, for a synthetic source; black for a decoder that has none yet.
+void draw_bars(const SourcePicture& pic, const QZ_DISPLAY_Rect_t& irc, int64_t fx0, int64_t fw, int64_t fy0,
+               int64_t fh, uint32_t vx0, uint32_t vy0, uint32_t rw, uint32_t rh, uint32_t* dst, size_t pitch) {
+    if (!pic.valid || !pic.bars || !pic.width || !pic.height) {
+        for (uint32_t y = 0; y < rh; ++y) std::fill_n(dst + y * pitch, rw, 0xFF000000u);
+        return;
+    }
+    static const uint32_t bars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+    const uint32_t tint = (pic.seed * 2654435761u) >> 24;
+    std::vector<uint32_t> row(rw);
+    for (uint32_t x = 0; x < rw; ++x) {
+        uint64_t sx = irc.u16X + uint64_t(vx0 + x - fx0) * irc.u16Width / std::max<int64_t>(fw, 1);
+        row[x] = bars[(sx * 8 / pic.width) & 7] ^ (tint & 0x3F);
+    }
+    const uint32_t band = static_cast<uint32_t>(pic.frame % 16) * pic.height / 16;
+    for (uint32_t y = 0; y < rh; ++y) {
+        uint64_t sy = irc.u16Y + uint64_t(vy0 + y - fy0) * irc.u16Height / std::max<int64_t>(fh, 1);
+        uint32_t x_or = (sy >= band && sy < band + pic.height / 16 + 1) ? 0x404040u : 0;
+        uint32_t* d = dst + y * pitch;
+        for (uint32_t x = 0; x < rw; ++x) d[x] = 0xFF000000u | (row[x] ^ x_or);
+    }
+}
+
+// Draws the window's content into rw x rh pixels at `dst` (`pitch` pixels a row): the part of
+// its full frame rectangle [fx0, fx0 + fw) x [fy0, fy0 + fh) that starts at (vx0, vy0).
+void draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64_t fw, int64_t fy0, int64_t fh,
+                  uint32_t vx0, uint32_t vy0, uint32_t rw, uint32_t rh, uint32_t* dst, size_t pitch) {
+    if (w.mute) {
+        uint32_t c = color_argb(w.mute_color);
+        for (uint32_t y = 0; y < rh; ++y) std::fill_n(dst + y * pitch, rw, c);
+        return;
+    }
+    if (w.pattern_on) {
+        for (uint32_t y = 0; y < rh; ++y)
+            for (uint32_t x = 0; x < rw; ++x)
+                dst[y * pitch + x] = pattern_pixel(w.pattern_mode, uint32_t(vx0 + x - fx0), uint32_t(vy0 + y - fy0),
+                                                   uint32_t(fw), uint32_t(fh));
+        return;
+    }
+    const SourcePicture& pic = w.pic;
+    QZ_DISPLAY_Rect_t irc;
+    uint32_t sw = ow, sh = oh;  // without a picture the whole source reads as the output size
+    if (pic.valid && pic.width && pic.height) {
+        sw = pic.width;
+        sh = pic.height;
+    }
+    resolve_output(w.in_applied, w.in_null, sw, sh, &irc);
+    if (pic.valid && pic.width && pic.height && pic.image && irc.u16Width && irc.u16Height) {
+        // The visible part of the input rectangle, in the decoded picture's pixels (which may be
+        // fewer than the size the decoder reports: cropping).
+        const uint32_t iw = pic.image->width(), ih = pic.image->height();
+        auto to_img = [](uint64_t v, uint32_t img, uint32_t rep) { return static_cast<uint32_t>(v * img / rep); };
+        uint64_t sx0 = irc.u16X * uint64_t(fw) + uint64_t(vx0 - fx0) * irc.u16Width;
+        uint64_t sx1 = irc.u16X * uint64_t(fw) + uint64_t(vx0 + rw - fx0) * irc.u16Width;
+        uint64_t sy0 = irc.u16Y * uint64_t(fh) + uint64_t(vy0 - fy0) * irc.u16Height;
+        uint64_t sy1 = irc.u16Y * uint64_t(fh) + uint64_t(vy0 + rh - fy0) * irc.u16Height;
+        qzmedia::Rect src;
+        src.x = std::min(to_img(sx0 / fw, iw, pic.width), iw - 1);
+        src.y = std::min(to_img(sy0 / fh, ih, pic.height), ih - 1);
+        src.w = uint32_t(std::max<int64_t>(int64_t(to_img((sx1 + fw - 1) / fw, iw, pic.width)) - src.x, 1));
+        src.h = uint32_t(std::max<int64_t>(int64_t(to_img((sy1 + fh - 1) / fh, ih, pic.height)) - src.y, 1));
+        if (qzmedia::convert(*pic.image, src, qzmedia::Format::BGRA, rw, rh, reinterpret_cast<uint8_t*>(dst),
+                             pitch * 4))
+            return;
+    }
+    SourcePicture none = pic;
+    if (pic.image) none.bars = false;  // a picture that cannot be shown shows black
+    draw_bars(none, irc, fx0, fw, fy0, fh, vx0, vy0, rw, rh, dst, pitch);
+}
+
+// Draws window `w` of a display with output ow x oh into a frame of fw x fh that shows the
+// output's part `area`; `whole_frame`: the window's picture fills the frame instead.
+void draw_window(const WinView& w, uint32_t ow, uint32_t oh, const qzmedia::Rect& area, uint32_t fw, uint32_t fh,
+                 std::vector<uint32_t>& px, bool whole_frame) {
+    QZ_DISPLAY_Rect_t orc;
+    resolve_output(w.out_applied, w.out_null, ow, oh, &orc);
+    int64_t x0 = 0, y0 = 0, x1 = fw, y1 = fh;
+    if (!whole_frame) {
+        const int64_t aw = std::max<uint32_t>(area.w, 1), ah = std::max<uint32_t>(area.h, 1);
+        x0 = (int64_t(orc.u16X) - area.x) * fw / aw;
+        x1 = (int64_t(orc.u16X) + orc.u16Width - area.x) * fw / aw;
+        y0 = (int64_t(orc.u16Y) - area.y) * fh / ah;
+        y1 = (int64_t(orc.u16Y) + orc.u16Height - area.y) * fh / ah;
+    }
+    const uint32_t vx0 = uint32_t(std::clamp<int64_t>(x0, 0, fw)), vx1 = uint32_t(std::clamp<int64_t>(x1, 0, fw));
+    const uint32_t vy0 = uint32_t(std::clamp<int64_t>(y0, 0, fh)), vy1 = uint32_t(std::clamp<int64_t>(y1, 0, fh));
+    if (vx1 <= vx0 || vy1 <= vy0) return;
+    const uint32_t rw = vx1 - vx0, rh = vy1 - vy0;
+    uint32_t* at = px.data() + size_t(vy0) * fw + vx0;
+    if (whole_frame || w.alpha >= 255) {
+        draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, at, fw);
+        return;
+    }
+    // Blended only where the window is not opaque.
+    std::vector<uint32_t> tmp(size_t(rw) * rh);
+    draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, tmp.data(), rw);
+    for (uint32_t y = 0; y < rh; ++y) {
+        uint32_t* d = at + size_t(y) * fw;
+        const uint32_t* c = tmp.data() + size_t(y) * rw;
+        for (uint32_t x = 0; x < rw; ++x) d[x] = blend(d[x], c[x], w.alpha);
     }
 }
 
@@ -372,22 +478,51 @@ qzsim::display::LayerFn& layer_fn(uint32_t index) {
     static auto* fns = new qzsim::display::LayerFn[2];
     return fns[index & 1];
 }
-// The layer over a composed frame, scaled to it.
-void draw_layer(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>& px) {
+// The layer over a composed frame that shows the output's part `area` (the layer covers the
+// whole output); blended where its pixels are not transparent. False when there is none.
+bool draw_layer(uint32_t index, uint32_t ow, uint32_t oh, const qzmedia::Rect& area, uint32_t width, uint32_t height,
+                std::vector<uint32_t>& px) {
     qzsim::display::LayerFn fn;
     {
         std::lock_guard<std::mutex> g(layer_mu());
         fn = layer_fn(index);
     }
     qzsim::display::Layer l;
-    if (!fn || !fn(&l) || l.level < 1 || !l.width || !l.height || l.argb.size() < size_t(l.width) * l.height) return;
-    for (uint32_t y = 0; y < height; ++y)
+    if (!fn || !fn(&l) || l.level < 1 || !l.width || !l.height || l.argb.size() < size_t(l.width) * l.height) return false;
+    std::vector<uint32_t> lx(width);
+    for (uint32_t x = 0; x < width; ++x)
+        lx[x] = std::min<uint32_t>(l.width - 1, uint32_t((area.x + uint64_t(x) * area.w / width) * l.width / ow));
+    for (uint32_t y = 0; y < height; ++y) {
+        uint32_t ly = std::min<uint32_t>(l.height - 1, uint32_t((area.y + uint64_t(y) * area.h / height) * l.height / oh));
+        const uint32_t* src = l.argb.data() + size_t(ly) * l.width;
+        uint32_t* dst = px.data() + size_t(y) * width;
         for (uint32_t x = 0; x < width; ++x) {
-            uint32_t c = l.argb[size_t(y * l.height / height) * l.width + x * l.width / width];
-            uint32_t& dst = px[size_t(y) * width + x];
-            dst = blend(dst, c, c >> 24);
+            uint32_t c = src[lx[x]];
+            if (c >> 24) dst[x] = blend(dst[x], c, c >> 24);
         }
+    }
+    return true;
 }
+
+// The last pictures composed of each display, by what they depend on: a display whose windows
+// and sources have not changed is not composed again.
+struct Composed {
+    std::vector<uint64_t> sig;
+    std::vector<uint32_t> px;
+    // The pictures the signature names by address: held, so that no other picture can come to
+    // live at one of those addresses while the entry stands.
+    std::vector<qzmedia::PicturePtr> held;
+};
+struct ComposeCache {
+    std::mutex mu;
+    std::vector<Composed> entries[2];
+};
+ComposeCache& compose_cache() {
+    static auto* c = new ComposeCache;
+    return *c;
+}
+constexpr size_t kComposedKept = 3;
+
 }  // namespace
 
 void register_layer(uint32_t index, LayerFn fn) {
@@ -449,49 +584,105 @@ bool output_size(uint32_t index, uint32_t* width, uint32_t* height) {
     return true;
 }
 
-bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
-    if (index >= 2 || !width || !height || !st().lc.inited()) return false;
+void forget_composed() {
+    ComposeCache& cache = compose_cache();
+    std::lock_guard<std::mutex> g(cache.mu);
+    for (auto& list : cache.entries) list.clear();
+}
+
+bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uint32_t height,
+                  std::vector<uint32_t>* argb, uint64_t at_us) {
+    if (index >= 2 || !width || !height || width > 8192 || height > 8192 || !st().lc.inited()) return false;
     auto o = st().table.at(index);
     if (!o) return false;
     std::vector<std::shared_ptr<Window>> wins;
     for (uint32_t w = 0; w < 2; ++w)
         if (auto wo = st().table.at(window_slot(index, w))) wins.push_back(std::static_pointer_cast<Window>(wo));
-    Display disp;
-    std::vector<Window> copies;
+    QZ_DISPLAY_Color_t color;
+    uint32_t timing, pattern_mode;
+    bool pattern_on;
+    std::vector<WinView> views;
     {
         std::lock_guard<std::mutex> g(st().mu);
-        disp = static_cast<Display&>(*o);
+        const Display& disp = static_cast<Display&>(*o);
+        color = disp.color;
+        timing = disp.timing;
+        pattern_on = disp.pattern_on;
+        pattern_mode = disp.pattern_mode;
         for (auto& w : wins)
-            if (w->enabled) copies.push_back(*w);
+            if (w->enabled) views.push_back(view_of(*w));
     }
-    std::stable_sort(copies.begin(), copies.end(), [](const Window& a, const Window& b) { return a.zorder < b.zorder; });
-    TimingSize s = timing_size(disp.timing);
-    argb->assign(static_cast<size_t>(width) * height, color_argb(disp.color));
-    if (disp.pattern_on) {
+    for (WinView& v : views) fill_source(v, at_us);  // asks the sources: no model lock held
+    std::stable_sort(views.begin(), views.end(), [](const WinView& a, const WinView& b) { return a.zorder < b.zorder; });
+    TimingSize s = timing_size(timing);
+    qzmedia::Rect area = want;
+    if (!area.w || !area.h) area = qzmedia::Rect{0, 0, s.w, s.h};
+    area.x = std::min<uint32_t>(area.x, s.w - 1u);
+    area.y = std::min<uint32_t>(area.y, s.h - 1u);
+    area.w = std::min<uint32_t>(area.w, s.w - area.x);
+    area.h = std::min<uint32_t>(area.h, s.h - area.y);
+
+    std::vector<uint64_t> sig = {width, height, area.x, area.y, area.w, area.h, timing, color_argb(color), pattern_on,
+                                 pattern_mode};
+    if (!pattern_on)
+        for (const WinView& v : views) signature(v, &sig);
+    bool layer;
+    {
+        std::lock_guard<std::mutex> g(layer_mu());
+        layer = static_cast<bool>(layer_fn(index));
+    }
+    ComposeCache& cache = compose_cache();
+    if (!layer) {  // a layer's pixels change unseen: a display under one is composed every time
+        std::lock_guard<std::mutex> g(cache.mu);
+        auto& list = cache.entries[index];
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].sig == sig) {
+                *argb = list[i].px;
+                if (i) std::swap(list[0], list[i]);
+                return true;
+            }
+    }
+    argb->assign(static_cast<size_t>(width) * height, color_argb(color));
+    if (pattern_on) {
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
-                (*argb)[static_cast<size_t>(y) * width + x] = pattern_pixel(disp.pattern_mode, x, y, width, height);
-        return true;
+                (*argb)[static_cast<size_t>(y) * width + x] = pattern_pixel(pattern_mode, x, y, width, height);
+    } else {
+        for (const WinView& w : views) draw_window(w, s.w, s.h, area, width, height, *argb, false);
+        layer = draw_layer(index, s.w, s.h, area, width, height, *argb) || layer;
     }
-    for (const Window& w : copies) draw_window(w, s.w, s.h, width, height, *argb, false);
-    draw_layer(index, width, height, *argb);
+    if (!layer) {
+        std::lock_guard<std::mutex> g(cache.mu);
+        auto& list = cache.entries[index];
+        if (list.size() >= kComposedKept) list.pop_back();
+        std::vector<qzmedia::PicturePtr> held;
+        for (const WinView& v : views)
+            if (v.pic.image) held.push_back(v.pic.image);
+        list.insert(list.begin(), Composed{std::move(sig), *argb, std::move(held)});
+    }
     return true;
 }
 
-bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
+bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb) {
+    return compose_area(index, qzmedia::Rect{}, width, height, argb);
+}
+
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb, uint64_t at_us) {
     QZ_RESULT r;
     auto w = lookup_window(window, &r);
-    if (!w || !width || !height) return false;
-    Window copy;
-    TimingSize s{1920, 1080};
+    if (!w || !width || !height || width > 8192 || height > 8192) return false;
+    WinView v;
+    uint32_t display;
     {
         std::lock_guard<std::mutex> g(st().mu);
-        copy = *w;
+        v = view_of(*w);
+        display = w->display;
     }
-    uint32_t ow = s.w, oh = s.h;
-    output_size(copy.display, &ow, &oh);
+    fill_source(v, at_us);
+    uint32_t ow = 1920, oh = 1080;
+    output_size(display, &ow, &oh);
     argb->assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    draw_window(copy, ow, oh, width, height, *argb, true);
+    draw_window(v, ow, oh, qzmedia::Rect{0, 0, ow, oh}, width, height, *argb, true);
     return true;
 }
 
@@ -509,6 +700,7 @@ QZ_RESULT QZ_DISPLAY_DeInit(void) {
     QZ_RESULT r = st().lc.deinit([] {
         for (uint32_t i = 0; i < 6; ++i) qzsim::quiesce_callbacks(kMod, i);
         st().table.clear();
+        qzsim::display::forget_composed();
     });
     return TRACE("", r);
 }

@@ -9,21 +9,10 @@
 #include <vector>
 
 #include "qz_common.h"
+#include "qzmedia/media.h"
 #include "qzsim/qzsim.h"
 
 namespace qzsim::display {
-
-// A decoded picture in 32-bit pixels 0xAARRGGBB (bytes B, G, R, A in memory), row-major.
-struct Image {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> argb;
-    bool has_pts = false;
-    uint64_t pts = 0;  // 90 kHz
-    // MD5 (hex) of the decoded planes, packed, as ffmpeg's framemd5 writes it; empty for
-    // pictures that were not decoded from a stream.
-    std::string source_md5;
-};
 
 // What a source (decoder, external input, front end) currently shows.
 struct SourcePicture {
@@ -35,8 +24,11 @@ struct SourcePicture {
     uint32_t codec = 0;
     uint64_t frame = 0;      // picture counter: moves while the source plays
     uint32_t seed = 0;       // what the source is (PID, port ...): changes the colours
-    // The decoder's current picture; without one the source shows colour bars from `seed`.
-    std::shared_ptr<const Image> image;
+    // Without a picture: true for a synthetic source (test card, timing generator), which
+    // shows colour bars from `seed`; false for a decoder, which shows black until it has one.
+    bool bars = true;
+    // The decoder's current picture.
+    qzmedia::PicturePtr image;
 };
 
 // Answers whether `input` is a live handle of the module and fills what it shows.
@@ -59,9 +51,16 @@ void register_layer(uint32_t index, LayerFn fn);
 // Composes display `index` (0, 1) at width x height into ARGB pixels (0xAARRGGBB, row-major).
 // False when the display is not open or the module is not initialised.
 bool compose(uint32_t index, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+// Drops the pictures kept of past compositions (the module's DeInit).
+void forget_composed();
+// Composes the part `area` (in output pixels; empty: all) of display `index` at width x
+// height; with `at_us`, the sources' pictures of that moment (see video::source_picture).
+bool compose_area(uint32_t index, const qzmedia::Rect& area, uint32_t width, uint32_t height,
+                  std::vector<uint32_t>* argb, uint64_t at_us = 0);
 // The picture of one window (its source cropped to the input rectangle, mute and pattern
 // applied) at width x height.
-bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb);
+bool compose_window(QZ_HANDLE window, uint32_t width, uint32_t height, std::vector<uint32_t>* argb,
+                    uint64_t at_us = 0);
 // The display index of a display or window handle; false for any other handle.
 bool display_index_of(QZ_HANDLE handle, uint32_t* index);
 // A source's picture changed size (an external input's new timing): every window whose input

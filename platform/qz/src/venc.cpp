@@ -1,14 +1,8 @@
-// Model of the video encoder: H.264 through libavcodec's libx264 encoder. PutFrame copies the
+// Model of the video encoder: H.264 through the picture path's libx264 encoder. PutFrame copies the
 // frame out of the physical arena into a bounded queue; the encoder's own thread encodes the
 // copies and hands each stream buffer to the stream callback on the module's callback thread:
 // the parameter sets before every IDR frame, then one I or P buffer per accepted frame.
 #include "qz_venc.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/opt.h>
-}
 
 #include <pthread.h>
 
@@ -19,6 +13,7 @@ extern "C" {
 #include <vector>
 
 #include "av_model.h"
+#include "qzmedia/media.h"
 
 namespace {
 
@@ -31,16 +26,7 @@ struct Input {
     uint16_t index = 0;
 };
 
-struct Codec {
-    AVCodecContext* ctx = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* pkt = nullptr;
-    ~Codec() {
-        avcodec_free_context(&ctx);
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-    }
-};
+using Codec = qzmedia::H264Encoder;
 
 struct Encoder {
     QZ_VENC_AttrParams_t attr{};
@@ -75,39 +61,18 @@ bool attr_ok(const QZ_VENC_AttrParams_t& a) {
            a.u32OutputBitrate && a.u32OutputBitrate <= QZ_VENC_MAX_BITRATE;
 }
 
-// A libx264 encoder for the attributes: one output per input (no look-ahead, no B frames),
-// IDR frames every GOP (every frame when I-only) and where asked for, the parameter sets out
-// of band so that they can be handed out before each IDR frame.
+// A libx264 encoder for the attributes: IDR frames every GOP (every frame when I-only) and
+// where asked for, the parameter sets handed out before each IDR frame.
 std::unique_ptr<Codec> make_codec(const QZ_VENC_AttrParams_t& a, std::vector<uint8_t>* header) {
-    const AVCodec* c = avcodec_find_encoder_by_name("libx264");
-    if (!c) return nullptr;
+    qzmedia::EncoderConfig cfg;
+    cfg.width = a.stFrame.u32Width;
+    cfg.height = a.stFrame.u32Height;
+    cfg.rate_x100 = a.stFrame.u32FrameRate;
+    cfg.bitrate_kbps = a.u32OutputBitrate;
+    cfg.gop = a.bIFrameOnly ? 1 : a.u16PbetweenI + 1u;
     auto k = std::make_unique<Codec>();
-    k->ctx = avcodec_alloc_context3(c);
-    k->frame = av_frame_alloc();
-    k->pkt = av_packet_alloc();
-    if (!k->ctx || !k->frame || !k->pkt) return nullptr;
-    AVCodecContext* x = k->ctx;
-    x->width = int(a.stFrame.u32Width);
-    x->height = int(a.stFrame.u32Height);
-    x->pix_fmt = AV_PIX_FMT_NV12;
-    x->time_base = AVRational{100, int(a.stFrame.u32FrameRate)};
-    x->framerate = AVRational{int(a.stFrame.u32FrameRate), 100};
-    x->bit_rate = int64_t(a.u32OutputBitrate) * 1000;
-    x->gop_size = a.bIFrameOnly ? 1 : a.u16PbetweenI + 1;
-    x->max_b_frames = 0;
-    x->thread_count = 1;  // one core: the console road keeps the encoder busy by design
-    x->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(x->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(x->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(x->priv_data, "forced-idr", "1", 0);
-    av_opt_set(x->priv_data, "x264-params", "scenecut=0:min-keyint=1:annexb=1:repeat-headers=0:log=-1", 0);
-    av_log_set_level(AV_LOG_QUIET);
-    if (avcodec_open2(x, c, nullptr) < 0) return nullptr;
-    k->frame->format = AV_PIX_FMT_NV12;
-    k->frame->width = x->width;
-    k->frame->height = x->height;
-    if (av_frame_get_buffer(k->frame, 0) < 0) return nullptr;
-    header->assign(x->extradata, x->extradata + x->extradata_size);
+    if (!k->open(cfg)) return nullptr;
+    *header = k->header();
     return k;
 }
 
@@ -171,24 +136,14 @@ void encode_one(QZ_HANDLE h, Encoder& e, Input& in) {
     }
     Codec* k = e.codec.get();
     if (!k) return;
-    int w = k->ctx->width, hgt = k->ctx->height;
-    if (in.nv12.size() != size_t(w) * hgt * 3 / 2) return;  // made before new attributes: dropped
-    if (av_frame_make_writable(k->frame) < 0) return;
-    for (int y = 0; y < hgt; ++y) std::memcpy(k->frame->data[0] + size_t(y) * k->frame->linesize[0], &in.nv12[size_t(y) * w], w);
-    const uint8_t* uv = in.nv12.data() + size_t(w) * hgt;
-    for (int y = 0; y < hgt / 2; ++y)
-        std::memcpy(k->frame->data[1] + size_t(y) * k->frame->linesize[1], uv + size_t(y) * w, w);
-    k->frame->pts = int64_t(e.pts++);
-    k->frame->pict_type = idr ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (avcodec_send_frame(k->ctx, k->frame) < 0) return;
-    while (avcodec_receive_packet(k->ctx, k->pkt) == 0) {
-        bool key = k->pkt->flags & AV_PKT_FLAG_KEY;
+    const size_t w = k->width(), hgt = k->height();
+    if (in.nv12.size() != w * hgt * 3 / 2) return;  // made before new attributes: dropped
+    k->encode(in.nv12.data(), in.nv12.data() + w * hgt, idr, [&](const uint8_t* data, size_t n, bool key) {
         if (key) deliver(h, E_QZ_VENC_FRAME_TYPE_HEADER, e.header.data(), e.header.size(), in.index);
-        deliver(h, key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P, k->pkt->data, size_t(k->pkt->size), in.index);
-        av_packet_unref(k->pkt);
+        deliver(h, key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P, data, n, in.index);
         std::lock_guard<std::mutex> g(st().mu);
         ++e.encoded;
-    }
+    });
 }
 
 void run(QZ_HANDLE h, std::shared_ptr<Encoder> e) {

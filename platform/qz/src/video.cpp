@@ -2,15 +2,23 @@
 // decoder reads the elementary stream's headers (H.264 SPS and slice headers, MPEG-2
 // sequence and picture headers) for picture size, frame rate, picture count and PTS, and
 // reports the first frame, after which its monitor reports start done and display change.
-// Each PES is also decoded by libavcodec: the latest picture is what the decoder shows.
+// Each PES is also decoded by libavcodec on the decoder's own thread (the feed's thread only
+// queues it): the latest picture is what the decoder shows. Codecs without a header parser
+// here (AVS, HEVC) take their figures from the decoded pictures.
 #include "qz_video.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <thread>
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
-#include "video_decode.h"
+#include "qzmedia/media.h"
 #include "video_model.h"
 
 namespace {
@@ -39,7 +47,31 @@ struct Decoder {
 
     // Pictures. `dec` is used under `dec_mu` only, never under the model's lock.
     std::mutex dec_mu;
-    qzsim::video::PictureDecoder dec;
+    qzmedia::Decoder dec;
+    uint64_t last_out_pts = 0;  // of the last decoded picture, for a rate the stream does not give
+    bool have_out_pts = false;
+    uint32_t held_events = 0;    // monitor events of parsed pictures not yet decoded
+    uint32_t held_pictures = 0;  // pictures parsed since
+    // The input queue: the feed's thread queues whole PES, the decoder's thread decodes them.
+    std::mutex q_mu;
+    std::condition_variable q_cv;
+    struct Queued {
+        std::vector<uint8_t> pes;
+        uint64_t at_us;  // arrival
+    };
+    std::deque<Queued> queue;
+    uint64_t arrival_us = 0;  // of the PES being decoded
+    // The pictures' moments: a grid from the PTS, anchored at the first picture's arrival and
+    // moved later when a picture arrives behind it, so that a picture's moment does not depend on
+    // when the decoder's thread got to it. A capture takes the newest picture at its own moment.
+    bool grid_set = false;
+    uint64_t grid_pts = 0;
+    int64_t grid_us = 0;
+    std::deque<std::pair<uint64_t, qzsim::video::Picture>> recent;  // (moment, picture), oldest first
+    size_t queued = 0;  // bytes
+    bool q_busy = false, q_stop = false;
+    std::thread worker;
+    pid_t worker_pid = 0;
     qzsim::video::Picture picture;  // the current picture of the stream
     qzsim::video::Picture iframe;   // shown from PlayIFrame until StopIFrame
     bool paused = false;
@@ -54,9 +86,19 @@ struct Decoder {
     qzsim::video::Picture mode_picture;  // the frame SetMode copied, if any
 };
 
-// Room of the decoder's input queue. Deliveries are decoded as they arrive, so the queue
-// is empty whenever the application looks.
+// Room of the decoder's input queue. A delivery that finds it full waits a little for the
+// decoder, then is dropped (counted), as a chip's queue overflows.
 constexpr uint32_t kDecoderQueueBytes = 2u << 20;
+constexpr auto kQueueWait = std::chrono::milliseconds(200);
+// Pictures the header parser may run ahead of libavcodec's first picture (its reordering).
+constexpr uint32_t kEventWaitPictures = 8;
+// Decoded pictures kept with their moments, and how far ahead of its arrival a picture's moment
+// may lie before the grid starts again.
+constexpr size_t kRecentPictures = 8;
+constexpr int64_t kGridAhead = 300000;
+// The grid starts this far after the first picture's arrival, so that a picture that comes a
+// little late (a busy machine) still comes before its moment and the grid need not move.
+constexpr int64_t kGridMargin = 60000;
 
 struct State : qzmodel::AvModel<Decoder> {
     State() : AvModel(kMod, QZ_VIDEO_MAX_DECODERS) {}
@@ -78,6 +120,9 @@ uint32_t max_decoders() {
 }
 
 std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
+
+// Codecs whose headers are read here; the others report from the decoded pictures.
+bool parsed_codec(uint32_t codec) { return codec == E_QZ_VIDEO_CODEC_H264 || codec == E_QZ_VIDEO_CODEC_MPEG2; }
 
 // A picture became visible: first frame (decoder), then start done and display change
 // (its monitor), in that order, on the callback threads.
@@ -124,8 +169,49 @@ uint32_t header_seed(uint32_t path, const uint8_t* p, size_t n) {
     return h ? h : 1;
 }
 
+// The figures of a decoded picture, for a codec without a header parser: size, interlace and
+// rate (the stream's, else from the PTS step between pictures).
+void info_from_picture(Decoder& d, const qzmedia::Picture& p) {
+    d.info.width = p.width();
+    d.info.height = p.height();
+    d.info.interlaced = p.interlaced();
+    uint32_t rate = p.frame_rate_x1000();
+    if (!rate && p.has_pts() && d.have_out_pts && p.pts() > d.last_out_pts && p.pts() - d.last_out_pts < 90000)
+        rate = static_cast<uint32_t>(90000ull * 1000 / (p.pts() - d.last_out_pts));
+    if (rate) d.info.frame_rate_x1000 = rate;
+    if (p.has_pts()) {
+        d.last_out_pts = p.pts();
+        d.have_out_pts = true;
+    }
+    d.have_header = true;
+}
+
+// The moment of a decoded picture on the decoder's grid (model microseconds).
+uint64_t picture_moment(Decoder& d, const qzmedia::Picture& p) {
+    const int64_t arrival = static_cast<int64_t>(d.arrival_us);
+    if (!p.has_pts()) return d.arrival_us;
+    // 33-bit PTS difference, signed.
+    int64_t dp = static_cast<int64_t>((p.pts() - d.grid_pts) & 0x1FFFFFFFFull);
+    if (dp >= (int64_t(1) << 32)) dp -= int64_t(1) << 33;
+    int64_t at = d.grid_us + dp * 1000 / 90;
+    // A new grid on the first picture, a jump in the PTS, or a feed far ahead of the stream's
+    // pace (pictures given faster than they play).
+    if (!d.grid_set || dp > 90000 || dp < -90000 || at > arrival + kGridAhead) {
+        d.grid_set = true;
+        d.grid_pts = p.pts();
+        d.grid_us = arrival + kGridMargin;
+        return static_cast<uint64_t>(d.grid_us);
+    }
+    if (at < arrival) {
+        d.grid_us += arrival - at;
+        at = arrival;
+    }
+    return static_cast<uint64_t>(at);
+}
+
 // Decodes one PES payload. `show`: the last picture that comes out becomes the current one;
-// `count`: a refused payload counts as a decode error. Called without the model's lock.
+// `count`: a refused payload counts as a decode error. A codec without a header parser counts
+// and reports its pictures here. Called without the model's lock.
 void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, uint64_t pts, bool show, bool count) {
     std::vector<qzsim::video::Picture> out;
     bool ok;
@@ -135,12 +221,24 @@ void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, 
     }
     std::lock_guard<std::mutex> g(st().mu);
     if (!ok && count) ++d.counters.u32Error;
-    if (show && !out.empty()) d.picture = out.back();
+    if (!parsed_codec(d.codec) && show) {
+        for (const auto& p : out) {
+            info_from_picture(d, *p);
+            uint32_t ev = on_picture(d, p->key() ? 'I' : 'P', p->has_pts(), p->pts());
+            if (ev) post_first_frame(d, ev);
+            d.step_pending = false;
+        }
+    }
+    if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) {
+        d.picture = out.back();
+        for (const auto& p : out) d.recent.emplace_back(picture_moment(d, *p), p);
+        while (d.recent.size() > kRecentPictures) d.recent.pop_front();
+    }
 }
 
-void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
-    auto d = wd.lock();
-    if (!d) return;
+// One PES off the queue, on the decoder's thread.
+void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
+    Decoder* d = &dr;
     qzsim::es::Pes pes;
     if (!qzsim::es::parse_pes(data, len, &pes)) {
         std::lock_guard<std::mutex> g(st().mu);
@@ -148,7 +246,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         return;
     }
     std::unique_lock<std::mutex> g(st().mu);
-    if (!d->started || d->eos) return;
+    if (!d->started) return;
     // A paused decoder still decodes, so that it can go on without a gap in its references,
     // but its picture and counters hold; a step lets one picture through.
     const bool hold = d->paused && !d->step_pending;
@@ -161,7 +259,7 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     const uint8_t* p = pes.payload;
     size_t n = pes.payload_len;
     std::vector<size_t> starts;
-    qzsim::es::for_each_start_code(p, n, [&](size_t off) { starts.push_back(off); });
+    if (parsed_codec(d->codec)) qzsim::es::for_each_start_code(p, n, [&](size_t off) { starts.push_back(off); });
     bool pts_used = false;
     for (size_t i = 0; i < starts.size(); ++i) {
         size_t off = starts[i];
@@ -198,14 +296,116 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             }
         }
         if (pic) {
-            uint32_t ev = on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
+            d->held_events |= on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
             pts_used = true;
-            if (ev) post_first_frame(*d, ev);
             d->step_pending = false;
+            if (d->held_events) ++d->held_pictures;
         }
     }
     g.unlock();
     decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, show, true);
+    // The events of a picture wait until it can be seen, so that the first frame is never a
+    // black window; a picture libavcodec does not give out within a few is not waited for.
+    g.lock();
+    if (d->held_events && (d->picture || d->held_pictures > kEventWaitPictures || !show)) {
+        post_first_frame(*d, d->held_events);
+        d->held_events = 0;
+        d->held_pictures = 0;
+    }
+}
+
+// The feed's side: the PES joins the decoder's queue.
+void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
+    auto d = wd.lock();
+    if (!d) return;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->started || d->eos) return;
+    }
+    std::unique_lock<std::mutex> q(d->q_mu);
+    auto room = [&] { return d->q_stop || d->queued == 0 || d->queued + len <= kDecoderQueueBytes; };
+    if (!room()) d->q_cv.wait_for(q, kQueueWait, room);
+    if (d->q_stop) return;
+    if (!room()) {
+        q.unlock();
+        std::lock_guard<std::mutex> g(st().mu);
+        ++d->counters.u32Dropped;
+        return;
+    }
+    d->queue.push_back(Decoder::Queued{std::vector<uint8_t>(data, data + len), qzsim::now_us()});
+    d->queued += len;
+    d->q_cv.notify_all();
+}
+
+void decode_loop(std::shared_ptr<Decoder> d) {
+    qzsim::block_console_signals();
+    pthread_setname_np(pthread_self(), "video_decode");
+    std::unique_lock<std::mutex> q(d->q_mu);
+    std::deque<Decoder::Queued> batch;
+    for (;;) {
+        d->q_cv.wait(q, [&] { return d->q_stop || !d->queue.empty(); });
+        if (d->q_stop) break;
+        // Everything queued at once: one wake-up for all that arrived meanwhile.
+        batch.swap(d->queue);
+        d->q_busy = true;
+        q.unlock();
+        for (auto& item : batch) {
+            d->arrival_us = item.at_us;
+            process_pes(*d, item.pes.data(), item.pes.size());
+            std::lock_guard<std::mutex> room(d->q_mu);
+            if (d->q_stop) break;  // a stop drops the rest
+            d->queued -= item.pes.size();
+            if (d->queued + 65536 > kDecoderQueueBytes) d->q_cv.notify_all();  // a delivery may wait for room
+        }
+        batch.clear();
+        q.lock();
+        d->q_busy = false;
+        d->q_cv.notify_all();
+    }
+    d->q_busy = false;
+    d->q_cv.notify_all();
+}
+
+void start_worker(const std::shared_ptr<Decoder>& d) {
+    std::lock_guard<std::mutex> q(d->q_mu);
+    if (d->worker.joinable() && d->worker_pid == ::getpid()) return;
+    if (d->worker.joinable()) new std::thread(std::move(d->worker));  // the parent's, before a fork: not here
+    d->q_stop = false;
+    d->queue.clear();
+    d->queued = 0;
+    d->worker_pid = ::getpid();
+    d->worker = std::thread(decode_loop, d);
+}
+
+// Ends the decoder's thread and drops its queue; returns when no PES is being decoded.
+void stop_worker(Decoder& d) {
+    std::thread t;
+    {
+        std::lock_guard<std::mutex> q(d.q_mu);
+        d.q_stop = true;
+        d.queue.clear();
+        d.queued = 0;
+        t.swap(d.worker);
+    }
+    d.q_cv.notify_all();
+    if (!t.joinable()) return;
+    if (d.worker_pid == ::getpid() && t.get_id() != std::this_thread::get_id()) t.join();
+    else new std::thread(std::move(t));  // not ours to join (a fork's parent, or itself)
+    std::lock_guard<std::mutex> q(d.q_mu);
+    d.queued = 0;
+}
+
+// Waits until the queue is decoded; with `drop`, empties it first.
+bool wait_queue(Decoder& d, bool drop, uint32_t timeout_ms) {
+    std::unique_lock<std::mutex> q(d.q_mu);
+    if (drop) {
+        for (const auto& item : d.queue) d.queued -= item.pes.size();
+        d.queue.clear();
+        d.q_cv.notify_all();
+    }
+    if (!d.worker.joinable() || d.worker.get_id() == std::this_thread::get_id()) return d.queue.empty();
+    return d.q_cv.wait_for(q, std::chrono::milliseconds(timeout_ms),
+                           [&] { return d.q_stop || (d.queue.empty() && !d.q_busy); });
 }
 
 // What selector 6 describes: the I-frame on show, else the mode SetMode gave, else the
@@ -215,8 +415,8 @@ bool picture_info_locked(const Decoder& d, QZ_VIDEO_PictureInfo_t* pi) {
     pi->u16Size = sizeof *pi;
     pi->eCodec = d.codec;
     if (d.iframe) {
-        pi->u16Width = static_cast<QZ_U16>(d.iframe->width);
-        pi->u16Height = static_cast<QZ_U16>(d.iframe->height);
+        pi->u16Width = static_cast<QZ_U16>(d.iframe->width());
+        pi->u16Height = static_cast<QZ_U16>(d.iframe->height());
         return true;
     }
     if (d.mode_set) {
@@ -242,6 +442,9 @@ const uint8_t* arena_range(QZ_PHY pa, size_t len) {
 }
 
 void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
+    // A start while started begins again: what the old codec still had queued goes.
+    qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
+    stop_worker(*d);
     {
         std::lock_guard<std::mutex> g(st().mu);
         d->started = true;
@@ -258,6 +461,10 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         d->picture = nullptr;
         d->paused = d->frozen = d->step_pending = false;
         d->eos = d->play_done = false;
+        d->have_out_pts = false;
+        d->held_events = d->held_pictures = 0;
+        d->grid_set = false;
+        d->recent.clear();
     }
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
@@ -266,6 +473,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         std::lock_guard<std::mutex> g(st().mu);
         d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
     }
+    start_worker(d);
     std::weak_ptr<Decoder> wd = d;
     qzsim::av::attach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video,
                                [wd](const uint8_t* p, size_t n) { consume_pes(wd, p, n); });
@@ -274,6 +482,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
 void stop_locked_parts(const std::shared_ptr<Decoder>& d) {
     // The sink is detached without the model lock: a delivery in progress takes it.
     qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
+    stop_worker(*d);
     std::lock_guard<std::mutex> g(st().mu);
     d->started = false;
     d->driven = false;
@@ -336,7 +545,12 @@ int opened_stream_type(uint32_t dec_path) {
     return static_cast<int>(d->stream_type);
 }
 
-bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
+bool settle(uint32_t dec_path, uint32_t timeout_ms) {
+    auto d = dec_path < QZ_VIDEO_MAX_DECODERS ? st().table.at(dec_path) : nullptr;
+    return d && wait_queue(*d, false, timeout_ms);
+}
+
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t at_us) {
     QZ_RESULT r;
     auto d = lookup(dec, &r);
     if (!d) return false;
@@ -344,8 +558,8 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     *out = {};
     if (d->iframe) {
         out->valid = true;
-        out->width = d->iframe->width;
-        out->height = d->iframe->height;
+        out->width = d->iframe->width();
+        out->height = d->iframe->height();
         out->codec = d->codec;
         out->image = d->iframe;
         return true;
@@ -358,6 +572,7 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
         out->frame_rate_x1000 = m.u16FrameRate;
         out->interlaced = m.u8Interlace != 0;
         out->seed = 0x0B;  // colour bars of the timing generator
+        out->bars = true;
         out->image = d->mode_picture;
         if (!out->width || !out->height) out->valid = false;
         return true;
@@ -370,7 +585,14 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out) {
     out->codec = d->codec;
     out->frame = d->counters.u32Decoded;
     out->seed = d->seed;
+    out->bars = false;  // a stream shows black until its first picture is decoded
     out->image = d->picture;
+    if (at_us && d->picture && !d->recent.empty() && d->recent.back().second == d->picture) {
+        // The newest picture whose moment has come by `at_us` (the oldest kept, if none has).
+        auto it = d->recent.rbegin();
+        while (it != d->recent.rend() && it->first > at_us) ++it;
+        out->image = it != d->recent.rend() ? it->second : d->recent.front().second;
+    }
     return true;
 }
 
@@ -397,7 +619,9 @@ QZ_RESULT QZ_VIDEO_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) { return st().set_debu
 QZ_RESULT QZ_VIDEO_GetCaps(QZ_VIDEO_Caps_t* pstCaps) {
     return st().caps(__func__, pstCaps, [](QZ_VIDEO_Caps_t& c) {
         c.u32MaxDecoders = max_decoders();
-        c.u32SupportedCodecs = (1u << E_QZ_VIDEO_CODEC_MPEG2) | (1u << E_QZ_VIDEO_CODEC_H264);
+        c.u32SupportedCodecs = 0;
+        for (uint32_t codec : {E_QZ_VIDEO_CODEC_MPEG2, E_QZ_VIDEO_CODEC_H264, E_QZ_VIDEO_CODEC_AVS, E_QZ_VIDEO_CODEC_HEVC})
+            if (qzmedia::codec_known(codec)) c.u32SupportedCodecs |= 1u << codec;
     });
 }
 
@@ -629,11 +853,14 @@ QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
         if (eFlushType != E_QZ_VIDEO_FLUSH_KEEP_PICTURE && eFlushType != E_QZ_VIDEO_FLUSH_ALL) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
+            wait_queue(*d, true, 5000);  // what is queued goes with what the decoder holds
             std::lock_guard<std::mutex> dg(d->dec_mu);
             d->dec.flush();
             std::lock_guard<std::mutex> g(st().mu);
             d->flush_type = eFlushType;
             if (eFlushType == E_QZ_VIDEO_FLUSH_ALL) d->picture = nullptr;
+            d->recent.clear();
+            d->grid_set = false;
         }
     }
     return st().traced(__func__, hu(hDec, eFlushType), r);
@@ -648,6 +875,7 @@ QZ_RESULT QZ_VIDEO_SetEndOfStream(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             d->eos = true;  // no more input is taken
             d->flush_type = eFlushType;
         }
+        wait_queue(*d, false, 5000);  // what was queued before the end is decoded first
         std::vector<qzsim::video::Picture> out;
         {
             std::lock_guard<std::mutex> dg(d->dec_mu);
@@ -669,11 +897,17 @@ QZ_RESULT QZ_VIDEO_IsPlayDone(QZ_HANDLE hDec, QZ_U8* pbPlayDone) {
 }
 
 QZ_RESULT QZ_VIDEO_GetDecQVacancy(QZ_HANDLE hDec, QZ_U32* pu32Vacancy) {
-    return on_decoder(hDec, __func__, hx(hDec), [&](Decoder&) {
-        if (!pu32Vacancy) return QZ_ERR_INVALID_PARAMETER;
-        *pu32Vacancy = kDecoderQueueBytes;
-        return QZ_OK;
-    });
+    QZ_RESULT r = QZ_OK;
+    auto d = lookup(hDec, &r);
+    if (d) {
+        if (!pu32Vacancy) {
+            r = QZ_ERR_INVALID_PARAMETER;
+        } else {
+            std::lock_guard<std::mutex> q(d->q_mu);
+            *pu32Vacancy = d->queued < kDecoderQueueBytes ? static_cast<QZ_U32>(kDecoderQueueBytes - d->queued) : 0;
+        }
+    }
+    return st().traced(__func__, hx(hDec), r);
 }
 
 QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIFrame) {
@@ -684,7 +918,7 @@ QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIF
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
             // Decoded on the caller's thread: the picture size can be read as soon as this returns.
-            auto pic = qzsim::video::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
+            auto pic = qzmedia::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
                                                   pstIFrame->u32Size);
             std::lock_guard<std::mutex> g(st().mu);
             if (!pic) {
@@ -737,7 +971,7 @@ QZ_RESULT QZ_VIDEO_SetMode(QZ_HANDLE hDec, const QZ_VIDEO_ModeInfo_t* pstMode) {
             uint32_t w = pstMode->u16Width ? pstMode->u16Width : 1920;
             uint32_t h = pstMode->u16Height ? pstMode->u16Height : 1080;
             const uint8_t* src = arena_range(pstMode->u32FrameAddr, size_t(w) * h * 2);
-            if (!src || !(frame = qzsim::video::picture_from_yuy2(src, w, h, w * 2))) r = QZ_ERR_INVALID_PARAMETER;
+            if (!src || !(frame = qzmedia::picture_from_yuy2(src, w, h, w * 2))) r = QZ_ERR_INVALID_PARAMETER;
         }
         if (r == QZ_OK) {
             std::lock_guard<std::mutex> g(st().mu);

@@ -6,8 +6,10 @@
 #include "display_compose.h"
 
 namespace qzsim::video {
-// The picture of a decoder handle, for the display model.
-bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out);
+using Picture = qzmedia::PicturePtr;
+// The picture of a decoder handle, for the display model: its current one, or with `at_us`
+// (model microseconds) the newest whose moment on the stream's pace had come by then.
+bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t at_us = 0);
 // The live demultiplexer path of decoder path 0 / 1.
 uint32_t live_path(uint32_t dec_path);
 // The injection player drives decoder `dec_path`: an open decoder that is not started starts
@@ -19,6 +21,9 @@ void release(uint32_t dec_path);
 uint32_t decoded_pictures(uint32_t dec_path);
 // The stream type the decoder of `dec_path` was opened with; -1 when none is open.
 int opened_stream_type(uint32_t dec_path);
+// Waits until decoder `dec_path` has decoded what was delivered to it so far (its input is
+// decoded on its own thread); false after `timeout_ms`.
+bool settle(uint32_t dec_path, uint32_t timeout_ms = 5000);
 }  // namespace qzsim::video
 
 namespace qzsim::vmon {

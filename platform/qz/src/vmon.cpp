@@ -55,9 +55,10 @@ void dump(bool) {
 
 namespace qzsim::vmon {
 
-// The display information (bit 2) and the video on (bit 0) of a start are two calls, in that
+// The video on (bit 0) and the display information (bit 2) of a start are two calls, in that
 // order; the first picture of every start reports both. Video on comes
-// vmon.video_on_delay_ms after the picture, unless the monitor was stopped or restarted since.
+// vmon.video_on_delay_ms after the picture, unless the monitor was stopped or restarted since;
+// the display information follows it.
 void notify(uint32_t dec_path, uint32_t events) {
     if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return;
     auto m = st().table.at(dec_path);
@@ -78,16 +79,19 @@ void notify(uint32_t dec_path, uint32_t events) {
         h = m->cb.handle;
         epoch = m->epoch;
     }
-    uint32_t first = events & flags & ~QZ_VMON_EVENT_START_DONE;
-    if (first) qzsim::post_callback(kMod, dec_path, [fn, h, first] { fn(h, first, nullptr); });
-    if (!(events & flags & QZ_VMON_EVENT_START_DONE)) return;
+    const uint32_t after = events & flags & ~QZ_VMON_EVENT_START_DONE;
+    if (!(events & QZ_VMON_EVENT_START_DONE)) {
+        if (after) qzsim::post_callback(kMod, dec_path, [fn, h, after] { fn(h, after, nullptr); });
+        return;
+    }
+    const bool start_done = (flags & QZ_VMON_EVENT_START_DONE) != 0;
     uint32_t delay_ms = 0;
     try {
         delay_ms = qzsim::board_value<uint32_t>("/vmon/video_on_delay_ms");
     } catch (...) {
     }
     std::weak_ptr<Monitor> wm = m;
-    qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms, driven] {
+    qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms, driven, start_done, after] {
         if (delay_ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             auto mm = wm.lock();
@@ -95,7 +99,8 @@ void notify(uint32_t dec_path, uint32_t events) {
             std::lock_guard<std::mutex> g(st().mu);
             if ((!mm->started && !driven) || mm->epoch != epoch) return;
         }
-        fn(h, QZ_VMON_EVENT_START_DONE, nullptr);
+        if (start_done) fn(h, QZ_VMON_EVENT_START_DONE, nullptr);
+        if (after) fn(h, after, nullptr);
     });
 }
 

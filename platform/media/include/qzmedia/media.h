@@ -1,0 +1,132 @@
+// The picture path of the device model: decoding, conversion and scaling, and the encoder's
+// input. Every call into FFmpeg's libraries (libavcodec, libswscale) lives behind this one
+// header, in plain types, so that the video, display, capture and encoder models need not know
+// them and the libraries can be loaded when first used.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qzmedia {
+
+// A decoded picture, kept in the decoder's own format (planar YUV); immutable once made.
+class Picture {
+public:
+    struct Impl;
+    explicit Picture(std::unique_ptr<Impl> impl);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    uint32_t width() const;
+    uint32_t height() const;
+    bool has_pts() const;
+    uint64_t pts() const;                // 90 kHz
+    bool key() const;                    // an intra picture
+    bool interlaced() const;
+    uint32_t frame_rate_x1000() const;   // from the stream (0 when it gives none)
+    // MD5 (hex) of the planes packed, as ffmpeg's framemd5 writes it: worked out on the first
+    // call, not for every picture.
+    const std::string& md5() const;
+
+    const Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+using PicturePtr = std::shared_ptr<const Picture>;
+
+// Pixel layouts a picture is converted into.
+enum class Format {
+    BGRA,  // 32-bit pixels 0xAARRGGBB little-endian (B, G, R, A in memory)
+    RGBA,
+    NV12,  // luma plane, then interleaved chroma at half height (one `stride` for both)
+    YUYV,  // packed 4:2:2
+};
+
+struct Rect {
+    uint32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// Scales the part `src` of the picture (the whole picture when `src` is empty) to w x h in
+// `fmt` at `dst`, rows `stride` bytes apart. Conversion contexts are kept per thread and
+// reused while the sizes stay the same. False for a bad size or an empty picture.
+bool convert(const Picture& pic, const Rect& src, Format fmt, uint32_t w, uint32_t h, uint8_t* dst, size_t stride);
+
+// The same from 32-bit BGRA pixels (sw x sh, `src_stride` bytes a row).
+bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w, uint32_t h,
+                  uint8_t* dst, size_t stride);
+
+// Codecs of the API: 1 MPEG-2, 11 H.264, 12 AVS, 16 HEVC.
+bool codec_known(uint32_t codec);
+
+// libavcodec over whole access units, bit-exact (the simple IDCT, one thread), so that its
+// pictures equal ffmpeg's on every host.
+class Decoder {
+public:
+    Decoder();
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // False for a codec outside the API's four, or when libavcodec cannot open it.
+    bool open(uint32_t codec);
+    void close();
+    bool is_open() const;
+    // Trick modes decode intra pictures only.
+    void set_intra_only(bool on);
+    // One access unit or several (a part of one is kept until the rest arrives); appends the
+    // pictures that came out, in display order. False when the data was refused; the decoder
+    // stays usable.
+    bool decode(const uint8_t* data, size_t len, bool has_pts, uint64_t pts, std::vector<PicturePtr>* out);
+    // End of input: the pictures still held for reordering.
+    void drain(std::vector<PicturePtr>* out);
+    // Drops what is held (a flush, a new programme).
+    void flush();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Decodes one whole picture (an I-frame given by the application) in one call.
+PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len);
+// A packed 4:2:2 frame (Y0 U Y1 V, `pitch` bytes a row) as a picture.
+PicturePtr picture_from_yuy2(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
+
+// The encoder's side: H.264 through libx264, one output per input (no look-ahead, no B
+// frames), the parameter sets out of band.
+struct EncoderConfig {
+    uint32_t width = 0, height = 0;
+    uint32_t rate_x100 = 0;     // frames a second x 100
+    uint32_t bitrate_kbps = 0;
+    uint32_t gop = 1;           // IDR frame every `gop` frames
+};
+class H264Encoder {
+public:
+    H264Encoder();
+    ~H264Encoder();
+    H264Encoder(const H264Encoder&) = delete;
+    H264Encoder& operator=(const H264Encoder&) = delete;
+
+    // False when libx264 is missing or refuses the settings.
+    bool open(const EncoderConfig& cfg);
+    uint32_t width() const;
+    uint32_t height() const;
+    // SPS and PPS (Annex B), as handed out before each IDR frame.
+    const std::vector<uint8_t>& header() const;
+    // One NV12 frame (luma width x height, chroma width x height / 2, rows packed); `out` is
+    // called for each coded frame with its bytes and whether it is an IDR frame.
+    using Sink = std::function<void(const uint8_t* data, size_t len, bool key)>;
+    bool encode(const uint8_t* luma, const uint8_t* chroma, bool force_idr, const Sink& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qzmedia
