@@ -114,7 +114,7 @@ TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
 // of passing with its frames going nowhere.
 TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DISPLAY_InitParams_t di{2};
     QZ_HANDLE disp = QZ_INVALID_HANDLE, win = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
@@ -126,7 +126,7 @@ TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
     QZ_DISPLAY_CloseWindowHandle(win);
     QZ_DISPLAY_Close(disp);
     QZ_DISPLAY_DeInit();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("no dump file is open"), std::string::npos) << out;
     EXPECT_EQ(out.find("[QZ_ModuleTest_Cap_Start]auto test pass"), std::string::npos) << out;
 }

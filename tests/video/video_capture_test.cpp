@@ -24,11 +24,8 @@ extern "C" {
 #include <vector>
 
 #include "av_feed.h"
-<<<<<<< HEAD
 #include "capture.h"
-=======
 #include "display_compose.h"
->>>>>>> main
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
 #include "qzsim/qzsim.h"
@@ -396,13 +393,9 @@ std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t 
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     QZ_DEMO_SYNC_UnInstallTest();
-<<<<<<< HEAD
     qztest::captured_stdout();
-=======
-    testing::internal::GetCapturedStdout();
     return qztest::read_file(path);
 }
->>>>>>> main
 
 // Each frame of a dump: the index of its nearest picture (found on a sample of its pixels,
 // then judged whole).
