@@ -153,7 +153,7 @@ TEST(CipherModel, RefusesKeysAndRecordsItCannotUseAndLeavesTheTail) {
     EXPECT_NE(QZ_CIPHER_Encrypt(e.h, &zero), QZ_OK) << "the console's all-zero record";
     QZ_CIPHER_Data_t outside{};
     outside.u32Length = 16;
-    outside.u32PhyAddr = 0x1000;
+    outside.u32PhyAddr = 0x200000;  // between the board's areas
     EXPECT_EQ(QZ_CIPHER_Decrypt(e.h, &outside), QZ_ERR_INVALID_PARAMETER) << "outside the memory map";
 }
 

@@ -123,7 +123,7 @@ TEST(SysDemo, DmaSearchFindsAPlantedWordAndRefusesAddressesOutsideTheMap) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(info.u32Addr, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(0)), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(0x1000, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(0)), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(info.u32Addr, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(11)), 0u);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, 0x1000, 0x2000, 1, 0, 0, 0, 0x8D000000), 0u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, 0x200000, 0x201000, 1, 0, 0, 0, 0x8D000000), 0u);  // no memory there
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, info.u32Addr, info.u32Addr + 0x1000, 1, 0, 0, 0, 0x8D000000), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_GetDeviceId(), 1u);
     std::string out = qztest::captured_stdout();
@@ -160,7 +160,10 @@ TEST(SysDemo, MenuRunsUntilAnotherNumberOrTheEndOfInput) {
         EXPECT_NE(out.find("    Size  = 0x1400000\n"), std::string::npos);
         EXPECT_EQ(qztest::count(out, "----- End of Sys Help -----"), 1u);
     }
-    std::string out = menu("5\n");
+    // The protection test's fixed range is memory the default board has.
+    std::string out = menu("4\n");
+    EXPECT_EQ(out.find("Set MIF protect failed"), std::string::npos) << out;
+    out = menu("5\n");
     EXPECT_NE(out.find("Test phyaddr at 0x3ad29000\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Test phyaddr at 0x3ad29010\n"), std::string::npos) << out;
     while (QZ_SYS_DeInit() == QZ_OK) {

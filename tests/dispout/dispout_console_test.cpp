@@ -76,8 +76,8 @@ TEST_F(Console, AttributeTable) {
         {"path 2", [] { return QZ_DEMO_SCRIPT_DISPOUT_GetHandle(E_QZ_DISPOUT_DEVICE_HDMI, 0, 2); }, 0, true},
         {"ttx length 2", [] { return QZ_DEMO_SCRIPT_DISPOUT_CvbsSetAttr(OPEN, 0, E_QZ_DISPOUT_CVBS_ATTR_TTXDATA, 0, 0, 0, 0, 0, 0, 0x41, 2, 1, 0, 0); }, 0, true},
         {"no handle type", [] { return QZ_DEMO_SCRIPT_DISPOUT_PowerOn(static_cast<QZ_DEMO_SCRIPT_HandleType_e>(3), 0); }, 0, true},
-        {"input none", [] { return QZ_DEMO_SCRIPT_DISPOUT_ConnectInput(OPEN, 0, OPEN, static_cast<QZ_DEMO_SCRIPT_DISPOUT_InputSrcType_e>(3)); }, 1, false},
-        {"frc on hdmi: 5 counts as pass", [] { return QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr(OPEN, 0, E_QZ_DISPOUT_FRC_ATTR_MEMC); }, 1, false},
+        {"no input opened", [] { return QZ_DEMO_SCRIPT_DISPOUT_ConnectInput(OPEN, 0, OPEN, static_cast<QZ_DEMO_SCRIPT_DISPOUT_InputSrcType_e>(3)); }, 0, true},
+        {"frc on hdmi: another kind's attribute", [] { return QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr(OPEN, 0, E_QZ_DISPOUT_FRC_ATTR_MEMC); }, 0, true},
     };
     for (const Case& c : cases) {
         qztest::capture_stdout();
@@ -90,7 +90,7 @@ TEST_F(Console, AttributeTable) {
     std::string t = trace();
     EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_HdmiSetAttr(" + qzsim::fmt("0x%x", hdmi) + ", 6"), 0u) << "attribute 6 calls nothing";
     EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_CvbsSetAttr("), 0u) << "the refused length reaches nothing";
-    EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_ConnectInput(" + qzsim::fmt("0x%x", hdmi) + ", 0xffffffff) = 0"), 1u) << t;
+    EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_ConnectInput(" + qzsim::fmt("0x%x", hdmi) + ", 0xffffffff) = 3"), 1u) << t;
 }
 
 TEST_F(Console, PanelBacklightAndInfo) {

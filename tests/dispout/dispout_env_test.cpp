@@ -9,6 +9,7 @@
 #include "dispout/qz_demo_dispout.h"
 #include "dispout/qz_demo_dispout_env.h"
 #include "dispout/qz_demo_dispout_test.h"
+#include "qzsim/qzsim.h"
 #include "qztest.h"
 
 namespace {
@@ -58,6 +59,27 @@ TEST(DispoutEnv, AutoTestOverTheDtvChannel) {
     EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
     EXPECT_EQ(qztest::count(out, "[qz_demo_dispout]"), 28u) << out;
     EXPECT_NE(out.find("QZ_DEMO_DISPOUT_GetPanelSsc bSscEnable = 1, u16SscSpan = 100, u16SscStep = 123"), std::string::npos);
+    qz_dispout_cached_reset();
+    while (QZ_DISPOUT_DeInit() == QZ_OK) {
+    }
+    _u8DispoutInitFlag = 0;
+}
+
+// Without its DVB-C channel the environment never comes up: the connects are refused and the
+// test fails instead of judging calls that did nothing.
+TEST(DispoutEnv, AutoTestFailsOnABoardWithoutItsChannel) {
+    nlohmann::json channels = qzsim::board_defaults().at("tuner").at("channels");
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& c : channels)
+        if (c.value("frequency", 0u) != 786000u) kept.push_back(c);
+    qztest::TempDevice dev(nlohmann::json{{"tuner", {{"channels", kept}}}});
+    _u32DispoutAutoPauseScale = 0;
+    qztest::capture_stdout();
+    int r = Auto_Test_Dispout_main();
+    std::string out = qztest::captured_stdout();
+    _u32DispoutAutoPauseScale = 1000;
+    EXPECT_EQ(r, 0) << out;
+    EXPECT_GE(qztest::count(out, "auto test fail"), 1u) << out;
     qz_dispout_cached_reset();
     while (QZ_DISPOUT_DeInit() == QZ_OK) {
     }

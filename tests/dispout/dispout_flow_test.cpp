@@ -73,11 +73,12 @@ TEST(DispoutFlows, FailedReadLeavesTheOutputAndPrintsTheVerdict) {
     ASSERT_EQ(QZ_DEMO_DISPOUT_InstallEnv(4, 7, &h), 0u);
     QZ_U32 v = 77;
     qztest::capture_stdout();
-    EXPECT_EQ(QZ_DEMO_DISPOUT_GetTimingType(h, &v), static_cast<QZ_U32>(QZ_ERR_NOT_SUPPORT)) << "CVBS has no HDMI timing";
+    EXPECT_EQ(QZ_DEMO_DISPOUT_GetTimingType(h, &v), static_cast<QZ_U32>(QZ_ERR_INVALID_PARAMETER))
+        << "CVBS has no HDMI timing";
     std::string out = qztest::captured_stdout();
     EXPECT_EQ(v, 77u);
-    EXPECT_EQ(_s32DispoutLastResult, QZ_ERR_NOT_SUPPORT);
-    EXPECT_NE(out.find("(void*)&eTimingType) return FALSE,return = 5!!\n"), std::string::npos) << out;
+    EXPECT_EQ(_s32DispoutLastResult, QZ_ERR_INVALID_PARAMETER);
+    EXPECT_NE(out.find("(void*)&eTimingType) return FALSE,return = 4!!\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[qz_demo_dispout]"), std::string::npos);
     EXPECT_NE(out.find("[QZ_DEMO_DISPOUT_GetTimingType]auto test fail"), std::string::npos);
     qztest::capture_stdout();

@@ -11,6 +11,7 @@
 #include "capture.h"
 #include "dispout/qz_demo_dispout_kit.h"
 #include "console_run.h"
+#include "qz_iic.h"
 #include "qztest.h"
 
 namespace {
@@ -42,6 +43,28 @@ TEST(DispoutKit, CommandsHandTheChipTheirBytes) {
     EXPECT_NE(t.find(", 15, 03 00 00 00 05 00 00 00) = 0"), std::string::npos) << "the timing is two 32-bit words";
     EXPECT_EQ(qztest::count(t, "QZ_IIC_Open("), qztest::count(t, "QZ_IIC_Close(")) << "every bus is given back";
     EXPECT_NE(QZ_DISPOUT_DeInit(), QZ_OK) << "every command de-initialises what it initialised";
+}
+
+// A command whose bus-id read fails (the FRC disabled) took no IIC, so it gives none back:
+// another holder's IIC stays up.
+TEST(DispoutKit, AFailedBusReadLeavesAnotherHoldersIic) {
+    qztest::TempDevice dev;
+    QZ_IIC_InitParams_t init{};
+    init.u16SizeofStructure = sizeof init;
+    ASSERT_EQ(QZ_IIC_Init(&init), QZ_OK);
+    qztest::capture_stdout();
+    EXPECT_EQ(dispout_kit::frc_disable(), 1u);
+    EXPECT_EQ(dispout_kit::frc_timing(static_cast<QZ_DISPOUT_TimingType_e>(1), static_cast<QZ_DISPOUT_TimingType_e>(1)), 0u);
+    EXPECT_EQ(dispout_kit::frc_enable(), 1u);
+    std::string out = qztest::captured_stdout();
+    EXPECT_NE(out.find("get dispout gid error.\n"), std::string::npos) << out;
+    QZ_IIC_OpenParams_t open{};
+    open.u16SizeofStructure = sizeof open;
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    EXPECT_EQ(QZ_IIC_Open(&open, &h), QZ_OK) << "the other holder's IIC is still up";
+    EXPECT_EQ(QZ_IIC_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_IIC_DeInit(), QZ_OK);
+    EXPECT_NE(QZ_IIC_DeInit(), QZ_OK) << "only its own Init was left";
 }
 
 TEST(DispoutKit, NoFrcDeviceFailsEveryCommand) {

@@ -91,7 +91,7 @@ TEST_F(Steps, ReadTwiceAndDeviceList) {
     // A read the output refuses fails with its code and prints no value line.
     qztest::capture_stdout();
     QZ_U32 cv = 4, cvid = 7;
-    EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_GetColorType(&cv, &cvid, &none), static_cast<QZ_U32>(QZ_ERR_NOT_SUPPORT));
+    EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_GetColorType(&cv, &cvid, &none), static_cast<QZ_U32>(QZ_ERR_INVALID_PARAMETER));
     EXPECT_EQ(QZ_DEMO_DISPOUT_MODULE_TEST_GetColorType(4, 7, 0), 0u);
     o = out();
     EXPECT_EQ(qztest::count(o, "[QZ_DEMO_DISPOUT_TEST_GetColorType]auto test fail"), 4u) << o;

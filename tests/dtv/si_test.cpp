@@ -135,6 +135,34 @@ TEST(SiParser, BadBytesFindNoSyncAndBreakNothing) {
     EXPECT_EQ(0, p.info().bParsed);
 }
 
+TEST(SiParser, SyncBytesInNoiseAreNoLattice) {
+    // Noise that keeps its 0x47 bytes, and one more near the end with less than a packet after it.
+    Bytes noise(100 * 1024);
+    uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    noise[65345] = 0x47;
+    uint32_t off;
+    uint8_t size;
+    EXPECT_FALSE(qzsi::find_sync(noise.data(), noise.size(), &off, &size));
+    EXPECT_FALSE(qzsi::find_sync(noise.data(), 65536, &off, &size));
+    // Four sync bytes in a row are not enough in a long buffer; five are.
+    Bytes four = noise;
+    for (size_t i = 0; i < 5; ++i) four[1000 + i * 188] = 0x47;
+    four[1000 + 4 * 188] = 0x46;
+    EXPECT_FALSE(qzsi::find_sync(four.data(), four.size(), &off, &size) && off == 1000);
+    four[1000 + 4 * 188] = 0x47;
+    ASSERT_TRUE(qzsi::find_sync(four.data(), four.size(), &off, &size));
+    EXPECT_LE(off, 1000u);
+    // Data shorter than five packets: all it holds must line up.
+    Bytes two(376, 0);
+    two[0] = two[188] = 0x47;
+    ASSERT_TRUE(qzsi::find_sync(two.data(), two.size(), &off, &size));
+    EXPECT_EQ(0u, off);
+    EXPECT_EQ(188, size);
+    two[188] = 0;
+    EXPECT_FALSE(qzsi::find_sync(two.data(), two.size(), &off, &size));
+}
+
 class SiDemo : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(1u, QZ_DEMO_SI_MODULETEST_InstallEnv()); }

@@ -280,7 +280,7 @@ TEST_F(VencModel, RefusesFramesAndSizesItCannotTake) {
     fr.draw(0, 0);
     QZ_VENC_InputFrame_t text{word("123"), word("789"), word("456"), 0, 3, 3, 0, 0, {0, 0}};
     QZ_VENC_InputFrame_t nowhere = good;
-    nowhere.u32LumaPhyAddr = nowhere.u32ChromaPhyAddr = 0;
+    nowhere.u32LumaPhyAddr = nowhere.u32ChromaPhyAddr = 0x200000;  // between the board's areas
     QZ_VENC_InputFrame_t bigger = good;  // 720 x 480 frames after a 640 x 480 open
     bigger.u32LumaSize = 720 * 480;
     bigger.u32ChromaSize = 720 * 480 / 2;

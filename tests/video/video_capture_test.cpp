@@ -335,7 +335,7 @@ TEST_F(VideoCapture, ClosedWindowGivesNoFrame) {
 TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     QZ_CAP_OpenParams_t o{};
     o.u16SizeofStructure = sizeof o;
-    o.u32BufferAddr = 0x1000;  // no area there
+    o.u32BufferAddr = 0x200000;  // no area there
     o.u32BufferSize = 4096;
     o.u16Width = 16;
     o.u16Height = 16;

@@ -121,6 +121,11 @@ bool on_front_end(const Decoder& d) {
     return d.input != QZ_INVALID_HANDLE && qzsim::handle_module(d.input, &m) && m == qzsim::Module::AFE;
 }
 
+// An input is a live external input or front end; the invalid handle means none.
+QZ_RESULT input_ok(QZ_HANDLE h) {
+    return h == QZ_INVALID_HANDLE ? QZ_OK : qzsim::handle_check(h, {qzsim::Module::EXTIN, qzsim::Module::AFE});
+}
+
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
 
@@ -667,13 +672,15 @@ QZ_RESULT QZ_AUDIO_Close(QZ_HANDLE hAud) {
 
 QZ_RESULT QZ_AUDIO_ConnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
     return DEC(hAud, qzsim::fmt("%s, %s", hx(hAud).c_str(), hx(hInput).c_str()), {
+        if (QZ_RESULT r = input_ok(hInput); r != QZ_OK) return r;
         d.input = hInput;  // the invalid handle: no input (demultiplexer or injected data)
         return QZ_OK;
     });
 }
 QZ_RESULT QZ_AUDIO_DisconnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
     return DEC(hAud, qzsim::fmt("%s, %s", hx(hAud).c_str(), hx(hInput).c_str()), {
-        if (hInput != d.input) return QZ_ERR_INVALID_PARAMETER;
+        // The input connected may have been closed since: its handle still names the connection.
+        if (hInput != d.input) return input_ok(hInput) == QZ_OK ? QZ_ERR_INVALID_PARAMETER : QZ_ERR_INVALID_HANDLE;
         d.input = QZ_INVALID_HANDLE;
         return QZ_OK;
     });
