@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "board/qz_demo_keypad.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -29,50 +30,7 @@ using namespace std::chrono_literals;
 // A board without input devices: only the events a test posts reach the viewer.
 const nlohmann::json kNoInputDevices{{"dfb", {{"input", nlohmann::json::array()}}}};
 
-// Standard output (descriptor 1) goes into a pipe while the object lives; a thread collects it.
-class StdoutPipe {
-public:
-    StdoutPipe() {
-        std::fflush(stdout);
-        EXPECT_EQ(pipe(fds_), 0);
-        saved_ = dup(1);
-        dup2(fds_[1], 1);
-        close(fds_[1]);
-        reader_ = std::thread([this] {
-            char b[4096];
-            ssize_t n;
-            while ((n = read(fds_[0], b, sizeof b)) > 0) {
-                std::lock_guard<std::mutex> g(mu_);
-                text_.append(b, static_cast<size_t>(n));
-                cv_.notify_all();
-            }
-        });
-    }
-    ~StdoutPipe() {
-        std::fflush(stdout);
-        dup2(saved_, 1);  // the pipe's last writer goes: the reader ends
-        close(saved_);
-        reader_.join();
-        close(fds_[0]);
-    }
-    std::string text() {
-        std::lock_guard<std::mutex> g(mu_);
-        return text_;
-    }
-    // Waits until `needle` stands `n` times in the output.
-    bool wait_count(const std::string& needle, size_t n, std::chrono::seconds limit = 20s) {
-        std::unique_lock<std::mutex> l(mu_);
-        return cv_.wait_for(l, limit, [&] { return qztest::count(text_, needle) >= n; });
-    }
-
-private:
-    int fds_[2] = {-1, -1};
-    int saved_ = -1;
-    std::thread reader_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::string text_;
-};
+using qztest::StdoutPipe;
 
 DFBEvent key(DFBInputEventType type, unsigned symbol, unsigned id = DIKI_UNKNOWN, unsigned flags = 0) {
     DFBEvent e{};
@@ -274,10 +232,10 @@ TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
         std::filesystem::remove(dev.root(std::string("applications/bin/") + f));
     {
         StdoutPipe out;
-        testing::internal::CaptureStderr();
+        qztest::capture_stderr();
         Viewer v(out);
         ASSERT_TRUE(v.ready());
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = qztest::captured_stderr();
         EXPECT_NE(err.find("Couldn't load image from file '"), std::string::npos) << err;
         EXPECT_NE(err.find("gnu-keys.png"), std::string::npos);
         EXPECT_TRUE(has(v.show(key(DIET_KEYPRESS, 'q')), "SMALL_Q"));
@@ -286,9 +244,9 @@ TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
         EXPECT_EQ(v.result(), 1);
     }
     std::filesystem::remove(dev.root("applications/bin/keypad.ttf"));
-    testing::internal::CaptureStderr();
+    qztest::capture_stderr();
     EXPECT_EQ(QZ_DEMO_KEYPADTest(), 0u);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = qztest::captured_stderr();
     EXPECT_NE(err.find("qz_demo_keypad <"), std::string::npos) << err;
     EXPECT_NE(err.find("CreateFont"), std::string::npos) << err;
     EXPECT_EQ(g_pKeypadDfb, nullptr);

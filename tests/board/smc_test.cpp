@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -34,9 +35,9 @@ QZ_DEMO_SMC_AtrInfo_t parse(const std::string& atr) {
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 // Waits (up to 5 s) until `n` card tests have run since `from`.
@@ -301,7 +302,7 @@ TEST(SmcTest, PullingTheCardReportsCardOut) {
     std::string out = captured([&] {
         EXPECT_EQ(QZ_DEMO_SMC_Start(0, 0, 0, 0), 1u);
         EXPECT_TRUE(wait_tests(from));
-        for (int i = 0; i < 200 && !QZ_DEMO_SMC_CardHandle(0); ++i) qzsim::sleep_ms(5);
+        qztest::wait_until([&] { return QZ_DEMO_SMC_CardHandle(0); });
         qzsim::sleep_ms(400);
     });
     EXPECT_NE(out.find("SMC[0]: Card Out\n"), std::string::npos) << out;

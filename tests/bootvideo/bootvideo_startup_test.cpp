@@ -16,6 +16,7 @@
 
 #include "bootvideo.h"
 #include "qz_acap.h"
+#include "capture.h"
 #include "qz_aout.h"
 #include "qz_display.h"
 #include "qz_flash.h"
@@ -56,9 +57,9 @@ TEST(BootVideoStartup, DisplayThreadSizesTheWindow) {
         qztest::TempDevice device(nlohmann::json{{"display", {{"output_timing", timing}}}});
         bootvideo::reset_state();
         bootvideo::raise(bootvideo::flags().video_ready);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         Thread_QzDisplay(nullptr);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         QZ_HANDLE w = bootvideo::handles().window.load();
         ASSERT_NE(QZ_INVALID_HANDLE, w);
         uint32_t ew, eh;
@@ -199,11 +200,11 @@ TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
 TEST(BootVideoStartup, DemultiplexerInitGivesUpAfterItsBound) {
     qztest::TempDevice device(nlohmann::json{{"dmx", {{"init_failures", 1000000}}}});
     bootvideo::reset_state();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const uint64_t t0 = qzsim::now_ms();
     Thread_QzDmx(nullptr);
     const uint64_t took = qzsim::now_ms() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(took, 4900u);
     EXPECT_NE(out.find("[_QZ_DEMO_BOOTVIDEO_DmxInit]auto test fail"), std::string::npos) << out;
     EXPECT_TRUE(bootvideo::flags().exit.load());
@@ -227,10 +228,10 @@ TEST(BootVideoPreparse, PidsAndCodecsAgreeWithFfprobe) {
     } cases[] = {{"bootvideo.ts", 188, true}, {"bootvideo.m2ts", 192, false}, {"bootvideo_vonly.ts", 188, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         bootvideo::PlayProgram pp;
         int r = bootvideo::get_ts_stream_info((qztest::source_dir() + "/streams/" + c.file).c_str(), &pp);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         ASSERT_EQ(0, r) << out;
         const nlohmann::json fx = fixture(c.file);
         EXPECT_EQ(fx.at("pcr_pid").get<int>(), pp.pcr_pid);
@@ -260,12 +261,12 @@ TEST(BootVideoPreparse, FilesWithoutAStreamToPlay) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + 5) % 71);  // never 0x47
     ASSERT_TRUE(qztest::write_file(noise, bytes));
     ASSERT_TRUE(qztest::write_file(empty, ""));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     bootvideo::PlayProgram pp;
     EXPECT_EQ(3, bootvideo::get_ts_stream_info(noise.c_str(), &pp));
     EXPECT_EQ(3, bootvideo::get_ts_stream_info(empty.c_str(), &pp));
     EXPECT_EQ(3, bootvideo::get_ts_stream_info((device.dir() + "/missing.ts").c_str(), &pp));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("can not find the TS sync of the file"), std::string::npos) << out;
     EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
 

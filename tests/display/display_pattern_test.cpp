@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display_bmp.h"
 #include "display/qz_demo_display_manual.h"
 #include "console_run.h"
@@ -87,17 +88,17 @@ TEST(DisplayBitmap, HistogramBinsAndSimilarity) {
 class PatternCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(MANUAL_QZ_DISPLAY_InstallEnv(0, 0, "vop", 0, 0, 1920, 1080), 1u);
     }
     void TearDown() override {
         MANUAL_QZ_DISPLAY_UninstallEnv(0, 0);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     std::string tv(const std::string& name) const { return dev_.root("tvconfig/" + name); }
     std::string out() {
-        std::string s = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
+        std::string s = qztest::captured_stdout();
+        qztest::capture_stdout();
         return s;
     }
     qztest::TempDevice dev_;

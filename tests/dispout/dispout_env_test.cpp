@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dispout/qz_demo_dispout.h"
 #include "dispout/qz_demo_dispout_env.h"
@@ -29,18 +30,18 @@ TEST(DispoutEnv, WindowIsNinetyPercentOfTheTiming) {
 
 TEST(DispoutEnv, ExternalNamesAndTheResetAfterUninstall) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     char dvi[] = "dvi", vga[] = "vga";
     EXPECT_EQ(QZ_ModuleTest_DISPOUT_InstallExtEnv(dvi, 0, 0, 0, 0, 1920, 1080), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("af QZ_ModuleTest_EXTIN_OpenSource!bRet=0\n"), std::string::npos) << "the input refuses a name it lacks\n" << out;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_DISPOUT_InstallExtEnv(vga, 0, 0, 0, 0, 1920, 1080), 1u);
     QZ_U32 t = 0, i = 0;
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_ConnectInput(&t, &i), 0u);
     EXPECT_NE(_hDispout, 0u);
     EXPECT_EQ(QZ_ModuleTest_DISPOUT_UninstallExtEnv(vga, 0, 0), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(_u8DispoutInitFlag, 0);
     EXPECT_EQ(_hDispout, 0u);
     EXPECT_EQ(_hOpenDispout, 0u);
@@ -49,9 +50,9 @@ TEST(DispoutEnv, ExternalNamesAndTheResetAfterUninstall) {
 TEST(DispoutEnv, AutoTestOverTheDtvChannel) {
     qztest::TempDevice dev;
     _u32DispoutAutoPauseScale = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     int r = Auto_Test_Dispout_main();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     _u32DispoutAutoPauseScale = 1000;
     EXPECT_EQ(r, 1) << out;
     EXPECT_NE(out.find("ed QZ_ModuleTest_DISPOUT_InstallEnv"), std::string::npos) << out;
@@ -73,9 +74,9 @@ TEST(DispoutEnv, AutoTestFailsOnABoardWithoutItsChannel) {
         if (c.value("frequency", 0u) != 786000u) kept.push_back(c);
     qztest::TempDevice dev(nlohmann::json{{"tuner", {{"channels", kept}}}});
     _u32DispoutAutoPauseScale = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     int r = Auto_Test_Dispout_main();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     _u32DispoutAutoPauseScale = 1000;
     EXPECT_EQ(r, 0) << out;
     EXPECT_GE(qztest::count(out, "auto test fail"), 1u) << out;

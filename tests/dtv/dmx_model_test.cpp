@@ -200,7 +200,7 @@ TEST_F(Dmx, StopWaitsForARunningCallbackAndNoneFollows) {
     QZ_HANDLE h = open(E_QZ_DMX_FILTER_TYPE_SECTION, &in, 200);
     QZ_DMX_Start(h);
     feed(sections(200, {sec(1), sec(2), sec(3)}));
-    for (int i = 0; i < 2000 && in.running == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qztest::wait_until([&] { return in.running != 0; });
     ASSERT_EQ(1, in.running.load());
     EXPECT_EQ(QZ_OK, QZ_DMX_Stop(h));
     EXPECT_EQ(0, in.running.load());

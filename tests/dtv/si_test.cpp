@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture.h"
 #include "dtv/qz_demo_si.h"
 #include "qztest.h"
 #include "si_parse.h"
@@ -196,9 +197,9 @@ TEST_F(SiDemo, SummariesOfTheProgramsWhateverTheFileLooksLike) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.index));
         QZ_DEMO_SI_TsStrmInfo_t s;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = _QZ_DEMO_SI_GetTsStrmInfo(c.file.c_str(), c.index, &s);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         ASSERT_EQ(0u, r) << out;
         EXPECT_EQ(c.video, s.u16VidPid);
         EXPECT_EQ(c.audio, s.u16AudPid);
@@ -224,9 +225,9 @@ TEST_F(SiDemo, FilesWithoutAStreamFailCleanly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QZ_DEMO_SI_TsStrmInfo_t s;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(c.result, _QZ_DEMO_SI_GetTsStrmInfo(c.file.c_str(), 0, &s));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(std::string::npos, out.find(c.text)) << out;
         EXPECT_EQ(0, s.u16VidPid);
     }

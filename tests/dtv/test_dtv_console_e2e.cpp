@@ -18,6 +18,7 @@
 
 #include "demo_main.h"
 #include "dtv/qz_demo_tuner.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -263,6 +264,5 @@ int main(int argc, char** argv) {
         char* console_argv[] = {name, nullptr};
         return demo_symbols::DEMO_QZ_main(1, console_argv);
     }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qztest::run_all_tests(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "broadcast.h"
+#include "capture.h"
 #include "dtv/qz_demo_tuner.h"
 #include "qz_dmx.h"
 #include "qztest.h"
@@ -140,11 +141,11 @@ TEST_F(TunerFlow, TwoFlowsHoldATunerEachAndTheLastExitTearsDown) {
 TEST_F(TunerFlow, ATuningOfNoChannelNeverLocksButTheHandleIsRecorded) {
     char* v[] = {const_cast<char*>("DVBC"), const_cast<char*>("123000"), const_cast<char*>("64"), const_cast<char*>("6875")};
     QZ_HANDLE h = QZ_INVALID_HANDLE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(0, QZ_DEMO_TUNER_Lock(v, &h));
     auto waited = std::chrono::steady_clock::now() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(waited, std::chrono::milliseconds(500));
     EXPECT_NE(std::string::npos, out.find("retry to lock 1\n"));
     EXPECT_NE(std::string::npos, out.find("can not lock!!!"));
@@ -171,9 +172,9 @@ TEST_F(TunerFlow, RefusedVectors) {
         char* v[4];
         for (int i = 0; i < 4; ++i) v[i] = const_cast<char*>(c.v[i]);
         QZ_HANDLE h = QZ_INVALID_HANDLE;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(0, QZ_DEMO_TUNER_Lock(v, &h));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         EXPECT_EQ(1, _gbTunerModuleInit);  // the module init ran
         EXPECT_EQ(c.opens, h != QZ_INVALID_HANDLE);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "inputs/qz_demo_cec.h"
 #include "qz_aout.h"
 #include "qz_extin.h"
@@ -120,9 +121,9 @@ protected:
         if (!patch.is_null()) dev_.patch_board(patch);
         dev_.enable_trace();
         QZ_DEMO_SCRIPT_CEC_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u);
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     // The install with the TV's address taken before Enable, so that frames the board injects
     // from Enable on find the TV at address 0.
@@ -130,7 +131,7 @@ protected:
         dev_.patch_board(patch);
         dev_.enable_trace();
         QZ_DEMO_SCRIPT_CEC_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_CEC_InitParams_t p{};
         p.u16SizeofStructure = sizeof p;
         p.u32Param = 12000000;
@@ -138,13 +139,13 @@ protected:
         EXPECT_EQ(QZ_DEMO_CEC_Open(), 1u);
         QZ_DEMO_CEC_SetAddr(0);
         EXPECT_EQ(QZ_DEMO_CEC_Enable(), 1u);
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     template <class F>
     void quiet(F f) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         f();
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     qztest::TempDevice dev_;
     std::string out_;
@@ -405,7 +406,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
     dev_.patch_board({{"cec", {{"inject", inject}}}});
     dev_.enable_trace();
     QZ_DEMO_SCRIPT_CEC_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Init(12000000), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Open(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Enable(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
@@ -421,7 +422,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(n, 0);
     EXPECT_GT(s, 1.5);
     EXPECT_LT(s, 6.0);

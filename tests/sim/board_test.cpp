@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "qzsim/board_schema.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -114,10 +115,10 @@ TEST(SimBoard, DeviceFileIsCheckedAndBadFilesFallBackToDefaults) {
 TEST(SimBoard, FirstUseOfABadFileWarnsOnceAndAnswersDefaults) {
     qztest::TempDevice dev;
     dev.write_board_text(R"({"no_such_section": 1})");
-    testing::internal::CaptureStderr();
+    qztest::capture_stderr();
     const json& b1 = qzsim::board();
     const json& b2 = qzsim::board();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = qztest::captured_stderr();
     EXPECT_EQ(b1, qzsim::board_defaults());
     EXPECT_EQ(&b1, &b2);
     EXPECT_EQ(err, "board.json: \"/no_such_section\": unknown key\n");

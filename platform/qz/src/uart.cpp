@@ -71,6 +71,10 @@ void publish(const char* name) {
 
 bool ensure_pty_locked(UartModel& u) {
     if (u.master >= 0) {
+        // A port opened afresh has nothing from an earlier run waiting (the slave kept open
+        // holds what was sent while no tester listened), as a serial line keeps nothing.
+        tcflush(u.slave, TCIOFLUSH);
+        tcflush(u.master, TCIOFLUSH);
         publish(ptsname(u.master));  // the device folder may have changed
         // An open starts with empty FIFOs, as the chip's does: nothing a former session left
         // unread on either side.
