@@ -133,12 +133,12 @@ TEST(Uart, TheBoardsFarEndTypesItsStepsAfterTheOpen) {
     for (const auto& c : cases) {
         qztest::TempDevice dev(c.peer.is_null() ? nlohmann::json() : nlohmann::json{{"uart", {{"peer", c.peer}}}});
         dev.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_RWTest(); });
         int fd = open_far_end(dev);
         std::string got = fd >= 0 ? read_n(fd, 15 + 9 + 9) : "";
         const QZ_U32 result = run.get();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         ASSERT_GE(fd, 0);
         close(fd);
         EXPECT_EQ(result, 1u) << out;

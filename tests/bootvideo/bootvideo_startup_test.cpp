@@ -156,7 +156,7 @@ TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
     ASSERT_EQ(QZ_ACAP_SetAttr(cap, QZ_ACAP_ATTR_SOURCE, &src), QZ_OK);
     ASSERT_EQ(QZ_ACAP_Start(cap), QZ_OK);
 
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     char file[] = "/data/boot.mp4";
     auto play = std::async(std::launch::async, [&] { return QZ_DEMO_BOOTVIDEO_Test(file); });
     // Silence until the player's decoder plays; then 1.5 s of what it plays.
@@ -172,7 +172,7 @@ TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
         got.insert(got.end(), block.begin(), block.end());
     }
     const int status = play.get();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     QZ_ACAP_Stop(cap);
     QZ_ACAP_Close(cap);
     QZ_ACAP_DeInit();
