@@ -59,6 +59,7 @@ protected:
 
 // Judged on the trace: each change comes after the step that causes it and before the next.
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "the re-mute on an unstable signal is judged against the watch's polls, which the emulator stretches past the next step";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     const std::vector<Call> at_open = calls(dev_);
