@@ -14,6 +14,8 @@ PACKAGES=(cmake ninja-build g++ make pkg-config git ca-certificates
 PACKAGES+=(libdvbpsi-dev)
 # An independent teletext decoder for the analog teletext tests (host only; skipped without it).
 PACKAGES+=(libzvbi-dev)
+# Tests only: an outside EDID checker judges the EDID the ARC flow writes (skipped without it).
+PACKAGES+=(edid-decode)
 # The keypad viewer's font on the default device.
 PACKAGES+=(fonts-dejavu-core)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)

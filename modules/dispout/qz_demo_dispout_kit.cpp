@@ -124,6 +124,10 @@ void frc_dispout_close(QZ_HANDLE h) {
     QZ_DISPOUT_DeInit();
 }
 
+// The IIC initialisations the kit's own opens made: its closes undo those only, so a failed
+// bus-id read never takes down IIC that another holder brought up.
+static QZ_U32 _u32KitIicInits = 0;
+
 QZ_HANDLE frc_iic_open(QZ_HANDLE h, QZ_U32 id) {
     if (h == QZ_INVALID_HANDLE) return QZ_INVALID_HANDLE;
     QZ_U32 bus = 0;
@@ -137,6 +141,7 @@ QZ_HANDLE frc_iic_open(QZ_HANDLE h, QZ_U32 id) {
         std::puts("iic init error!");
         return QZ_INVALID_HANDLE;
     }
+    ++_u32KitIicInits;
     QZ_HANDLE i = QZ_INVALID_HANDLE;
     if (QZ_IIC_GetHandle(bus, &i) == QZ_OK) return i;
     QZ_IIC_OpenParams_t open{};
@@ -149,6 +154,8 @@ QZ_HANDLE frc_iic_open(QZ_HANDLE h, QZ_U32 id) {
 
 void frc_iic_close(QZ_HANDLE h) {
     if (h != QZ_INVALID_HANDLE && QZ_IIC_Close(h) != QZ_OK) std::puts("iic close error!");
+    if (_u32KitIicInits == 0) return;
+    --_u32KitIicInits;
     QZ_IIC_DeInit();
 }
 

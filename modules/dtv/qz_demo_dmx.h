@@ -87,6 +87,9 @@ QZ_S32 QZ_DEMO_DMX_Pmt(QZ_U32 u32PmtPid, QZ_U32 u32ProgNum, QZ_DEMO_DMX_ProgInfo
 QZ_S32 QZ_DEMO_DMX_Scan();
 QZ_S32 QZ_DEMO_DMX_GetDtvDatabase(QZ_DEMO_DMX_DtvDatabase_t* pstOut);
 void _QZ_DEMO_DMX_PrintProgInfo();
+// The console lines that play a program, for a user to paste: the video and audio
+// environments on the channel the console's install tuned, then the two starts.
+void _QZ_DEMO_DMX_PrintPlayHints(const QZ_DEMO_DMX_ProgInfo_t* pstProg);
 
 // The module's PAT working buffer and DTV database (shared with the console's receive
 // commands and the filter tests).
@@ -97,6 +100,8 @@ extern QZ_DEMO_DMX_DtvDatabase_t _stDmxDatabase;
 extern QZ_U32 _eDmxPath;
 extern QZ_U8 _u8PatternDepth;
 extern QZ_HANDLE _hTunerForDmx;
+// The tuner arguments of the console's last successful install (empty before one).
+extern char _acDmxTuneArgs[4][16];
 
 QZ_S32 QZ_DEMO_DMX_Init();
 QZ_S32 QZ_DEMO_DMX_DeInit();

@@ -122,20 +122,8 @@ void print_pmt(const QZ_DEMO_DMX_ProgInfo_t& p) {
             std::printf("        teletext_page_number = 0x%x\n", t.astLang[k].u8PageNumber);
         }
     }
-    std::printf("Type below commands for AV playback:\n");
-    if (p.u16VideoPid)
-        std::printf("QZ_VIDEO_Start %d %d %d\n", p.u16VideoPid, p.u16PcrPid, QZ_DEMO_DMX_VideoCodecOf(p.u8VideoStreamType));
-    QZ_U32 audio_codec = 1;
-    if (p.u32AudioCount) {
-        audio_codec = QZ_DEMO_DMX_AudioCodecOf(p.astAudio[0].u8StreamType);
-        std::printf("QZ_AUDIO_Start %d %d\n\n", p.astAudio[0].u16Pid, audio_codec);
-    }
-    if (p.u32AdCount) {
-        QZ_U8 t = p.astAd[0].u8StreamType;
-        bool known = t == 0x81 || t == 0x87 || t == 0x11 || t == 0x0F;
-        std::printf("QZ_AUDIO_ADStart %d %d\n", p.astAd[0].u16Pid, known ? QZ_DEMO_DMX_AudioCodecOf(t) : audio_codec);
-        std::printf("QZ_AUDIO_ADEnable 1\n\n");
-    }
+    _QZ_DEMO_DMX_PrintPlayHints(&p);
+    if (p.u32AdCount) std::printf("\n");
     std::printf("=========================================================== \n\n");
 }
 

@@ -10,6 +10,7 @@
 QZ_U32 _eDmxPath = 0x101000;
 QZ_U8 _u8PatternDepth = 0;
 QZ_HANDLE _hTunerForDmx = QZ_INVALID_HANDLE;
+char _acDmxTuneArgs[4][16];
 
 // The video module's accessor for the demultiplexer video filter of the current decoder; weak
 // so that this module links on its own.
@@ -119,6 +120,8 @@ QZ_S32 _QZ_DEMO_DMX_InstallTest(char* s1, char* s2, char* s3, char* s4, QZ_U32 u
         DMX_FAIL();
         return 3;
     }
+    const char* in[4] = {s1, s2, s3, s4};
+    for (int i = 0; i < 4; ++i) std::snprintf(_acDmxTuneArgs[i], sizeof _acDmxTuneArgs[i], "%s", in[i] ? in[i] : "");
     return 0;
 }
 

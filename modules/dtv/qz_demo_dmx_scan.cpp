@@ -158,6 +158,14 @@ QZ_S32 QZ_DEMO_DMX_Pmt(QZ_U32 u32PmtPid, QZ_U32 u32ProgNum, QZ_DEMO_DMX_ProgInfo
 }
 
 QZ_S32 QZ_DEMO_DMX_Scan() {
+    QZ_DMX_Caps_t caps;
+    std::memset(&caps, 0, sizeof caps);
+    caps.u16Size = sizeof caps;
+    if (QZ_DMX_GetCaps(&caps) == QZ_ERR_NOT_INITED) {
+        std::printf("Error: %s the demultiplexer is not installed (QZ_DMX_Install first)!!!\n", __FUNCTION__);
+        DMX_FAIL();
+        return 0;
+    }
     QZ_DEMO_DMX_ProgInfo_t* tmp = static_cast<QZ_DEMO_DMX_ProgInfo_t*>(std::malloc(sizeof(QZ_DEMO_DMX_ProgInfo_t)));
     if (!tmp) {
         DMX_FAIL();
@@ -258,20 +266,30 @@ void _QZ_DEMO_DMX_PrintProgInfo() {
                 std::printf("        teletext_page_number = 0x%x\n", l.u8PageNumber);
             }
         }
-        std::printf("Type below commands for AV playback:\n");
-        QZ_U32 acodec = 1;
-        if (p.u16VideoPid)
-            std::printf("QZ_VIDEO_Start %u %u %u\n", p.u16VideoPid, p.u16PcrPid, QZ_DEMO_DMX_VideoCodecOf(p.u8VideoStreamType));
-        if (p.u32AudioCount) {
-            acodec = QZ_DEMO_DMX_AudioCodecOf(p.astAudio[0].u8StreamType);
-            std::printf("QZ_AUDIO_Start %u %u\n\n", p.astAudio[0].u16Pid, acodec);
-        }
-        if (p.u32AdCount) {
-            QZ_U8 t = p.astAd[0].u8StreamType;
-            bool known = t == 0x81 || t == 0x87 || t == 0x11 || t == 0x0F;
-            std::printf("QZ_AUDIO_ADStart %u %u\n", p.astAd[0].u16Pid, known ? QZ_DEMO_DMX_AudioCodecOf(t) : acodec);
-            std::printf("QZ_AUDIO_ADEnable 1\n");
-        }
+        _QZ_DEMO_DMX_PrintPlayHints(&p);
         std::printf("=========================================================== \n");
+    }
+}
+
+void _QZ_DEMO_DMX_PrintPlayHints(const QZ_DEMO_DMX_ProgInfo_t* pstProg) {
+    const QZ_DEMO_DMX_ProgInfo_t& p = *pstProg;
+    const auto& t = _acDmxTuneArgs;
+    const bool tuned = t[0][0] != 0;  // the environments re-tune the channel the install locked
+    std::printf("Type below commands for AV playback:\n");
+    QZ_U32 acodec = 1;
+    if (p.u16VideoPid) {
+        if (tuned) std::printf("QZ_ModuleTest_VIDEO_InstallEnv %s %s %s %s 0 0 0 0\n", t[0], t[1], t[2], t[3]);
+        std::printf("QZ_VIDEO_Start %u %u %u\n", p.u16VideoPid, p.u16PcrPid, QZ_DEMO_DMX_VideoCodecOf(p.u8VideoStreamType));
+    }
+    if (p.u32AudioCount) {
+        acodec = QZ_DEMO_DMX_AudioCodecOf(p.astAudio[0].u8StreamType);
+        if (tuned) std::printf("QZ_AUDIO_InstallEnv DTV %s %s %s %s\n", t[0], t[1], t[2], t[3]);
+        std::printf("QZ_AUDIO_Start 0 %u %u\n\n", p.astAudio[0].u16Pid, acodec);
+    }
+    if (p.u32AdCount) {
+        QZ_U8 st = p.astAd[0].u8StreamType;
+        bool known = st == 0x81 || st == 0x87 || st == 0x11 || st == 0x0F;
+        std::printf("QZ_AUDIO_ADStart %u %u\n", p.astAd[0].u16Pid, known ? QZ_DEMO_DMX_AudioCodecOf(st) : acodec);
+        std::printf("QZ_AUDIO_ADEnable 1\n");
     }
 }

@@ -45,7 +45,7 @@ QZ_U32 _u32DtvVmonDispMode = 0;
 std::atomic<QZ_U8> _bDtvDfbFreeze{0};
 std::atomic<QZ_U8> _bDtvVideoOn{0};
 QZ_DEMO_DTV_TunerParam_t _stDtvLastTunerParam;
-QZ_U32 _u32ZappingStartTime = 0;
+std::atomic<QZ_U32> _u32ZappingStartTime{0};  // written by the zap, read on the callback threads
 QZ_DEMO_DTV_ZappingTime_t _stZappingTime;
 
 namespace {
@@ -81,14 +81,9 @@ QZ_U32 wait_command(std::atomic<QZ_U32>& var) {
 
 bool has_audio(const QZ_DEMO_DMX_ProgInfo_t& p) { return p.u32AudioCount > 0; }
 
-// Writes one command into the four variables and polls every 20 ms until all four report it
-// done, at most the command's bound: 1, or 0 after a time-out or a failed worker step.
-QZ_S32 run_command(QZ_U32 cmd, const char* caller) {
-    s_bCmdFailed = 0;
-    g_eTunerDmxCmd = cmd;
-    g_eDisplayCmd = cmd;
-    g_eAVCmd = cmd;
-    g_eVmonSyncCmd = cmd;
+// Polls every 20 ms until the four workers report the command they were given done, at most
+// the command's bound: 1, or 0 after a time-out or a failed worker step.
+QZ_S32 wait_workers(QZ_U32 cmd, const char* caller) {
     // The tuner's own lock wait (up to 10 s) comes on top of the bound in init and start.
     QZ_U32 limit = DTV_CMD_WAIT_MS + ((cmd == E_DTV_CMD_INIT || cmd == E_DTV_CMD_START) ? 10000u : 0u);
     QZ_U32 t0 = _GetTimeMs();
@@ -103,6 +98,16 @@ QZ_S32 run_command(QZ_U32 cmd, const char* caller) {
     }
     std::printf("[%s][%d]done\n", caller, __LINE__);
     return s_bCmdFailed ? 0 : 1;
+}
+
+// Writes one command into the four variables and waits for the workers.
+QZ_S32 run_command(QZ_U32 cmd, const char* caller) {
+    s_bCmdFailed = 0;
+    g_eTunerDmxCmd = cmd;
+    g_eDisplayCmd = cmd;
+    g_eAVCmd = cmd;
+    g_eVmonSyncCmd = cmd;
+    return wait_workers(cmd, caller);
 }
 
 void tuner_start(void) {
@@ -452,7 +457,9 @@ QZ_S32 QZ_DEMO_DTV_InitEnv(char** argv) {
         std::abort();  // a half-started set of workers cannot be taken down again
     }
     s_bThreads = true;
-    return run_command(E_DTV_CMD_INIT, __FUNCTION__);
+    // The workers have the command already: written again, a worker that had finished it would
+    // run it twice (and fail on the handles it opened the first time).
+    return wait_workers(E_DTV_CMD_INIT, __FUNCTION__);
 }
 
 QZ_S32 QZ_DEMO_DTV_DeInitEnv(void) {

@@ -68,7 +68,7 @@ extern QZ_U32 _u32DtvVmonMuteType;
 extern std::atomic<QZ_U8> _bDtvDfbFreeze;
 extern std::atomic<QZ_U8> _bDtvVideoOn;
 extern QZ_DEMO_DTV_TunerParam_t _stDtvLastTunerParam;
-extern QZ_U32 _u32ZappingStartTime;
+extern std::atomic<QZ_U32> _u32ZappingStartTime;
 extern QZ_DEMO_DTV_ZappingTime_t _stZappingTime;
 
 extern QZ_DEMO_DTV_ProgEntry_t _astDtvProg[QZ_DEMO_DTV_MAX_PROG];
@@ -77,7 +77,7 @@ extern QZ_DEMO_DTV_TunerParam_t _astDtvScanInfo[QZ_DEMO_DTV_MAX_SCAN_INFO];
 extern QZ_U32 _u32DtvScanInfoNum;
 
 extern std::atomic<QZ_U32> _eDfbFreezeState;
-extern QZ_U32 _u32LastDfbEventTime;
+extern std::atomic<QZ_U32> _u32LastDfbEventTime;
 
 // Engine.
 QZ_S32 QZ_DEMO_DTV_InitEnv(char** argv);

@@ -18,7 +18,7 @@
 #define DTV_LOG(fmt, ...) std::printf("[%s][%d]" fmt, __FUNCTION__, __LINE__, ##__VA_ARGS__)
 
 std::atomic<QZ_U32> _eDfbFreezeState{E_STATE_IDLE};
-QZ_U32 _u32LastDfbEventTime = 0;
+std::atomic<QZ_U32> _u32LastDfbEventTime{0};
 
 namespace {
 
@@ -241,7 +241,7 @@ QZ_U32 _DtvMifConvert(QZ_U32 pa, QZ_U32 cpu0, QZ_U32 hal0, QZ_U32 cpu1, QZ_U32 h
 void _PrintDFBCheckPiont(const char* pText) {
     QZ_U32 now = _GetTimeMs();
     DTV_LOG("[DFB Event] %s: from last DFB event: %u ms,from zapping start: %u ms\n", pText,
-            now - _u32LastDfbEventTime, now - _u32ZappingStartTime);
+            now - _u32LastDfbEventTime.load(), now - _u32ZappingStartTime.load());
     _u32LastDfbEventTime = now;
 }
 

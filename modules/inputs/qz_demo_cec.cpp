@@ -17,6 +17,7 @@ QZ_DEMO_CEC_State_t _stCecState;
 QZ_CEC_MsgInfo_t _stCecLastMsg;
 std::atomic<QZ_U8> bInitArcFinish{0};
 std::atomic<QZ_U8> bUpdateEdidFromSAD{0};
+std::atomic<QZ_U8> _bArcStepFailed{0};
 std::mutex _CecRxMutex;
 
 namespace {
@@ -54,11 +55,13 @@ void init_extin() {
 }
 
 // Path 4 (the speaker) muted or not, through a handle of its own.
-void speaker_mute(QZ_U8 mute) {
+bool speaker_mute(QZ_U8 mute) {
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     QZ_AOUT_GetHandle(&h, 4);
-    if (QZ_AOUT_SetMute(h, 0, 4, mute) != QZ_OK) std::printf(mute ? "mute TV speaker failed\n" : "unmute TV speaker failed\n");
+    const bool ok = QZ_AOUT_SetMute(h, 0, 4, mute) == QZ_OK;
+    if (!ok) std::printf(mute ? "mute TV speaker failed\n" : "unmute TV speaker failed\n");
     QZ_AOUT_Close(h);
+    return ok;
 }
 
 void descriptor_flow(const QZ_CEC_MsgInfo_t& msg) {
@@ -93,7 +96,7 @@ void arc_on_flow() {
     std::printf("[CEC]E_QZ_CEC_OP_ARC_INITIATE_ARC\n");
     QZ_CEC_SetArcControl(_hCecHandle, 1);
     std::printf("[CEC]ARC enable!\n");
-    speaker_mute(1);
+    if (!speaker_mute(1)) _bArcStepFailed = 1;
     if (tx(5, 0xC1, {}, 2) & 2) std::printf("[CEC]Report ARC Init\n");
     std::printf("[CEC]Request Short Audio Descriptor \n");
     QZ_DEMO_CEC_TxMsgRequestShortAudioDescriptor(5);
@@ -309,7 +312,8 @@ QZ_U32 SetShortAudioDescript(QZ_U8* pu8Sad, QZ_U32 u32Count) {
         QZ_AOUT_HdmiArcCapability_t caps[4];
         QZ_U32 n = 0;
         result = QzCecSadsToArc(pu8Sad, u32Count, caps, &n);
-        for (QZ_U32 i = 0; i < n; ++i) QZ_AOUT_SetAttr(h, E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY, &caps[i]);
+        for (QZ_U32 i = 0; i < n; ++i)
+            if (QZ_AOUT_SetAttr(h, E_QZ_AOUT_PARAMTYPE_SET_HDMI_ARC_CAPABILITY, &caps[i]) != QZ_OK) _bArcStepFailed = 1;
     }
     QZ_AOUT_Close(h);
     return result;

@@ -52,6 +52,9 @@ extern QZ_DEMO_CEC_State_t _stCecState;
 extern QZ_CEC_MsgInfo_t _stCecLastMsg;
 extern std::atomic<QZ_U8> bInitArcFinish;
 extern std::atomic<QZ_U8> bUpdateEdidFromSAD;
+// Set when a step of the ARC exchange failed (the speaker's mute, an ARC capability), so that
+// the ARC start does not report success for an exchange that did not take effect.
+extern std::atomic<QZ_U8> _bArcStepFailed;
 extern std::mutex _CecRxMutex;  // one receiver of the FIFO at a time
 
 // ---------------------------------------------------------------- flows

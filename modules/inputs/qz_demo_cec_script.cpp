@@ -406,6 +406,7 @@ QZ_U32 QZ_DEMO_SCRIPT_CEC_GetRxData(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_CEC_ARC_Start(void) {
+    _bArcStepFailed = 0;
     QZ_CEC_InitParams_t p = init_record(12000000);
     QZ_DEMO_CEC_Init(&p);
     QZ_DEMO_CEC_Open();
@@ -446,6 +447,10 @@ QZ_U32 QZ_DEMO_SCRIPT_CEC_ARC_Start(void) {
     while (now_ms() < deadline) {
         if (!wait_message(static_cast<QZ_U32>(deadline - now_ms()))) break;
         QZ_DEMO_CEC_ProcessRxCmd();
+        if (_bArcStepFailed) {
+            blk::err_text(_u8CecDemoDbgLevel, __FUNCTION__, __LINE__, "a step of the ARC initiation failed\n");
+            return 0;
+        }
         if (_stCecLastMsg.enOpcode == 0xC0) info(__FUNCTION__, __LINE__, "CEC ARC Init Success");
         if (bInitArcFinish == 1) {
             info(__FUNCTION__, __LINE__, "CEC stop get msg!");

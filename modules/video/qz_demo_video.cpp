@@ -326,6 +326,7 @@ static bool _QZ_DEMO_VIDEO_StartDMX(QZ_U32 path, QZ_U32 u32VideoPid) {
 
 QZ_U32 QZ_DEMO_VIDEO_Start(QZ_U32 u32VideoPid, QZ_U32 u32PcrPid, QZ_U32 eCodec) {
     if (!valid_path(geCurDecID)) {
+        std::printf("Error: %s no video decoder is open (install the video environment first)!\n", __FUNCTION__);
         FAIL(__FUNCTION__);
         return 0;
     }

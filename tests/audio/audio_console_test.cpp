@@ -10,6 +10,7 @@
 
 #include "audio/qz_demo_audio.h"
 #include "audio/qz_demo_audio_script.h"
+#include "capture.h"
 #include "inputs/qz_demo_afe.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "console_run.h"
@@ -18,8 +19,8 @@
 namespace {
 
 constexpr QZ_HANDLE kNone = QZ_INVALID_HANDLE;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
+using qztest::capture_stdout;
+using qztest::captured_stdout;
 
 // Trace lines of one function, in order.
 std::vector<std::string> calls(const qztest::TempDevice& dev, const std::string& fn) {
@@ -109,9 +110,9 @@ TEST_F(AudioConsole, SlotsBeyondTheTablesFailWithoutACall) {
 
 TEST_F(AudioConsole, AccessorOnAnEmptySlotHandsOutTheInvalidHandle) {
     QZ_HANDLE h = 0;
-    CaptureStdout();
+    capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_AUDIO_GetHandleEx(1, E_QZ_DEMO_SCRIPT_HANDLE_DUP, &h), 1u);
-    std::string out = GetCapturedStdout();
+    std::string out = captured_stdout();
     EXPECT_EQ(h, kNone);
     EXPECT_NE(out.find("[QZ DEMO ERR ]: QZ_DEMO_SCRIPT_AUDIO_GetHandleEx"), std::string::npos) << out;
     EXPECT_NE(out.find("qz_demo_audio[QZ DEMO ERR END]"), std::string::npos) << out;
@@ -288,9 +289,9 @@ TEST_F(AoutSettings, KaraokePathsNameTheirAttributes) {
     }
     // Read back through the console into its variables, 32 bits each.
     _u8AudDemoDbgLevel = 3;
-    CaptureStdout();
+    capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_AOUT_GetAttr(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 10), 1u);
-    std::string out = GetCapturedStdout();
+    std::string out = captured_stdout();
     _u8AudDemoDbgLevel = 1;
     EXPECT_EQ(_u32KTVMICINVolume, 41u);
     EXPECT_NE(out.find("KTVMICINVolume   :41"), std::string::npos) << out;
@@ -299,10 +300,10 @@ TEST_F(AoutSettings, KaraokePathsNameTheirAttributes) {
 TEST_F(AoutSettings, WithoutAnInstalledOutputEveryFlowRefuses) {
     QZ_HANDLE saved = _hAoutEnv;
     _hAoutEnv = kNone;
-    CaptureStdout();
+    capture_stdout();
     EXPECT_EQ(QZ_DEMO_AOUT_SetBalance(30), 0u);
     EXPECT_EQ(QZ_DEMO_AOUT_HDMI_GetMode(), 0u);
-    std::string out = GetCapturedStdout();
+    std::string out = captured_stdout();
     _hAoutEnv = saved;
     EXPECT_EQ(qztest::count(out, "Install Aout first"), 2u);
 }
@@ -394,9 +395,9 @@ std::string run_menu(const std::string& input) {
     int saved = dup(0);
     dup2(fds[0], 0);
     close(fds[0]);
-    CaptureStdout();
+    capture_stdout();
     DEMO_AUDIO_main(0, nullptr);
-    std::string out = GetCapturedStdout();
+    std::string out = captured_stdout();
     dup2(saved, 0);
     close(saved);
     return out;

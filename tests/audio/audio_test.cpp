@@ -11,6 +11,7 @@
 #include "../video/ts_reader.h"
 #include "audio/qz_demo_audio.h"
 #include "av_feed.h"
+#include "capture.h"
 #include "qz_aout.h"
 #include "qz_audio.h"
 #include "qz_dmx.h"
@@ -67,9 +68,9 @@ TEST_F(Aout, EnvironmentInstallsOnceAndUninstallsOnce) {
     QZ_U16 path = QZ_AOUT_PATH_ENV;
     EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(nullptr, 0, 0), 0u);
     ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 0u);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Aout has been installed."), std::string::npos);
+    EXPECT_NE(qztest::captured_stdout().find("Aout has been installed."), std::string::npos);
     QZ_U8 v = 0;
     ASSERT_EQ(QZ_AOUT_GetVolume(_hAoutEnv, QZ_AOUT_PATH_ENV, &v), QZ_OK);
     EXPECT_EQ(v, _u8AudDefaultVolume);
@@ -114,7 +115,7 @@ TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
     tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
     for (size_t i = 0; i < 3; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
-    for (int i = 0; i < 200 && g_pcm_empty == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qztest::wait_until([&] { return g_pcm_empty != 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(g_es_empty.load(), 1);
     EXPECT_EQ(g_pcm_empty.load(), 1);
@@ -206,11 +207,11 @@ TEST_F(Audio, FfmpegComplaintsFollowTheModuleLevel) {
     const std::vector<uint8_t> tiny = {0, 0, 1, 0xBD, 0, 5, 0x80, 0, 0, 0x12, 0x34};
     const std::string complaint = "PCM packet too small";
     auto deliver = [&] {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        qztest::capture_stdout();
+        qztest::capture_stderr();
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, tiny.data(), tiny.size());
-        std::string err = testing::internal::GetCapturedStderr();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = qztest::captured_stderr();
+        std::string out = qztest::captured_stdout();
         return std::make_pair(out, err);
     };
     auto [out, err] = deliver();
@@ -263,7 +264,7 @@ TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
     EXPECT_EQ(rate, 48000u);
     EXPECT_EQ(ch, 1u);
     EXPECT_NE(pts, 0u);
-    for (int i = 0; i < 100 && g_status == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qztest::wait_until([&] { return g_status != 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(g_status, 1);
     // The instance lives on the duplicate until its last handle goes.
@@ -280,9 +281,9 @@ TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
 TEST_F(Audio, StartIsRefusedSilentlyInEnvironmentsThatPlayElsewhere) {
     for (const char* env : {"AD", "MM", "ATV", "KTV"}) {
         _eAudEnv = _QZ_DEMO_AUDIO_GetEnvId(env);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_DEMO_AUDIO_Start(0, 0x100, 2), 0u) << env;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << env;
+        EXPECT_EQ(qztest::captured_stdout(), "") << env;
     }
     EXPECT_EQ(_QZ_DEMO_AUDIO_GetEnvId("dtv"), -1);  // exact, case-sensitive
     _eAudEnv = -1;

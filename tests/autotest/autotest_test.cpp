@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture.h"
 #include "common/qz_demo_common.h"
 #include "console_run.h"
 #include "dtv/qz_demo_tuner.h"
@@ -153,9 +154,9 @@ TEST_F(Frequency, AnArgumentOfSevenCharactersTunesBothAutoVectors) {
     };
     for (const auto& c : cases) {
         TearDown();
-        testing::internal::CaptureStderr();
+        qztest::capture_stderr();
         EXPECT_EQ(take(c.args), c.status) << c.args.size();
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = qztest::captured_stderr();
         EXPECT_EQ(err.empty(), c.status == 0) << err;
         EXPECT_STREQ(qz_demo_auto_tuner_dvbc[1], c.dvbc);
         EXPECT_STREQ(qz_demo_auto_tuner_dtmb[1], c.dtmb);
@@ -188,10 +189,10 @@ TEST(Runner, RaisesTheFlagInsideEveryEntryAndAnnouncesEachOnItsOwnLine) {
     ASSERT_EQ(kLineBuffered, 0);
     g_flags.clear();
     ASSERT_EQ(QZ_DEMO_COMMON_GetAutoTestFlag(), 0);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DEMO_AUTOTEST_RunRows(rows, 3);
     std::fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(g_flags, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(QZ_DEMO_COMMON_GetAutoTestFlag(), 0) << "0 after the closing line";
     EXPECT_EQ(out,
@@ -212,11 +213,11 @@ TEST(Runner, TheTableHoldsTheSixteenModulesInTheirOrder) {
 // are left out: the window callback's (_SetCustomer, on a source change) and the Z-order flows
 // of the input's signal watch (the uninstall's own Z-order check goes with them).
 std::vector<std::string> display_autotest(QZ_U32* result) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     *result = Auto_Test_Display_main();
     std::fflush(stdout);
     std::vector<std::string> v;
-    for (auto& s : qztest::verdicts(testing::internal::GetCapturedStdout()))
+    for (auto& s : qztest::verdicts(qztest::captured_stdout()))
         if (s.find(" _SetCustomer ") == std::string::npos && s.find("WindowZOrder ") == std::string::npos)
             v.push_back(s);
     return v;

@@ -1,20 +1,16 @@
 // The whole automatic test run, read as a harness reads it: through a pipe, escape sequences
-// stripped, whole lines matched. The test types the serial test's nine characters when its
-// prompt comes, and gives the run a frequency of its own.
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
+// stripped, whole lines matched. The default device's far end of the serial line types the
+// serial test's nine characters; the run gets a frequency of its own, on one channel added to
+// the default board.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -55,35 +51,6 @@ const std::vector<Module> kModules = {
 
 std::string strip_escapes(const std::string& s) { return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""); }
 
-// Types the nine characters into the serial port once its prompt has come.
-void type_into_uart(const qztest::TempDevice& dev, std::atomic<bool>& stop, std::atomic<bool>& typed) {
-    const std::string file = dev.state("uart0.pty");
-    int fd = -1;
-    std::string seen;
-    while (!stop && !typed) {
-        if (fd < 0) {
-            std::string name = qztest::read_file(file);
-            while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-            if (!name.empty()) fd = open(name.c_str(), O_RDWR | O_NOCTTY);
-            if (fd < 0) {
-                std::this_thread::sleep_for(20ms);  // the port appears when the serial test opens it
-                continue;
-            }
-            termios t{};
-            tcgetattr(fd, &t);
-            cfmakeraw(&t);
-            tcsetattr(fd, TCSANOW, &t);
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        char buf[64];
-        ssize_t r = read(fd, buf, sizeof buf);
-        if (r > 0) seen.append(buf, static_cast<size_t>(r));
-        if (seen.find("Input 9 Chars:") != std::string::npos) typed = write(fd, "123456789", 9) == 9;
-    }
-    if (fd >= 0) close(fd);
-}
-
 TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
     // A channel at 474000 kHz carrying the default channel's stream, for the frequency argument.
     qztest::TempDevice dev;
@@ -97,8 +64,6 @@ TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
     dev.write_board_text(board.dump());
     dev.enable_trace();
 
-    std::atomic<bool> stop{false}, typed{false};
-    std::thread typist(type_into_uart, std::cref(dev), std::ref(stop), std::ref(typed));
     qztest::PipedProgram p({"demo_autotest", "474000", "ignored"}, dev.env());
     ASSERT_TRUE(p.started()) << p.error();
     // When each announcement reached the pipe (the model's trace keeps the same clock).
@@ -113,11 +78,7 @@ TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
         announced_ms.push_back(ms_now());
         ASSERT_TRUE(seen) << m.key << "\n" << p.out();
     }
-    int status = p.wait_exit(300000);
-    stop = true;
-    typist.join();
-    EXPECT_TRUE(typed);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(p.wait_exit(300000), 0);
 
     // Whole lines, escape sequences stripped.
     const std::regex announce(R"(^AutoTest KeyWord (\S+)$)");
@@ -144,6 +105,8 @@ TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
             EXPECT_TRUE(mod.tags.count(m[1])) << "a " << m[1] << " verdict after the announcement of " << key << ": "
                                               << lines[i];
             if (m[3] == "pass") ++passes[key];
+            // Every verdict the model can pass, passes on the default device.
+            EXPECT_EQ(m[3], "pass") << lines[i];
         }
     }
     std::vector<std::string> expected;
@@ -156,6 +119,7 @@ TEST(AutoTestRun, SixteenModulesInOrderEachWithItsOwnLinesToTheClosingLine) {
             // The cipher test's verdicts are its own lines.
             EXPECT_EQ(qztest::count(qztest::joined(s), "AES ECB Encrypt test success\n"), 1u) << qztest::joined(s);
             EXPECT_EQ(qztest::count(qztest::joined(s), "AES ECB Decrypt test success\n"), 1u);
+            EXPECT_EQ(qztest::count(qztest::joined(s), "test failed"), 0u) << qztest::joined(s);
         } else {
             EXPECT_GT(passes[m.key], 0) << "no pass verdict from " << m.key;
         }

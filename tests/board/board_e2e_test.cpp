@@ -1,5 +1,6 @@
 // The board demos from demo_qz: the PWM test, the card test with its card pulled, and standby
-// stopping a running card test, from a script run with runscript and at the prompt.
+// stopping a running card test, from a script run with runscript and at the prompt; the keypad
+// viewer at the prompt with the default device's keypad and IR remote.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,18 +51,65 @@ TEST(BoardScript, PwmTestCardTestAndStandby) {
     EXPECT_EQ(out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passed\n" << out;
 }
 
+// demo_qz at its prompt on a device: a typed command line gives the output's mark before it.
+struct Prompt {
+    explicit Prompt(const qztest::TempDevice& dev) : pty({qztest::program_path("demo_qz")}, dev.env()) {}
+    bool ready() { return pty.started() && pty.wait_for("QZ> "); }
+    size_t type(const std::string& line) {
+        const size_t from = pty.mark();
+        pty.write_keys(line + "\r");
+        return from;
+    }
+    int leave() {
+        pty.write_keys("\x04");
+        return pty.wait_exit();
+    }
+    qztest::PtyProgram pty;
+};
+
 TEST(BoardPrompt, CardTestThenTheCardIsPulled) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"timeline": [
         {"at_ms": 0, "present": 1}, {"at_ms": 1500, "present": 0}]}]}})"));
-    qztest::PtyProgram pty({qztest::program_path("demo_qz")}, dev.env());
-    ASSERT_TRUE(pty.started()) << pty.error();
-    ASSERT_TRUE(pty.wait_for("QZ> ")) << pty.output();
-    size_t from = pty.mark();
-    pty.write_keys("QZ_SMC_Start 0 0 0 0\r");
-    EXPECT_TRUE(pty.wait_for("[QZ_DEMO_SMC_Callback]auto test pass", 5000, from)) << pty.output();
-    EXPECT_TRUE(pty.wait_for("SMC[0]: Card Out", 5000, from)) << pty.output();
-    pty.write_keys("\x04");
-    EXPECT_EQ(pty.wait_exit(), 0) << pty.output();
+    Prompt p(dev);
+    ASSERT_TRUE(p.ready()) << p.pty.error() << p.pty.output();
+    const size_t from = p.type("QZ_SMC_Start 0 0 0 0");
+    EXPECT_TRUE(p.pty.wait_for("[QZ_DEMO_SMC_Callback]auto test pass", 5000, from)) << p.pty.output();
+    EXPECT_TRUE(p.pty.wait_for("SMC[0]: Card Out", 5000, from)) << p.pty.output();
+    EXPECT_EQ(p.leave(), 0) << p.pty.output();
+}
+
+// The default device's front-panel keypad and IR remote press their keys into the viewer
+// (DirectFB input devices of the board), which ends after the second ESC release.
+TEST(BoardPrompt, TheKeypadViewerShowsTheBoardsPressesAndEndsAtTheSecondEsc) {
+    qztest::TempDevice dev;
+    Prompt p(dev);
+    ASSERT_TRUE(p.ready()) << p.pty.error() << p.pty.output();
+    const size_t from = p.type("QZ_KEYPAD_Test");
+    // The timeline's last release is 1.9 s after the viewer's start.
+    ASSERT_TRUE(p.pty.wait_for("QZ> ", 30000, from)) << p.pty.output();
+    const std::string out = p.pty.output().substr(from);
+    // Each device's presses in its own order (the two devices' threads are not ordered).
+    const std::vector<std::vector<std::string>> devices = {
+        {"key:ffffffff, flags:f9, Type:1, symbol:f012!!",  // keypad MENU, then ESC twice
+         "key:ffffffff, flags:f9, Type:2, symbol:f012!!", "key:ffffffff, flags:f9, Type:1, symbol:1b!!",
+         "key:ffffffff, flags:f9, Type:2, symbol:1b!!", "key:ffffffff, flags:f9, Type:1, symbol:1b!!",
+         "key:ffffffff, flags:f9, Type:2, symbol:1b!!"},
+        {"key:16, flags:f9, Type:1, symbol:f046!!",  // IR CHANNEL_UP, code 22
+         "key:16, flags:f9, Type:2, symbol:f046!!"},
+    };
+    size_t shown = 0;
+    for (const auto& presses : devices) {
+        size_t at = 0;
+        for (const auto& line : presses) {
+            at = out.find(line, at);
+            ASSERT_NE(at, std::string::npos) << line << "\n" << out;
+            ++at;
+            ++shown;
+        }
+    }
+    EXPECT_EQ(count(out, "Line:"), shown) << out;
+    EXPECT_EQ(count(out, "time out"), 0u) << out;
+    EXPECT_EQ(p.leave(), 0) << p.pty.output();
 }
 
 TEST(BoardScript, TheRtcSetInOneProcessIsReadInTheNext) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/qz_demo_bringup.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -19,11 +20,11 @@ using namespace bringup_walker;
 
 TEST(Bringup, ListsTheChecksAndPassesTheDefaultMap) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(select_one(0, LEVEL_0), 1u);
     EXPECT_EQ(select_one(1, LEVEL_3), 1u);
     EXPECT_EQ(select_one(3, LEVEL_0), 0u) << "no third check";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("1. mmap_walker...ready!\n2. binder_walker...ready!\n"), std::string::npos) << out;
     EXPECT_NE(out.find("E_LX_MEM gID:"), std::string::npos);
 }
@@ -34,9 +35,9 @@ TEST(Bringup, ShortLxMemGivesTheSizeMessage) {
          {{"name", "E_EMAC_MEM"}, {"phy", 0x3B000000u}, {"size", 0x1000u}},
          {{"name", "E_MMAP_ID_INJPLAY"}, {"phy", 0x11CF0000u}, {"size", 0x100000u}}});
     qztest::TempDevice dev(nlohmann::json{{"memory", mem}});
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(select_one(1, LEVEL_0), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("E_LX_MEM size to small! (1000000) < (1400000)"), std::string::npos) << out;
 }
 
@@ -44,9 +45,9 @@ TEST(Bringup, DeviceNodesAgainstTheMiscList) {
     qztest::TempDevice dev;
     mkdir(dev.root("dev").c_str(), 0755);
     mkdir(dev.root("proc").c_str(), 0755);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(walk(LEVEL_1), 0u) << "no nodes";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("/dev/binder stat failed!"), std::string::npos) << out;
     EXPECT_EQ(out.find("/dev/ashmem"), std::string::npos) << "not examined after the first failure";
     EXPECT_NE(out.find("binder_walker found some thing"), std::string::npos);
@@ -55,13 +56,13 @@ TEST(Bringup, DeviceNodesAgainstTheMiscList) {
     ASSERT_EQ(mknod(dev.root("dev/ashmem").c_str(), S_IFCHR | 0600, makedev(10, 56)), 0);
     std::string long_name(100, 'x');
     std::ofstream(dev.root("proc/misc")) << " 55 vndbinder\n" << " 56 ashmem\n 57 " << long_name << "\n";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(select_one(2, LEVEL_3), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     std::ofstream(dev.root("proc/misc")) << " 54 binder\n";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(select_one(2, LEVEL_0), 0u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("file binder device minor id is: 55 but misc id is:54"), std::string::npos) << out;
 }
 

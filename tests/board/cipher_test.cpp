@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/qz_demo_cipher.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qz_sys.h"
 #include "qztest.h"
@@ -152,7 +153,7 @@ TEST(CipherModel, RefusesKeysAndRecordsItCannotUseAndLeavesTheTail) {
     EXPECT_NE(QZ_CIPHER_Encrypt(e.h, &zero), QZ_OK) << "the console's all-zero record";
     QZ_CIPHER_Data_t outside{};
     outside.u32Length = 16;
-    outside.u32PhyAddr = 0x1000;
+    outside.u32PhyAddr = 0x200000;  // between the board's areas
     EXPECT_EQ(QZ_CIPHER_Decrypt(e.h, &outside), QZ_ERR_INVALID_PARAMETER) << "outside the memory map";
 }
 
@@ -167,14 +168,14 @@ TEST(CipherKat, TableIsTheKeysEncryptionAsOpensslMadeIt) {
 
 TEST(CipherKat, FlowsPassInEitherOrderTwice) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(QZ_DEMO_CIPHER_DoEncrypt(), 1u);
         EXPECT_EQ(QZ_DEMO_CIPHER_DoDecrypt(), 1u);
         EXPECT_EQ(QZ_DEMO_CIPHER_DoEncrypt(), 1u);
     }
     EXPECT_EQ(Auto_Test_Cipher_main(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "AES ECB Encrypt test success"), 5u) << out;
     EXPECT_EQ(qztest::count(out, "AES ECB Decrypt test success"), 3u) << out;
     EXPECT_NE(out.find("[E_MMAP_ID_INJPLAY] MMAP info: \n"), std::string::npos);
@@ -209,7 +210,7 @@ TEST(CipherConsole, OneSlotAndTheZeroRecordsFail) {
     qztest::TempDevice dev;
     QZ_DEMO_SCRIPT_CIPHER_VariableInit();
     _u8CipherDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_CIPHER_Open(1), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_CIPHER_Init(), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_CIPHER_Open(0), 1u);
@@ -223,7 +224,7 @@ TEST(CipherConsole, OneSlotAndTheZeroRecordsFail) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_CIPHER_DeInit(), 1u);
     QZ_U32 five = 5;
     EXPECT_EQ(QZ_DEMO_CIPHER_SetDebug(&five), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("]: qz_demo_cipher[QZ DEMO ERR END]"), std::string::npos) << out;
     EXPECT_NE(out.find("QZ_CIPHER_SetAttr(hCipher, &stAttrParams) return FALSE"), std::string::npos) << out;
     EXPECT_NE(out.find("unsupport debug mode\n"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_pwm.h"
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -39,9 +40,9 @@ size_t calls(const qztest::TempDevice& dev, const std::string& text) {
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 const HT kGet = E_QZ_DEMO_SCRIPT_HANDLE_GET;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/qz_demo_flash.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -25,9 +26,9 @@ Bytes image_bytes(const qztest::TempDevice& dev, uint32_t type, uint32_t at, uin
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 void deinit_all() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/qz_demo_gpio.h"
+#include "capture.h"
 #include "demo_catalogue.h"
 #include "demo_exec.h"
 #include "qzsim/qzsim.h"
@@ -36,10 +37,10 @@ TEST(GpioConsole, SetOutputFromTheLineToTheApi) {
     ASSERT_EQ(run("QZ_DEMO_SCRIPT_GPIO_Open 0"), 1);
     const std::string call = qzsim::fmt("GPIO QZ_GPIO_SetOutput(0x%08x, 16, 1) = 0", _hGPIOOpen[0]);
 
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel 4"), 1);
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_SetOutput 0 16 1 0"), 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("\033[1;36m<<<[QZ DEMO PASS]: QZ_DEMO_SCRIPT_GPIO_SetOutput["), std::string::npos) << out;
     EXPECT_EQ(count_of(dev, call), 1u);
 
@@ -55,17 +56,17 @@ TEST(GpioConsole, SetOutputFromTheLineToTheApi) {
     EXPECT_EQ(count_of(dev, "QZ_GPIO_SetOutput("), 1u);
 
     // The got slot is empty: the call goes out with the invalid handle and fails with the error block.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_SetOutput 1 16 1 0"), 0);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_GPIO_SetOutput(hGPIO, u8GpioNum, eLevel) return FALSE,return = 3!!"), std::string::npos)
         << out;
 
     // Level 0 silences the blocks; the level command still prints its end line.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_SetDemoDebugLevel 0"), 1);
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_SetOutput 1 16 1 0"), 0);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_EQ(out, "[QZ DEMO PASS END]\n");
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_Close 0"), 1);
     EXPECT_EQ(run("QZ_DEMO_SCRIPT_GPIO_DeInit"), 1);

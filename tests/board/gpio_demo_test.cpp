@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/qz_demo_gpio.h"
+#include "capture.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -83,10 +84,10 @@ TEST_F(GpioDemo, ConsoleCommandsOverTheHandleTables) {
 TEST_F(GpioDemo, CloseWithAZeroCounterIsRefused) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_GPIO_Open(0), 1u);
     _u32GPIOOpenCnt[0] = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     _u8GpioDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_WARN;
     EXPECT_EQ(QZ_DEMO_SCRIPT_GPIO_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[QZ DEMO WRN END]"), std::string::npos) << out;
     EXPECT_EQ(_u32GPIOOpenCnt[0], 0u);
     EXPECT_EQ(count_calls(dev_, "QZ_GPIO_Close"), 0u);
@@ -107,9 +108,9 @@ TEST_F(GpioDemo, PinReportFollowsInversion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ASSERT_EQ(QZ_DEMO_GPIO_Set(16, 1, c.invert, c.level), 1u);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_DEMO_GPIO_Get(16), 1u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find("==>Direction: Output"), std::string::npos) << out;
         EXPECT_NE(out.find(c.text), std::string::npos) << out;
     }
@@ -117,9 +118,9 @@ TEST_F(GpioDemo, PinReportFollowsInversion) {
 
 // The auto test passes on a sound board, with one pass line and no fail line.
 TEST_F(GpioDemo, AutoTestPassesOnASoundBoard) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Gpio_main(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[qz_demo_gpio]"), std::string::npos);
     EXPECT_NE(out.find("[QZ_DEMO_AUTO_GPIO_Start]auto test pass"), std::string::npos) << out;
     EXPECT_EQ(out.find("auto test fail"), std::string::npos) << out;
@@ -140,37 +141,72 @@ void on_edge(QZ_HANDLE, QZ_U32 event, void* data) {
 }
 
 TEST(GpioInterrupt, BoardTimelineEdgeReachesTheCallback) {
-    // Pin 11 rises 150 ms after Init and falls again at 300 ms; only rising edges interrupt.
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"gpio": {"inputs": [
-        {"pin": 11, "level": 0, "timeline": [{"at_ms": 150, "level": 1}, {"at_ms": 300, "level": 0}]}]}})"));
+    // Pin 11 rises 100 ms after its interrupt is enabled, falls at 600 ms and rises again at
+    // 1100 ms. Only rising edges interrupt: the second call, in order after the falling edge,
+    // shows that the falling edge called nothing.
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"gpio": {"inputs": [{"pin": 11, "level": 0, "from": "interrupt",
+        "timeline": [{"at_ms": 100, "level": 1}, {"at_ms": 600, "level": 0}, {"at_ms": 1100, "level": 1}]}]}})"));
     test_thread = std::this_thread::get_id();
+    seen.calls = 0;
     ASSERT_EQ(QZ_DEMO_GPIO_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_GPIO_Open(), 1u);
     QZ_GPIO_CallbackParams_t cb = {0, on_edge, 0};
     ASSERT_EQ(QZ_GPIO_RegisterCallback(_hGPIOFlowHandle, &cb), QZ_OK);
     QZ_GPIO_Interrupt_t intr{sizeof(QZ_GPIO_Interrupt_t), 11, QZ_GPIO_INTERRUPT_RISING};
     ASSERT_EQ(QZ_GPIO_EnableInterrupt(_hGPIOFlowHandle, intr), QZ_OK);
-    for (int i = 0; i < 100 && seen.calls == 0; ++i) qzsim::sleep_ms(10);
-    qzsim::sleep_ms(250);  // past the falling edge, which must not call
-    EXPECT_EQ(seen.calls, 1);
+    ASSERT_TRUE(qztest::wait_until([] { return seen.calls >= 1; }));
     EXPECT_EQ(seen.level, 1);
+    ASSERT_TRUE(qztest::wait_until([] { return seen.calls >= 2; }));
+    EXPECT_EQ(seen.level, 1) << "the falling edge called";
     EXPECT_FALSE(seen.on_caller);
 
-    // The demo's own callback prints its line.
+    // The demo's own callback prints its line, at the rise after the interrupt is enabled again.
     ASSERT_EQ(QZ_DEMO_GPIO_UnRegisterCallback(), 1u);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(QZ_DEMO_GPIO_RegisterCallback(), 1u);
-    ASSERT_EQ(QZ_GPIO_DisableInterrupt(_hGPIOFlowHandle), QZ_OK);
-    intr.u8Setting = 0;  // both edges
-    ASSERT_EQ(QZ_GPIO_SetInvert(_hGPIOFlowHandle, 11, 1), QZ_OK);  // the logical level flips: an edge
-    ASSERT_EQ(QZ_GPIO_EnableInterrupt(_hGPIOFlowHandle, intr), QZ_OK);
-    ASSERT_EQ(QZ_GPIO_SetInvert(_hGPIOFlowHandle, 11, 0), QZ_OK);
-    qzsim::sleep_ms(100);
-    ASSERT_EQ(QZ_DEMO_GPIO_UnRegisterCallback(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Reveive GPIO interrupt!!!!!!!!"), std::string::npos) << out;
+    {
+        qztest::StdoutPipe out;
+        ASSERT_EQ(QZ_DEMO_GPIO_RegisterCallback(), 1u);
+        ASSERT_EQ(QZ_GPIO_DisableInterrupt(_hGPIOFlowHandle), QZ_OK);
+        intr.u8Setting = 0;  // both edges
+        ASSERT_EQ(QZ_GPIO_EnableInterrupt(_hGPIOFlowHandle, intr), QZ_OK);
+        EXPECT_TRUE(out.wait_count("Reveive GPIO interrupt!!!!!!!!", 1)) << out.text();
+        ASSERT_EQ(QZ_DEMO_GPIO_UnRegisterCallback(), 1u);
+    }
     EXPECT_EQ(QZ_DEMO_GPIO_Close(), 1u);
     EXPECT_EQ(QZ_DEMO_GPIO_DeInit(), 1u);
+}
+
+// The pad's timeline starts at the Init by default and at the pin's interrupt enabling with
+// "from": "interrupt"; the board cannot name another start.
+TEST(GpioInterrupt, TimelineStartsAtTheCallTheBoardNames) {
+    struct Case {
+        const char* from;
+        int before_enable;  // the pad's level once the first step is due after Init
+    } cases[] = {{"init", 1}, {"interrupt", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        nlohmann::json pin = {{"pin", 11}, {"level", 0}, {"from", c.from}};
+        pin["timeline"] = nlohmann::json::array({{{"at_ms", 50}, {"level", 1}}});
+        qztest::TempDevice dev(nlohmann::json{{"gpio", {{"inputs", nlohmann::json::array({pin})}}}});
+        ASSERT_EQ(QZ_DEMO_GPIO_Init(), 1u);
+        ASSERT_EQ(QZ_DEMO_GPIO_Open(), 1u);
+        auto level = [] {
+            QZ_U32 on_off = 9;  // 0 for a high pin
+            QZ_U8 invert = 0;
+            EXPECT_EQ(QZ_GPIO_GetOnOff(_hGPIOFlowHandle, 11, &on_off, &invert), QZ_OK);
+            return on_off == 0 ? 1 : 0;
+        };
+        qzsim::sleep_ms(100);  // the step is due on the Init's clock
+        EXPECT_EQ(level(), c.before_enable);
+        QZ_GPIO_Interrupt_t intr{sizeof(QZ_GPIO_Interrupt_t), 11, 0};
+        ASSERT_EQ(QZ_GPIO_EnableInterrupt(_hGPIOFlowHandle, intr), QZ_OK);
+        EXPECT_TRUE(qztest::wait_until([&] { return level() == 1; }));
+        EXPECT_EQ(QZ_DEMO_GPIO_Close(), 1u);
+        EXPECT_EQ(QZ_DEMO_GPIO_DeInit(), 1u);
+    }
+    qztest::TempDevice bad(nlohmann::json::parse(R"({"gpio": {"inputs": [{"pin": 11, "from": "open"}]}})"));
+    qztest::capture_stderr();
+    EXPECT_NE(QZ_GPIO_Init(nullptr), QZ_OK);
+    EXPECT_NE(qztest::captured_stderr().find("gpio/inputs (pin 11)/from"), std::string::npos);
 }
 
 TEST(GpioEntry, MenuDispatchesOnTheFirstCharacter) {
@@ -187,9 +223,9 @@ TEST(GpioEntry, MenuDispatchesOnTheFirstCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "none");
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(DEMO_GPIO_main(static_cast<int>(c.args.size()), const_cast<char**>(c.args.data())), 0);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         for (const char* p : c.present) EXPECT_NE(out.find(p), std::string::npos) << p << "\n" << out;
         for (const char* a : c.absent) EXPECT_EQ(out.find(a), std::string::npos) << a << "\n" << out;
     }

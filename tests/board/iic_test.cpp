@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/qz_demo_iic.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -21,9 +22,9 @@ void deinit_all() {
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 TEST(IicTest, WritesAndReadsBackTheByteOnTheDefaultSlave) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "board/qz_demo_irrt.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -60,7 +61,7 @@ TEST(IrrtConsole, OpenTwiceKeepsTheSecondAndEmptySlotsFail) {
     qztest::TempDevice dev(nlohmann::json{{"ir", {{"keys", {{{"at_ms", 0}, {"key", 0x2A}}}}}}});
     QZ_DEMO_SCRIPT_IRRT_VariableInit();
     _u8IrrtDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_INFO;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_IRRT_Test(), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_IRRT_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_IRRT_Init(0), 1u);
@@ -74,7 +75,7 @@ TEST(IrrtConsole, OpenTwiceKeepsTheSecondAndEmptySlotsFail) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_IRRT_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
     QZ_IRRT_Close(first);
     EXPECT_EQ(QZ_DEMO_SCRIPT_IRRT_DeInit(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("]: qz_demo_irrt[QZ DEMO ERR END]"), std::string::npos) << out;
     EXPECT_NE(out.find("IR key: 0x2a\n"), std::string::npos) << out;
     EXPECT_EQ(qztest::read_file(dev.state("ir0.sent")), "0x2a\n");

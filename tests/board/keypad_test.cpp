@@ -1,6 +1,7 @@
 // The keypad viewer in-process on DirectFB's headless system: events posted into the viewer's
 // own event buffer, one at a time, each judged by its "Line:" line and the texts of the picture
-// it drew (repeat counter, names, ESC or EXIT twice, the ten waits, set-up failures).
+// it drew (repeat counter, names, ESC or EXIT twice, the ten waits, set-up failures). The
+// board's own keypad and IR remote are left out here; the console test plays their timeline.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "board/qz_demo_keypad.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -25,50 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Standard output (descriptor 1) goes into a pipe while the object lives; a thread collects it.
-class StdoutPipe {
-public:
-    StdoutPipe() {
-        std::fflush(stdout);
-        EXPECT_EQ(pipe(fds_), 0);
-        saved_ = dup(1);
-        dup2(fds_[1], 1);
-        close(fds_[1]);
-        reader_ = std::thread([this] {
-            char b[4096];
-            ssize_t n;
-            while ((n = read(fds_[0], b, sizeof b)) > 0) {
-                std::lock_guard<std::mutex> g(mu_);
-                text_.append(b, static_cast<size_t>(n));
-                cv_.notify_all();
-            }
-        });
-    }
-    ~StdoutPipe() {
-        std::fflush(stdout);
-        dup2(saved_, 1);  // the pipe's last writer goes: the reader ends
-        close(saved_);
-        reader_.join();
-        close(fds_[0]);
-    }
-    std::string text() {
-        std::lock_guard<std::mutex> g(mu_);
-        return text_;
-    }
-    // Waits until `needle` stands `n` times in the output.
-    bool wait_count(const std::string& needle, size_t n, std::chrono::seconds limit = 20s) {
-        std::unique_lock<std::mutex> l(mu_);
-        return cv_.wait_for(l, limit, [&] { return qztest::count(text_, needle) >= n; });
-    }
+// A board without input devices: only the events a test posts reach the viewer.
+const nlohmann::json kNoInputDevices{{"dfb", {{"input", nlohmann::json::array()}}}};
 
-private:
-    int fds_[2] = {-1, -1};
-    int saved_ = -1;
-    std::thread reader_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::string text_;
-};
+using qztest::StdoutPipe;
 
 DFBEvent key(DFBInputEventType type, unsigned symbol, unsigned id = DIKI_UNKNOWN, unsigned flags = 0) {
     DFBEvent e{};
@@ -120,7 +82,7 @@ private:
 
 TEST(KeypadViewer, ShowsKeysCountsRepeatsAndEndsOnTwoQuitReleases) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     for (int run = 0; run < 2; ++run) {  // everything is released at the end: a second run works
         StdoutPipe out;
         Viewer v(out);
@@ -190,7 +152,7 @@ void add_device(DFBInputDeviceID id, DFBInputDeviceTypeFlags type, const char* n
 // once reported), the joystick view its axes, any other device says what happened.
 TEST(KeypadViewer, ShowsMouseJoystickAndOtherDevices) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     StdoutPipe out;
     Viewer v(out);
     ASSERT_TRUE(v.ready()) << out.text();
@@ -241,7 +203,7 @@ TEST(KeypadViewer, ShowsMouseJoystickAndOtherDevices) {
 // taken without a wait, so the count of events shown is at least ten and less than those posted.
 TEST(KeypadViewer, EndsAfterTenWaits) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     StdoutPipe out;
     Viewer v(out);
     ASSERT_TRUE(v.ready()) << out.text();
@@ -265,15 +227,15 @@ TEST(KeypadViewer, EndsAfterTenWaits) {
 // without its pictures it shows the events all the same.
 TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
     if (qztest::under_emulator()) GTEST_SKIP() << "Debian's armhf DirectFB finds no system under qemu-arm";
-    qztest::TempDevice dev;
+    qztest::TempDevice dev(kNoInputDevices);
     for (const char* f : {"gnu-keys.png", "gnome-mouse.png", "joystick.png"})
         std::filesystem::remove(dev.root(std::string("applications/bin/") + f));
     {
         StdoutPipe out;
-        testing::internal::CaptureStderr();
+        qztest::capture_stderr();
         Viewer v(out);
         ASSERT_TRUE(v.ready());
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = qztest::captured_stderr();
         EXPECT_NE(err.find("Couldn't load image from file '"), std::string::npos) << err;
         EXPECT_NE(err.find("gnu-keys.png"), std::string::npos);
         EXPECT_TRUE(has(v.show(key(DIET_KEYPRESS, 'q')), "SMALL_Q"));
@@ -282,9 +244,9 @@ TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
         EXPECT_EQ(v.result(), 1);
     }
     std::filesystem::remove(dev.root("applications/bin/keypad.ttf"));
-    testing::internal::CaptureStderr();
+    qztest::capture_stderr();
     EXPECT_EQ(QZ_DEMO_KEYPADTest(), 0u);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = qztest::captured_stderr();
     EXPECT_NE(err.find("qz_demo_keypad <"), std::string::npos) << err;
     EXPECT_NE(err.find("CreateFont"), std::string::npos) << err;
     EXPECT_EQ(g_pKeypadDfb, nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/qz_demo_pcmcia.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 #include "thread_wakeups.h"
@@ -37,7 +38,7 @@ struct Console {
 TEST(CiConsole, ResetNegotiateAndExchangeGetsSixReplies) {
     qztest::TempDevice dev;
     Console c;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_TRUE(c.up());
     EXPECT_EQ(_u16InfoLen, 256u);
     EXPECT_EQ(_stInfo.bNumConfigs, 1u);
@@ -45,14 +46,14 @@ TEST(CiConsole, ResetNegotiateAndExchangeGetsSixReplies) {
     EXPECT_EQ(_u16InfoLen, 1024u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_PCMCIA_WriteBufferSize(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPTS_PCMCIA_ExChange(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     for (int i = 0; i < 6; ++i) EXPECT_NE(out.find("ExChange:" + std::to_string(i) + " PASS\n"), std::string::npos) << out;
 }
 
 TEST(CiConsole, BrokenModuleAndRefusals) {
     qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {{{"buffer_size", 0}}}}}}});
     Console c;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_PCMCIA_Open(1, E_QZ_PCMCIA_MODULE_A), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_PCMCIA_GetHandle(0), 0u);
     ASSERT_TRUE(c.up());
@@ -66,7 +67,7 @@ TEST(CiConsole, BrokenModuleAndRefusals) {
     EXPECT_NE(_hPCMCIADup[0], QZ_INVALID_HANDLE) << "closed with the counter's last decrement only";
     EXPECT_EQ(QZ_DEMO_SCRIPT_PCMCIA_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_DUP), 1u);
     EXPECT_EQ(_hPCMCIADup[0], QZ_INVALID_HANDLE);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("Read Ret Len:0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Len Err:0\n"), std::string::npos);
     EXPECT_NE(out.find("Not Support"), std::string::npos);
@@ -83,11 +84,11 @@ TEST(CiConsole, ResetChecksTheHeadOfTheCis) {
         std::ofstream(dev.root("cis.bin"), std::ios::binary)
             .write(reinterpret_cast<const char*>(r.head.data()), static_cast<std::streamsize>(r.head.size()));
         Console c;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_DEMO_SCRIPT_PCMCIA_Init(0);
         QZ_DEMO_SCRIPT_PCMCIA_Open(0, E_QZ_PCMCIA_MODULE_A);
         QZ_U32 got = QZ_DEMO_SCRIPT_PCMCIA_ResetHW(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(out.find("CIS is NG!") == std::string::npos, r.ok) << out;
         EXPECT_EQ(got, 0u) << "no CONFIG: the parse fails after a good head too";
     }
@@ -148,9 +149,9 @@ TEST(CiFlows, AutoTestRunsTheHandshakeAndASecondOneFails) {
     qztest::TempDevice dev;
     dev.enable_trace();
     Flows f;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Reset", true), 1u) << out;
     EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Initcam", true), 1u);
     EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_CreateTc", true), 1u);
@@ -171,14 +172,14 @@ TEST(CiFlows, AutoTestRunsTheHandshakeAndASecondOneFails) {
     EXPECT_EQ(reads, 6u);
 
     ASSERT_EQ(QZ_ModuleTest_PCMCIA_InstallEnv(E_QZ_PCMCIA_MODULE_A), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_PCMCIA_CreateTc(), 0u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("[Test] ReadCamDatafail\n"), std::string::npos);
     EXPECT_EQ(out.find("ReadCamData : "), std::string::npos) << "no step runs";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_PCMCIA_Deinit(), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(u32SendPos, 0u);
     EXPECT_EQ(_hPcmciaFlow, 0u);
 }
@@ -204,11 +205,11 @@ TEST(CiFlows, ResetChecksTheCisAndInitcamTheBufferSize) {
         std::ofstream(dev.root("cis.bin"), std::ios::binary)
             .write(reinterpret_cast<const char*>(r.cis.data()), static_cast<std::streamsize>(r.cis.size()));
         Flows f;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_PCMCIA_Init(), 1u);
         const QZ_U32 reset = QZ_DEMO_PCMCIA_Reset();
         const QZ_U32 initcam = reset ? QZ_DEMO_PCMCIA_Initcam() : 0;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(reset, r.reset) << r.message;
         EXPECT_EQ(initcam, r.initcam) << r.message;
         EXPECT_NE(out.find(r.message), std::string::npos) << out;
@@ -221,9 +222,9 @@ TEST(CiFlows, AReplyAsLongAsTheReceiveBufferIsPrintedWhole) {
     std::vector<uint32_t> resources(70, 0x00010041);
     qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {{{"buffer_size", 256}, {"resources", resources}}}}}}});
     Flows f;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[Test]ReadCamDatasucess\n"), std::string::npos) << out;
     const size_t at = out.find("[Test] ReadCamData : 5 times; length == 256\r\n");
     ASSERT_NE(at, std::string::npos) << out;
@@ -241,9 +242,9 @@ TEST(CiFlows, StandAloneTestSetsUpAPulledCardAgainAndGoesOn) {
         "present": [{"at_ms": 0, "present": true}, {"at_ms": 2700, "present": false},
                     {"at_ms": 2900, "present": true}]}]}})"));
     Flows f;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(DEMO_PCMCIA_main(), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "[Test]ReadCamDatasucess\n"), 6u) << out;
     EXPECT_EQ(u32SendPos, 6u);
     EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_Reset", true), 2u) << "set up again once the card was back";
@@ -260,22 +261,22 @@ TEST(CiFlows, WaitsGiveUpWithTheFailVerdict) {
     {
         qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{"present": [{"at_ms": 0, "present": false}]}]}})"));
         Flows f(300);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u) << "the uninstall's result";
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(tag_lines(out, "Auto_Test_Pcmcia_main", false), 1u) << out.substr(0, 400);
         EXPECT_EQ(out.find("QZ_DEMO_PCMCIA_Reset"), std::string::npos);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(DEMO_PCMCIA_main(), 0u);
-        out = testing::internal::GetCapturedStdout();
+        out = qztest::captured_stdout();
         EXPECT_EQ(tag_lines(out, "DEMO_PCMCIA_main", false), 1u);
     }
     {
         qztest::TempDevice dev(nlohmann::json{{"ci", {{"slots", {{{"reply_delay_ms", 600000}}}}}}});
         Flows f(500);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_ReadCamStatus", false), 1u) << out;
         EXPECT_NE(out.find("create fail\n"), std::string::npos);
         EXPECT_EQ(u32SendPos, 0u);
@@ -284,10 +285,10 @@ TEST(CiFlows, WaitsGiveUpWithTheFailVerdict) {
         qztest::TempDevice dev(nlohmann::json::parse(R"({"ci": {"slots": [{"reply_delay_ms": 600000,
             "present": [{"at_ms": 0, "present": true}, {"at_ms": 4000, "present": false}]}]}})"));
         Flows f;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(Auto_Test_Pcmcia_main(), 1u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(9)) << "the pull ends the wait";
         EXPECT_EQ(tag_lines(out, "QZ_DEMO_PCMCIA_CreateTc", false), 1u) << out;
         EXPECT_NE(out.find("create fail\n"), std::string::npos);

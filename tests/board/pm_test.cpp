@@ -7,6 +7,7 @@
 
 #include "board/qz_demo_pm.h"
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -14,9 +15,9 @@
 namespace {
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 void teardown() {
@@ -86,7 +87,7 @@ TEST(PmDemo, StandbyStopsARunningCardTestFirst) {
     captured([&] {
         ASSERT_EQ(QZ_DEMO_PM_InstallEnv(), 1u);
         ASSERT_EQ(QZ_DEMO_SMC_Start(0, 0, 0, 0), 1u);
-        for (int i = 0; i < 1000 && QZ_DEMO_SMC_TestsRun() == from; ++i) qzsim::sleep_ms(5);
+        qztest::wait_until([&] { return QZ_DEMO_SMC_TestsRun() != from; });
     });
     ASSERT_NE(QZ_DEMO_SMC_CardHandle(0), QZ_INVALID_HANDLE);
     std::string out = captured([] {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board/qz_demo_pwm.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -24,9 +25,9 @@ void deinit_all() {
 TEST(PwmTest, ProgramsTheWholeWaveformWithTheLowByteAsOutputEnable) {
     qztest::TempDevice dev;
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_PWM_TEST(1, 256), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("bOen         = 0\n"), std::string::npos) << out;
     EXPECT_EQ(qztest::count(out, "auto test pass"), 1u);
     EXPECT_EQ(count_calls(dev, "QZ_PWM_SetAttr("), 1u);
@@ -38,9 +39,9 @@ TEST(PwmTest, ProgramsTheWholeWaveformWithTheLowByteAsOutputEnable) {
 
 TEST(PwmTest, BoardWithoutChannelOneGivesOneFailLine) {
     qztest::TempDevice dev(nlohmann::json{{"pwm", {{"channels", {0, 2}}}}});
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_PWM_main(), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::verdicts(out), std::vector<std::string>{"qz_demo_pwm DEMO_PWM_main fail"}) << out;
     deinit_all();
 }
@@ -52,10 +53,10 @@ TEST(PwmConsole, SlotsRefusalsAndTheKeptWaveform) {
     _u8PwmDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
     ASSERT_EQ(QZ_DEMO_SCRIPT_PWM_Init(), 1u);
 
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_PWM_GetHandle(9), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_PWM_Open(9, 1), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "qz_demo_pwm[QZ DEMO ERR END]"), 2u) << out;
     EXPECT_EQ(count_calls(dev, "QZ_PWM_GetHandle("), 0u);
 
@@ -74,10 +75,10 @@ TEST(PwmConsole, SlotsRefusalsAndTheKeptWaveform) {
 
     // Masked fields only; a duty above the period is refused and nothing changes.
     EXPECT_EQ(QZ_DEMO_SCRIPT_PWM_SetAttr(8, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, QZ_PWM_ATTR_DUTY, 0, 60, 0, 0, 0, 0, 0, 0), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_PWM_SetAttr(8, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, QZ_PWM_ATTR_DUTY, 0, 101, 0, 0, 0, 0, 0, 0),
               0u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_PWM_SetAttr(hPwm, u32PWMAttr, &stPwmAttrData) return FALSE,return = 4!!"), std::string::npos);
     ASSERT_EQ(QZ_PWM_GetAttr(_hPWMOpen[8], &a), QZ_OK);
     EXPECT_EQ(a.u32PWMPeriod, 100u);

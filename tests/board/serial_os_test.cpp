@@ -17,6 +17,7 @@
 #include "board/qz_demo_os.h"
 #include "board/qz_demo_uart.h"
 #include "board/qz_demo_wdt.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qz_os.h"
 #include "qztest.h"
@@ -68,9 +69,12 @@ std::string read_n(int fd, size_t n) {
     return s;
 }
 
+// A board whose far end types nothing: the test is the typist.
+const nlohmann::json kNobodyTypes{{"uart", {{"peer", nlohmann::json::array()}}}};
+
 TEST(Uart, EchoesNineBytesNulsIncludedAndClosesWithExit) {
-    qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::TempDevice dev(kNobodyTypes);
+    qztest::capture_stdout();
     auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_RWTest(); });
     int fd = open_far_end(dev);
     ASSERT_GE(fd, 0);
@@ -78,28 +82,28 @@ TEST(Uart, EchoesNineBytesNulsIncludedAndClosesWithExit) {
     ASSERT_EQ(write(fd, typed.data(), typed.size()), 9);
     std::string got = read_n(fd, 15 + 9 + 9);
     EXPECT_EQ(run.get(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     close(fd);
     EXPECT_EQ(got, std::string("Input 9 Chars:\0", 15) + typed + std::string("\r\nExit\r\n\0", 9));
     EXPECT_EQ(qztest::verdicts(out), std::vector<std::string>{"qz_demo_uart QZ_DEMO_UART_RWTest pass"}) << out;
 }
 
 TEST(Uart, ATimedOutReadFailsAndLeavesThePortClosedForTheNextRun) {
-    qztest::TempDevice dev(nlohmann::json{{"uart", {{"read_timeout_ms", 200}}}});
-    testing::internal::CaptureStdout();
+    qztest::TempDevice dev(nlohmann::json{{"uart", {{"read_timeout_ms", 200}, {"peer", nlohmann::json::array()}}}});
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_UART_RWTest(), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "auto test fail"), 1u) << out;
     EXPECT_EQ(QZ_UART_DeInit(), QZ_ERR_NOT_INITED) << "the failed run took the module down";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_UART_DEBUGSTART_Test(), 1u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("TEST: QZ_UART_HostioDebug success!\n"), std::string::npos);
 }
 
 TEST(Uart, CallbackTestEchoesUntilTheLetterA) {
-    qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::TempDevice dev(kNobodyTypes);
+    qztest::capture_stdout();
     auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_Test(); });
     int fd = open_far_end(dev);
     ASSERT_GE(fd, 0);
@@ -107,9 +111,48 @@ TEST(Uart, CallbackTestEchoesUntilTheLetterA) {
     std::string echoed = read_n(fd, 2);
     ASSERT_EQ(write(fd, "a", 1), 1);
     EXPECT_EQ(run.get(), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     close(fd);
     EXPECT_EQ(echoed, "xA");
+}
+
+// The board's far end types its steps after each open, at their moments on the model's clock:
+// the default one the nine characters a second after the open; a late one holds the read.
+TEST(Uart, TheBoardsFarEndTypesItsStepsAfterTheOpen) {
+    struct Case {
+        nlohmann::json peer;
+        std::string typed;
+        uint64_t read_done_after_ms;  // the Read returns no sooner than this after the open
+    };
+    const Case cases[] = {
+        {nullptr, "123456789", 2000},  // the default device (the test waits 2 s before it reads)
+        {nlohmann::json::array({{{"at_ms", 2600}, {"text", "abcd"}}, {{"at_ms", 2500}, {"text", "wxyz"}},
+                                {{"at_ms", 3000}, {"text", "!"}}}),
+         "wxyzabcd!", 3000},
+    };
+    for (const auto& c : cases) {
+        qztest::TempDevice dev(c.peer.is_null() ? nlohmann::json() : nlohmann::json{{"uart", {{"peer", c.peer}}}});
+        dev.enable_trace();
+        qztest::capture_stdout();
+        auto run = std::async(std::launch::async, [] { return QZ_DEMO_UART_RWTest(); });
+        int fd = open_far_end(dev);
+        std::string got = fd >= 0 ? read_n(fd, 15 + 9 + 9) : "";
+        const QZ_U32 result = run.get();
+        std::string out = qztest::captured_stdout();
+        ASSERT_GE(fd, 0);
+        close(fd);
+        EXPECT_EQ(result, 1u) << out;
+        EXPECT_EQ(got, std::string("Input 9 Chars:\0", 15) + c.typed + std::string("\r\nExit\r\n\0", 9));
+        // The trace stamps a call when it returns: the Init's stamp comes before the open
+        // started the far end's clock, the Read's after its bytes came.
+        uint64_t before_open = 0, read = 0;
+        for (const auto& call : qztest::trace_calls(dev)) {
+            if (call.fn == "QZ_UART_Init") before_open = call.ms;
+            if (call.fn == "QZ_UART_Read") read = call.ms;
+        }
+        ASSERT_GT(before_open, 0u);
+        EXPECT_GE(read, before_open + c.read_done_after_ms) << c.peer.dump();
+    }
 }
 
 int bites(const qztest::TempDevice& dev) {
@@ -134,7 +177,7 @@ TEST(Watchdog, BitesOnceHeartbeatsStopAndNeverWhileFed) {
         ASSERT_EQ(QZ_WDT_SendHeartBeat(h, &mon), QZ_OK);
     }
     EXPECT_EQ(bites(dev), 0);
-    for (int i = 0; i < 300 && bites(dev) == 0; ++i) std::this_thread::sleep_for(10ms);
+    qztest::wait_until([&] { return bites(dev) != 0; });
     EXPECT_EQ(QZ_WDT_Enable(h, 0), QZ_OK);
     EXPECT_EQ(bites(dev), 1);
     QZ_WDT_Close(h);
@@ -149,7 +192,7 @@ TEST(Watchdog, TestFeedsEveryThreeSecondsUntilInterrupted) {
     struct sigaction sa{}, old{};
     sa.sa_handler = on_sigint;
     sigaction(SIGINT, &sa, &old);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
     EXPECT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
     std::promise<pthread_t> self;
@@ -162,7 +205,7 @@ TEST(Watchdog, TestFeedsEveryThreeSecondsUntilInterrupted) {
     pthread_kill(t, SIGINT);
     EXPECT_EQ(run.get(), 1u);
     EXPECT_EQ(QZ_DEMO_WDT_UninstallEnv(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     sigaction(SIGINT, &old, nullptr);
     EXPECT_NE(out.find("[DEMO_WDT] QZ_WDT_Init.....inited\n[DEMO_WDT] Get handle: "), std::string::npos) << out;
     EXPECT_EQ(qztest::count(out, "Send heart beat to monitor handle: 0x"), 1u) << out;
@@ -205,11 +248,11 @@ TEST(OsLayer, DeleteWakesWaitersAndTimeoutsAreMilliseconds) {
 
 TEST(OsDemo, TasksRunAndTheCostLinesComeFromTheTasks) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_OS_Task(), 1u);
     EXPECT_EQ(QZ_DEMO_OS_Semaphore(), 1u);
     EXPECT_EQ(QZ_DEMO_OS_Mutex(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("\n Task running "), std::string::npos);
     EXPECT_NE(out.find(" ms to obtain semphore\n"), std::string::npos) << out;
     EXPECT_NE(out.find(" ms to obtain Mutex\n"), std::string::npos) << out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/qz_demo_smc.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -34,9 +35,9 @@ QZ_DEMO_SMC_AtrInfo_t parse(const std::string& atr) {
 }
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 // Waits (up to 5 s) until `n` card tests have run since `from`.
@@ -122,13 +123,39 @@ TEST(SmcAtr, AgreesWithAnOutsideDecoderOnRealAtrs) {
     EXPECT_EQ(n, 12);
 }
 
-TEST(SmcAtr, TheDefaultCardsKeysAgreeWithItsAtr) {
+TEST(SmcAtr, TheDefaultCardTakesItsCapabilitiesFromItsAtr) {
     const nlohmann::json& card = qzsim::board_defaults().at("smc").at("slots").at(0);
     QZ_DEMO_SMC_AtrInfo_t info = parse(card.at("atr").get<std::string>());
     EXPECT_FALSE(info.bTruncated);
-    EXPECT_EQ(card.at("protocols").at(0).get<int>(), info.u8T);
-    EXPECT_EQ(card.at("fi").get<int>(), info.u8FI);
-    EXPECT_EQ(card.at("di").get<int>(), info.u8DI);
+    for (const char* key : {"protocols", "fi", "di"}) EXPECT_TRUE(card.at(key).is_null()) << key;
+}
+
+// The card answers the PPS its ATR allows, with no capability keys beside the ATR; keys that
+// say less than the ATR make a card that refuses its own PPS.
+TEST(SmcTest, ACardAnswersThePpsItsAtrAllows) {
+    struct Case {
+        const char* what;
+        const char* slot;
+        bool pass;
+    } cases[] = {
+        // TA1 0x95 (Fi 512, Di 16), negotiable, T=0; "DVN" history asks for a PPS.
+        {"negotiable", R"({"atr": "3B 15 95 44 56 4E 30 31"})", true},
+        // TA1 0x95, TD1 0x11, TA2 0x81: specific mode T=1 at TA1's Fi/Di.
+        {"specific", R"({"atr": "3B 96 95 11 81 51 5A 20 54 31 31 EC"})", true},
+        {"misbehaving", R"({"atr": "3B 15 95 44 56 4E 30 31", "fi": 1, "di": 1})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qztest::TempDevice dev(nlohmann::json{{"smc", {{"slots", {nlohmann::json::parse(c.slot)}}}}});
+        QZ_U32 from = QZ_DEMO_SMC_TestsRun();
+        std::string out = captured([&] {
+            EXPECT_EQ(QZ_DEMO_SMC_Start(0, 0, 0, 2), 1u);
+            EXPECT_TRUE(wait_tests(from));
+        });
+        EXPECT_EQ(out.find("Call QZ_SMC_SetPps() successfully") != std::string::npos, c.pass) << out;
+        EXPECT_EQ(qztest::count(out, "[QZ_DEMO_SMC_Callback]auto test fail"), c.pass ? 0u : 1u) << out;
+        teardown();
+    }
 }
 
 TEST(SmcTest, TheSelectorsRowsPassAndRowZeroPatchesTheReadBack) {
@@ -275,7 +302,7 @@ TEST(SmcTest, PullingTheCardReportsCardOut) {
     std::string out = captured([&] {
         EXPECT_EQ(QZ_DEMO_SMC_Start(0, 0, 0, 0), 1u);
         EXPECT_TRUE(wait_tests(from));
-        for (int i = 0; i < 200 && !QZ_DEMO_SMC_CardHandle(0); ++i) qzsim::sleep_ms(5);
+        qztest::wait_until([&] { return QZ_DEMO_SMC_CardHandle(0); });
         qzsim::sleep_ms(400);
     });
     EXPECT_NE(out.find("SMC[0]: Card Out\n"), std::string::npos) << out;

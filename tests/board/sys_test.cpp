@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/qz_demo_sys.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -40,9 +41,9 @@ TEST(SysDemo, SweepMapsTheAreasTheMapHasAndZeroesThem) {
     ASSERT_EQ(QZ_SYS_MmapPa2Va(16908288 + 65536 - 4, &last, 4), QZ_OK);
     std::memset(reinterpret_cast<void*>(other), 0xAB, 4096);
     std::memset(reinterpret_cast<void*>(last), 0xAB, 4);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MmapPa2Va(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, " is not exist!!\n"), 12u) << out;
     EXPECT_NE(out.find("E_MMAP_ID_PVR_DOWNLOAD is not exist!!\n"), std::string::npos);
     EXPECT_EQ(qztest::count(out, "##############################################\n"), 15u);
@@ -118,19 +119,19 @@ TEST(SysDemo, DmaSearchFindsAPlantedWordAndRefusesAddressesOutsideTheMap) {
     EXPECT_EQ(found, info.u32Addr + 0x100u);
     EXPECT_EQ(QZ_SYS_DmaSearch(info.u32Addr, 4096, 0xCAFE0000, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(0), &found),
               QZ_ERR_FAILED);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(info.u32Addr, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(0)), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(0x1000, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(0)), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_DmaSearch(info.u32Addr, 4096, planted, 0, static_cast<QZ_SYS_DMA_SrcDev_e>(11)), 0u);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, 0x1000, 0x2000, 1, 0, 0, 0, 0x8D000000), 0u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, 0x200000, 0x201000, 1, 0, 0, 0, 0x8D000000), 0u);  // no memory there
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_MifProtect(3, info.u32Addr, info.u32Addr + 0x1000, 1, 0, 0, 0, 0x8D000000), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_GetDeviceId(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("Attr_ChipID = 56008b70000\n"), std::string::npos) << out;
     QZ_SYS_DeInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYS_GetDeviceId(), 0u) << "a failed read fails";
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 std::string menu(const std::string& input) {
@@ -142,9 +143,9 @@ std::string menu(const std::string& input) {
     dup2(p[0], 0);
     close(p[0]);
     clearerr(stdin);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(DEMO_SYS_main(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     dup2(saved, 0);
     close(saved);
     clearerr(stdin);
@@ -159,7 +160,10 @@ TEST(SysDemo, MenuRunsUntilAnotherNumberOrTheEndOfInput) {
         EXPECT_NE(out.find("    Size  = 0x1400000\n"), std::string::npos);
         EXPECT_EQ(qztest::count(out, "----- End of Sys Help -----"), 1u);
     }
-    std::string out = menu("5\n");
+    // The protection test's fixed range is memory the default board has.
+    std::string out = menu("4\n");
+    EXPECT_EQ(out.find("Set MIF protect failed"), std::string::npos) << out;
+    out = menu("5\n");
     EXPECT_NE(out.find("Test phyaddr at 0x3ad29000\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Test phyaddr at 0x3ad29010\n"), std::string::npos) << out;
     while (QZ_SYS_DeInit() == QZ_OK) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "bootvideo.h"
+#include "capture.h"
 #include "kestra.h"
 #include "qz_audio.h"
 #include "qz_sys.h"
@@ -473,11 +474,11 @@ TEST(BootVideoSend, AFailingSendGivesUpAfterAboutTwoSeconds) {
     ZDrv_VMBX_Enable(1);
     ZDrv_VMBX_Msg_t m;
     ASSERT_TRUE(bootvideo::make_msg(21, 71, nullptr, 0, &m));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const uint64_t t0 = qzsim::now_ms();
     EXPECT_EQ(0, bootvideo::send_mail(m));
     const uint64_t took = qzsim::now_ms() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(took, 1990u);
     EXPECT_LT(took, 20000u);
     EXPECT_NE(out.find("Send Mail, Retry 1, 0x2."), std::string::npos) << out;

@@ -2,13 +2,21 @@
 // of the audio-output thread, the window size of the display thread, and the pre-parse of the
 // transport-stream path against what ffprobe reports of the same files.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "bootvideo.h"
+#include "qz_acap.h"
+#include "capture.h"
 #include "qz_aout.h"
 #include "qz_display.h"
 #include "qz_flash.h"
@@ -49,9 +57,9 @@ TEST(BootVideoStartup, DisplayThreadSizesTheWindow) {
         qztest::TempDevice device(nlohmann::json{{"display", {{"output_timing", timing}}}});
         bootvideo::reset_state();
         bootvideo::raise(bootvideo::flags().video_ready);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         Thread_QzDisplay(nullptr);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         QZ_HANDLE w = bootvideo::handles().window.load();
         ASSERT_NE(QZ_INVALID_HANDLE, w);
         uint32_t ew, eh;
@@ -128,15 +136,75 @@ TEST(BootVideoStartup, AudioOutputsFollowMusicAndResolution) {
     }
 }
 
+// The coprocessor path's sound: what the main mix captures while boot.mp4 plays is the file's
+// own sound, against a quarter second of ffmpeg's decoding of it (within one step, as the audio
+// tests hold the decoder's sound).
+TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
+    const std::string want_bytes = qztest::read_file(qztest::source_dir() + "/tests/bootvideo/fixtures/boot.mp4.s16le");
+    ASSERT_EQ(want_bytes.size(), 48000u);
+    std::vector<int16_t> want(want_bytes.size() / 2);
+    std::memcpy(want.data(), want_bytes.data(), want_bytes.size());
+
+    qztest::TempDevice device;
+    bootvideo::reset_state();
+    QZ_ACAP_InitParams_t init{4, 0};
+    ASSERT_EQ(QZ_ACAP_Init(&init), QZ_OK);
+    QZ_HANDLE cap = QZ_INVALID_HANDLE;
+    QZ_ACAP_OpenParams_t open{12, 0, 0, 10};
+    ASSERT_EQ(QZ_ACAP_Open(&open, &cap), QZ_OK);
+    QZ_ACAP_SourceAttr_t src{12, 0, E_QZ_ACAP_DEVICE_0, E_QZ_ACAP_SOURCE_MAIN_MIX};
+    ASSERT_EQ(QZ_ACAP_SetAttr(cap, QZ_ACAP_ATTR_SOURCE, &src), QZ_OK);
+    ASSERT_EQ(QZ_ACAP_Start(cap), QZ_OK);
+
+    qztest::capture_stdout();
+    char file[] = "/data/boot.mp4";
+    auto play = std::async(std::launch::async, [&] { return QZ_DEMO_BOOTVIDEO_Test(file); });
+    // Silence until the player's decoder plays; then 1.5 s of what it plays.
+    std::vector<int16_t> got, block(QZ_ACAP_READ_UNIT / 2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (got.size() < 48000u * 2 * 3 / 2 && std::chrono::steady_clock::now() < deadline) {
+        if (QZ_ACAP_Read(cap, block.data(), QZ_ACAP_READ_UNIT) != QZ_OK) break;
+        const bool heard = std::any_of(block.begin(), block.end(), [](int16_t v) { return v != 0; });
+        if (!heard && got.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // no decoder yet: nothing waits
+            continue;
+        }
+        got.insert(got.end(), block.begin(), block.end());
+    }
+    const int status = play.get();
+    const std::string out = qztest::captured_stdout();
+    QZ_ACAP_Stop(cap);
+    QZ_ACAP_Close(cap);
+    QZ_ACAP_DeInit();
+    bootvideo::reset_state();
+    EXPECT_EQ(status, 1) << out;
+    ASSERT_GE(got.size(), want.size()) << "the capture heard too little";
+
+    // The fixture's stretch somewhere in the capture: align on its first 512 frames, then judge all.
+    auto matching = [&](size_t at, size_t frames) {
+        size_t good = 0;
+        for (size_t i = 0; i < frames * 2; ++i) good += std::abs(got[at + i] - want[i]) <= 1;
+        return double(good) / double(frames * 2);
+    };
+    long found = -1;
+    for (size_t at = 0; at + want.size() <= got.size(); at += 2)
+        if (matching(at, 512) > 0.98) {
+            found = static_cast<long>(at);
+            break;
+        }
+    ASSERT_GE(found, 0) << "no stretch of the capture is the file's sound";
+    EXPECT_GT(matching(static_cast<size_t>(found), want.size() / 2), 0.98);
+}
+
 // A demultiplexer that does not come up: after the bound, the fail verdict and the way out.
 TEST(BootVideoStartup, DemultiplexerInitGivesUpAfterItsBound) {
     qztest::TempDevice device(nlohmann::json{{"dmx", {{"init_failures", 1000000}}}});
     bootvideo::reset_state();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const uint64_t t0 = qzsim::now_ms();
     Thread_QzDmx(nullptr);
     const uint64_t took = qzsim::now_ms() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(took, 4900u);
     EXPECT_NE(out.find("[_QZ_DEMO_BOOTVIDEO_DmxInit]auto test fail"), std::string::npos) << out;
     EXPECT_TRUE(bootvideo::flags().exit.load());
@@ -160,10 +228,10 @@ TEST(BootVideoPreparse, PidsAndCodecsAgreeWithFfprobe) {
     } cases[] = {{"bootvideo.ts", 188, true}, {"bootvideo.m2ts", 192, false}, {"bootvideo_vonly.ts", 188, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         bootvideo::PlayProgram pp;
         int r = bootvideo::get_ts_stream_info((qztest::source_dir() + "/streams/" + c.file).c_str(), &pp);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         ASSERT_EQ(0, r) << out;
         const nlohmann::json fx = fixture(c.file);
         EXPECT_EQ(fx.at("pcr_pid").get<int>(), pp.pcr_pid);
@@ -193,12 +261,12 @@ TEST(BootVideoPreparse, FilesWithoutAStreamToPlay) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 31 + 5) % 71);  // never 0x47
     ASSERT_TRUE(qztest::write_file(noise, bytes));
     ASSERT_TRUE(qztest::write_file(empty, ""));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     bootvideo::PlayProgram pp;
     EXPECT_EQ(3, bootvideo::get_ts_stream_info(noise.c_str(), &pp));
     EXPECT_EQ(3, bootvideo::get_ts_stream_info(empty.c_str(), &pp));
     EXPECT_EQ(3, bootvideo::get_ts_stream_info((device.dir() + "/missing.ts").c_str(), &pp));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("can not find the TS sync of the file"), std::string::npos) << out;
     EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "catalogue.h"
 #include "demo_catalogue.h"
 #include "demo_exec.h"
@@ -154,10 +155,10 @@ TEST(EnumTable, RowsAreUsableDescriptors) {
 
 TEST_F(Catalogue, HelpPrintsUsageOrListsTheNames) {
     Console console;
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("help help"), 1);
     EXPECT_EQ(run("help nosuch"), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_EQ(out,
               "help Usage:\n\tshow function info message.\n\n"
               "\033[1;31m[QZ DEMO ERR ]variable cast[0] failed!\n[QZ DEMO ERR END]\n\033[0m");
@@ -190,15 +191,15 @@ TEST_F(Catalogue, ExampleCommandsAcceptWhatTheirHelpSays) {
     };
     for (const auto& r : rows) {
         Console console;
-        ::testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(run(r.line), r.result) << r.line;
-        ::testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     // The empty boolean word (an omitted argument) converts to 0 like every number.
     Console console;
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("example_args -8 0 255"), 1);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "-8 0 255 0\n");
+    EXPECT_EQ(qztest::captured_stdout(), "-8 0 255 0\n");
 }
 
 } // namespace

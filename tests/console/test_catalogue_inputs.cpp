@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "catalogue.h"
 #include "demo_exec.h"
 #include "test_script_support.h"
@@ -85,9 +86,9 @@ TEST(InputsCatalogue, CecPollTakesAddressesBelowFifteen) {
     for (const auto& r : rows) {
         script_test::Console console;
         std::string line = r.line;
-        ::testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         demo_exec::instance().commit(line.data(), static_cast<unsigned>(line.size()));
-        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         // No module is up: a call that is made fails with its error block.
         EXPECT_EQ(out.find("return FALSE") != std::string::npos, r.reaches_call) << r.line << "\n" << out;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "common/qz_demo_common.h"
 #include "demo_dbg.h"
 #include "qz_dmx.h"
@@ -42,9 +43,9 @@ TEST(DbgDispatch, SetLevelReachesEveryModule) {
         qzsim::Module m;
         ASSERT_TRUE(qzsim::module_from_name(name, &m));
         for (const auto& l : levels) {
-            testing::internal::CaptureStdout();
+            qztest::capture_stdout();
             int r = demo_dbg::set_debug_level(name, l.value);
-            std::string out = testing::internal::GetCapturedStdout();
+            std::string out = qztest::captured_stdout();
             EXPECT_EQ(r, 1) << l.level << ": " << out;
             EXPECT_EQ(qzsim::debug_level_get(m), l.value) << l.level;
         }
@@ -54,10 +55,10 @@ TEST(DbgDispatch, SetLevelReachesEveryModule) {
 TEST(DbgDispatch, LeavesARunningModuleAsItWas) {
     qztest::TempDevice device;
     ASSERT_EQ(QZ_DMX_Init(nullptr), QZ_OK);  // a demo holds the module
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(demo_dbg::set_debug_level("DMX", 3), 1);
     EXPECT_EQ(demo_dbg::dump_module_message("DMX"), 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qzsim::debug_level_get(qzsim::Module::DMX), 3u);
     EXPECT_NE(out.find("[DMX]"), std::string::npos) << out;  // the module's dump
     // Still initialised once: one DeInit ends it, a second finds it gone.
@@ -68,16 +69,16 @@ TEST(DbgDispatch, LeavesARunningModuleAsItWas) {
 TEST(DbgDispatch, FailuresAreReported) {
     qztest::TempDevice device;
     // A level the module refuses: SetDebug fails and, as documented, DeInit is not called.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(demo_dbg::do_qz_debug(demo_dbg::get_module_index("DMX"), QZ_DBG_CMD_SET_LEVEL, 9), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(out, "DMX dbg failed\n");
     EXPECT_EQ(QZ_DMX_DeInit(), QZ_OK);  // the Init the failed call left behind
     // An unknown name never indexes past the table.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(demo_dbg::set_debug_level("NOPE", 3), 0);
     EXPECT_EQ(demo_dbg::do_qz_debug(1000, QZ_DBG_CMD_DUMP_INFO, 0), 0);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 TEST(DbgAutoTestFlag, ReadsTheSharedByte) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "demo_getline.h"
 #include "test_script_support.h"
 
@@ -27,9 +28,9 @@ Shown edit_from_pipe(const std::string& keys) {
     int out = script_test::temp_fd(""), err = script_test::temp_fd("");
     {
         script_test::FdSwap in3(3, p[0]), out4(4, out), err5(5, err);
-        testing::internal::CaptureStdout();  // the prompts
+        qztest::capture_stdout();  // the prompts
         demo_getline();
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     Shown r{script_test::read_all(out), script_test::read_all(err)};
     ::close(p[0]);

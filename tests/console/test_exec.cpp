@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "demo_catalogue.h"
 #include "demo_exec.h"
 #include "demo_operator.h"
@@ -113,10 +114,10 @@ TEST_F(Table, LookupIsExactOrByWildcardPrefix) {
 TEST_F(Table, UnknownNameIsReportedAndNotRemembered) {
     Console console;
     const uint32_t count = table.history_count;
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("no_such_cmd 1 2\n"), 0);
     EXPECT_EQ(run("   \t\n"), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_EQ(out,
               "\033[1;31m[QZ DEMO ERR ]command [no_such_cmd] not found! please check!!!\n[QZ DEMO ERR END]\n\033[0m"
               "\033[1;31m[QZ DEMO ERR ]command [] not found! please check!!!\n[QZ DEMO ERR END]\n\033[0m");
@@ -173,10 +174,10 @@ TEST_F(Table, OnlyAResultOfExactlyOnePasses) {
 
 TEST_F(Table, RejectedWordStopsTheCommandWithItsHint) {
     Console console;
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("T_Pair 1 255"), 0);    // U8 is [0,255)
     EXPECT_EQ(run("T_Pair x 1"), 0);
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(out,
               "\033[1;31m[QZ DEMO ERR ]variable cast[1] failed!\n[QZ DEMO ERR END]\n\033[0m"
@@ -207,11 +208,11 @@ TEST_F(Table, HistoryKeepsTheLastSixteenLines) {
 }
 
 TEST_F(Table, UsagePrintsTheHelpText) {
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     table.usage("T_Init");
     table.usage("T_Info");  // no help text: an empty line
     table.usage("nothing");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "T_Init Usage:\n\tinit.\n\nT_Info Usage:\n\n");
+    EXPECT_EQ(qztest::captured_stdout(), "T_Init Usage:\n\tinit.\n\nT_Info Usage:\n\n");
 }
 
 TEST_F(Table, HintsAndCompletionByArgumentIndex) {
@@ -240,15 +241,15 @@ TEST_F(Table, StepsConvertAtLoadAndAgainAtRun) {
     EXPECT_TRUE(seen.empty());  // loading calls nothing
     EXPECT_TRUE((*step)());
     ::unlink(path.c_str());
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_FALSE((*step)());  // the file went between load and run
-    ::testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(console.direct(), "access (" + path + ") failed!(No such file or directory)\nfile.<pattern:*.txt>\n");
 
     // A bad word makes no step; a 0-argument step keeps no words.
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(table.find("T_Pair")->exuviate({"1", "300"}, "s", 1, oper_flag_none), nullptr);
-    ::testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     auto bare = table.find("T_Info")->exuviate({"a", "b"}, nullptr, 3, oper_flag_msgbox);
     ASSERT_NE(bare, nullptr);
     EXPECT_TRUE(bare->args.empty());
@@ -261,9 +262,9 @@ TEST_F(Table, TwentyOneArgumentsAllReachTheFunction) {
     EXPECT_EQ(run("T_21 2 15 255 1 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16"), 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "sum " + std::to_string(2 + 15 + 255 + 1 + 1 + 136));
-    ::testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(run("T_21 2 15 255 1 1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 255"), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStdout().find("variable cast[20] failed!"), std::string::npos);
+    EXPECT_NE(qztest::captured_stdout().find("variable cast[20] failed!"), std::string::npos);
 }
 
 TEST_F(Table, CommandNameDescriptorSeesLaterRegistrations) {

@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "capture.h"
 #include "copywriter.h"
 #include "demo_operator.h"
 #include "demo_script.h"
@@ -230,7 +231,7 @@ TEST(ScriptLoad, FailuresNameTheLine) {
          "line of 608 characters after variable expansion, at most 511\n"},
         {"t_file /no/such/file.txt\n", 1, "access (/no/such/file.txt) failed!"},
     };
-    testing::internal::CaptureStdout();  // the conversion error blocks
+    qztest::capture_stdout();  // the conversion error blocks
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
         Loaded r = load(c.text);
@@ -239,11 +240,11 @@ TEST(ScriptLoad, FailuresNameTheLine) {
             << r.direct.substr(0, 300);
         EXPECT_NE(r.direct.find(c.also), std::string::npos) << r.direct.substr(0, 300);
     }
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     // The conversion error block goes to standard output, the hint straight to the terminal.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     Loaded r = load("t_two 1 99\n");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("variable cast[1] failed!\n"), std::string::npos);
     EXPECT_NE(r.direct.find("small.~[0,10)%1\n"), std::string::npos) << r.direct;
 }
@@ -356,9 +357,9 @@ TEST(ScriptRun, AbortRetryIgnore) {
         std::string path = dir.file("run.script", c.script);
         script_test::Console console(c.answers);
         calls().clear();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         int r = demo_runscript(path.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(calls(), c.calls);
         if (std::string(c.answers).find('x') != std::string::npos) {
@@ -399,9 +400,9 @@ TEST(ScriptRun, QuestionsTakeTheLinesAfterTheirStep) {
         std::string path = dir.file("run.script", c.script);
         script_test::Console console("I\nI\nI\n42\n");  // what the console would answer
         calls().clear();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         int r = demo_runscript(path.c_str());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, 1) << console.direct();
         EXPECT_EQ(calls(), c.calls) << console.direct();
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
@@ -480,9 +481,9 @@ TEST(ScriptDirRun, LoadsEveryScriptAndRunsTheGivenTimes) {
     {
         script_test::Console console("k");
         calls().clear();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(demo_autorunscriptdir_times(dir.dir().c_str(), 2), 1);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(calls(), (Words{"say a", "fail", "say a", "fail"}));
         std::string out = console.direct();
         EXPECT_NE(out.find("access (" + dir.dir() + "/c.script) failed!"), std::string::npos) << out;
@@ -504,7 +505,7 @@ TEST(ScriptDirRun, LoadsEveryScriptAndRunsTheGivenTimes) {
 TEST(ScriptDirRun, FailuresToStartReturnZero) {
     script_test::Scratch dir;
     script_test::Console console("k");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(demo_autorunscriptdir_times((dir.dir() + "/none").c_str(), 1), 0);
     EXPECT_EQ(demo_autorunscriptdir_times_backgroud((dir.dir() + "/none").c_str(), 1, "x.log"), 0);
     dir.file("bad.script", "t_pass\nnope\n");
@@ -515,7 +516,7 @@ TEST(ScriptDirRun, FailuresToStartReturnZero) {
     dir.file("ok.script", "t_pass\n");
     EXPECT_EQ(demo_autorunscriptdir_times_backgroud(dir.dir().c_str(), 1, (dir.dir() + "/no/dir/x.log").c_str()),
               0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_TRUE(calls().empty());
     EXPECT_NE(out.find("opendir (" + dir.dir() + "/none) failed!\n"), std::string::npos);
     EXPECT_NE(out.find("loadscript failed! please check!\n"), std::string::npos);
@@ -527,10 +528,10 @@ TEST(ScriptDirRun, BackgroundRunLogsEveryLine) {
     dir.file("a.script", "t_say one\nt_fail\nt_say two\n");
     const std::string log = dir.dir() + "/run.log";
     script_test::Console console("k");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(demo_autorunscriptdir_times_backgroud(dir.dir().c_str(), 3, log.c_str()), 1);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));  // the prompt comes back
     EXPECT_NE(out.find("all file load done! press any key to drop loop to backgroud 3 times\n"), std::string::npos);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "display/qz_demo_display_script.h"
 #include "qztest.h"
@@ -72,9 +73,9 @@ TEST_F(DisplayConsoleTables, SequencesReachTheApiOnlyOnTheFirstOpenAndTheLastClo
                          "QZ_DISPLAY_CloseWindowHandle"};
     for (const Step& s : steps) {
         mark();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = s.run();
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(r, s.result) << s.what;
         for (const char* fn : all) EXPECT_EQ(api(fn), s.api_fn && std::string(fn) == s.api_fn ? 1u : 0u) << s.what << ": " << fn;
     }
@@ -89,7 +90,7 @@ TEST_F(DisplayConsoleTables, SequencesReachTheApiOnlyOnTheFirstOpenAndTheLastClo
 }
 
 TEST_F(DisplayConsoleTables, AccessorsHandOutOnlyValidHandlesOfTheRightSlot) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(1, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(1, 0, kOpen, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(0, 0), 1u);
@@ -109,7 +110,7 @@ TEST_F(DisplayConsoleTables, AccessorsHandOutOnlyValidHandlesOfTheRightSlot) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_GetHandleEx(2, 0, kOpen, &out), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_GetHandleEx(0, 0, kGet, &out), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_GetHandleEx(0, 0, static_cast<K>(3), &out), 0u);
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = qztest::captured_stdout();
     EXPECT_EQ(out, 0x1234u) << "nothing written on failure";
     EXPECT_EQ(qztest::count(text, "handle is NULL"), 3u) << text;
     EXPECT_EQ(qztest::count(text, "[AUTO_TEST][qz_demo_display]"), 1u) << "the bad kind's fail verdict";
@@ -119,9 +120,9 @@ TEST_F(DisplayConsoleTables, AccessorsHandOutOnlyValidHandlesOfTheRightSlot) {
 TEST_F(DisplayConsoleTables, OpenFallsBackToADuplicateOfTheDisplayHeldElsewhere) {
     QZ_HANDLE elsewhere = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DISPLAY_Open(0, &elsewhere), QZ_OK);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(0, 0), 0u);
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = qztest::captured_stdout();
     EXPECT_NE(text.find("Open Handle Fail"), std::string::npos);
     EXPECT_EQ(_hDISPLAYOpenCnt[0], 0u);
 
@@ -145,9 +146,9 @@ TEST_F(DisplayConsoleTables, OpenFallsBackToADuplicateOfTheDisplayHeldElsewhere)
 TEST_F(DisplayConsoleTables, AFallbackWhoseGetFailsFailsTheOpen) {
     // The display is not open anywhere, yet the open fails: the module is down.
     QZ_DISPLAY_DeInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(0, 1), 0u);
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = qztest::captured_stdout();
     EXPECT_NE(text.find("QZ_DISPLAY_GetDisplayHandle(u32DspIdx, &_hDISPLAYOpen[u32DspIdx]) return FALSE"),
               std::string::npos)
         << text;
@@ -159,10 +160,10 @@ TEST_F(DisplayConsoleTables, AFallbackWhoseGetFailsFailsTheOpen) {
 
 TEST_F(DisplayConsoleTables, HandleDumpsAtLevelFive) {
     _u8DisplayDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_HANDLE_DUMP;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_HANDLE out;
     QZ_DEMO_SCRIPT_DISPLAY_GetHandleEx(1, 1, kGet, &out);
-    std::string text = testing::internal::GetCapturedStdout();
+    std::string text = qztest::captured_stdout();
     EXPECT_NE(text.find("===> index:5, hType:1, hRet:0xffffffff\n"), std::string::npos) << text;
     EXPECT_NE(text.find("===>dispIdx:1, winIdx:1, hType:1, saveIdx:5, hRet:0xffffffff\n"), std::string::npos) << text;
 }

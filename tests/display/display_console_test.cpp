@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "display/qz_demo_display.h"
 #include "display/qz_demo_display_script.h"
@@ -29,7 +30,7 @@ protected:
         dev_.enable_trace();
         QZ_DEMO_SCRIPT_DISPLAY_VariableInit();
         _u8DisplayDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Init(), 1u);
         ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_Open(0, 0), 1u);
         ASSERT_EQ(QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle(0, 0, kOpen, 0), 1u);
@@ -39,7 +40,7 @@ protected:
         QZ_DEMO_SCRIPT_DISPLAY_CloseWindowHandle(0, 0, kOpen);
         QZ_DEMO_SCRIPT_DISPLAY_Close(0, kOpen);
         QZ_DEMO_SCRIPT_DISPLAY_DeInit();
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     // The argument list of the last call of `fn`, as traced.
     std::string last_args(const std::string& fn) const {
@@ -187,12 +188,12 @@ TEST_F(DisplayConsole, CallbackFlagsAccumulateAndTheColorMatrixIsRefused) {
     EXPECT_EQ(_gstDspCallbackParams.u32EventFlags, 4u);
     EXPECT_NE(last_args("QZ_DISPLAY_UnRegisterDisplayCallback").find(", 0x1"), std::string::npos);
 
-    std::string text = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    std::string text = qztest::captured_stdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_SetColorMatrix(0, 0, kOpen, 3, kArgs), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPLAY_SetOutputTiming(2, kOpen, static_cast<QZ_DISPLAY_OutputTiming_e>(1), kArgs), 0u);
-    text = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    text = qztest::captured_stdout();
+    qztest::capture_stdout();
     EXPECT_NE(text.find("Not Support Now"), std::string::npos) << text;
     EXPECT_NE(text.find("qz_demo_display[QZ DEMO ERR END]"), std::string::npos) << text;
 }
@@ -287,7 +288,7 @@ TEST(DisplayConsoleRoad, TheConsolesWindowShowsTheProgrammeOfTheVideoConsolesDec
     qztest::TempDevice dev;
     QZ_DEMO_SCRIPT_DISPLAY_VariableInit();
     QZ_DEMO_SCRIPT_VIDEO_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_VIDEO_InstallEnv("DVBC", "786000", "64", "6875", 0, 1, 0, 0), 1u);
     ASSERT_EQ(QZ_DEMO_VIDEO_Start(851, 851, 11), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_VIDEO_GetHandle(0), 1u);
@@ -320,7 +321,7 @@ TEST(DisplayConsoleRoad, TheConsolesWindowShowsTheProgrammeOfTheVideoConsolesDec
     QZ_DEMO_VIDEO_Stop();
     QZ_ModuleTest_VIDEO_UninstallEnv();
     QZ_DEMO_SCRIPT_DISPLAY_DeInit();
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -71,9 +72,9 @@ TEST_F(DisplayEnv, InstallOnAnOpenDisplayGetsItAndUninstallTakesAllDown) {
 }
 
 TEST_F(DisplayEnv, UninstallReportsFailedStepsAndReturnsTheDeInitResult) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 r = QZ_DEMO_DISPLAY_UninstallEnv(QZ_INVALID_HANDLE, QZ_INVALID_HANDLE);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, static_cast<QZ_U32>(QZ_ERR_NOT_INITED));
     EXPECT_NE(out.find("[QZ_DEMO_DISPLAY_UninstallEnv]auto test fail"), std::string::npos) << out;
     EXPECT_EQ(out.find("[QZ_DEMO_DISPLAY_UninstallEnv]auto test pass"), std::string::npos) << out;
@@ -175,9 +176,9 @@ TEST_F(DisplayEnv, FlowMessagesNameTheirFlow) {
          }},
     };
     for (const auto& f : flows) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const QZ_U32 r = f.run(d, w, &value, &color, &caps);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, 1u) << out;
         EXPECT_NE(out.find(f.line), std::string::npos) << out;
         EXPECT_EQ(out.find("operator()"), std::string::npos) << out;

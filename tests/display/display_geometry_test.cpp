@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "capture.h"
 #include "console_run.h"
 #include "display/qz_demo_display.h"
 #include "display/qz_demo_display_watch.h"
@@ -54,10 +55,10 @@ TEST(DisplayGeometry, TimingRemapsAndCrops) {
         {1280, 720, 1, 600, 4, 0},  {720, 576, 0, 500, 3, 3},   {1024, 768, 0, 600, 27, 0}, {3840, 2160, 0, 600, 47, 0},
     };
     for (const auto& r : rows) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(HDMI_ResolutionRemapping(r.w, r.h, r.i, r.f), r.hdmi) << r.w << "x" << r.h << " " << r.f;
         EXPECT_EQ(YpbprResolutionRemapping(r.w, r.h, r.i, r.f), r.ypbpr) << r.w << "x" << r.h << " " << r.f;
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     // Crops of the two tables; rows past the HDMI table (PC and 3840 x 2160 timings) crop nothing.
     const struct {
@@ -76,21 +77,21 @@ TEST(DisplayGeometry, TimingRemapsAndCrops) {
         f.bInterlace = c.interlaced;
         f.u32FrameRate = c.fps;
         QZ_U16 l = 9, r = 9, u = 9, d = 9;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         if (c.hdmi) GetCropInfoFromHDMIOverScanTable(&l, &r, &u, &d, &f, 0);
         else GetCropInfoFromYpbprOverScanTable(&l, &r, &u, &d, &f, 0);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ((std::vector<QZ_U16>{l, r, u, d}), (std::vector<QZ_U16>{c.l, c.r, c.u, c.d})) << c.w << "x" << c.h;
     }
     QZ_DISPLAY_Rect_t rc = {0, 0, 1920, 1080};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     GetOverScanInfo(&rc, {50, 50, 20, 20, 0});
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_TRUE(rc == (QZ_DISPLAY_Rect_t{96, 22, 1728, 1036})) << str(rc);
     rc = {0, 0, 1920, 1080};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     GetOverScanInfo(&rc, {0, 50, 0, 20, 0});
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_TRUE(rc == (QZ_DISPLAY_Rect_t{0, 0, 1824, 1058})) << "a side of 0 stays: " << str(rc);
 }
 
@@ -99,13 +100,13 @@ protected:
     explicit DisplayWindow(const nlohmann::json& board = nlohmann::json()) : dev_(board) {}
     void SetUp() override {
         dev_.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_DISPLAY_InstallEnv(0, 0, &disp_, &win_), 0u);
         ASSERT_EQ(QZ_DISPLAY_EnableWindow(win_), QZ_OK);
     }
     void TearDown() override {
         QZ_DEMO_DISPLAY_UninstallEnv(disp_, win_);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     size_t calls(const std::string& fn, const std::string& with = "") const {
         size_t n = 0;
@@ -134,11 +135,13 @@ TEST_F(DisplayWindow, AspectWalkEndsWholeAndTheZoomCropsWhatWasShown) {
     EXPECT_EQ(flags, 0u) << "unmuted at the end";
 }
 
-// An HDMI port stable from the start, lost at 1500 ms and stable again at 2100 ms.
+// An HDMI port stable from the start, lost at 4 s and stable again at 8 s: the watch's first
+// poll comes after its 1 s pause, which a busy machine stretches, and the loss is long enough for
+// its polls to see.
 nlohmann::json losing_hdmi() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080, "interlaced": false, "frame_rate": 60000,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1}, {"at_ms": 2100, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 4000, "status": 1}, {"at_ms": 8000, "status": 0}]}]}})");
 }
 
 class DisplayWatch : public DisplayWindow {
@@ -158,7 +161,7 @@ TEST_F(DisplayWatch, MutesOnceOnLossAndShowsCroppedOnceOnEachStableSignal) {
     ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
     const std::string h = qzsim::fmt("0x%x", win_);
     auto shown = [&] { return calls("QZ_DISPLAY_DisableWindowMute", h); };
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (shown() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // A few more polls on the stable signal change nothing.
@@ -190,7 +193,7 @@ TEST_F(DisplayWatch, AFailedShowIsTriedAgainAtTheNextPoll) {
     _eInputSrc = 2;
     QZ_DEMO_DISPLAY_WatchSignalArg_t arg = {0, 2};
     ASSERT_EQ(CreateThreadDispWatchSignal(&arg), 1u);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff") < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(calls("QZ_DISPLAY_UpdateWindowInputRect", "0xffffffff"), 3u) << "tried at every poll";

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "capture.h"
 #include "console_run.h"
 #include "display/qz_demo_display_manual.h"
 #include "qz_dispout.h"
@@ -18,12 +19,12 @@ class ManualDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         dev_.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(MANUAL_QZ_DISPLAY_InstallEnv(0, 0, "mm", 0, 0, 1920, 1080), 1u);
     }
     void TearDown() override {
         MANUAL_QZ_DISPLAY_UninstallEnv(0, 0);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     std::string last(const std::string& fn) const {
         std::string found;
@@ -47,13 +48,13 @@ TEST_F(ManualDisplay, NamesOtherThanSubPickTheMainWindowAndNoHandleGivesTheNullL
         ASSERT_EQ(MANUAL_QZ_DEMO_DISPLAY_SetWindowZOrder(name, 1), 1u) << name;
         EXPECT_NE(last("QZ_DISPLAY_SetWindowZOrder").find(main), std::string::npos) << name;
     }
-    testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    qztest::captured_stdout();
+    qztest::capture_stdout();
     EXPECT_EQ(MANUAL_QZ_DEMO_DISPLAY_SetWindowZOrder("sub", 1), 0u) << "no sub window is installed";
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+    EXPECT_NE(qztest::captured_stdout().find(
                   "[MANUAL_QZ_DEMO_DISPLAY_SetWindowZOrder] HANDLE is NULL, please open display/window firstly!"),
               std::string::npos);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
 }
 
 TEST_F(ManualDisplay, RecordsTakeTheirArgumentsWhereTheApiReadsThem) {

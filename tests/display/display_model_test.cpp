@@ -190,7 +190,7 @@ TEST_F(DisplayModel, WindowCallbackMayCallBackIntoTheDisplay) {
     ASSERT_EQ(QZ_DISPLAY_ApplyWindowRect(main_), QZ_OK);
     // The callback's own apply changes the size again (to the whole output): one more event,
     // and then none, since the next apply changes nothing.
-    for (int i = 0; i < 200 && g_calls < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qztest::wait_until([&] { return g_calls >= 2; });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(g_calls, 2);
     EXPECT_EQ(g_inner, 1);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display_bmp.h"
 #include "display/qz_demo_display_manual.h"
 #include "console_run.h"
@@ -86,17 +88,17 @@ TEST(DisplayBitmap, HistogramBinsAndSimilarity) {
 class PatternCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(MANUAL_QZ_DISPLAY_InstallEnv(0, 0, "vop", 0, 0, 1920, 1080), 1u);
     }
     void TearDown() override {
         MANUAL_QZ_DISPLAY_UninstallEnv(0, 0);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
     }
     std::string tv(const std::string& name) const { return dev_.root("tvconfig/" + name); }
     std::string out() {
-        std::string s = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
+        std::string s = qztest::captured_stdout();
+        qztest::capture_stdout();
         return s;
     }
     qztest::TempDevice dev_;
@@ -129,6 +131,22 @@ TEST_F(PatternCheck, BaseThenVerifyPassesEveryTimingAndTheFrameIsTheColourBars) 
     EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 1u);
     std::string text = out();
     EXPECT_EQ(qztest::count(text, "result = PASS"), 10u) << text;
+}
+
+// The default device comes with the base bitmaps a factory run leaves; a board without one
+// fails at the first timing that needs it.
+TEST_F(PatternCheck, TheDefaultDevicesBasesVerifyAndAMissingOneFails) {
+    EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 1u);
+    std::string text = out();
+    EXPECT_EQ(qztest::count(text, "result = PASS"), 10u) << text;
+    ASSERT_EQ(std::remove(tv("SCPattern_bmp_vop(720X576P@25)_scale_to_720X480_RGB.bmp").c_str()), 0);
+    EXPECT_EQ(MANUAL_QZ_DEMO_VerifyWinTestPattern("main", "main", 0), 0u);
+    text = out();
+    EXPECT_EQ(qztest::count(text, "result = PASS"), 6u) << text;
+    EXPECT_NE(text.find("open \"/tvconfig/SCPattern_bmp_vop(720X576P@25)_scale_to_720X480_RGB.bmp\" failed"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[QZ_DEMO_DISPLAY_VerifyWinTestPattern]auto test fail"), std::string::npos);
 }
 
 TEST_F(PatternCheck, AOneColourBaseFailsAndKeepsTheFrameAsTheFailure) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dispout/qz_demo_dispout.h"
 #include "dispout/qz_demo_dispout_env.h"
@@ -16,11 +17,11 @@ namespace {
 TEST(DispoutAutoTest, FullLengthRun) {
     qztest::TempDevice dev;
     ASSERT_EQ(_u32DispoutAutoPauseScale, 1000u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const uint64_t t0 = qzsim::now_ms();
     int r = Auto_Test_Dispout_main();
     const uint64_t took = qzsim::now_ms() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, 1) << out;
     EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
     EXPECT_EQ(qztest::count(out, "[qz_demo_dispout]"), 28u) << out;

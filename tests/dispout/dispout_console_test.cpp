@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dispout/qz_demo_dispout_script.h"
 #include "qztest.h"
@@ -75,13 +76,13 @@ TEST_F(Console, AttributeTable) {
         {"path 2", [] { return QZ_DEMO_SCRIPT_DISPOUT_GetHandle(E_QZ_DISPOUT_DEVICE_HDMI, 0, 2); }, 0, true},
         {"ttx length 2", [] { return QZ_DEMO_SCRIPT_DISPOUT_CvbsSetAttr(OPEN, 0, E_QZ_DISPOUT_CVBS_ATTR_TTXDATA, 0, 0, 0, 0, 0, 0, 0x41, 2, 1, 0, 0); }, 0, true},
         {"no handle type", [] { return QZ_DEMO_SCRIPT_DISPOUT_PowerOn(static_cast<QZ_DEMO_SCRIPT_HandleType_e>(3), 0); }, 0, true},
-        {"input none", [] { return QZ_DEMO_SCRIPT_DISPOUT_ConnectInput(OPEN, 0, OPEN, static_cast<QZ_DEMO_SCRIPT_DISPOUT_InputSrcType_e>(3)); }, 1, false},
-        {"frc on hdmi: 5 counts as pass", [] { return QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr(OPEN, 0, E_QZ_DISPOUT_FRC_ATTR_MEMC); }, 1, false},
+        {"no input opened", [] { return QZ_DEMO_SCRIPT_DISPOUT_ConnectInput(OPEN, 0, OPEN, static_cast<QZ_DEMO_SCRIPT_DISPOUT_InputSrcType_e>(3)); }, 0, true},
+        {"frc on hdmi: another kind's attribute", [] { return QZ_DEMO_SCRIPT_DISPOUT_FRCGetAttr(OPEN, 0, E_QZ_DISPOUT_FRC_ATTR_MEMC); }, 0, true},
     };
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(c.run(), c.want) << c.what;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(out.find("[QZ DEMO ERR END]") != std::string::npos, c.block) << c.what << "\n" << out;
     }
     EXPECT_EQ(_HdmiGetAttrConfiguratine.u32AudioFrequency, 48000u);
@@ -89,7 +90,7 @@ TEST_F(Console, AttributeTable) {
     std::string t = trace();
     EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_HdmiSetAttr(" + qzsim::fmt("0x%x", hdmi) + ", 6"), 0u) << "attribute 6 calls nothing";
     EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_CvbsSetAttr("), 0u) << "the refused length reaches nothing";
-    EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_ConnectInput(" + qzsim::fmt("0x%x", hdmi) + ", 0xffffffff) = 0"), 1u) << t;
+    EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_ConnectInput(" + qzsim::fmt("0x%x", hdmi) + ", 0xffffffff) = 3"), 1u) << t;
 }
 
 TEST_F(Console, PanelBacklightAndInfo) {
@@ -100,16 +101,16 @@ TEST_F(Console, PanelBacklightAndInfo) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_PanelSetAttr(OPEN, 0, E_QZ_DISPOUT_PANEL_ATTR_BACKLIGHT_VALUE, 0, 0, 0), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_PanelGetAttr(OPEN, 0, E_QZ_DISPOUT_PANEL_ATTR_BACKLIGHT_VALUE), 1u);
     EXPECT_EQ(_PanelGetAttrVALUE, 100u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_PanelSetAttr(OPEN, 0, E_QZ_DISPOUT_PANEL_ATTR_PANEL_INFO, 0, 0, 0), 5u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_PanelGetAttr(OPEN, 0, E_QZ_DISPOUT_PANEL_ATTR_PANEL_INFO), 1u);
     EXPECT_EQ(_PanelGetAttrINFO.u16Width, 3840);
     EXPECT_EQ(_PanelGetAttrINFO.u16Height, 2160);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_NONE), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_DISPOUT_CvbsGetAttr(OPEN, 0, E_QZ_DISPOUT_CVBS_ATTR_TVSYSTEM), 5u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[QZ DEMO PASS END]\n") << "level 0 silences every block";
+    EXPECT_EQ(qztest::captured_stdout(), "[QZ DEMO PASS END]\n") << "level 0 silences every block";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "capture.h"
 #include "dispout/qz_demo_dispout.h"
 #include "qz_pwm.h"
 #include "qztest.h"
@@ -47,14 +48,14 @@ TEST(DispoutFlows, BeforeInitEveryFlowAnswersThreeWithoutACall) {
         {"QZ_DEMO_DISPOUT_SetPwm", [&] { return QZ_DEMO_DISPOUT_SetPwm(h, nullptr); }},
     };
     for (const auto& [name, call] : flows) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(call(), 3u) << name;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(out, std::string(name) + ": Module is NOT initialized!") << name;
     }
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_DISPOUT_SetPanelSscDisable(h), 3u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "QZ_DEMO_DISPOUT_SetPanelSscDisable: Module is NOT initialized!\n");
+    EXPECT_EQ(qztest::captured_stdout(), "QZ_DEMO_DISPOUT_SetPanelSscDisable: Module is NOT initialized!\n");
     EXPECT_EQ(QZ_DEMO_DISPOUT_DeInit(), 0u) << "DeInit before Init";
     EXPECT_TRUE(dev.trace_lines().empty()) << "no API call before Init";
 
@@ -71,19 +72,20 @@ TEST(DispoutFlows, FailedReadLeavesTheOutputAndPrintsTheVerdict) {
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DEMO_DISPOUT_InstallEnv(4, 7, &h), 0u);
     QZ_U32 v = 77;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(QZ_DEMO_DISPOUT_GetTimingType(h, &v), static_cast<QZ_U32>(QZ_ERR_NOT_SUPPORT)) << "CVBS has no HDMI timing";
-    std::string out = testing::internal::GetCapturedStdout();
+    qztest::capture_stdout();
+    EXPECT_EQ(QZ_DEMO_DISPOUT_GetTimingType(h, &v), static_cast<QZ_U32>(QZ_ERR_INVALID_PARAMETER))
+        << "CVBS has no HDMI timing";
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(v, 77u);
-    EXPECT_EQ(_s32DispoutLastResult, QZ_ERR_NOT_SUPPORT);
-    EXPECT_NE(out.find("(void*)&eTimingType) return FALSE,return = 5!!\n"), std::string::npos) << out;
+    EXPECT_EQ(_s32DispoutLastResult, QZ_ERR_INVALID_PARAMETER);
+    EXPECT_NE(out.find("(void*)&eTimingType) return FALSE,return = 4!!\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[qz_demo_dispout]"), std::string::npos);
     EXPECT_NE(out.find("[QZ_DEMO_DISPOUT_GetTimingType]auto test fail"), std::string::npos);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 five = 5, four = 4;
     EXPECT_EQ(QZ_DEMO_DISPOUT_SetDebug(&five), 0u);
     EXPECT_EQ(QZ_DEMO_DISPOUT_SetDebug(&four), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unsupport debug mode\nDBG: all\n");
+    EXPECT_EQ(qztest::captured_stdout(), "unsupport debug mode\nDBG: all\n");
     EXPECT_EQ(QZ_DEMO_DISPOUT_UninstallEnv(h), 0u);
     reset();
 }
@@ -119,9 +121,9 @@ TEST(DispoutFlows, BacklightLevelOverTheRange) {
     QZ_U32 type = 2, id = 0;
     ASSERT_EQ(QZ_DEMO_DISPOUT_Open(&hdmi, &type, &id), 0u);
     size_t sets = count_calls(dev, "QZ_DISPOUT_PanelSetAttr(");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_NE(QZ_DEMO_DISPOUT_SetBacklightValue(hdmi, 10), 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(count_calls(dev, "QZ_DISPOUT_PanelSetAttr("), sets);
     reset();
 }
@@ -158,9 +160,9 @@ TEST(DispoutFlows, SetPwmThenGetPwmReadsChannelZeroBack) {
     EXPECT_EQ(back.u32Shift, 2u);
     // A duty above the period is refused: verdict and 3, though the DeInit succeeds.
     s.u32Duty = 0x2000;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_DISPOUT_SetPwm(h, &s), 3u);
-    EXPECT_EQ(qztest::count(testing::internal::GetCapturedStdout(), "auto test fail"), 1u);
+    EXPECT_EQ(qztest::count(qztest::captured_stdout(), "auto test fail"), 1u);
     while (QZ_PWM_DeInit() == QZ_OK) {
     }
     reset();
@@ -177,9 +179,9 @@ TEST(DispoutFlows, ChangePanelIdHandsTheNewHandleBack) {
     ASSERT_EQ(QZ_DEMO_DISPOUT_GetPanelInfo(h, &w, &hh), 0u) << "the handle now names panel 1";
     EXPECT_EQ(w, 3840);
     EXPECT_EQ(count_calls(dev, "QZ_DISPOUT_Open(0, 1) = 0"), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_NE(QZ_DEMO_DISPOUT_ChangePanelId(&h, 9), 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(h, QZ_INVALID_HANDLE) << "a failed re-open leaves no stale handle";
     reset();
 }
@@ -192,11 +194,11 @@ TEST(DispoutFlows, UpgradeImageClosesTheBusOnEveryPath) {
     ASSERT_EQ(QZ_DEMO_DISPOUT_InstallEnv(2, 0, &h), 0u);
     std::string fw = dev.dir() + "/hdmi.bin";
     std::ofstream(fw, std::ios::binary) << "firmware";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_DISPOUT_UpgradeImage(h, fw.c_str()), 0u);
     EXPECT_EQ(QZ_DEMO_DISPOUT_UpgradeImage(h, "/no/such"), static_cast<QZ_U32>(QZ_ERR_FAILED));
     EXPECT_EQ(QZ_DEMO_DISPOUT_UpgradeImage(h, "0123456789"), static_cast<QZ_U32>(QZ_ERR_FAILED));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("FilePath = 0123456789, len = 11 \n"), std::string::npos) << out;
     EXPECT_EQ(count_calls(dev, "QZ_IIC_Open("), 3u);
     EXPECT_EQ(count_calls(dev, "QZ_IIC_Close("), 3u);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "dispout/qz_demo_dispout_kit.h"
 #include "console_run.h"
+#include "qz_iic.h"
 #include "qztest.h"
 
 namespace {
@@ -23,7 +25,7 @@ std::string trace_text(const qztest::TempDevice& dev) {
 TEST(DispoutKit, CommandsHandTheChipTheirBytes) {
     qztest::TempDevice dev;
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(dispout_kit::frc_send_pelk(0x1234, 1, 2, 3, 4, 5), 1u);
     EXPECT_EQ(dispout_kit::frc_send_bexa(1, 2, 3, 4), 1u);
     EXPECT_EQ(dispout_kit::frc_unlock_bridge(), 1u);
@@ -32,7 +34,7 @@ TEST(DispoutKit, CommandsHandTheChipTheirBytes) {
     EXPECT_EQ(dispout_kit::frc_memc(E_DEVICE_DISPOUT_FRC_MFC_MAX), 0u) << "a disabled FRC fails the command";
     EXPECT_EQ(dispout_kit::frc_enable(), 1u);
     EXPECT_EQ(dispout_kit::frc_memc(E_DEVICE_DISPOUT_FRC_MFC_MAX), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("get dispout gid error.\n"), std::string::npos) << "a disabled FRC names no bus\n" << out;
     std::string t = trace_text(dev);
     EXPECT_NE(t.find(", 6, 07 12 34 01 02 03 04 05) = 0"), std::string::npos) << t;
@@ -43,12 +45,34 @@ TEST(DispoutKit, CommandsHandTheChipTheirBytes) {
     EXPECT_NE(QZ_DISPOUT_DeInit(), QZ_OK) << "every command de-initialises what it initialised";
 }
 
+// A command whose bus-id read fails (the FRC disabled) took no IIC, so it gives none back:
+// another holder's IIC stays up.
+TEST(DispoutKit, AFailedBusReadLeavesAnotherHoldersIic) {
+    qztest::TempDevice dev;
+    QZ_IIC_InitParams_t init{};
+    init.u16SizeofStructure = sizeof init;
+    ASSERT_EQ(QZ_IIC_Init(&init), QZ_OK);
+    qztest::capture_stdout();
+    EXPECT_EQ(dispout_kit::frc_disable(), 1u);
+    EXPECT_EQ(dispout_kit::frc_timing(static_cast<QZ_DISPOUT_TimingType_e>(1), static_cast<QZ_DISPOUT_TimingType_e>(1)), 0u);
+    EXPECT_EQ(dispout_kit::frc_enable(), 1u);
+    std::string out = qztest::captured_stdout();
+    EXPECT_NE(out.find("get dispout gid error.\n"), std::string::npos) << out;
+    QZ_IIC_OpenParams_t open{};
+    open.u16SizeofStructure = sizeof open;
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    EXPECT_EQ(QZ_IIC_Open(&open, &h), QZ_OK) << "the other holder's IIC is still up";
+    EXPECT_EQ(QZ_IIC_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_IIC_DeInit(), QZ_OK);
+    EXPECT_NE(QZ_IIC_DeInit(), QZ_OK) << "only its own Init was left";
+}
+
 TEST(DispoutKit, NoFrcDeviceFailsEveryCommand) {
     qztest::TempDevice dev(nlohmann::json{{"dispout", {{"devices", nlohmann::json::array({{{"type", 0}, {"id", 0}}})}}}});
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(dispout_kit::frc_send_bexa(1, 2, 3, 4), 0u);
     EXPECT_EQ(dispout_kit::frc_pelk_updatefirmware("/x_MERGE.bin"), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "dispout open error!\n"), 2u) << out;
     while (QZ_DISPOUT_DeInit() == QZ_OK) {
     }
@@ -121,10 +145,10 @@ TEST(DispoutKit, FirmwareUpdateStoresTheFile) {
     std::ofstream(good, std::ios::binary) << bytes;
     std::ofstream(empty, std::ios::binary).flush();
     _u32KitArrowStepMs = 1;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(dispout_kit::frc_pelk_updatefirmware(good.c_str()), 1u);
     EXPECT_EQ(dispout_kit::frc_pelk_updatefirmware(empty.c_str()), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     _u32KitArrowStepMs = 100;
     EXPECT_EQ(qztest::count(out, "SUCCESS!"), 1u) << out;
     EXPECT_EQ(qztest::count(out, "FAILED!"), 1u);

@@ -157,6 +157,29 @@ TEST_F(DispoutModel, EverySetAttributeReadsBack) {
     EXPECT_EQ(QZ_DISPOUT_FRCSetAttr(frc, 16, &memc), QZ_ERR_INVALID_PARAMETER);
 }
 
+// An attribute of another kind of output is a wrong parameter, not a feature the board lacks
+// (which the flows would count as a pass).
+TEST_F(DispoutModel, AnotherKindsAttributeIsAWrongParameter) {
+    QZ_HANDLE hdmi = open_dev(2, 0), cvbs = open_dev(4, 0);
+    QZ_U32 v = 3;
+    struct Case {
+        const char* what;
+        QZ_RESULT r;
+    } cases[] = {
+        {"hdmi set on cvbs", QZ_DISPOUT_HdmiSetAttr(cvbs, 7, &v)},
+        {"hdmi timing on cvbs", QZ_DISPOUT_HdmiSetAttr(cvbs, E_QZ_DISPOUT_HDMI_ATTR_TIMINGTYPE, &v)},
+        {"hdmi get on cvbs", QZ_DISPOUT_HdmiGetAttr(cvbs, 9, &v)},
+        {"panel set on cvbs", QZ_DISPOUT_PanelSetAttr(cvbs, 3, &v)},
+        {"panel get on cvbs", QZ_DISPOUT_PanelGetAttr(cvbs, 3, &v)},
+        {"frc set on cvbs", QZ_DISPOUT_FRCSetAttr(cvbs, 0, &v)},
+        {"frc get on cvbs", QZ_DISPOUT_FRCGetAttr(cvbs, 0, &v)},
+        {"ypbpr set on cvbs", QZ_DISPOUT_YpbprSetAttr(cvbs, 0, &v)},
+        {"cvbs set on hdmi", QZ_DISPOUT_CvbsSetAttr(hdmi, E_QZ_DISPOUT_CVBS_ATTR_TVSYSTEM, &v)},
+        {"cvbs get on hdmi", QZ_DISPOUT_CvbsGetAttr(hdmi, E_QZ_DISPOUT_CVBS_ATTR_TVSYSTEM, &v)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.r, QZ_ERR_INVALID_PARAMETER) << c.what;
+}
+
 TEST_F(DispoutModel, NullPointersAreRefused) {
     QZ_HANDLE hdmi = open_dev(2, 0), cvbs = open_dev(4, 0), panel = open_dev(0, 0), frc = open_dev(1, 2),
               ypbpr = open_dev(3, 0);

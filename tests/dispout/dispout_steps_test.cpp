@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "dispout/qz_demo_dispout.h"
 #include "dispout/qz_demo_dispout_test.h"
 #include "qz_display.h"
@@ -37,7 +38,7 @@ struct Steps : testing::Test {
         _u8DispoutInitFlag = 0;
         dev.enable_trace();
     }
-    std::string out() { return testing::internal::GetCapturedStdout(); }
+    std::string out() { return qztest::captured_stdout(); }
     void TearDown() override {
         qz_dispout_cached_reset();
         while (QZ_DISPOUT_DeInit() == QZ_OK) {
@@ -50,7 +51,7 @@ struct Steps : testing::Test {
 };
 
 TEST_F(Steps, CachedHandleOpensOnceThenSwitches) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 hdmi = 2, cvbs = 4, id = 0;
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_PowerOn(&hdmi, &id), 0u);
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_PowerOff(&hdmi, &id), 0u);
@@ -71,7 +72,7 @@ TEST_F(Steps, CachedHandleOpensOnceThenSwitches) {
 }
 
 TEST_F(Steps, ReadTwiceAndDeviceList) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 hdmi = 2, id = 0, v = 8, preset = 0;
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_SetTimingType(&hdmi, &id, &v), 0u);
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_GetTimingType(&hdmi, &id, &preset), 0u);
@@ -88,16 +89,16 @@ TEST_F(Steps, ReadTwiceAndDeviceList) {
     EXPECT_NE(o.find("Support Deviceidlist.abDeviceIdList[0] = 0\nSupport Deviceidlist.abDeviceIdList[1] = 7\n"),
               std::string::npos);
     // A read the output refuses fails with its code and prints no value line.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 cv = 4, cvid = 7;
-    EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_GetColorType(&cv, &cvid, &none), static_cast<QZ_U32>(QZ_ERR_NOT_SUPPORT));
+    EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_GetColorType(&cv, &cvid, &none), static_cast<QZ_U32>(QZ_ERR_INVALID_PARAMETER));
     EXPECT_EQ(QZ_DEMO_DISPOUT_MODULE_TEST_GetColorType(4, 7, 0), 0u);
     o = out();
     EXPECT_EQ(qztest::count(o, "[QZ_DEMO_DISPOUT_TEST_GetColorType]auto test fail"), 4u) << o;
 }
 
 TEST_F(Steps, ChangePanelIdMovesTheCachedHandle) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 panel = 0, id = 0, next = 1;
     EXPECT_EQ(QZ_DEMO_DISPOUT_TEST_ChangePanelId(&panel, &id, &next), 0u);
     QZ_U16 w = 0, h = 0;
@@ -121,9 +122,9 @@ TEST_F(Steps, TimingEntriesAgainstTheTrace) {
     } cases[] = {{2, 0, "6", true}, {0, 0, "0", true}, {8, 0, nullptr, false}, {11, 5, nullptr, false}, {12, 0, nullptr, false}};
     for (const Case& k : cases) {
         const size_t before = dev.trace_lines().size();  // this case's lines follow
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 got = QZ_DEMO_DISPOUT_MODULE_TEST_TestTiming(2, 0, 4, 7, k.index);
-        std::string case_out = testing::internal::GetCapturedStdout();
+        std::string case_out = qztest::captured_stdout();
         all_out += case_out;
         EXPECT_EQ(got, k.result == 0 ? 1u : 0u) << k.index << "\n" << case_out;
         std::vector<std::string> seq, mine;
@@ -155,7 +156,7 @@ TEST_F(Steps, TimingEntriesAgainstTheTrace) {
 }
 
 TEST_F(Steps, StressRunsOnThePanelSideAndReportsAFailure) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DISPLAY_InitParams_t init{2};
     ASSERT_EQ(QZ_DISPLAY_Init(&init), QZ_OK);
     ASSERT_EQ(QZ_DISPLAY_Open(0, &_hDispHandle), QZ_OK);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "capture.h"
 #include "qztest.h"
 
 namespace menutest {
@@ -22,9 +23,9 @@ std::string run(const qztest::TempDevice& dev, const std::string& input, Menu me
     ::dup2(fd, 0);
     ::close(fd);
     std::clearerr(stdin);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     *result = menu();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     ::dup2(saved, 0);
     ::close(saved);
     std::clearerr(stdin);

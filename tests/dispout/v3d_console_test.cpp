@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "capture.h"
 #include "qzsim/qzsim.h"
 #include "menu_stdin.h"
 #include "qztest.h"
@@ -81,9 +82,9 @@ TEST(V3dScript, CommandsOnTheOneSlot) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         const size_t mark = dev.trace_lines().size();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const QZ_U32 r = s.run();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, s.result) << out;
         const std::string calls = joined_calls(calls_since(dev, mark));
         if (*s.out) {
@@ -95,9 +96,9 @@ TEST(V3dScript, CommandsOnTheOneSlot) {
             EXPECT_EQ(calls, "");
         }
     }
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DEMO_SCRIPT_V3D_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_WARN);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[QZ DEMO PASS END]\n") << "nothing else at level 2";
+    EXPECT_EQ(qztest::captured_stdout(), "[QZ DEMO PASS END]\n") << "nothing else at level 2";
     v3dtest::reset();
 }
 
@@ -105,7 +106,7 @@ TEST(V3dEntries, ModuleHandleCommands) {
     qztest::TempDevice dev;
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     // Open before Init fails and registers nothing.
     size_t mark = dev.trace_lines().size();
     EXPECT_EQ(DEMO_V3D_Open(), 0u);
@@ -158,7 +159,7 @@ TEST(V3dEntries, ModuleHandleCommands) {
     ASSERT_GE(seq.size(), 2u);
     EXPECT_EQ(seq[0], "QZ_V3D_UnRegisterCallback");
     EXPECT_EQ(seq[1], "QZ_V3D_Close");
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[DEMO_V3D_SetAttr]auto test fail"), std::string::npos);
     EXPECT_NE(out.find("[QZ_DEMO_RegisterV3DCallback]auto test pass"), std::string::npos);
     v3dtest::reset();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "qz_extin.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -56,7 +57,7 @@ TEST(V3dWatch, ActsOnTheThirdPollThatDiffers) {
         qztest::TempDevice dev(vga_board(c.cycle));
         v3dtest::reset();
         dev.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_ModuleTest_V3D_InstallEnv(1, nullptr, nullptr, nullptr, nullptr, 0x1FFF, 0x1FFF, 0x1FFF), 1u);
         EXPECT_EQ(eV3dTestCase, 1u);
         auto calls = until(dev, c.action);
@@ -64,7 +65,7 @@ TEST(V3dWatch, ActsOnTheThirdPollThatDiffers) {
         EXPECT_EQ(count_fn(calls, "QZ_EXTIN_GetSignalStatus"), c.polls);
         EXPECT_EQ(count_fn(calls, "QZ_DISPLAY_EnableWindowMute") + count_fn(calls, "QZ_DISPLAY_DisableWindowMute"), 1u);
         QZ_ModuleTest_V3D_UninstallEnv();
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(eV3dTestCase, 0u);
         v3dtest::reset();
     }
@@ -74,14 +75,14 @@ TEST(V3dWatch, ASecondInstallEndsTheFirstWatch) {
     qztest::TempDevice dev(vga_board(json::array()));
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_V3D_InstallEnv(1, nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_V3D_InstallEnv(2, nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 1u);
     QZ_ModuleTest_V3D_UninstallEnv();
     const size_t polls = count_fn(qztest::trace_calls(dev), "QZ_EXTIN_GetSignalStatus");
     qzsim::sleep_ms(300);  // ten polls' time: a watch left running would show
     EXPECT_EQ(count_fn(qztest::trace_calls(dev), "QZ_EXTIN_GetSignalStatus"), polls);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     v3dtest::reset();
 }
 
@@ -89,13 +90,13 @@ TEST(V3dEnv, BareDisplayAndNothingInstalledTouchNeitherVideoNorInputs) {
     qztest::TempDevice dev;
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_V3D_InstallEnv(9, nullptr, nullptr, nullptr, nullptr, 0, 0, 0), 1u);
     EXPECT_EQ(eV3dTestCase, 9u);
     QZ_ModuleTest_V3D_UninstallEnv();
     EXPECT_EQ(eV3dTestCase, 0u);
     EXPECT_EQ(QZ_ModuleTest_V3D_UninstallEnv(), 0u) << "no unit to close";
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_EQ(eV3dTestCase, 0u);
     for (const auto& c : qztest::trace_calls(dev)) {
         EXPECT_NE(c.module, "VIDEO") << c.line;
@@ -127,9 +128,9 @@ TEST(V3dAutoTest, SignalWaitAndSteps) {
         qztest::TempDevice dev(vga_board(c.cycle, c.status));
         v3dtest::reset();
         dev.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const int r = Auto_Test_V3d_main();
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, c.result) << out;
         const auto calls = qztest::trace_calls(dev);
         EXPECT_EQ(count_fn(calls, "QZ_EXTIN_GetSignalStatus"), c.polls);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dispout/qz_demo_v3d.h"
 #include "dispout/qz_demo_v3d_script.h"
@@ -91,9 +92,9 @@ TEST(V3dInit, EveryLeafSendsItsTableAndOpensItsOutput) {
                                         << int(l.scaler) << "," << int(l.soc));
         const size_t mark = dev.trace_lines().size();
         QZ_U8 v[5] = {l.platform, l.panel, l.chip, l.scaler, l.soc};
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_DEMO_V3D_Init(&v[0], &v[1], &v[2], &v[3], &v[4]), 1u);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         const std::vector<uint8_t> got = v3dtest::init_record();
         EXPECT_EQ(got, record_bytes(tables.at(l.table))) << "table " << (l.table ? l.table : '-');
         EXPECT_EQ(bV3dFrcChip, l.frc_chip);
@@ -104,9 +105,9 @@ TEST(V3dInit, EveryLeafSendsItsTableAndOpensItsOutput) {
             if (c.fn == "QZ_DISPOUT_Open")
                 opened = c.line.find("QZ_DISPOUT_Open(" + std::to_string(l.device_type) + ", 0) = 0") != std::string::npos;
         EXPECT_TRUE(opened) << "device type " << l.device_type;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_DEMO_V3D_DeInit(), 1u);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(bV3dDispoutOpen, 0);
         EXPECT_EQ(_hDispoutHandle, QZ_INVALID_HANDLE);
     }
@@ -117,7 +118,7 @@ TEST(V3dInit, TheOutputOpensOnceAndTheConsoleFormLeavesDisplayZeroAlone) {
     v3dtest::reset();
     dev.enable_trace();
     QZ_U8 v[5] = {0, 0, 0, 5, 1};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_V3D_Init(&v[0], &v[1], &v[2], &v[3], &v[4]), 1u);
     size_t mark = dev.trace_lines().size();
     EXPECT_EQ(QZ_DEMO_V3D_Init(&v[0], &v[1], &v[2], &v[3], &v[4]), 1u);
@@ -128,7 +129,7 @@ TEST(V3dInit, TheOutputOpensOnceAndTheConsoleFormLeavesDisplayZeroAlone) {
         EXPECT_NE(c.module, "DISPOUT") << c.line;
         EXPECT_NE(c.module, "DISPLAY") << c.line;
     }
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     v3dtest::reset();
 }
 
@@ -152,7 +153,7 @@ TEST(V3dOperations, FormatSwitchSetsThePwmAndCallsTheUnitOnlyForItsFormats) {
     qztest::TempDevice dev;
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const QZ_HANDLE h = open_on(0);
     struct Case {
         uint32_t format;
@@ -192,7 +193,7 @@ TEST(V3dOperations, FormatSwitchSetsThePwmAndCallsTheUnitOnlyForItsFormats) {
     const size_t mid = dev.trace_lines().size();
     EXPECT_EQ(QZ_DEMO_V3D_SetAttr(h, E_QZ_V3D_PARAMTYPE_3D_OFFSET, &offset), 1u);
     EXPECT_EQ(QZ_DEMO_V3D_UninstallEnv(0), 8u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     size_t mutes_gain = 0, mutes_offset = 0;
     auto all = calls_since(dev, mark);
     for (size_t i = 0; i < all.size(); ++i)
@@ -206,7 +207,7 @@ TEST(V3dOperations, OnASetTopBoxTheOutputUnmutesAfterTheWindowAndNeverOnceClosed
     qztest::TempDevice dev;
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const QZ_HANDLE h = open_on(1);
     size_t mark = dev.trace_lines().size();
     EXPECT_EQ(QZ_DEMO_V3D_Enable3d(h, E_QZ_V3D_TOP_BOTTOM), 1u);
@@ -227,7 +228,7 @@ TEST(V3dOperations, OnASetTopBoxTheOutputUnmutesAfterTheWindowAndNeverOnceClosed
     // The platform stays a set-top box, but the closed output is not muted again.
     mark = dev.trace_lines().size();
     EXPECT_EQ(QZ_DEMO_V3D_Enable3d(h, E_QZ_V3D_TOP_BOTTOM), 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     for (const Call& c : calls_since(dev, mark)) EXPECT_NE(c.module, "DISPOUT") << c.line;
     v3dtest::reset();
 }
@@ -236,7 +237,7 @@ TEST(V3dOperations, PanelGpioLeavesAHandleItFoundOpen) {
     qztest::TempDevice dev;
     v3dtest::reset();
     dev.enable_trace();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const QZ_HANDLE h = open_on(0);
     // Nobody holds the GPIO: it is opened, and closed again.
     size_t mark = dev.trace_lines().size();
@@ -261,7 +262,7 @@ TEST(V3dOperations, PanelGpioLeavesAHandleItFoundOpen) {
     EXPECT_EQ(seq, (std::vector<std::string>{"QZ_GPIO_Init", "QZ_GPIO_GetHandle", "QZ_GPIO_DeInit"}));
     QZ_HANDLE again = QZ_INVALID_HANDLE;
     EXPECT_EQ(QZ_GPIO_GetHandle(&again), QZ_OK) << "the holder's GPIO is still open";
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     v3dtest::reset();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dispout/qz_demo_v3d.h"
 #include "dispout/qz_demo_v3d_script.h"
@@ -49,9 +50,9 @@ inline void reset() {
 
 // The init record the unit keeps, from its full dump ("[V3D] init record: 04 b4 ...").
 inline std::vector<uint8_t> init_record() {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_V3D_SetDebug(QZ_DBG_CMD_DUMP_INFO, 1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     std::vector<uint8_t> bytes;
     const std::string key = "[V3D] init record: ";
     const size_t at = out.find(key);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "qz_dmx.h"
 #include "qz_tuner.h"
 #include "qztest.h"
@@ -213,7 +214,7 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
 
     PesOnTuner rx;
     ASSERT_NO_FATAL_FAILURE(rx.open());
-    testing::internal::CaptureStderr();
+    qztest::capture_stderr();
     for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700004u}) {
         ASSERT_NO_FATAL_FAILURE(rx.tune(freq));
         // The player takes a new tuning within its 5 ms cycle; give it a few.
@@ -224,7 +225,7 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         played = rx.numbers().size() >= 3;
     }
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = qztest::captured_stderr();
     EXPECT_TRUE(played) << "no channel played after the bad ones\n" << err;
     rx.close();
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "dmx_feed.h"
 #include "dtv/qz_demo_dmx.h"
 #include "qz_dmx.h"
@@ -164,10 +165,10 @@ protected:
     }
     // The command's result and what it printed.
     static std::pair<QZ_U32, std::string> run(const std::function<QZ_U32()>& fn) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = fn();
         std::fflush(stdout);
-        return {r, testing::internal::GetCapturedStdout()};
+        return {r, qztest::captured_stdout()};
     }
     std::vector<std::string> calls(const std::string& fn) {
         std::vector<std::string> out;
@@ -309,14 +310,14 @@ TEST_F(DmxPolling, NotifiedStopReturnsAtOnceAndLongItemsAreCut) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.3);
 
     // A 10,000-byte PES packet is handed over and released whole, but 4096 bytes reach the ring.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(1, QZ_DEMO_DMX_PollingPes(0x300, 0, 0));
     QZ_U32 cuts = _u32SectRingCut;
     Bytes ts = pes_packets(0x300, 10000);
     qzsim::dmx::feed(qzsim::dmx::kLive1, ts.data(), ts.size());
-    for (int i = 0; i < 3000 && _stPollingParams.u32RecvCount == 0; ++i) usleep(1000);
+    qztest::wait_until([&] { return _stPollingParams.u32RecvCount != 0; });
     EXPECT_EQ(1, QZ_DEMO_DMX_StopPes());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("Got Sec len = 4096:")) << out.substr(0, 400);
     EXPECT_EQ(cuts + 1, _u32SectRingCut);
     EXPECT_EQ(QZ_INVALID_HANDLE, _hPesFilter);

@@ -58,10 +58,11 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(QZ_OK, QZ_DMX_DeInit()); }
 
-    QZ_HANDLE open(QZ_U32 type, Inbox* in, QZ_U16 pid, QZ_U32 crc = 0, QZ_U32 mode = 0, bool one_shot = false) {
+    QZ_HANDLE open(QZ_U32 type, Inbox* in, QZ_U16 pid, QZ_U32 crc = 0, QZ_U32 mode = 0, bool one_shot = false,
+                   QZ_U32 path = kLivePath) {
         QZ_DMX_OpenParams_t op{};
         op.u16Size = sizeof op;
-        op.u32Path = kLivePath;
+        op.u32Path = path;
         op.eFilterType = type;
         op.eCrcMode = crc;
         op.pfnCallback = in ? collect : nullptr;
@@ -85,6 +86,22 @@ protected:
 };
 
 Bytes sec(uint16_t ext, uint8_t num = 0) { return qzts::make_section(0x3C, ext, num, 1, Bytes(40 + num, uint8_t(ext))); }
+
+// The tuner's stream reaches a filter on any live input, not only on live input 1; a file
+// input is not fed by it.
+TEST_F(Dmx, TheTunersStreamReachesEveryLiveInput) {
+    Inbox live1, live4, file;
+    QZ_HANDLE h1 = open(E_QZ_DMX_FILTER_TYPE_SECTION, &live1, 1502, 1);
+    QZ_HANDLE h4 = open(E_QZ_DMX_FILTER_TYPE_SECTION, &live4, 1502, 1, 0, false, 0x402013);
+    QZ_HANDLE hf = open(E_QZ_DMX_FILTER_TYPE_SECTION, &file, 1502, 1, 0, false, 0x11018);
+    for (QZ_HANDLE h : {h1, h4, hf}) ASSERT_EQ(QZ_OK, QZ_DMX_Start(h));
+    Bytes ts = sections(1502, {sec(1), sec(2)});
+    qzsim::dmx::feed_live(ts.data(), ts.size());
+    EXPECT_TRUE(wait_count(live1, 2));
+    EXPECT_TRUE(wait_count(live4, 2));
+    EXPECT_EQ(file.count, 0);
+    for (QZ_HANDLE h : {h1, h4, hf}) EXPECT_EQ(QZ_OK, QZ_DMX_Close(h));
+}
 
 TEST_F(Dmx, PatternOnTheExtensionPassesOnlyThatTable) {
     Inbox in3, all;
@@ -183,7 +200,7 @@ TEST_F(Dmx, StopWaitsForARunningCallbackAndNoneFollows) {
     QZ_HANDLE h = open(E_QZ_DMX_FILTER_TYPE_SECTION, &in, 200);
     QZ_DMX_Start(h);
     feed(sections(200, {sec(1), sec(2), sec(3)}));
-    for (int i = 0; i < 2000 && in.running == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qztest::wait_until([&] { return in.running != 0; });
     ASSERT_EQ(1, in.running.load());
     EXPECT_EQ(QZ_OK, QZ_DMX_Stop(h));
     EXPECT_EQ(0, in.running.load());

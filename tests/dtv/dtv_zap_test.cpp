@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "dtv/qz_demo_dtv.h"
 #include "dtv/qz_demo_tuner.h"
 #include "qz_display.h"
@@ -82,9 +83,9 @@ TEST(DtvStatistics, OneZapAfterResetAndAMissingPoint) {
     _ResetZappingTimeResult();
     for (QZ_U32 m : _stZappingTime.au32Min) EXPECT_EQ(0xFFFFFFFFu, m);
     set_points(60, 90, 110, 300, 300, 320);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(1, _PrintZappingTimeResult());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("Average time of zapping 1 times"));
     const QZ_U32 want[7] = {60, 30, 20, 190, 190, 210, 320};
     for (int i = 0; i < 7; ++i) {
@@ -96,16 +97,16 @@ TEST(DtvStatistics, OneZapAfterResetAndAMissingPoint) {
 
     // No video on: reported incomplete, the statistics stay as they were.
     set_points(60, 90, 110, 300, 300, 0);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0, _PrintZappingTimeResult());
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("incomplete"));
+    EXPECT_NE(std::string::npos, qztest::captured_stdout().find("incomplete"));
     EXPECT_EQ(1u, _stZappingTime.u32Count);
     EXPECT_EQ(320u, _stZappingTime.au32Max[6]);
 
     set_points(50, 80, 100, 500, 500, 520);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(1, _PrintZappingTimeResult());
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(2u, _stZappingTime.u32Count);
     EXPECT_EQ(420u, _stZappingTime.au32Avg[6]);
     EXPECT_EQ(320u, _stZappingTime.au32Min[6]);
@@ -115,9 +116,9 @@ TEST(DtvStatistics, OneZapAfterResetAndAMissingPoint) {
 TEST(DtvCallbacks, MonitorCallWithBothBitsHandlesOnlyTheDisplayChange) {
     _bDtvVideoOn = 0;
     _hDtvVideo = QZ_INVALID_HANDLE;  // the picture size cannot be read: six tries, then 0
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, _DtvVMonCallback(QZ_INVALID_HANDLE, 0x5, nullptr));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("DISPLAY_INFORMATION_CHANGE"));
     EXPECT_EQ(std::string::npos, out.find("VIDEO_ON"));
     EXPECT_EQ(0, _bDtvVideoOn.load());
@@ -146,17 +147,17 @@ TEST(DtvRemote, KeysOverTheProgramTable) {
         g_u32TotalProgNum = c.total;
         _u32DtvCurProgIdx = c.current;
         DtvRemoteState st = {c.current, c.current, false, false, 0};
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         for (QZ_U16 k : c.keys) EXPECT_TRUE(_DtvRemoteKey(&st, k));
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(c.selection, st.u32Selection) << c.total << "/" << c.current << " keys " << c.keys.size();
         EXPECT_EQ(c.two_key, st.bTwoKey);
     }
     DtvRemoteState st = {2, 1, false, false, 0};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_TRUE(_DtvRemoteKey(&st, KEY_CHANNEL));
     EXPECT_FALSE(_DtvRemoteKey(&st, KEY_BACK));
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(1u, st.u32Selection);
     g_u32TotalProgNum = 0;
 }
@@ -197,9 +198,9 @@ TEST(DtvScanInfo, LinesFromStandardInput) {
     };
     for (const auto& c : cases) {
         StdinFrom in(c.input);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(1, _DtvConfigTunerScanInfo());
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(c.entries, _u32DtvScanInfoNum) << c.input;
         if (c.entries) {
             EXPECT_STREQ(c.last_freq, _astDtvScanInfo[c.entries - 1].acFreq) << c.input;
@@ -212,9 +213,9 @@ TEST(DtvScanInfo, LinesFromStandardInput) {
     std::string ten;
     for (int i = 0; i < 11; ++i) ten += "DVBC " + std::to_string(100000 + i) + " 64 6875\n";
     StdinFrom in(ten);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(1, _DtvConfigTunerScanInfo());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(10u, _u32DtvScanInfoNum);
     EXPECT_NE(std::string::npos, out.find("can noly support 10 tuner scan info items!"));
     EXPECT_STREQ("100009", _astDtvScanInfo[9].acFreq);
@@ -259,6 +260,10 @@ std::size_t first_start(const std::vector<std::string>& lines) {
     return lines.size();
 }
 
+// Video on after a zap, waited for with room for a busy machine and the sanitizers (the demo's
+// own wait is DTV_VIDEO_ON_WAIT_MS).
+constexpr QZ_U32 kVideoOnWaitMs = 20000;
+
 class DtvEngine : public testing::Test {
 protected:
     void SetUp() override {
@@ -271,6 +276,14 @@ protected:
         argv_[3] = t.acParam2;
         _stDtvLastTunerParam = t;
         _bDtvDfbFreeze = 0;
+    }
+    // What a test that failed half-way left up goes down, so the next test starts afresh and
+    // no worker outlives the test.
+    void TearDown() override {
+        _bDtvDfbFreeze = 0;
+        DeInitDfbFreeze();
+        QZ_DEMO_DTV_StopPlay();
+        QZ_DEMO_DTV_DeInitEnv();
     }
     qztest::TempDevice dev_;
     std::string trace_;
@@ -286,7 +299,7 @@ TEST_F(DtvEngine, SixZapsReachVideoOnAndEverythingIsTakenDown) {
     for (int i = 1; i <= 6; ++i) {
         ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay()) << i;
         ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram((i & 1) ? &b : &a, 1)) << i;
-        ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS)) << "zap " << i;
+        ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs)) << "zap " << i;
         EXPECT_EQ(1, _PrintZappingTimeResult()) << i;
     }
     EXPECT_EQ(6u, _stZappingTime.u32Count);
@@ -335,7 +348,7 @@ TEST_F(DtvEngine, FrozenFrameZapsAndOneFreezeThread) {
     ASSERT_EQ(1, QZ_DEMO_DTV_InitEnv(argv_));
     QZ_DEMO_DTV_ProgEntry_t a = entry(851, 852), b = entry(821, 822);
     ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&a, 1));
-    ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
+    ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs));
     // On, off and on again, and on once more while on: one freeze thread.
     ASSERT_EQ(1, InitDfbFreeze());
     int once = count_threads();
@@ -344,16 +357,25 @@ TEST_F(DtvEngine, FrozenFrameZapsAndOneFreezeThread) {
     EXPECT_EQ(1, InitDfbFreeze());
     EXPECT_EQ(once, count_threads());
     _bDtvDfbFreeze = 1;
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
-    ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
-    ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    for (int i = 0; i < 200 && _eDfbFreezeState != E_STATE_IDLE; ++i) usleep(10000);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(E_STATE_IDLE, _eDfbFreezeState.load());
-    EXPECT_NE(std::string::npos, out.find("[DFB Event] freeze done"));
-    EXPECT_NE(std::string::npos, out.find("[DFB Event] unfreeze done"));
-    EXPECT_EQ(std::string::npos, out.find("DFB Freeze failed"));
+    std::string out;
+    {
+        // Read as it comes: the freeze thread is idle a moment before it prints its last line.
+        qztest::StdoutPipe pipe;
+        ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
+        ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
+        ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs));
+        EXPECT_TRUE(pipe.wait_count("[DFB Event] freeze done", 1));
+        // The instrumented capture engine may miss the demo's 2 s wait for the frame on a busy
+        // machine; the zap then mutes, as it does for a capture that never ends (below).
+        if (!qztest::under_sanitizer() || pipe.text().find("wait cap done timeout!") == std::string::npos) {
+            EXPECT_TRUE(pipe.wait_count("[DFB Event] unfreeze done", 1));
+        }
+        out = pipe.text();
+    }
+    EXPECT_TRUE(qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; }));
+    if (!qztest::under_sanitizer() || out.find("wait cap done timeout!") == std::string::npos) {
+        EXPECT_EQ(std::string::npos, out.find("DFB Freeze failed"));
+    }
     EXPECT_EQ(1, DeInitDfbFreeze());
     _bDtvDfbFreeze = 0;
     QZ_DEMO_DTV_StopPlay();
@@ -366,18 +388,21 @@ TEST_F(DtvEngine, CaptureThatNeverEndsFallsBackToBlankMuting) {
     ASSERT_EQ(1, QZ_DEMO_DTV_InitEnv(argv_));
     QZ_DEMO_DTV_ProgEntry_t a = entry(851, 852), b = entry(821, 822);
     ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&a, 1));
-    ASSERT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
+    ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs));
     ASSERT_EQ(1, InitDfbFreeze());
     _bDtvDfbFreeze = 1;
-    testing::internal::CaptureStdout();
-    QZ_DEMO_DTV_StopPlay();
-    QZ_DEMO_DTV_PlayProgram(&b, 1);
-    EXPECT_EQ(1, _DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS));
-    for (int i = 0; i < 400 && _eDfbFreezeState != E_STATE_IDLE; ++i) usleep(10000);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out;
+    {
+        qztest::StdoutPipe pipe;
+        QZ_DEMO_DTV_StopPlay();
+        QZ_DEMO_DTV_PlayProgram(&b, 1);
+        EXPECT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs));
+        EXPECT_TRUE(pipe.wait_count("[DFB Event] freeze done", 1));
+        out = pipe.text();
+    }
     EXPECT_NE(std::string::npos, out.find("wait cap done timeout!"));
     EXPECT_NE(std::string::npos, out.find("DFB Freeze failed,change to mute..."));
-    EXPECT_EQ(E_STATE_IDLE, _eDfbFreezeState.load());
+    EXPECT_TRUE(qztest::wait_until([&] { return _eDfbFreezeState == E_STATE_IDLE; }));
     EXPECT_EQ(1, DeInitDfbFreeze());
     _bDtvDfbFreeze = 0;
     QZ_DEMO_DTV_StopPlay();

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "dtv/qz_demo_dmx.h"
 #include "qztest.h"
 
@@ -18,9 +19,9 @@ TEST(DmxEnv, InstallSetsThePathOfTheIndexAndRegistersTheFilePaths) {
     qztest::TempDevice dev;
     dev.enable_trace();
     _eDmxPath = 0x101000;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(3, QZ_DEMO_DMX_InstallEnv(26));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(0x101000u, _eDmxPath);  // unchanged, and only the verdict line printed
     EXPECT_EQ(0u, out.find("[AUTO_TEST][qz_demo_dmx]["));
     EXPECT_NE(std::string::npos, out.find("auto test fail\n"));
@@ -53,12 +54,12 @@ TEST(DmxEnv, DebugLevelsAndSourceSwitch) {
     qztest::TempDevice dev;
     dev.enable_trace();
     ASSERT_EQ(1, QZ_DEMO_DMX_Init());
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0, QZ_DEMO_DMX_SetDebug(5));
     EXPECT_EQ(1, QZ_DEMO_DMX_SetDebug(3));
     EXPECT_EQ(0, QZ_DEMO_DMX_SourceSwitch(2));
     EXPECT_EQ(1, QZ_DEMO_DMX_SourceSwitch(1));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("unsupport debug mode\n"));
     EXPECT_NE(std::string::npos, out.find("DBG: information\n"));
     EXPECT_NE(std::string::npos, out.find("unsupport Path mode\n"));
@@ -88,9 +89,9 @@ TEST(DmxConsoleState, VariableInitAndPathMap) {
     } cases[] = {{1, true}, {0, false}};
     for (auto c : cases) {
         _u8DmxDemoDbgLevel = c.level;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(0xFFFFFFFFu, QZ_DEMO_SCRIPT_DMX_PathMapVal(26));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(c.prints, out.find("DMX[QZ DEMO ERR END]\n") != std::string::npos) << out;
         EXPECT_EQ(c.prints, !out.empty());
     }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "dmx_feed.h"
 #include "dtv/qz_demo_pktmon.h"
 #include "qz_dmx.h"
@@ -79,13 +80,13 @@ TEST(PktmonModel, CountsTheBroadcastsPacketsOfItsPid) {
     ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(mine, 851));
     ASSERT_EQ(QZ_OK, QZ_DMX_Start(mine));
     qzsim::dmx::feed(qzsim::dmx::kLive1, reinterpret_cast<const uint8_t*>(s.data()), s.size());
-    for (int i = 0; i < 5000 && seen < want; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qztest::wait_until([&] { return seen >= want; });
     ASSERT_EQ(want, seen.load());
     QZ_DMX_Close(mine);
     QZ_DMX_DeInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_OK, QZ_PKTMON_Destroy(E_QZ_PKTMON_KIND_VIDEO));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     std::string line = "video(pid = 0x353): packets " + std::to_string(want) + ", cc errors 0, scrambled 0, pes " +
                        std::to_string(pes) + ", last pts ";
     EXPECT_NE(std::string::npos, out.find(line)) << out << "\nwanted " << line;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture.h"
 #include "dtv/qz_demo_si.h"
 #include "qztest.h"
 #include "si_parse.h"
@@ -134,6 +135,34 @@ TEST(SiParser, BadBytesFindNoSyncAndBreakNothing) {
     EXPECT_EQ(0, p.info().bParsed);
 }
 
+TEST(SiParser, SyncBytesInNoiseAreNoLattice) {
+    // Noise that keeps its 0x47 bytes, and one more near the end with less than a packet after it.
+    Bytes noise(100 * 1024);
+    uint32_t x = 12345;
+    for (auto& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+    noise[65345] = 0x47;
+    uint32_t off;
+    uint8_t size;
+    EXPECT_FALSE(qzsi::find_sync(noise.data(), noise.size(), &off, &size));
+    EXPECT_FALSE(qzsi::find_sync(noise.data(), 65536, &off, &size));
+    // Four sync bytes in a row are not enough in a long buffer; five are.
+    Bytes four = noise;
+    for (size_t i = 0; i < 5; ++i) four[1000 + i * 188] = 0x47;
+    four[1000 + 4 * 188] = 0x46;
+    EXPECT_FALSE(qzsi::find_sync(four.data(), four.size(), &off, &size) && off == 1000);
+    four[1000 + 4 * 188] = 0x47;
+    ASSERT_TRUE(qzsi::find_sync(four.data(), four.size(), &off, &size));
+    EXPECT_LE(off, 1000u);
+    // Data shorter than five packets: all it holds must line up.
+    Bytes two(376, 0);
+    two[0] = two[188] = 0x47;
+    ASSERT_TRUE(qzsi::find_sync(two.data(), two.size(), &off, &size));
+    EXPECT_EQ(0u, off);
+    EXPECT_EQ(188, size);
+    two[188] = 0;
+    EXPECT_FALSE(qzsi::find_sync(two.data(), two.size(), &off, &size));
+}
+
 class SiDemo : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(1u, QZ_DEMO_SI_MODULETEST_InstallEnv()); }
@@ -168,9 +197,9 @@ TEST_F(SiDemo, SummariesOfTheProgramsWhateverTheFileLooksLike) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.index));
         QZ_DEMO_SI_TsStrmInfo_t s;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = _QZ_DEMO_SI_GetTsStrmInfo(c.file.c_str(), c.index, &s);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         ASSERT_EQ(0u, r) << out;
         EXPECT_EQ(c.video, s.u16VidPid);
         EXPECT_EQ(c.audio, s.u16AudPid);
@@ -196,9 +225,9 @@ TEST_F(SiDemo, FilesWithoutAStreamFailCleanly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QZ_DEMO_SI_TsStrmInfo_t s;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(c.result, _QZ_DEMO_SI_GetTsStrmInfo(c.file.c_str(), 0, &s));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(std::string::npos, out.find(c.text)) << out;
         EXPECT_EQ(0, s.u16VidPid);
     }

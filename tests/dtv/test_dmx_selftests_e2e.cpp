@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dtv/qz_demo_dmx.h"
 #include "qztest.h"
@@ -99,16 +100,22 @@ TEST(DmxSelfTests, PmtFilterBuiltStepByStepPrintsThePlaybackLine) {
     EXPECT_NE(std::string::npos, r.out.find("E_CALLBACK_TYPE_PMT \n"));
     EXPECT_EQ(std::string::npos, r.out.find("wait PMT timeout"));
     EXPECT_NE(std::string::npos, r.out.find("Video pid = 851, stream_type = 0x1b\n"));
-    EXPECT_NE(std::string::npos, r.out.find("QZ_VIDEO_Start 851 851 11\n"));
-    EXPECT_NE(std::string::npos, r.out.find("QZ_AUDIO_Start 852 2\n"));
+    // The lines to paste: each start after the environment it needs, on the installed channel.
+    EXPECT_NE(std::string::npos, r.out.find("Type below commands for AV playback:\n"
+                                            "QZ_ModuleTest_VIDEO_InstallEnv DVBC 786000 64 6875 0 0 0 0\n"
+                                            "QZ_VIDEO_Start 851 851 11\n"
+                                            "QZ_AUDIO_InstallEnv DTV DVBC 786000 64 6875\n"
+                                            "QZ_AUDIO_Start 0 852 2\n\n"
+                                            "=========================================================== \n"))
+        << r.out;
 }
 
 TEST(DmxSelfTests, AutoTestPrintsOnlyPassVerdicts) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0, Auto_Test_Dmx_main());
     std::fflush(stdout);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     const auto v = qztest::verdicts(out);
     for (const auto& line : v) EXPECT_EQ(std::string::npos, line.find(" fail")) << line;
     for (const char* step : {"QZ_DEMO_DMX_Section pass", "QZ_DEMO_DMX_Packet pass", "QZ_DEMO_DMX_Packet_Test pass",
@@ -123,18 +130,18 @@ TEST(DmxSelfTests, TestAllFiltersPassesOnlyWhenThePoolRunsOut) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"dmx": {"filters": 32}})"));
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
     ASSERT_EQ(1, QZ_DEMO_DMX_InstallTest(s1, s2, s3, s4, 0));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_S32 up = QZ_DEMO_DMX_TestAllFilters();
     std::fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(1, up);
     EXPECT_NE(std::string::npos, out.find("We have tested 32 dmx filters!!!"));
     EXPECT_NE(std::string::npos, out.find("QZ_DEMO_DMX_TestAllFilters]auto test pass"));
     ASSERT_EQ(1, QZ_DEMO_DMX_UninstallTest());
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_S32 down = QZ_DEMO_DMX_TestAllFilters();  // the demultiplexer is not initialised
     std::fflush(stdout);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_EQ(0, down);
     EXPECT_NE(std::string::npos, out.find("We have tested 0 dmx filters!!!"));
     EXPECT_NE(std::string::npos, out.find("QZ_DEMO_DMX_TestAllFilters]auto test fail"));

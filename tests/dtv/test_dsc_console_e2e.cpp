@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dtv/qz_demo_dsc.h"
 #include "qztest.h"
@@ -56,9 +57,9 @@ TEST(DscConsole, TheScrambledProgramDecodesOnceKeyed) {
 TEST(DscAutoTest, BothRoundsPass) {
     qztest::TempDevice dev;
     _u32DscAutoTestPlaySeconds = 1;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 r = Auto_Test_Dsc_main();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(1u, r);
     auto v = verdicts(out);
     EXPECT_FALSE(v.empty());

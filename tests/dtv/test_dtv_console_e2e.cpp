@@ -18,6 +18,7 @@
 
 #include "demo_main.h"
 #include "dtv/qz_demo_tuner.h"
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 
@@ -212,6 +213,7 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
     const auto r = qztest::run_program({"/proc/self/exe"},
                                        "QZ_DMX_Install DVBC 123000 64 6875 0\n"
                                        "QZ_DMX_Scan\n"
+                                       "QZ_VIDEO_Start 851 851 11\n"
                                        "QZ_ModuleTest_TUNER_UninstallEnv\n",
                                        env, 20000);
     ASSERT_FALSE(r.timed_out) << r.out;
@@ -224,6 +226,8 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
         "qz_demo_tuner QZ_DEMO_TUNER_LockDvbc fail",
         // the scan on a demultiplexer the failed install never brought up
         "qz_demo_dmx QZ_DEMO_DMX_Scan fail",
+        // a pasted start without the environment it needs
+        "qz_demo_video QZ_DEMO_VIDEO_Start fail",
         // the tuner the failed lock left open is still released through the module test
         "qz_demo_tuner QZ_DEMO_TUNER_Close pass",
         "qz_demo_tuner QZ_DEMO_TUNER_DeInit pass",
@@ -244,6 +248,9 @@ TEST(LockFailure, ATuningThatNamesNoChannelIsReportedAndTheScanFindsNothing) {
     EXPECT_EQ(std::string::npos, out.find("QZ_DEMO_DMX_InstallEnv")) << out;
     EXPECT_EQ(std::string::npos, out.find("program info")) << out;
     EXPECT_TRUE(printed_programs(out).empty());
+    EXPECT_NE(std::string::npos, out.find("QZ_DEMO_DMX_Scan the demultiplexer is not installed (QZ_DMX_Install first)"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("QZ_DEMO_VIDEO_Start no video decoder is open")) << out;
 }
 
 }  // namespace
@@ -257,6 +264,5 @@ int main(int argc, char** argv) {
         char* console_argv[] = {name, nullptr};
         return demo_symbols::DEMO_QZ_main(1, console_argv);
     }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return qztest::run_all_tests(argc, argv);
 }

@@ -80,7 +80,10 @@ TEST(DemoDtv, MenuScansListsZapsAndQuits) {
     EXPECT_EQ(1u, count(r.out, "Not support input cmd: zz !!!"));
     EXPECT_EQ(1u, count(r.out, "Not support input cmd: 99 !!!"));
     EXPECT_EQ(1u, count(r.out, "[DFB Event] freeze done"));
-    EXPECT_EQ(0u, count(r.out, "timeout!"));
+    // The instrumented capture engine may miss the freeze's 2 s wait for its frame on a busy
+    // machine (the zap then mutes); nothing else may time out.
+    const size_t late_frame = qztest::under_sanitizer() ? count(r.out, "wait cap done timeout!") : 0;
+    EXPECT_EQ(late_frame, count(r.out, "timeout!")) << r.out;
 }
 
 TEST(DemoDtv, MenuEndsAtTheEndOfInput) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "dtv/qz_demo_si.h"
 #include "qztest.h"
@@ -38,10 +39,10 @@ TEST(SiEntry, PrintsEntryOneOfTwoAndTheUsage) {
     std::vector<char> a1(file.begin(), file.end());
     a1.push_back('\0');
     char* argv[] = {a0, a1.data(), a2, nullptr};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0, DEMO_SI_main(3, argv));
     EXPECT_EQ(0, DEMO_SI_main(2, argv));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(std::string::npos, out.find("QZ_U16 u16VidPid: 768")) << out;
     EXPECT_NE(std::string::npos, out.find("QZ_U8 u8PacketSize, 204")) << out;
     EXPECT_NE(std::string::npos, out.find("demo_si <TsFile> <ProgIdx>.\n")) << out;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "capture.h"
 #include "dtv/qz_demo_tuner.h"
 #include "qztest.h"
 
@@ -135,11 +136,11 @@ TEST_F(TunerConsole, ChecksLockAndReadsTheBoardsIfFrequency) {
 }
 
 TEST_F(TunerConsole, DemoLevelZeroLeavesOnlyTheEndLine) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DEMO_SCRIPT_TUNER_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_NONE);
     QZ_DEMO_SCRIPT_TUNER_Open(5, "DVBC", 0);
     QZ_DEMO_SCRIPT_TUNER_SetPower(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1, E_QZ_DEMO_SCRIPT_PARAM_FROM_ARG);
-    EXPECT_EQ("[QZ DEMO PASS END]\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("[QZ DEMO PASS END]\n", qztest::captured_stdout());
 }
 
 TEST(TunerEntry, RefusesMissingArgumentsWithoutTouchingTheTuner) {
@@ -149,9 +150,9 @@ TEST(TunerEntry, RefusesMissingArgumentsWithoutTouchingTheTuner) {
     char* one[] = {a0, nullptr};
     char* cut[] = {a0, a1, a2, a3, nullptr};
     for (auto [argc, argv] : {std::pair{1, one}, std::pair{4, cut}}) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(0, DEMO_TUNER_main(argc, argv));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(std::string::npos, out.find("please re-run this test demo!")) << out;
     }
     for (const auto& l : dev.trace_lines()) EXPECT_EQ(std::string::npos, l.find("TUNER")) << l;

@@ -1,13 +1,16 @@
 // The tuner model and the lock flows over it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "broadcast.h"
+#include "capture.h"
 #include "dtv/qz_demo_tuner.h"
+#include "qz_dmx.h"
 #include "qztest.h"
 
 namespace {
@@ -21,6 +24,42 @@ QZ_TUNER_TuneParams_t dvbc(QZ_U32 freq, QZ_U32 qam_index = E_QZ_TUNER_QAM_64, QZ
     p.stDvbc.eQam = qam_index;
     p.stDvbc.u16SymbolRate = sr;
     return p;
+}
+
+std::atomic<int> g_pats{0};
+void count_pat(QZ_DMX_CallbackParams_t* p) {
+    if (p->pu8Data && p->u32Length > 0 && p->pu8Data[0] == 0x00) g_pats++;
+}
+
+// The locked channel plays into live input 4 too: a filter on a live-4 path gets its PAT.
+TEST(TunerModel, TheLockedChannelReachesAFilterOnLiveInputFour) {
+    qztest::TempDevice dev(fast_board());
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Init(nullptr));
+    QZ_DMX_InitParams_t ip{};
+    ip.u16Size = sizeof ip;
+    ASSERT_EQ(QZ_OK, QZ_DMX_Init(&ip));
+    QZ_DMX_OpenParams_t fo{};
+    fo.u16Size = sizeof fo;
+    fo.u32Path = 0x402013;
+    fo.eFilterType = E_QZ_DMX_FILTER_TYPE_SECTION;
+    fo.pfnCallback = count_pat;
+    fo.u32BufferSize = 65536;
+    QZ_HANDLE f = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_OK, QZ_DMX_Open(&fo, &f));
+    ASSERT_EQ(QZ_OK, QZ_DMX_SetPid(f, 0));
+    ASSERT_EQ(QZ_OK, QZ_DMX_Start(f));
+    g_pats = 0;
+    QZ_TUNER_OpenParams_t op{sizeof(QZ_TUNER_OpenParams_t), 0xFF, 0, E_QZ_TUNER_MODE_DVBC};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Open(&op, &h));
+    QZ_TUNER_TuneParams_t p = dvbc(786000);
+    ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(h, &p, 0));
+    for (int i = 0; i < 1000 && g_pats == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GT(g_pats.load(), 0);
+    EXPECT_EQ(QZ_OK, QZ_DMX_Close(f));
+    EXPECT_EQ(QZ_OK, QZ_TUNER_Close(h));
+    EXPECT_EQ(QZ_OK, QZ_DMX_DeInit());
+    EXPECT_EQ(QZ_OK, QZ_TUNER_DeInit());
 }
 
 TEST(TunerModel, LocksAfterTheBoardsDelayAndReportsTheChannel) {
@@ -102,11 +141,11 @@ TEST_F(TunerFlow, TwoFlowsHoldATunerEachAndTheLastExitTearsDown) {
 TEST_F(TunerFlow, ATuningOfNoChannelNeverLocksButTheHandleIsRecorded) {
     char* v[] = {const_cast<char*>("DVBC"), const_cast<char*>("123000"), const_cast<char*>("64"), const_cast<char*>("6875")};
     QZ_HANDLE h = QZ_INVALID_HANDLE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(0, QZ_DEMO_TUNER_Lock(v, &h));
     auto waited = std::chrono::steady_clock::now() - t0;
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(waited, std::chrono::milliseconds(500));
     EXPECT_NE(std::string::npos, out.find("retry to lock 1\n"));
     EXPECT_NE(std::string::npos, out.find("can not lock!!!"));
@@ -133,9 +172,9 @@ TEST_F(TunerFlow, RefusedVectors) {
         char* v[4];
         for (int i = 0; i < 4; ++i) v[i] = const_cast<char*>(c.v[i]);
         QZ_HANDLE h = QZ_INVALID_HANDLE;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(0, QZ_DEMO_TUNER_Lock(v, &h));
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(std::string::npos, out.find(c.message)) << out;
         EXPECT_EQ(1, _gbTunerModuleInit);  // the module init ran
         EXPECT_EQ(c.opens, h != QZ_INVALID_HANDLE);

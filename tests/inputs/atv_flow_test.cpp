@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "capture.h"
 #include "display/qz_demo_display_script.h"
 #include "dtv/qz_demo_tuner.h"
 #include "inputs/qz_demo_afe.h"
@@ -64,9 +65,9 @@ TEST(AtvBaseFlow, TunesDetectsAndRetunesInTheDetectedStandards) {
         qztest::TempDevice dev(board(c.channels, c.step_khz));
         dev.enable_trace();
         ASSERT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = QZ_DEMO_ATV_BaseFlow(c.tune_khz);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, c.result) << out;
         QZ_TUNER_TuneParams_t tps{};
         ASSERT_EQ(QZ_TUNER_GetTpsInfo(_hAtvTunerHandle, &tps), QZ_OK);
@@ -85,9 +86,9 @@ TEST(AtvBaseFlow, TunesDetectsAndRetunesInTheDetectedStandards) {
 TEST(AtvBaseFlow, WithoutAChannelWaitsFiftyPollsThenFails) {
     qztest::TempDevice dev(board(json::array({channel(200250, 2, 0)})));
     ASSERT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 r = QZ_DEMO_ATV_BaseFlow(700250);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, 0u);
     EXPECT_EQ(count(out, "vif not locked! "), 50u);
     EXPECT_NE(out.find("Signal Can't Lock!!!"), std::string::npos);
@@ -103,9 +104,9 @@ TEST(AtvEnvironment, TimingSecondInstallAndRecoveryFromAFailedOne) {
         t.u8Size = sizeof t;
         ASSERT_EQ(QZ_DISPLAY_GetOutputTiming(_hAtvDispHandle, &t), QZ_OK);
         EXPECT_EQ(t.eTiming, timing) << w << "x" << h;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, w, h), 0u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find("[QZ_DEMO_ATV_Tuner_Init]auto test fail"), std::string::npos) << out;
         EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u) << "the refused second install left the first alone";
     }
@@ -114,9 +115,9 @@ TEST(AtvEnvironment, TimingSecondInstallAndRecoveryFromAFailedOne) {
     ASSERT_EQ(QZ_AFE_Init(&init), QZ_OK);
     QZ_HANDLE held = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_AFE_Open(&held), QZ_OK);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(_hAtvTunerHandle, QZ_INVALID_HANDLE);
     EXPECT_EQ(_hAtvGpioHandle, QZ_INVALID_HANDLE);
     EXPECT_EQ(_hAtvIicHandle, QZ_INVALID_HANDLE);
@@ -124,33 +125,68 @@ TEST(AtvEnvironment, TimingSecondInstallAndRecoveryFromAFailedOne) {
     ASSERT_EQ(QZ_AFE_DeInit(), QZ_OK);
     EXPECT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u) << "a new install after the failed one";
     EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 0u) << "nothing installed: fails at the audio step";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[QZ_DEMO_ATV_Audio_DeInit]auto test fail"), std::string::npos) << out;
 }
 
 TEST(AtvMenu, RefusedBeforeABaseFlow) {
     bIsATVBuild = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_ATV_AutoTest(), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(qztest::captured_stdout(), "");
 }
 
 // ---------------------------------------------------------------- factory records
 
+// The factory set the commands write; padding bytes (1, 21, 29) hold 0xA5 as the board below
+// leaves them, so a kept padding shows.
 const uint8_t kVif[30] = {5,    0xA5, 0x00, 0x70, 0x00, 0x6A, 0xD4, 7,    4,    5,    5,    7,    5, 8, 32,
                           0,    0x00, 0x05, 1,    0,    0,    0xA5, 0x50, 0x07, 0xF0, 0x05, 0x30, 0x60, 1, 0xA5};
 const uint8_t kVd[18] = {0x90, 0, 0, 0, 0x31, 0x0E, 0, 16, 32, 0, 0, 0, 8, 1, 0x3B, 0, 4, 0};
 
+std::string bytes(const void* p, size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+TEST(AfeFactory, AFreshDeviceReadsTheFactoryValuesAndABoardsOwnBytes) {
+    std::string vif_default = bytes(kVif, 30);
+    vif_default[1] = vif_default[21] = vif_default[29] = 0;
+    struct Case {
+        nlohmann::json board;
+        std::string vif, vd;
+    };
+    const Case cases[] = {
+        {nlohmann::json(), vif_default, bytes(kVd, 18)},
+        // A short array: the rest reads 0.
+        {nlohmann::json{{"atv", {{"vif_factory", {1, 2, 3}}, {"vd_factory", nlohmann::json::array()}}}},
+         std::string("\x01\x02\x03", 3) + std::string(27, '\0'), std::string(18, '\0')},
+    };
+    for (const auto& c : cases) {
+        qztest::TempDevice dev(c.board);
+        ASSERT_EQ(QZ_AFE_Init(nullptr), QZ_OK);
+        QZ_HANDLE h = QZ_INVALID_HANDLE;
+        ASSERT_EQ(QZ_AFE_Open(&h), QZ_OK);
+        QZ_AFE_VifFactoryParams_t vif{};
+        QZ_AFE_VdFactoryParams_t vd{};
+        EXPECT_EQ(QZ_AFE_GetAttr(h, E_QZ_AFE_GET_VIF_FACTORYPARAMS, &vif), QZ_OK);
+        EXPECT_EQ(QZ_AFE_GetAttr(h, E_QZ_AFE_GET_VD_FACTORYPARAMS, &vd), QZ_OK);
+        EXPECT_EQ(bytes(&vif, sizeof vif), c.vif) << c.board.dump();
+        EXPECT_EQ(bytes(&vd, sizeof vd), c.vd) << c.board.dump();
+        EXPECT_EQ(QZ_AFE_Close(h), QZ_OK);
+        EXPECT_EQ(QZ_AFE_DeInit(), QZ_OK);
+    }
+}
+
 TEST(AfeFactory, WritesTheExactRecordsKeepingThePadding) {
-    qztest::TempDevice dev;
+    nlohmann::json vif_board = nlohmann::json::array();
+    for (size_t i = 0; i < 30; ++i) vif_board.push_back(i == 1 || i == 21 || i == 29 ? 0xA5 : 0);
+    qztest::TempDevice dev(nlohmann::json{{"atv", {{"vif_factory", vif_board}}}});
     QZ_DEMO_SCRIPT_AFE_VariableInit();
     ASSERT_EQ(QZ_DEMO_SCRIPT_AFE_Init(), 1u);
     // A read that fails (an empty slot) writes nothing.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_SetVifFactory(E_QZ_DEMO_SCRIPT_HANDLE_DUP), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_AFE_GetAttr(hAfe, E_QZ_AFE_GET_VIF_FACTORYPARAMS, (void *)&stVifFactoryParams) return FALSE"),
               std::string::npos);
     EXPECT_EQ(qztest::read_file(dev.state("afe/vif_factory.bin")), "");
@@ -190,10 +226,10 @@ TEST(AfeConsole, GetTwiceCloseTwiceAndTheStoredStandard) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_Close(E_QZ_DEMO_SCRIPT_HANDLE_GET), 1u);
     EXPECT_EQ(trace_count(dev, "QZ_AFE_Close("), 1u);
     EXPECT_EQ(_hAFEGet[0], QZ_INVALID_HANDLE);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_Close(E_QZ_DEMO_SCRIPT_HANDLE_GET), 0u) << "an empty slot";
     EXPECT_EQ(_u32AFEGetCnt, 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     // An omitted event mask arrives as 0 and is refused.
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_UnRegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, static_cast<QZ_AFE_CallbackEvent_e>(0)),
               0u);
@@ -212,9 +248,9 @@ TEST(AfeConsole, DetectionGivesUpAfter102Polls) {
     p.stAtv.eAtvTunerMode = E_QZ_TUNER_MODE_PAL;
     ASSERT_EQ(QZ_TUNER_Tune(_hAtvTunerHandle, &p, 0), QZ_OK);
     size_t before = trace_count(dev, "QZ_AFE_GetVDDetectStatus(");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_GetVideoStandardDetection(E_QZ_DEMO_SCRIPT_HANDLE_GET), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("detect video standard timeout!"), std::string::npos);
     EXPECT_EQ(trace_count(dev, "QZ_AFE_GetVDDetectStatus(") - before, 102u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_Close(E_QZ_DEMO_SCRIPT_HANDLE_GET), 1u);
@@ -231,9 +267,9 @@ TEST(AfeConsole, LockCommandNamesTheTunerStandard) {
     const std::pair<QZ_U32, const char*> cases[] = {{6, "SEC"}, {7, "PAL"}, {10, "PAL"}, {0, "NTSC"}, {1, "NTSC"}};
     for (auto [std, name] : cases) {
         _eVideoStandard = std;
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 200250, 1);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(std::string("Current Tuner Mode:") + name + "\n"), std::string::npos) << std << ": " << out;
         (void)r;  // the tuner's mode decides whether the tune is taken
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display_script.h"
 #include "dtv/qz_demo_tuner.h"
 #include "inputs/qz_demo_afe.h"
@@ -41,7 +42,7 @@ TEST(AfeMonitor, FollowsTheSignalNoneLockedNoneAndRefusesASecondThread) {
     QZ_TUNER_TuneParams_t p{};
     p.stAtv.u32Frequency = 136250;
     p.stAtv.eAtvTunerMode = E_QZ_TUNER_MODE_PAL;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_TUNER_Tune(_hAtvTunerHandle, &p, 0), QZ_OK);
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 0, E_QZ_DEMO_SCRIPT_HANDLE_GET),
               1u);
@@ -51,7 +52,7 @@ TEST(AfeMonitor, FollowsTheSignalNoneLockedNoneAndRefusesASecondThread) {
     usleep(2400 * 1000);
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_ERR);
     size_t locked = out.find("eCurrentAFESignalStatus = 0 rovalk");
     ASSERT_NE(locked, std::string::npos) << out;
@@ -69,13 +70,13 @@ TEST(AfeMonitor, FollowsTheSignalNoneLockedNoneAndRefusesASecondThread) {
 
 TEST(AtvEntries, AutoTestAndTheDemoWithItsAnswers) {
     qztest::TempDevice dev(board(json::array()));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Afe_main(), 1);
     {
         qztest::StdinText a("136250\n8\n11\n-1\n");  // the frequency, then menu items
         EXPECT_EQ(DEMO_AFE_main(), 0);
     }
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "[QZ_ModuleTest_ATV_UninstallEnv]auto test pass"), 2u) << out;
     EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
     EXPECT_NE(out.find("The signal status is: "), std::string::npos) << "item 8";
@@ -83,12 +84,12 @@ TEST(AtvEntries, AutoTestAndTheDemoWithItsAnswers) {
     // The menu ends with 0 at the end of input rather than redrawing for ever.
     ASSERT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u);
     ASSERT_EQ(QZ_DEMO_ATV_BaseFlow(136250), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     {
         qztest::StdinText a("2\n");
         EXPECT_EQ(QZ_DEMO_ATV_AutoTest(), 0u);
     }
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("Get video standard is: 2"), std::string::npos) << out;
     EXPECT_NE(out.find("no answer"), std::string::npos);
     EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u);
@@ -100,9 +101,9 @@ namespace {
 
 // What a command printed, with its result.
 template <class F> std::string printed(F&& f, QZ_U32* result) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     *result = f();
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 TEST(AfeSearch, TuneLockOffsetAndRetuneFindExactlyTheCarriers) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "inputs/qz_demo_afe.h"
 #include "qztest.h"
 #include "ttx_decode.h"
@@ -28,9 +29,9 @@ TEST(AtvTeletext, PrintedPacketsDecodeToTheGeneratorsPages) {
     qztest::TempDevice dev(board("streams/ttx_pages.t42", json::array()));
     ASSERT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u);
     ASSERT_EQ(QZ_DEMO_ATV_BaseFlow(136250), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_ATV_TTXVBI(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u);
     auto printed = ttx_decode::parse_dump(out);
     ASSERT_GT(printed.size(), 20u);
@@ -62,9 +63,9 @@ TEST(AtvTeletext, ABadLineOrNoDataFailsWithItsMessage) {
         qztest::TempDevice dev(board(c.teletext, c.lines));
         ASSERT_EQ(QZ_ModuleTest_ATV_InstallEnv(0, 0, 1920, 1080), 1u);
         ASSERT_EQ(QZ_DEMO_ATV_BaseFlow(136250), 1u);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_ModuleTest_ATV_TTXVBI(), 0u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
         EXPECT_NE(out.find("[QZ_ModuleTest_ATV_TTXVBI]auto test fail"), std::string::npos);
         EXPECT_EQ(QZ_ModuleTest_ATV_UninstallEnv(), 1u);

@@ -3,6 +3,7 @@
 // player that tries to take over the speaker, the stored-source arithmetic, the background
 // count, and the receive ring's count that loses no frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <linux/cec-funcs.h>
 #include <linux/cec.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "inputs/qz_demo_cec.h"
 #include "qz_aout.h"
 #include "qz_extin.h"
@@ -119,15 +121,31 @@ protected:
         if (!patch.is_null()) dev_.patch_board(patch);
         dev_.enable_trace();
         QZ_DEMO_SCRIPT_CEC_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u);
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
+    }
+    // The install with the TV's address taken before Enable, so that frames the board injects
+    // from Enable on find the TV at address 0.
+    void start_as_tv(const nlohmann::json& patch) {
+        dev_.patch_board(patch);
+        dev_.enable_trace();
+        QZ_DEMO_SCRIPT_CEC_VariableInit();
+        qztest::capture_stdout();
+        QZ_CEC_InitParams_t p{};
+        p.u16SizeofStructure = sizeof p;
+        p.u32Param = 12000000;
+        EXPECT_EQ(QZ_DEMO_CEC_Init(&p), 1u);
+        EXPECT_EQ(QZ_DEMO_CEC_Open(), 1u);
+        QZ_DEMO_CEC_SetAddr(0);
+        EXPECT_EQ(QZ_DEMO_CEC_Enable(), 1u);
+        out_ += qztest::captured_stdout();
     }
     template <class F>
     void quiet(F f) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         f();
-        out_ += testing::internal::GetCapturedStdout();
+        out_ += qztest::captured_stdout();
     }
     qztest::TempDevice dev_;
     std::string out_;
@@ -227,6 +245,56 @@ TEST_F(Cec, ArcExchangeWithTheAudioSystem) {
     EXPECT_NE(out_.find("[CEC]reset EDID"), std::string::npos);
 }
 
+// The outside EDID checker, where the machine has one.
+std::string edid_decode() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string p = dirs.substr(at, end - at) + "/edid-decode";
+        if (access(p.c_str(), X_OK) == 0) return p;
+        at = end + 1;
+    }
+    return "";
+}
+
+// A peer that also reports DTS: only the AC-3 and E-AC-3 descriptors go into the EDID, whose
+// Audio Data Block then has the right length and passes an outside conformity check.
+TEST_F(Cec, ArcKeepsOnlyAc3AndEac3DescriptorsInAValidEdid) {
+    nlohmann::json peers = qzsim::board_defaults().at("cec").at("peers");
+    peers[0]["sads"] = nlohmann::json::parse("[[21, 7, 80], [61, 7, 128], [85, 7, 1]]");
+    dev_.patch_board({{"cec", {{"peers", peers}}}});
+    dev_.enable_trace();
+    aout_up();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 1u); });
+    const std::vector<uint8_t> edid = read_bytes(dev_.state("extin/edid_hdmi0.bin"));
+    ASSERT_EQ(edid.size(), 256u) << out_;
+    // Audio Data Block: tag 1, length 6, the two kept descriptors.
+    EXPECT_TRUE(contains(edid, {0x26, 0x15, 0x07, 0x50, 0x55, 0x07, 0x01})) << out_;
+    EXPECT_FALSE(contains(edid, {0x3D, 0x07, 0x80}));
+    EXPECT_FALSE(contains(edid, {0x00, 0x07, 0x80})) << "no cleared descriptor";
+    const std::string checker = edid_decode();
+    if (!checker.empty()) {
+        qztest::ProgramResult r = qztest::run_program({checker, "--check", dev_.state("extin/edid_hdmi0.bin")});
+        EXPECT_TRUE(r.exited_ok()) << r.out << r.err;
+        EXPECT_NE(r.out.find("EDID conformity: PASS"), std::string::npos) << r.out;
+    }
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Stop(), 1u); });
+    if (checker.empty()) GTEST_SKIP() << "edid-decode is not installed: the outside check did not run";
+}
+
+// A step that fails (here the speaker's mute and the capabilities, with no audio output up)
+// makes the ARC start fail.
+TEST_F(Cec, ArcStartFailsWhenAStepFails) {
+    dev_.enable_trace();
+    QZ_DEMO_SCRIPT_CEC_VariableInit();
+    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 0u); });
+    EXPECT_NE(out_.find("mute TV speaker failed"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("CEC stop get msg!"), std::string::npos) << out_;
+}
+
 TEST_F(Cec, APlayerCannotTakeTheSpeakerAndGetsItsPowerStatus) {
     cec_msg arc, sad, pwr;
     cec_msg_init(&arc, 4, 0);
@@ -242,8 +310,7 @@ TEST_F(Cec, APlayerCannotTakeTheSpeakerAndGetsItsPowerStatus) {
     nlohmann::json board = {{"cec", {{"peers", nlohmann::json::parse(R"([{"logical": 4}, {"logical": 5}])")},
                                      {"inject", inject}}}};
     aout_up();
-    start(board);
-    quiet([] { QZ_DEMO_CEC_SetAddr(0); });
+    start_as_tv(board);
     ASSERT_TRUE(wait_rx(dev_, 3));
     quiet(drain);
     EXPECT_NE(out_.find("[CEC] CEC Frame Wrong in E_MSG_ARC_INITIATE_ARC"), std::string::npos) << out_;
@@ -273,8 +340,7 @@ TEST_F(Cec, InjectedFramesOfAnyShapeGetTheirTexts) {
         {0x40},                                                                  // a header alone
     };
     for (const auto& f : bad) inject.push_back({{"at_ms", 0}, {"frame", f}});
-    start({{"cec", {{"inject", inject}}}});
-    quiet([] { QZ_DEMO_CEC_SetAddr(0); });
+    start_as_tv({{"cec", {{"inject", inject}}}});
     ASSERT_TRUE(wait_rx(dev_, bad.size()));
     quiet(drain);
     for (const char* t : {"[CEC] CEC Frame Wrong in E_QZ_CEC_OP_SI_REPORT_PHY_ADDR",
@@ -334,12 +400,13 @@ TEST_F(Cec, StoredSourceArithmeticAndTheIndexReset) {
 }
 
 TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
+    // Broadcasts: the TV takes them whatever its own address.
     nlohmann::json inject = nlohmann::json::array();
-    for (int i = 0; i < 3; ++i) inject.push_back({{"at_ms", 0}, {"frame", {0x40, 0x04}}});
+    for (int i = 0; i < 3; ++i) inject.push_back({{"at_ms", 0}, {"frame", {0x4F, 0x04}}});
     dev_.patch_board({{"cec", {{"inject", inject}}}});
     dev_.enable_trace();
     QZ_DEMO_SCRIPT_CEC_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Init(12000000), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Open(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CEC_Enable(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
@@ -355,7 +422,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_StopGetRxMsgCntThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(n, 0);
     EXPECT_GT(s, 1.5);
     EXPECT_LT(s, 6.0);
@@ -364,7 +431,7 @@ TEST_F(Cec, BackgroundCountDrainsOneFramePerSecond) {
 TEST_F(Cec, CountLosesNoFrameAndAFullRingDropsTheNewest) {
     start({{"cec", {{"peers", nlohmann::json::array()},
                     {"inject", nlohmann::json::parse(
-                                   R"([{"at_ms": 0, "frame": [64, 4]}, {"at_ms": 300, "frame": [64, 13]}])")}}}});
+                                   R"([{"at_ms": 0, "frame": [79, 4]}, {"at_ms": 300, "frame": [79, 13]}])")}}}});
     ASSERT_TRUE(wait_rx(dev_, 1));
     QZ_U8 n = 0;
     ASSERT_EQ(QZ_CEC_GetRxMsgCnt(_hCecHandle, &n), QZ_OK);
@@ -377,18 +444,57 @@ TEST_F(Cec, CountLosesNoFrameAndAFullRingDropsTheNewest) {
     TearDown();
 
     qztest::TempDevice small(nlohmann::json{{"cec", {{"rx_fifo_size", 2}, {"peers", nlohmann::json::array()},
-                                       {"inject", nlohmann::json::parse(R"([{"at_ms": 0, "frame": [64, 4]},
-                                           {"at_ms": 0, "frame": [64, 13]}, {"at_ms": 0, "frame": [64, 54]}])")}}}});
+                                       {"inject", nlohmann::json::parse(R"([{"at_ms": 0, "frame": [79, 4]},
+                                           {"at_ms": 0, "frame": [79, 13]}, {"at_ms": 0, "frame": [79, 54]}])")}}}});
     small.enable_trace();
     quiet([] { ASSERT_EQ(QZ_DEMO_CEC_InstallEnv(), 1u); });
     for (int i = 0; i < 500 && count_calls(small, "rx_dropped(") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(count_calls(small, "rx_dropped(40 36)"), 1);
+    EXPECT_EQ(count_calls(small, "rx_dropped(4f 36)"), 1);
     ASSERT_EQ(QZ_CEC_GetRxMsgCnt(_hCecHandle, &n), QZ_OK);
     EXPECT_EQ(n, 2);
     QZ_U8 op = 0;
     EXPECT_EQ(QZ_CEC_GetRxData(_hCecHandle, 1, 1, &op), QZ_OK);
     EXPECT_EQ(op, 0x0D);
+}
+
+// The TV's receiver takes frames for its own address and broadcasts only; a controller that is
+// not enabled neither sends nor receives.
+TEST(CecBus, OwnFramesAndBroadcastsOnlyAndNothingWhileDisabled) {
+    qztest::TempDevice dev(nlohmann::json{{"cec", {{"inject", nlohmann::json::parse(R"([
+        {"at_ms": 0, "frame": [84, 54]}, {"at_ms": 0, "frame": [64, 4]}, {"at_ms": 0, "frame": [79, 54]},
+        {"at_ms": 3000, "frame": [64, 4]}])")}}}});
+    dev.enable_trace();
+    ASSERT_EQ(QZ_CEC_Init(nullptr), QZ_OK);
+    QZ_CEC_OpenParams_t op{sizeof(QZ_CEC_OpenParams_t), 0, 0};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_CEC_Open(&op, &h), QZ_OK);
+    QZ_CEC_MsgInfo_t m{};
+    m.enHeader = 4;
+    m.enOpcode = 0x8F;  // Give Device Power Status
+    QZ_U32 status = 0;
+    EXPECT_EQ(QZ_CEC_SendTxMsg(h, &m, &status), QZ_ERR_FAILED) << "not enabled yet";
+    EXPECT_EQ(QZ_CEC_SendTxPolling(h, 4, &status), QZ_ERR_FAILED);
+    ASSERT_EQ(QZ_CEC_SetLogicalAddr(h, 0), QZ_OK);
+    ASSERT_EQ(QZ_CEC_Enable(h), QZ_OK);
+    for (int i = 0; i < 500 && count_calls(dev, "rx_other(") + count_calls(dev, "CEC rx(") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_calls(dev, "rx_other(54 36)"), 1) << "Standby for device 4 is not the TV's";
+    EXPECT_EQ(count_calls(dev, "CEC rx(40 04)"), 1);
+    EXPECT_EQ(count_calls(dev, "CEC rx(4f 36)"), 1);
+    QZ_U8 n = 0;
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(QZ_CEC_Disable(h), QZ_OK);
+    EXPECT_EQ(QZ_CEC_SendTxMsg(h, &m, &status), QZ_ERR_FAILED);
+    EXPECT_EQ(QZ_CEC_SendTxPolling(h, 4, &status), QZ_ERR_FAILED);
+    for (int i = 0; i < 1000 && count_calls(dev, "rx_disabled(40 04)") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(count_calls(dev, "rx_disabled(40 04)"), 1) << "the late frame reaches no disabled controller";
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(QZ_CEC_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_CEC_DeInit(), QZ_OK);
 }
 
 // The stand-alone menu: each line names a step, a question takes the next line, "quit" takes the

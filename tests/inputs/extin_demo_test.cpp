@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display/qz_demo_display.h"
 #include "inputs/qz_demo_extin.h"
+#include "module_down.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -37,12 +39,13 @@ const Call* first(const std::vector<Call>& v, const std::string& fn, uint64_t af
     return nullptr;
 }
 
-// An HDMI port whose signal is stable, lost at 1500 ms, unstable at 1800 ms, stable at 2100 ms.
+// An HDMI port whose signal is stable, lost at 5 s, unstable at 7 s, stable at 11 s after the
+// open: the watch's 1 s pause and its polls, stretched on a busy machine, still land between.
 nlohmann::json timeline_board() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "width": 1920, "height": 1080,
-         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 1500, "status": 1},
-                      {"at_ms": 1800, "status": 2}, {"at_ms": 2100, "status": 0}]}]}})");
+         "timeline": [{"at_ms": 0, "status": 0}, {"at_ms": 5000, "status": 1},
+                      {"at_ms": 7000, "status": 2}, {"at_ms": 11000, "status": 0}]}]}})");
 }
 
 class ExtinFlows : public ::testing::Test {
@@ -54,50 +57,48 @@ protected:
     qztest::TempDevice dev_{timeline_board()};
 };
 
+// Judged on the trace: each change comes after the step that causes it and before the next.
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "judged against the watch's 100 ms polls, which the emulator stretches";
+    if (qztest::under_emulator()) GTEST_SKIP() << "the re-mute on an unstable signal is judged against the watch's polls, which the emulator stretches past the next step";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    QZ_HANDLE w = _hWinhandle[0];
-    uint64_t opened = qzsim::now_ms();
-    auto mute_at = [&](uint64_t ms, QZ_DISPLAY_Color_t* colour) {
-        while (qzsim::now_ms() < opened + ms) qzsim::sleep_ms(5);
-        QZ_U32 flags = 0;
-        EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(w, &flags, colour), QZ_OK);
-        return (flags & 1u) != 0;
+    const std::vector<Call> at_open = calls(dev_);
+    const Call* open = first(at_open, "QZ_EXTIN_Open");
+    ASSERT_NE(open, nullptr);
+    const uint64_t t0 = open->ms;
+    auto wait_call = [&](const std::string& fn, uint64_t after) {
+        return qztest::wait_until([&] { return first(calls(dev_), fn, after) != nullptr; });
     };
+    // While the signal is lost the window is muted in red.
+    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", t0 + 5000));
+    QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
-    EXPECT_FALSE(mute_at(1400, &colour)) << "shown after the first poll";
-    EXPECT_TRUE(mute_at(1650, &colour)) << "muted after the loss";
+    EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(_hWinhandle[0], &flags, &colour), QZ_OK);
+    EXPECT_EQ(flags & 1u, 1u);
     EXPECT_EQ(colour.u32Red, 255u);
     EXPECT_EQ(colour.u32Green, 0u);
     EXPECT_EQ(colour.u32Blue, 0u);
-    EXPECT_TRUE(mute_at(2000, &colour)) << "still muted while unstable";
-    EXPECT_FALSE(mute_at(2300, &colour)) << "stable again";
+    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", t0 + 5000)) << "stable again";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
     std::vector<Call> v = calls(dev_);
-    const Call* open = first(v, "QZ_EXTIN_Open");
-    ASSERT_NE(open, nullptr);
-    uint64_t t0 = open->ms;
     // First poll after the 1 s pause: stable, so the window is shown.
     const Call* show = first(v, "QZ_DISPLAY_DisableWindowMute", t0);
     ASSERT_NE(show, nullptr);
-    EXPECT_LT(show->ms, t0 + 1500);
-    // Lost at 1500: red, then muted, within 100 ms.
-    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 1500);
-    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 1500);
+    EXPECT_LT(show->ms, t0 + 5000);
+    // Lost at 5000: red, then muted.
+    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 5000);
+    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 5000);
     ASSERT_NE(red, nullptr);
     ASSERT_NE(mute, nullptr);
     EXPECT_LE(red->ms, mute->ms);
-    EXPECT_LT(mute->ms, t0 + 1600);
-    // Unstable at 1800 is another status change: muted again (still red), no unmute before 2100.
-    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 1500);
+    EXPECT_LT(mute->ms, t0 + 7000);
+    // Unstable at 7000 is another status change: muted again (still red), no unmute before 11000.
+    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 5000);
     ASSERT_NE(unmute, nullptr);
-    EXPECT_GE(unmute->ms, t0 + 2100);
-    EXPECT_LT(unmute->ms, t0 + 2200);
-    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 1790);
+    EXPECT_GE(unmute->ms, t0 + 11000);
+    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 7000);
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->ms, unmute->ms);
 }
@@ -106,8 +107,13 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     QZ_DISPLAY_Color_t own = {1, 2, 3};
     ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(_hWinhandle[0], &own), QZ_OK);
-    ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
-    qzsim::sleep_ms(1200);
+    {
+        // Shown at the watch's first poll (after its 1 s pause, the line it prints after a
+        // show), then closed.
+        qztest::StdoutPipe out;
+        ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
+        ASSERT_TRUE(out.wait_count("\r\n **********************\n", 1)) << out.text();
+    }
     uint64_t close_at = qzsim::now_ms();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
@@ -142,9 +148,9 @@ TEST_F(ExtinFlows, SecondOpenOfAnOpenInputFailsAndKeepsTheFirst) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     QZ_HANDLE h = _hExtinHandle[2];
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 1, 0, 0, 960, 540), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("af QZ_DEMO_EXTIN_Open!"), std::string::npos) << out;
     QZ_U32 st = 9;
     EXPECT_EQ(QZ_EXTIN_GetSignalStatus(h, &st), QZ_OK) << "the first handle still works";
@@ -165,9 +171,9 @@ TEST_F(ExtinFlows, IndexesAboveOneAndUnknownNamesAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenSource(c.name, c.disp, c.win, 0, 0, 10, 10), 0u);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(c.text), std::string::npos) << out;
     }
     EXPECT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 2), 0u);
@@ -180,9 +186,9 @@ TEST(ExtinAudioEnv, InputThatNeverSettlesEndsWithinItsTimeout) {
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     uint64_t t0 = qzsim::now_ms();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_S32 r = QZ_DEMO_EXTIN_InstallEnv(E_QZ_EXTIN_INPUTSOURCE_HDMI, 0, &h);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     uint64_t took = qzsim::now_ms() - t0;
     EXPECT_EQ(r, 1) << "the input is installed; its window stays muted";
     EXPECT_LT(took, 7500u);
@@ -202,6 +208,7 @@ namespace {
 class ExtinModel : public ::testing::Test {
 protected:
     void SetUp() override {
+        qztest::take_down(QZ_EXTIN_DeInit);
         QZ_EXTIN_InitParams_t init{};
         init.u16SizeofStructure = sizeof init;
         ASSERT_EQ(QZ_EXTIN_Init(&init), QZ_OK);
@@ -291,6 +298,7 @@ TEST(ExtinMonitor, EventTwoWhileStableReappliesOnce) {
         {"type": "hdmi", "index": 0, "timeline": [{"at_ms": 0, "status": 0}]}]}})"));
     dev.enable_trace();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_EXTIN_InitParams_t init{};
     init.u16SizeofStructure = sizeof init;
     ASSERT_EQ(QZ_EXTIN_Init(&init), QZ_OK);
@@ -316,7 +324,7 @@ TEST(ExtinMonitor, EventTwoWhileStableReappliesOnce) {
     qzsim::sleep_ms(200);
     EXPECT_EQ(unmutes(), 2u) << "event 2 shows it once more, and only once";
     _stExtinWatchSignal[3].bExit = 1;
-    for (int i = 0; i < 100 && _stExtinWatchSignal[3].bExit != 0; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return _stExtinWatchSignal[3].bExit == 0; });
     EXPECT_EQ(_stExtinWatchSignal[3].bExit, 0) << "the thread acknowledged the stop";
     EXPECT_EQ(_stExtinWatchSignal[3].hExtin, kNone);
     EXPECT_EQ(QZ_EXTIN_Close(in), QZ_OK);

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "capture.h"
 #include "console_run.h"
 #include "inputs/qz_demo_extin_menu.h"
 #include "inputs/qz_demo_extin_script.h"
@@ -79,9 +80,9 @@ std::string run_menu(const std::string& input) {
         }
         close(fds[1]);
     });
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     int r = _QZ_DEMO_EXTIN_Menu(fds[0]);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     writer.join();
     close(fds[0]);
     EXPECT_EQ(r, 0);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/qz_demo_audio.h"
+#include "capture.h"
 #include "inputs/qz_demo_extin_test.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "qzsim/qzsim.h"
@@ -77,9 +78,9 @@ TEST_F(ExtinModuleTests, EachTestJudgesItsCallOnTheSourceItIsGiven) {
         const bool vga = std::string(source) == "vga";
         for (const ModuleCase& c : cases) {
             SCOPED_TRACE(std::string(c.fn) + " on " + source);
-            testing::internal::CaptureStdout();
+            qztest::capture_stdout();
             QZ_U32 r = c.run(source);
-            std::string out = testing::internal::GetCapturedStdout();
+            std::string out = qztest::captured_stdout();
             const bool want = vga ? c.vga : c.hdmi;
             EXPECT_EQ(r, want ? 1u : 0u) << out;
             EXPECT_NE(out.find(std::string("[") + c.fn + "]auto test " + (want ? "pass" : "fail")), std::string::npos)
@@ -89,10 +90,10 @@ TEST_F(ExtinModuleTests, EachTestJudgesItsCallOnTheSourceItIsGiven) {
             }
         }
     }
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_SetDebugLevel(2), 1u);
     EXPECT_EQ(QZ_ModuleTest_EXTIN_GetVideoFormat("svideo"), 0u) << "not a source name";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("extin set debug level 2"), std::string::npos);
     EXPECT_NE(out.find("error at _QZ_ModuleTest_EXTIN_GetSourceType!"), std::string::npos);
 }
@@ -100,9 +101,9 @@ TEST_F(ExtinModuleTests, EachTestJudgesItsCallOnTheSourceItIsGiven) {
 TEST_F(ExtinModuleTests, ReplacedHandlesWaitInTheGarbageUntilAFailedConnectClosesThem) {
     constexpr QZ_U32 kHdmi = E_QZ_EXTIN_INPUTSOURCE_HDMI;
     const QZ_HANDLE first = _hExtinHandle[kHdmi];
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_DupHandle("hdmi"), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     EXPECT_EQ(_hExtinGarbageHandle[kHdmi], first);
     const QZ_HANDLE dup = _hExtinHandle[kHdmi];
     ASSERT_NE(dup, QZ_INVALID_HANDLE);
@@ -113,9 +114,9 @@ TEST_F(ExtinModuleTests, ReplacedHandlesWaitInTheGarbageUntilAFailedConnectClose
     // takes the garbage handle with it.
     const QZ_HANDLE w = _hWinhandle[0];
     _hWinhandle[0] = QZ_INVALID_HANDLE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi2", 0, 0, 0, 0, 640, 480), 0u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     _hWinhandle[0] = w;
     EXPECT_EQ(_hExtinGarbageHandle[kHdmi], QZ_INVALID_HANDLE);
     EXPECT_EQ(QZ_EXTIN_GetSignalStatus(first, &st), QZ_ERR_INVALID_HANDLE) << "the garbage handle was closed";

@@ -2,8 +2,10 @@
 // each, a cable pulled and put back, and a task that ends on a failed open.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "capture.h"
 #include "console_run.h"
 #include "display/qz_demo_display.h"
 #include "inputs/qz_demo_extin_offline.h"
@@ -48,7 +50,7 @@ protected:
 TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
     // The sub window shows HDMI port 0: it is skipped.
     QZ_DEMO_DISPLAY_SetWindowInputSource(0, 1, static_cast<QZ_U16>(E_QZ_EXTIN_INPUTSOURCE_HDMI));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const uint64_t t0 = qzsim::now_ms();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u) << "a second start does nothing";
@@ -56,7 +58,7 @@ TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_EQ(_offlineCreate, 0);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
 
     EXPECT_NE(out.find("stInputCap[2].u32InputSourceCount = 2"), std::string::npos) << out;
     EXPECT_NE(out.find("stInputCap[4].u32InputSourceCount = 0"), std::string::npos) << out;
@@ -87,28 +89,29 @@ TEST_F(ExtinOffline, AFailedOpenEndsTheTaskAndTheStopReturns) {
         {"type": "cvbs", "index": 0, "timeline": [{"at_ms": 0, "status": 0}], "open_error": 1}]}})"));
     QZ_EXTIN_DeInit();
     ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
-    for (int i = 0; i < 500 && _offlineCreate != 0; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return _offlineCreate == 0; });
     EXPECT_EQ(_offlineCreate, 0) << "the task cleared it as it ended";
     const uint64_t t0 = qzsim::now_ms();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_LT(qzsim::now_ms() - t0, 500u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[OFFLINE DETECT]["), std::string::npos) << out;
     EXPECT_NE(out.find("][_QZ_Offline_Task]auto test fail"), std::string::npos) << out;
     // And it starts again afterwards.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
     EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 TEST(ExtinOfflineStatus, NothingBeforeAnyStartAndAStopWithoutAStartReturns) {
-    testing::internal::CaptureStdout();
+    std::memset(stInputCap, 0, sizeof stInputCap);  // no port known, as at the program's start
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(qztest::captured_stdout(), "");
     QZ_U32 status = 7;
     EXPECT_EQ(QZ_DEMO_EXTIN_DetectSignalStatus(QZ_INVALID_HANDLE, nullptr), 0u);
     EXPECT_EQ(status, 7u);

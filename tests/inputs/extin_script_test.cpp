@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "capture.h"
 #include "display/qz_demo_display_script.h"
 #include "inputs/qz_demo_extin_offline.h"
 #include "inputs/qz_demo_extin_script.h"
@@ -45,9 +46,9 @@ TEST(ExtinGetHandleEx, TakesTheChosenTableAndWritesEvenAnEmptySlot) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_GetHandleEx(E_QZ_EXTIN_INPUTSOURCE_SCART, 0, 2, &h), 1u);
     EXPECT_EQ(h, 0x5678u);
     h = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_GetHandleEx(E_QZ_EXTIN_INPUTSOURCE_SCART, 0, 3, &h), 1u) << "a type past 2";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(h, kNone);
     EXPECT_NE(out.find("]auto test fail"), std::string::npos) << out;
     EXPECT_NE(out.find("hExtin == NULL, peHandleType = 3"), std::string::npos) << out;
@@ -124,9 +125,9 @@ TEST_F(ExtinConsole, HandleTablesCountAndCloseOnTheLastReference) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(s.run(), s.result);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(_u32EXTINOpenCnt[3], s.open_cnt);
         EXPECT_EQ(_u32EXTINGetCnt[3], s.get_cnt);
         EXPECT_EQ(_u32EXTINDupCnt[3], s.dup_cnt);
@@ -142,9 +143,9 @@ TEST_F(ExtinConsole, OpenOfAnInputOpenElsewhereNeedsTheFallback) {
     QZ_HANDLE elsewhere = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_EXTIN_Open(HDMI, 0, &elsewhere), QZ_OK);
     _u8ExtinDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_Open(HDMI, 0, 0), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("Open Handle Fail"), std::string::npos) << out;
     EXPECT_EQ(_hEXTINOpen[2], QZ_INVALID_HANDLE);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_Open(HDMI, 0, 1), 1u) << "the fallback gets a reference";
@@ -178,20 +179,20 @@ TEST_F(ExtinConsole, ResultFiveCountsAsPassAndOtherFailuresShowTheCall) {
     _u8ExtinDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
     // The ADC calls are not HDMI's: the model answers 5, which the console passes.
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_SetADCPhase(HDMI, 0, OPEN, 1, 2, 3, ARG), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_GetADCClock(HDMI, 1, OPEN), 0u) << "an empty slot";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_EXTIN_GetADCClock(hExtin, &u32AdcClock) return FALSE,return = 3!!"), std::string::npos) << out;
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_Close(HDMI, 0, OPEN), 1u);
 }
 
 TEST_F(ExtinConsole, MonitorRefusesBadIndexesAndAMissingWindow) {
     _u8ExtinDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_INFO;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 2, 0, OPEN), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 0, 0, OPEN), 0u) << "no window opened";
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_DeleteSignelMoniterThread(HDMI, 0), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("pu32WinIdx:0, pu32DspIdx:2"), std::string::npos) << out;
     EXPECT_NE(out.find("Get hWin Err"), std::string::npos) << out;
     EXPECT_NE(out.find("Extin Signel Moniter Thread Not Found..."), std::string::npos) << out;
@@ -215,7 +216,7 @@ TEST(ExtinConsoleMonitor, MutesOnLossShowsWhenStableAndStopsOnDelete) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_Open(HDMI, 0, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect(1), 1u);
     const uint64_t t0 = qzsim::now_ms();
-    testing::internal::CaptureStdout();  // the offline task's lines
+    qztest::capture_stdout();  // the offline task's lines
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 0, 0, OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_CreateSignelMoniterThread(HDMI, 0, OPEN, 0, 0, OPEN), 0u)
         << "a second monitor on a running slot is refused";
@@ -241,7 +242,7 @@ TEST(ExtinConsoleMonitor, MutesOnLossShowsWhenStableAndStopsOnDelete) {
     QZ_DEMO_SCRIPT_EXTIN_EnableOfflineDetect(0);
     EXPECT_EQ(_stExtinWatchSignal[2].bExit, 1);
     EXPECT_EQ(_stExtinWatchSignal[2].hExtin, QZ_INVALID_HANDLE) << "the thread ended";
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[OFFLINE DETECT]      HDMI  is CONNECTED"), std::string::npos) << out;
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_Close(HDMI, 0, OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_EXTIN_DeInit(), 1u);

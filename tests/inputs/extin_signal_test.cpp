@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "qz_display.h"
 #include "qz_extin.h"
 #include "qzsim/qzsim.h"
@@ -139,7 +140,7 @@ TEST(ExtinTiming, ANewTimingGivesOneEventTwoAndTheWindowsNewSize) {
     QZ_EXTIN_VideoFormat_t f{};
     ASSERT_EQ(QZ_EXTIN_GetVideoFormat(in, &f), QZ_OK);
     EXPECT_EQ(f.u32Width, 1920u);
-    for (int i = 0; i < 200 && g_width != 1280u; ++i) qzsim::sleep_ms(10);
+    qztest::wait_until([&] { return g_width == 1280u; });
     EXPECT_EQ(g_width, 1280u);
     EXPECT_EQ(g_height, 720u);
     qzsim::sleep_ms(200);
@@ -215,9 +216,9 @@ TEST(ExtinBoard, TooManyPortsAndUnknownTimingsAreRefusedNamingTheKey) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         qztest::TempDevice dev(nlohmann::json::parse(c.board));
-        testing::internal::CaptureStderr();
+        qztest::capture_stderr();
         EXPECT_EQ(QZ_EXTIN_Init(nullptr), QZ_ERR_INVALID_PARAMETER);
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = qztest::captured_stderr();
         EXPECT_NE(err.find(c.key), std::string::npos) << err;
         QZ_HANDLE h;
         EXPECT_EQ(QZ_EXTIN_Open(E_QZ_EXTIN_INPUTSOURCE_HDMI, 0, &h), QZ_ERR_NOT_INITED);

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "audio/qz_demo_audio.h"
+#include "capture.h"
 #include "console_run.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_extin_test.h"
+#include "module_down.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -29,12 +31,13 @@ TEST_P(ExtinTeletext, ModuleTestAndConsoleCheckJudgeTheLines) {
     qztest::TempDevice dev(nlohmann::json::parse(std::string(R"({"extin": {"inputs": [
         {"type": "cvbs", "index": 0, "width": 720, "height": 576, "timeline": [{"at_ms": 0, "status": 0}],
          "ttx_lines": )") + c.lines + "}]}}"));
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("cvbs", 0, 0, 0, 0, 720, 576), 1u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 r = QZ_ModuleTest_EXTIN_TTXVBI("cvbs");
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, c.pass ? 1u : 0u) << out;
     EXPECT_NE(out.find(c.text), std::string::npos) << out;
     QZ_ModuleTest_EXTIN_CloseSource("cvbs", 0, 0);
@@ -43,9 +46,9 @@ TEST_P(ExtinTeletext, ModuleTestAndConsoleCheckJudgeTheLines) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_EXTIN_Open(E_QZ_EXTIN_INPUTSOURCE_CVBS, 0, 0), 1u);
     _u8ExtinDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     r = QZ_DEMO_SCRIPT_EXTIN_TTXVBI(E_QZ_EXTIN_INPUTSOURCE_CVBS, 0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_EQ(r, 1u) << out;
     EXPECT_EQ(out.find("[QZ DEMO ERR ]") == std::string::npos, c.pass) << out;
     if (!c.pass) {
@@ -67,12 +70,12 @@ TEST(ExtinFunctionTest, StartShowsTheInputWithSoundAndStopHandsTheInputBack) {
     qztest::TempDevice dev;
     dev.enable_trace();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_FunctionTest_EXTIN_Start(0, "hdmi", 0, 0, 1920, 1080), 1u);
     const QZ_HANDLE in = _hExtinHandle[E_QZ_EXTIN_INPUTSOURCE_HDMI];
     EXPECT_EQ(_hAudInputHandle, in);
     EXPECT_EQ(QZ_FunctionTest_EXTIN_Stop(0, "hdmi"), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("+++++++video signal locked+++++++"), std::string::npos) << out;
     EXPECT_EQ(_FlagExtinFuctionTest, 0) << "cleared by Stop";
     // The decoder is connected to the shown input, then started, then both taken down.
@@ -89,30 +92,31 @@ TEST(ExtinFunctionTest, StartShowsTheInputWithSoundAndStopHandsTheInputBack) {
     EXPECT_LT(connect, start);
     EXPECT_LT(start, stop);
     // The audio module's own EXTIN environment now opens its input again.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_AUDIO_InstallEnv("EXTIN", "cvbs", "0", "0", "0"), 1u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(_hAudInputHandle, QZ_INVALID_HANDLE) << out;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_ModuleTest_AUDIO_UninstallEnv("EXTIN"), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 TEST(ExtinFunctionTest, WithoutASignalTheSoundStartsAfterEightSeconds) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "vga", "index": 0, "width": 1024, "height": 768, "timeline": [{"at_ms": 0, "status": 1}]}]}})"));
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     const uint64_t t0 = qzsim::now_ms();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_U32 r = QZ_FunctionTest_EXTIN_Start(2, "vga", 0, 0, 1920, 1080);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, 1u) << out;
     EXPECT_GE(qzsim::now_ms() - t0, 7900u);
     EXPECT_NE(out.find("time out,so we start audio decoder directly"), std::string::npos) << out;
     EXPECT_NE(out.find("u8windowIndex = 0, u8AudPath = 0"), std::string::npos) << "selector 2 is the main window";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_FunctionTest_EXTIN_Stop(2, "vga"), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 }  // namespace
@@ -126,9 +130,9 @@ TEST(ExtinAutoTest, ShowsVgaForFiveSecondsAndTakesItDown) {
     dev.enable_trace();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     const uint64_t t0 = qzsim::now_ms();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_ExtIn_main(), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(qzsim::now_ms() - t0, 5000u);
     EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
     EXPECT_GE(qztest::count(out, "[QZ_DEMO_EXTIN_Open]auto test pass"), 1u) << out;

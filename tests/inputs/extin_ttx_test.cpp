@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "capture.h"
 #include "inputs/qz_demo_extin_test.h"
 #include "qztest.h"
 #include "ttx_decode.h"
@@ -21,9 +22,9 @@ TEST(ExtinTeletext, CvbsAndScartCarryTheBoardsPages) {
         qztest::TempDevice dev;
         ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
         ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource(port.name, 0, 0, 0, 0, 720, 576), 1u);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const QZ_U32 r = QZ_ModuleTest_EXTIN_TTXVBI(port.name);
-        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string out = qztest::captured_stdout();
         QZ_ModuleTest_EXTIN_CloseSource(port.name, 0, 0);
         QZ_ModuleTest_EXTIN_UninstallEnv(0, 0);
         EXPECT_EQ(r, 1u) << out.substr(0, 2000);

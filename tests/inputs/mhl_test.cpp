@@ -7,9 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "capture.h"
+#include "console_run.h"
 #include "inputs/qz_demo_extin_script.h"
 #include "inputs/qz_demo_mhl.h"
-#include "console_run.h"
+#include "module_down.h"
 #include "qztest.h"
 
 namespace {
@@ -44,9 +46,11 @@ TEST(MhlFlow, TheInputsCableFollowsTheMhlCable) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [], "cable": [
         {"at_ms": 0, "plugged": true}, {"at_ms": 4000, "plugged": false}, {"at_ms": 5500, "plugged": true}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_MHL_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     const QZ_HANDLE in = _hExtinMhlHandle[E_QZ_EXTIN_INPUTSOURCE_HDMI];
@@ -63,7 +67,7 @@ TEST(MhlFlow, TheInputsCableFollowsTheMhlCable) {
     EXPECT_EQ(QZ_MHL_GetCableDetectStatus(_hMhlHandle), QZ_OK);
     EXPECT_EQ(QZ_DEMO_MHL_Resume("hdmi", 0, 0), 1u);
     EXPECT_EQ(QZ_DEMO_MHL_DeInit(0, 0), 1u);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     const size_t on = out.find("\r\n QZ_DEMO_DISPLAY_DisableMute");  // shown while the cable is in
     ASSERT_NE(on, std::string::npos) << out;
     const size_t off = out.find("\r\n QZ_DEMO_DISPLAY_EnableMute", on);
@@ -75,9 +79,11 @@ TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"rcp": [
         {"at_ms": 100, "key": 0}, {"at_ms": 150, "key": 1}, {"at_ms": 200, "key": 2}, {"at_ms": 250, "key": 3}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_MHL_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     EXPECT_EQ(QZ_DEMO_MHL_Start("hdmi", 0, 0, 0, 0, 1920, 1080), 0u);  // the window's watch runs
@@ -88,7 +94,7 @@ TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
     EXPECT_EQ(QZ_DEMO_MHL_Resume("hdmi", 0, 0), 1u);
     EXPECT_EQ(QZ_DEMO_MHL_Resume("hdmi", 0, 0), 1u);  // no watch left to join
     EXPECT_EQ(QZ_DEMO_MHL_DeInit(0, 0), 1u);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     for (const char* t : {"Module init success!", "QZ_MHL_SourceChange Success!!", "Receive RCP Key 0x1 from source.",
                           "RCP_KEYID_UP", "RCP_KEYID_SELECT", "RCP_KEYID_DOWN", "Key ID is not supported",
                           "\r\n QZ_DEMO_DISPLAY_DisableMute", "MHL SendIR Success!!"})
@@ -101,8 +107,10 @@ TEST(MhlFlow, SourceShownKeysAnsweredAndIrSent) {
 TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"mhl": {"cable": [{"at_ms": 0, "plugged": false}]}})"));
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_MHL_Init(), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_MHL_Open(0), 1u);
     const int calls = static_cast<int>(dev.trace_lines().size());
@@ -118,7 +126,7 @@ TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
     EXPECT_GT(s, 1.4);
     EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_MHL_DeInit(), 1u);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_MHL_GetCbusStatus(hMhl) return FALSE"), std::string::npos) << out;
 }
 
@@ -128,10 +136,12 @@ TEST(MhlConsole, RefusalsAndBoundedCbusRetries) {
 TEST(MhlMenu, RunsTheSourceFromItsLines) {
     qztest::TempDevice dev;
     dev.enable_trace();
+    qztest::take_down(QZ_MHL_DeInit);
+    qztest::take_down(QZ_EXTIN_DeInit);
     QZ_DEMO_SCRIPT_MHL_VariableInit();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     _u8MhlInited = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     int r = -1;
     {
         qztest::StdinText in(
@@ -139,7 +149,7 @@ TEST(MhlMenu, RunsTheSourceFromItsLines) {
             "sendir\n65\nsetvbus\nx\nclosemain\nautoswitch\n1\nhdmi\nclosemain\nbogus\nquit\ngetcable\n");
         r = DEMO_MHL_main();
     }
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(r, 1) << out;
     const char* const in_order[] = {"Command: \n<init><><><><>\nenter input source!\n", "Enter Module Init!",
                                     "Module init success!", "MHL Cable is Link!!", "main win rect (0,0,0,1080)",
@@ -167,12 +177,12 @@ TEST(MhlMenu, RunsTheSourceFromItsLines) {
     } ends[] = {{"init\n", "MHL module has inited!"}, {"getcbus\n", "MHL Cbus is not OK!!!"}, {"", ""}};
     for (const auto& e : ends) {
         SCOPED_TRACE(e.lines);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         {
             qztest::StdinText in(e.lines);
             r = DEMO_MHL_main();
         }
-        out = testing::internal::GetCapturedStdout();
+        out = qztest::captured_stdout();
         EXPECT_EQ(r, 0);
         EXPECT_NE(out.find(e.says), std::string::npos) << out;
     }

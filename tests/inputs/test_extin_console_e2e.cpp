@@ -23,8 +23,8 @@ using qztest::joined;
 using qztest::run_console;
 
 // Moments of the signal timeline after the input opens, and how late a 30 ms poll may see them
-// (generous: the sanitizer build and a busy machine are slower).
-constexpr uint64_t kLostAt = 1500, kBackAt = 2000, kLate = 250;
+// (generous: the sanitizer build and a busy machine are slower; the steps are further apart).
+constexpr uint64_t kLostAt = 3000, kBackAt = 5000, kLate = 1000;
 // The trace stamps a call when it returns, while the input's timeline starts inside the Open: on
 // a loaded machine the steps may show up to this much before the open's stamp + their time.
 constexpr uint64_t kSkew = 150;
@@ -112,7 +112,7 @@ class HdmiSource : public testing::TestWithParam<Way> {};
 TEST_P(HdmiSource, MutesOnLossShowsWhenStableAndClosingTearsDown) {
     qztest::TempDevice dev(hdmi_board(drop_and_return().c_str()));
     dev.enable_trace();
-    const auto r = run_console(dev, source_road(GetParam().script, 3, dev));
+    const auto r = run_console(dev, source_road(GetParam().script, 7, dev));
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_EQ(0, r.exit_code) << r.err;
     const std::string& out = r.out;
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Console, HdmiSource, testing::Values(Way{"Lines", false
 TEST(HdmiSourceNoSignal, IsMutedRedOnceNeverShownAndClosingTearsDown) {
     qztest::TempDevice dev(hdmi_board(R"([{"at_ms": 0, "status": 1}])"));
     dev.enable_trace();
-    const auto r = run_console(dev, source_road(false, 2, dev));
+    const auto r = run_console(dev, source_road(false, 3, dev));
     ASSERT_FALSE(r.timed_out) << r.out;
     EXPECT_EQ(0, r.exit_code) << r.err;
     EXPECT_EQ(0u, count(r.out, "auto test fail")) << r.out;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/qz_demo_audio.h"
+#include "capture.h"
 #include "display_compose.h"
 #include "display/qz_demo_display.h"
 #include "dtv/qz_demo_tuner.h"
@@ -189,9 +190,9 @@ TEST_F(Chain, AFailedStepUndoesTheStepsBeforeItInReverse) {
             ASSERT_EQ(QZ_DEMO_AOUT_InstallEnv(&path, 0, 0), 1u);
         }
         size_t mark = functions(dev_).size();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = install(c.freq, c.codec);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, 0u);
         EXPECT_NE(out.find(std::string(c.failing) + " failed, undoing"), std::string::npos) << out;
         std::vector<std::string> all = functions(dev_);
@@ -216,9 +217,9 @@ namespace {
 TEST(SyncAutoTest, RunsTheWholeCycleAndPrintsItsPassVerdict) {
     qztest::TempDevice dev;
     _u32TunerLockTimeoutMs = 2000;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Sync_main(), 0);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[AUTO_TEST][qz_demo_sync]"), std::string::npos);
     EXPECT_NE(out.find("[Auto_Test_Sync_main]auto test pass"), std::string::npos) << out;
     EXPECT_NE(out.find("SYNC get STC "), std::string::npos);

@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "../video/ts_reader.h"
+#include "capture.h"
 #include "es_parse.h"
 #include "playback/qz_demo_inject.h"
 #include "qz_acap.h"
@@ -77,7 +78,7 @@ TEST(InjectLpcm, TheStrippedStreamPlaysTheFilesTone) {
     const Decoded ref = decode_reference();
     ASSERT_GT(ref.pcm.size(), 48000u);
     QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
     ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
     ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
@@ -114,7 +115,7 @@ TEST(InjectLpcm, TheStrippedStreamPlaysTheFilesTone) {
     _hInjAudio = QZ_INVALID_HANDLE;
     QZ_DEMO_INJECT_DeInit();
     QZ_AUDIO_DeInit();
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = qztest::captured_stdout();
 
     ASSERT_TRUE(heard) << "the play stayed silent\n" << said;
     // The stretch that sounded, from its first to its last sample that is not silence.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "playback/qz_demo_inject.h"
 #include "qz_audio.h"
 #include "qz_si.h"
@@ -95,9 +96,9 @@ TEST(InjectPesPts, HandMadePackets) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QZ_DEMO_INJECT_Pts_t out{};
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(c.result, _QZ_DEMO_INJECT_GetPesPts(c.pkt.data(), &out, c.pid));
-        EXPECT_EQ(c.says, testing::internal::GetCapturedStdout());
+        EXPECT_EQ(c.says, qztest::captured_stdout());
         if (c.result) {
             EXPECT_EQ(c.pts, (uint64_t(out.u32Pts32) << 32) | out.u32Pts);
         }
@@ -129,9 +130,9 @@ protected:
         const std::string path = dev.dir() + "/scan.ts";
         qztest::write_file(path, std::string(bytes.begin(), bytes.end()));
         FILE* f = std::fopen(path.c_str(), "rb");
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = _QZ_DEMO_INJECT_ScanTimeStamps(f, size, pid);
-        said = testing::internal::GetCapturedStdout();
+        said = qztest::captured_stdout();
         EXPECT_EQ(0, std::ftell(f)) << "rewound";
         std::fclose(f);
         return r;
@@ -242,9 +243,9 @@ TEST(InjectVes, RecordsThatEndAreCutOrDoNotFit) {
         for (const auto& p : c.parts) all.insert(all.end(), p.begin(), p.end());
         const std::string path = dev.dir() + "/rec.ves";
         qztest::write_file(path, std::string(all.begin(), all.end()));
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         const auto got = read_records(path);
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         ASSERT_EQ(c.want.size(), got.size());
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(c.want[i].what, got[i].what) << i;
@@ -282,7 +283,7 @@ class InjectFlows : public ::testing::Test {
 protected:
     void SetUp() override {
         QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
         ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
         said();
@@ -294,8 +295,8 @@ protected:
         said();
     }
     std::string said() {
-        std::string s = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
+        std::string s = qztest::captured_stdout();
+        qztest::capture_stdout();
         return s;
     }
     // A TS play of the injection stream `copies` times over, long enough to act on.
@@ -409,9 +410,9 @@ TEST(InjectPreparseFiles, EachPacketSizeGivesFfprobesProgram) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         QZ_DEMO_INJECT_ProgInfo_t info{};
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(0u, _QZ_DEMO_INJECT_GetTsStrmInfo(c.file.c_str(), c.index, &info));
-        testing::internal::GetCapturedStdout();
+        qztest::captured_stdout();
         EXPECT_EQ(c.size, info.u8PacketSize);
         EXPECT_EQ(prog["streams"][0]["pid"].get<QZ_U16>(), info.u16VidPid);
         EXPECT_EQ(prog["streams"][1]["pid"].get<QZ_U16>(), info.u16AudPid);
@@ -423,9 +424,9 @@ TEST(InjectPreparseFiles, EachPacketSizeGivesFfprobesProgram) {
     }
     QZ_SI_DeInit();
     QZ_DEMO_INJECT_ProgInfo_t info{};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(3u, _QZ_DEMO_INJECT_GetTsStrmInfo(dev.root("data/8185.ts").c_str(), 0, &info));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("module hasn't been inited!"), std::string::npos);
+    EXPECT_NE(qztest::captured_stdout().find("module hasn't been inited!"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "playback/qz_demo_inject.h"
 #include "qz_dmx.h"
@@ -175,11 +176,11 @@ constexpr auto DUP = E_QZ_DEMO_SCRIPT_HANDLE_DUP;
 TEST_F(Inject, ConsoleTablesAndRefusals) {
     QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
     _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJECT_Open(4, 0, 0)) << "slots from 4 are refused";
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJECT_Start(OPEN, 7));
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJECT_Open(1, 3, 0)) << "an elementary stream is not the injector's";
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(2u, qztest::count(out, "qz_demo_inject[QZ DEMO ERR END]")) << out;
     EXPECT_EQ(QZ_INVALID_HANDLE, _hInjOpen[1]) << "a failed open leaves the slot empty";
 
@@ -188,17 +189,17 @@ TEST_F(Inject, ConsoleTablesAndRefusals) {
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_SetAttr(OPEN, 1, 2, 204));
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_GetAttr(OPEN, 1, 2));
     EXPECT_EQ(204u, _u8GetTsPacketSize);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(5u, QZ_DEMO_SCRIPT_INJECT_GetAttr(OPEN, 1, 3));
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_DEMO_SCRIPT_INJECT_GetAttr nonsupport eParamType 3"), std::string::npos) << out;
 
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_Start(OPEN, 1));
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_QueryFreeBuffer(OPEN, 1));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJECT_WriteBufferComplete(OPEN, 1, 0x47, 2, 0, 0, 0, 0))
         << "the command holds one byte";
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_DupHandle(1, 1));
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJECT_DupHandle(1, 1));
@@ -213,10 +214,10 @@ TEST_F(Inject, ConsoleTablesAndRefusals) {
 
     // Level 0: no blocks, the same results.
     _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_NONE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJECT_Close(OPEN, 1));
     EXPECT_EQ(5u, QZ_DEMO_SCRIPT_INJECT_GetAttr(OPEN, 1, 3));
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("", qztest::captured_stdout());
     _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
 }
 
@@ -224,12 +225,12 @@ TEST(InjectPreparse, TheCommandBringsItsOwnParserAndNeedsNoFlows) {
     qztest::TempDevice dev;
     _stPlayProgInfo = QZ_DEMO_INJECT_ProgInfo_t{};
     QZ_DEMO_INJECT_ProgInfo_t info{};
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(3u, _QZ_DEMO_INJECT_GetTsStrmInfo(dev.root("streams/dvbc_786000.ts").c_str(), 0, &info))
         << "no parser: refused, not a success with a cleared record";
     std::string path = dev.root("streams/si_2prog_204.ts");
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(path.data()));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("module hasn't been inited!"), std::string::npos) << out;
     EXPECT_EQ(0x200, _stPlayProgInfo.u16VidPid);
     EXPECT_EQ(0x201, _stPlayProgInfo.u16AudPid);
@@ -240,9 +241,9 @@ TEST(InjectPreparse, TheCommandBringsItsOwnParserAndNeedsNoFlows) {
 
     std::string empty = dev.root("empty.ts");
     std::fclose(std::fopen(empty.c_str(), "wb"));
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJPLAY_GetTsStrmInfo(empty.data()));
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("end of file!"), std::string::npos) << out;
 }
 
@@ -253,7 +254,7 @@ TEST(InjplayConsole, AHandMadePlayPlaysTheFilesProgram) {
     QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
     _u8InjDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_ERR;
     std::string file = dev.root("streams/si_2prog.ts");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Init());
     ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetCaps());
     EXPECT_EQ(1024u * 1024, _stInjPlayCaps.u32VesBufferSize);
@@ -266,7 +267,7 @@ TEST(InjplayConsole, AHandMadePlayPlaysTheFilesProgram) {
     EXPECT_EQ(0u, QZ_DEMO_SCRIPT_INJPLAY_SetAudioCodecData(OPEN, 0, E_QZ_INJECT_STREAM_VES, 0));
     ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_RegisterCallback(OPEN, 0, 0x108));
     ASSERT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Start(OPEN, 0));
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("ERR, CAN'T FINE CODER TYPE"), std::string::npos) << out;
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_GetPlaybackState(OPEN, 0));
     EXPECT_EQ(static_cast<QZ_U32>(E_QZ_INJPLAY_STATE_PLAY), _eGetPlaybkState);
@@ -310,12 +311,12 @@ TEST(InjplayConsole, AHandMadePlayPlaysTheFilesProgram) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GT(pictures, 0u);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Stop(OPEN, 0));
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_Close(OPEN, 0));
     EXPECT_EQ(QZ_INVALID_HANDLE, _hInjVesPlayer) << "the closed player is no longer the readers'";
     EXPECT_EQ(1u, QZ_DEMO_SCRIPT_INJPLAY_DeInit());
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 TEST(InjectDebug, LevelsOfTheThreeModules) {
@@ -330,9 +331,9 @@ TEST(InjectDebug, LevelsOfTheThreeModules) {
     for (auto fn : fns)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.level);
-            testing::internal::CaptureStdout();
+            qztest::capture_stdout();
             EXPECT_EQ(c.result, fn(c.level)) << "the module's own answer does not matter (none is initialised)";
-            EXPECT_EQ(c.text, testing::internal::GetCapturedStdout());
+            EXPECT_EQ(c.text, qztest::captured_stdout());
         }
     size_t calls = 0;
     for (const std::string& l : dev.trace_lines()) calls += l.find("SetDebug") != std::string::npos;

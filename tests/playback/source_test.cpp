@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "playback/qz_demo_source.h"
 #include "qz_extin.h"
@@ -88,9 +89,9 @@ TEST(SourceRules, StandardTables) {
 TEST(SourceRules, TheWaitWithoutDecodersEndsAtOnce) {
     QZ_DEMO_SOURCE_Handles_t saved = _stSourceHandle;
     _stSourceHandle.hAudio = _stSourceHandle.hVideo = QZ_INVALID_HANDLE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(0u, _WaitForPlayDone());
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("no decoder to wait for"), std::string::npos) << out;
     _stSourceHandle = saved;
 }
@@ -100,12 +101,12 @@ protected:
     explicit SourceFlows(const nlohmann::json& patch = nlohmann::json()) : dev(patch) {}
     void SetUp() override {
         dev.enable_trace();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(1u, SourceCommonInit());
     }
     void TearDown() override {
         EXPECT_EQ(1u, SourceCommonDeInit());
-        out = testing::internal::GetCapturedStdout();
+        out = qztest::captured_stdout();
         // Every module a flow initialised is de-initialised as often.
         std::map<std::string, int> open;
         for (const auto& c : qztest::trace_calls(dev)) {
@@ -234,14 +235,14 @@ TEST_F(SourceFlows, AtvTunesTwiceAndJudgesTheAfcOffset) {
         SCOPED_TRACE(c.freq);
         size_t from = mark();
         QZ_DEMO_SOURCE_AtvParam_t p = {c.freq, {20, 20, 680, 536}, kOut};
-        std::string before = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
+        std::string before = qztest::captured_stdout();
+        qztest::capture_stdout();
         ASSERT_EQ(1u, AtvInitEnv(&p));
         EXPECT_EQ(c.result, AtvPlay(&p));
         EXPECT_EQ(1u, AtvStop(&p));
         EXPECT_EQ(1u, AtvDeInitEnv(&p));
-        std::string text = testing::internal::GetCapturedStdout();
-        testing::internal::CaptureStdout();
+        std::string text = qztest::captured_stdout();
+        qztest::capture_stdout();
         EXPECT_NE(text.find(c.afc), std::string::npos) << text;
         auto v = calls_from(dev, from);
         EXPECT_EQ(c.result ? 2u : 1u, count_fn(v, "QZ_TUNER_Tune"));

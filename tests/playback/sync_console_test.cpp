@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/qz_demo_audio_script.h"
+#include "capture.h"
 #include "playback/qz_demo_sync_script.h"
 #include "console_run.h"
 #include "qztest.h"
@@ -44,7 +45,7 @@ protected:
 };
 
 TEST_F(SyncConsole, SlotTwoIsRefusedBeforeAnyCall) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Open(2), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Close(2, OPEN), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_GetHandle(2), 0u);
@@ -52,7 +53,7 @@ TEST_F(SyncConsole, SlotTwoIsRefusedBeforeAnyCall) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Start(2, OPEN, ARG), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_SetStc(2, OPEN, 1, 2, ARG), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_GetStc(2, OPEN), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "qz_demo_sync[QZ DEMO ERR END]"), 7u) << out;
     EXPECT_EQ(count_calls(dev_, "QZ_SYNC_Open("), 0u);
     EXPECT_EQ(count_calls(dev_, "QZ_SYNC_Start("), 0u);
@@ -73,11 +74,11 @@ TEST_F(SyncConsole, DuplicatesCountAndOnlyTheLastCloseCalls) {
     EXPECT_EQ(_hSYNCDup[0], QZ_INVALID_HANDLE);
 
     // Nothing fills the got table: GetHandle only counts, and a close of it finds no handle.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_GetHandle(1), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Close(1, GET), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Close(1, OPEN), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("Not Support[QZ DEMO ERR END]"), std::string::npos) << out;
     EXPECT_EQ(_hSYNCGetCnt[1], 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Close(0, OPEN), 1u);
@@ -101,11 +102,11 @@ TEST_F(SyncConsole, ModeRecordsAndTheClock) {
 
     // Mode 3 needs an audio handle: an empty audio slot fails before SetMode.
     QZ_DEMO_SCRIPT_AUDIO_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_SetMode(0, OPEN, E_QZ_SYNC_MODE_AUDIO_MASTER, E_QZ_DEMO_SCRIPTS_DMX_PATH_0, 0, 0, OPEN, 0,
                                           OPEN, ARG),
               0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("QZ_DEMO_SCRIPT_AUDIO_GetHandleEx(u32AudioPath, eAudioHandleType, &hAudio) return FALSE"),
               std::string::npos)
         << out;
@@ -116,23 +117,23 @@ TEST_F(SyncConsole, ModeRecordsAndTheClock) {
     EXPECT_EQ(count_calls(dev_, "QZ_SYNC_SetStc(") , 1u);
     EXPECT_EQ(count_calls(dev_, ", 4294967298) = 0"), 1u) << "high word 1, low word 2";
     _u8SyncDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_INFO;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_GetStc(0, OPEN), 1u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("u64Stc:0x1000"), std::string::npos) << out;
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Stop(0, OPEN, ARG), 1u);
 }
 
 TEST_F(SyncConsole, LevelZeroSilencesEveryBlockAndDemoLevelAlwaysEnds) {
     _u8SyncDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_NONE;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Open(3), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_Close(0, OPEN), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(out, "");
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_SYNC_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_NONE), 1u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_EQ(out, "[QZ DEMO PASS END]\n");
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "playback/qz_demo_sync.h"
 #include "qz_audio.h"
 #include "qz_video.h"
@@ -19,9 +20,9 @@ protected:
         QZ_DEMO_SYNC_DeInit();
     }
     static std::string run(const std::function<void()>& fn) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         fn();
-        return testing::internal::GetCapturedStdout();
+        return qztest::captured_stdout();
     }
     qztest::TempDevice dev_;
 };

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "av_feed.h"
+#include "qz_audio.h"
 #include "qz_sync.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -21,24 +22,33 @@ protected:
         ASSERT_EQ(QZ_SYNC_Init(&init), QZ_OK);
         QZ_SYNC_OpenParams_t open = {sizeof(QZ_SYNC_OpenParams_t), 0, 0};
         ASSERT_EQ(QZ_SYNC_Open(&open, &h_), QZ_OK);
+        ASSERT_EQ(QZ_AUDIO_Init(nullptr), QZ_OK);
+        QZ_AUDIO_OpenParams_t ao{};
+        ao.u16Size = sizeof ao;
+        ASSERT_EQ(QZ_AUDIO_Open(&ao, &audio_), QZ_OK);
     }
     void TearDown() override {
         QZ_SYNC_Close(h_);
         QZ_SYNC_DeInit();
+        QZ_AUDIO_Close(audio_);
+        QZ_AUDIO_DeInit();
     }
     void pcr(uint16_t pid, uint64_t base90k, uint32_t path = kPath) {
         qzsim::av::deliver_pcr(path, pid, base90k * 300, qzsim::now_us());
     }
     qztest::TempDevice dev_;
     QZ_HANDLE h_ = QZ_INVALID_HANDLE;
+    QZ_HANDLE audio_ = QZ_INVALID_HANDLE;
 };
 
 TEST_F(SyncModel, StcFollowsThePcrOfItsPid) {
     QZ_SYNC_ModeParams_t mode{};
     mode.u32Word0 = kPath;
     mode.u16PcrPid = 0x2353;  // masked to 13 bits
-    mode.u32Word3 = 0x12345;  // an audio handle that may be closed after Start
+    mode.u32Word3 = audio_;
     ASSERT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_PCR_AUDIO_AUTO, &mode), QZ_OK);
+    ASSERT_EQ(QZ_AUDIO_Close(audio_), QZ_OK);  // the record was taken at SetMode
+    audio_ = QZ_INVALID_HANDLE;
     QZ_U64 v = 0;
     pcr(0x353, 1000000);  // before Start: not taken
     EXPECT_NE(QZ_SYNC_GetStc(h_, &v), QZ_OK);
@@ -71,15 +81,21 @@ TEST_F(SyncModel, StcFollowsThePcrOfItsPid) {
 
 TEST_F(SyncModel, ModeAndHandleRules) {
     QZ_SYNC_ModeParams_t mode{};
+    QZ_U64 v = 0;
     EXPECT_EQ(QZ_SYNC_Start(h_), QZ_ERR_FAILED);  // no mode yet
     mode.u16PcrPid = 0x1FFF;
     EXPECT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_PCR_MASTER, &mode), QZ_ERR_INVALID_PARAMETER);
     EXPECT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_NUM, &mode), QZ_ERR_INVALID_PARAMETER);
+    // An audio-master sync needs a live decoder: with none, nothing runs.
+    mode.u32Word0 = QZ_INVALID_HANDLE;
+    EXPECT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_AUDIO_MASTER, &mode), QZ_ERR_INVALID_HANDLE);
+    EXPECT_EQ(QZ_SYNC_Start(h_), QZ_ERR_FAILED);
+    EXPECT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_ERR_FAILED);
+    mode.u32Word0 = audio_;
     ASSERT_EQ(QZ_SYNC_SetMode(h_, E_QZ_SYNC_MODE_AUDIO_MASTER, &mode), QZ_OK);
     ASSERT_EQ(QZ_SYNC_Start(h_), QZ_OK);
     // A free-running clock can be set and runs on from there.
     ASSERT_EQ(QZ_SYNC_SetStc(h_, 900000), QZ_OK);
-    QZ_U64 v = 0;
     ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
     EXPECT_GE(v, 900000u);
     EXPECT_LT(v, 900000u + 90 * 50);

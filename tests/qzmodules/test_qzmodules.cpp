@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "qz_afe.h"
 #include "qz_cap.h"
 #include "qz_cec.h"
@@ -169,9 +170,9 @@ TEST_F(QzModules, DumpInfoPrintsTheModuleState) {
         SCOPED_TRACE(m.name);
         ASSERT_EQ(m.init(kZeroBlock), QZ_OK);
         ASSERT_EQ(m.set_debug(QZ_DBG_CMD_SET_LEVEL, 4), QZ_OK);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(m.set_debug(QZ_DBG_CMD_DUMP_INFO, 1), QZ_OK);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(std::string("[") + m.name + "] init count 1, debug level 4"), std::string::npos) << out;
         EXPECT_EQ(m.deinit(), QZ_OK);
     }
@@ -180,9 +181,9 @@ TEST_F(QzModules, DumpInfoPrintsTheModuleState) {
     cec.u16SizeofStructure = sizeof cec;
     cec.u32Param = 12000000;
     ASSERT_EQ(QZ_CEC_Init(&cec), QZ_OK);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_CEC_SetDebug(QZ_DBG_CMD_DUMP_INFO, 0), QZ_OK);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("[CEC] init record: 08 00 00 00 00 1b b7 00"), std::string::npos) << out;
     EXPECT_EQ(QZ_CEC_DeInit(), QZ_OK);
 }

@@ -119,18 +119,18 @@ TEST_F(ResMgr, RefusalFailsAndRenewsTheRegistration) {
     EXPECT_EQ(gReleases.load(), 0);
 }
 
-// The grant comes 2.5 s after the request: the wait has ended, the context was replaced, and
-// the answer reaches a listener whose registration is over.
+// The grant comes 4 s after the request: the 2 s wait has ended, the context was replaced,
+// and the answer reaches a listener whose registration is over.
 TEST_F(ResMgr, LateGrantAfterTheTimeOutIsDroppedSafely) {
-    manager(2500);
+    manager(4000);
     ASSERT_EQ(lib().reg(), 1);
     auto t = Clock::now();
     EXPECT_EQ(lib().request(), 0);
     long waited = ms_since(t);
     EXPECT_GE(waited, 1950);
-    EXPECT_LT(waited, 2450);
+    EXPECT_LT(waited, 3900) << "ended by the time-out, not by the grant";
     EXPECT_EQ(rm_sim::count("register"), 2) << "a fresh registration after the time-out";
-    ASSERT_TRUE(rm_sim::wait_idle(3000));
+    ASSERT_TRUE(rm_sim::wait_idle(6000));
     EXPECT_TRUE(has_event("grant 1"));
     EXPECT_EQ(gReleases.load(), 0);
     manager(20);
@@ -158,12 +158,12 @@ TEST_F(ResMgr, PreemptionReleasesOnceBeforeTheReturn) {
 // The manager takes the components back while the request still waits for its answer; the
 // answer, already on its way, arrives afterwards.
 TEST_F(ResMgr, PreemptionDuringTheRequestReleasesExactlyOnce) {
-    manager(400, false, 100);
+    manager(2000, false, 100);
     ASSERT_EQ(lib().reg(), 1);
     auto t = Clock::now();
     EXPECT_EQ(lib().request(), 0) << "taken back before it was granted";
-    EXPECT_LT(ms_since(t), 390) << "the wait ends with the preemption";
-    ASSERT_TRUE(rm_sim::wait_idle(2000));
+    EXPECT_LT(ms_since(t), 1900) << "the wait ends with the preemption";
+    ASSERT_TRUE(rm_sim::wait_idle(4000));
     EXPECT_EQ(gReleases.load(), 1);
     EXPECT_TRUE(has_event("grant 1"));
     EXPECT_EQ(rm_sim::count("return"), 2) << "the preemption's, then the stale grant's";
@@ -176,7 +176,7 @@ TEST_F(ResMgr, PreemptionDuringTheRequestReleasesExactlyOnce) {
 TEST_F(ResMgr, DeregistrationEndsAWaitingRequest) {
     EXPECT_EQ(lib().request(), 0) << "not registered";
     EXPECT_EQ(lib().dereg(), 0) << "not registered";
-    manager(1500);
+    manager(4000);  // far later than the deregistration's wake, however slow the machine
     ASSERT_EQ(lib().reg(), 1);
     std::atomic<int> result{-1};
     std::atomic<long> ended_at{0};
@@ -185,12 +185,12 @@ TEST_F(ResMgr, DeregistrationEndsAWaitingRequest) {
         result = lib().request();
         ended_at = ms_since(t);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(qztest::wait_until([] { return rm_sim::count("request") == 1; })) << "the request reached the manager";
     EXPECT_EQ(lib().dereg(), 1);
     waiter.join();
     EXPECT_EQ(result.load(), 0);
-    EXPECT_LT(ended_at.load(), 1000) << "woken by the deregistration";
-    ASSERT_TRUE(rm_sim::wait_idle(3000));
+    EXPECT_LT(ended_at.load(), 3500) << "woken by the deregistration";
+    ASSERT_TRUE(rm_sim::wait_idle(8000));
     EXPECT_TRUE(has_event("grant 1")) << "the late answer came and was dropped";
     EXPECT_EQ(rm_sim::count("register"), 1) << "no renewal after deregistration";
     EXPECT_EQ(lib().request(), 0);

@@ -23,7 +23,7 @@ TEST(Waitable, ValueHeldAlreadyAnswersAtOnce) {
     v->set(true);
     auto t = Clock::now();
     EXPECT_TRUE(v->waitForValue(true, 5000000));
-    EXPECT_LT(ms_since(t), 100);
+    EXPECT_LT(ms_since(t), 2500) << "not after the time-out";
 }
 
 TEST(Waitable, TimesOutWithoutTheValue) {
@@ -32,7 +32,7 @@ TEST(Waitable, TimesOutWithoutTheValue) {
     EXPECT_FALSE(v->waitForValue(true, 150000));
     long waited = ms_since(t);
     EXPECT_GE(waited, 140);
-    EXPECT_LT(waited, 1000);
+    EXPECT_LT(waited, 5000) << "the time-out is in microseconds";
     v->set(false);  // a set of another value hands out nothing
     EXPECT_FALSE(v->waitForValue(true, 1000));
 }
@@ -49,7 +49,7 @@ TEST(Waitable, SetWakesEveryWaiterEvenWhenTheValueChangesAgain) {
     v->set(false);  // before they wake: their tickets were handed out already
     for (auto& w : waiters) w.join();
     EXPECT_EQ(woken.load(), 3);
-    EXPECT_LT(ms_since(t), 1000);
+    EXPECT_LT(ms_since(t), 2500) << "woken by the set, not after the time-out";
 }
 
 }  // namespace

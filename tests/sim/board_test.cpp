@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "qzsim/board_schema.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -114,10 +115,10 @@ TEST(SimBoard, DeviceFileIsCheckedAndBadFilesFallBackToDefaults) {
 TEST(SimBoard, FirstUseOfABadFileWarnsOnceAndAnswersDefaults) {
     qztest::TempDevice dev;
     dev.write_board_text(R"({"no_such_section": 1})");
-    testing::internal::CaptureStderr();
+    qztest::capture_stderr();
     const json& b1 = qzsim::board();
     const json& b2 = qzsim::board();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = qztest::captured_stderr();
     EXPECT_EQ(b1, qzsim::board_defaults());
     EXPECT_EQ(&b1, &b2);
     EXPECT_EQ(err, "board.json: \"/no_such_section\": unknown key\n");
@@ -141,6 +142,8 @@ TEST(SimBoard, RefusesValuesOutOfRangeAndBadArrayElements) {
          R"(board.json: "/rm/preempt_after_ms": -2 is out of range (-1 to 2147483647))"},
         {"frame byte over 255", R"({"cec":{"inject":[{"frame":[64,256]}]}})",
          R"(board.json: "/cec/inject/0/frame/1": 256 is out of range (0 to 255))"},
+        {"factory record byte over 255", R"({"atv":{"vd_factory":[1,2,300]}})",
+         R"(board.json: "/atv/vd_factory/2": 300 is out of range (0 to 255))"},
         {"areas larger than the arena", R"({"memory":[{"name":"A","size":268435456}]})",
          R"(board.json: "/memory": the areas need 268439552 bytes, more than the 268435456 the arena maps)"},
         {"integer for an injected frame", R"({"cec":{"inject":[1]}})",

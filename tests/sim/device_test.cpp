@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "capture.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -88,20 +89,20 @@ TEST(SimDebugLevel, SetDebugNeedsInitAndDumpsOnStdout) {
     EXPECT_EQ(set_debug(lc, QZ_DBG_CMD_SET_LEVEL, 9), QZ_ERR_INVALID_PARAMETER);
     EXPECT_EQ(set_debug(lc, 7, 0), QZ_ERR_INVALID_PARAMETER);
     bool got_all = false;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(set_debug(lc, QZ_DBG_CMD_DUMP_INFO, 1, [&](bool all) {
                   got_all = all;
                   printf("[GPIO] pin 3 high\n");
               }),
               QZ_OK);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_TRUE(got_all);
     for (const auto& line : qztest::split_lines(out)) EXPECT_EQ(line.rfind("[GPIO] ", 0), 0u) << line;
     EXPECT_NE(out.find("[GPIO] pin 3 high"), std::string::npos);
 
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(set_debug(lc, QZ_DBG_CMD_DUMP_INFO, 0), QZ_OK);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[GPIO] init count 1, debug level 3\n");
+    EXPECT_EQ(qztest::captured_stdout(), "[GPIO] init count 1, debug level 3\n");
 }
 
 TEST(SimTrace, OneWellFormedLinePerCallFromEveryProcess) {

@@ -31,6 +31,27 @@ TEST(SimHandles, NeverZeroNorAllOnesAndCarryTheirModule) {
     EXPECT_FALSE(handle_module(0x00123456u, &m));
 }
 
+// The check of a handle that one call takes to name another object: live in any table of one
+// of the modules the call takes, else refused.
+TEST(SimHandles, CheckedAgainstEveryTableOfTheModulesTaken) {
+    ObjectTable<Thing> filters(Module::PKTMON, 4), channels(Module::PKTMON, 4), other(Module::SAR, 4);
+    QZ_HANDLE f = 0, c = 0, o = 0;
+    ASSERT_EQ(filters.open(1, std::make_shared<Thing>(Thing{1}), &f), QZ_OK);
+    ASSERT_EQ(channels.open(2, std::make_shared<Thing>(Thing{2}), &c), QZ_OK);
+    ASSERT_EQ(other.open(1, std::make_shared<Thing>(Thing{3}), &o), QZ_OK);
+    EXPECT_EQ(handle_check(f, {Module::PKTMON}), QZ_OK);
+    EXPECT_EQ(handle_check(c, {Module::PKTMON}), QZ_OK) << "a second table of the module";
+    EXPECT_EQ(handle_check(o, {Module::PKTMON, Module::SAR}), QZ_OK);
+    EXPECT_EQ(handle_check(o, {Module::PKTMON}), QZ_ERR_INVALID_HANDLE) << "a module the call does not take";
+    EXPECT_EQ(handle_check(0, {Module::PKTMON}), QZ_ERR_INVALID_HANDLE);
+    EXPECT_EQ(handle_check(QZ_INVALID_HANDLE, {Module::PKTMON}), QZ_ERR_INVALID_HANDLE);
+    EXPECT_EQ(handle_check(f + 1, {Module::PKTMON}), QZ_ERR_INVALID_HANDLE) << "forged";
+    ASSERT_EQ(filters.close(f), QZ_OK);
+    EXPECT_EQ(handle_check(f, {Module::PKTMON}), QZ_ERR_INVALID_HANDLE) << "closed";
+    EXPECT_FALSE(handle_live(f));
+    EXPECT_TRUE(handle_live(c));
+}
+
 TEST(SimObjectTable, StaleForeignAndForgedHandlesAreRefused) {
     ObjectTable<Thing> dmx(Module::DMX, 8), dmx_other(Module::DMX, 8), video(Module::VIDEO, 8);
     QZ_HANDLE h = 0, hv = 0, ho = 0;

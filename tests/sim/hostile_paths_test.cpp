@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "demo_script.h"
 #include "playback/qz_demo_inject.h"
 #include "qz_audio.h"
@@ -108,11 +109,11 @@ protected:
     // What the readers print, taken whole so that it reaches the log if a check fails.
     template <class F>
     std::string said(F&& f) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        qztest::capture_stdout();
+        qztest::capture_stderr();
         f();
-        std::string out = testing::internal::GetCapturedStdout();
-        return out + testing::internal::GetCapturedStderr();
+        std::string out = qztest::captured_stdout();
+        return out + qztest::captured_stderr();
     }
     qztest::TempDevice dev;
 };
@@ -192,11 +193,11 @@ TEST_F(HostileReaders, TeletextCisUpgradeImageAndDebugLevelFile) {
 
 TEST_F(HostileReaders, ScriptRunnersAndTheFourInjectionPlays) {
     QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
     ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
     ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     for (const Hostile& h : kKinds) {
         SCOPED_TRACE(h.kind);
         std::string path = dev.root(std::string("hostile/") + h.name);
@@ -240,10 +241,10 @@ TEST_F(HostileReaders, ScriptRunnersAndTheFourInjectionPlays) {
             }
         }
     }
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DEMO_INJECT_DeInit();
     QZ_AUDIO_DeInit();
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 // A stream as big as a 20 GB file with a valid head, read through a stream that counts what
@@ -282,9 +283,9 @@ TEST(HostileInject, TimeStampScansOfAHugeFileAreBounded) {
     cookie_io_functions_t io{CountingStream::do_read, nullptr, CountingStream::do_seek, nullptr};
     FILE* f = fopencookie(&s, "r", io);
     ASSERT_NE(f, nullptr);
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     const QZ_U32 r = _QZ_DEMO_INJECT_ScanTimeStamps(f, 188, 0x100);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = qztest::captured_stdout();
     std::fclose(f);
     EXPECT_EQ(r, 1u) << out;
     EXPECT_NE(out.find("get first pts finish"), std::string::npos) << out;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
+#include "capture.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 
@@ -51,4 +53,41 @@ TEST(SimRunProgram, CapturesOutputStatusAndTimesOut) {
     r = qztest::run_program({"no_such_program_here"});
     EXPECT_EQ(r.exit_code, -1);
     EXPECT_NE(r.err.find("no program named"), std::string::npos);
+}
+
+// Run only by CaptureReachesTheLog, in a child run of this binary: a failure inside a capture,
+// a capture left open by a fatal assertion, and a test after it that captures again.
+TEST(DISABLED_CaptureCases, FailsWhileCapturing) {
+    qztest::capture_stdout();
+    std::printf("flow line one\n");
+    EXPECT_EQ(1, 2) << "the failure's own text";
+    std::printf("flow line two\n");
+    EXPECT_EQ(qztest::captured_stdout(), "flow line one\nflow line two\n") << "the report stays out of the text";
+}
+TEST(DISABLED_CaptureCases, LeavesACaptureOpen) {
+    qztest::capture_stdout();
+    std::printf("left open\n");
+    ASSERT_TRUE(false) << "returns with the capture open";
+}
+TEST(DISABLED_CaptureCases, CapturesAfterwards) {
+    qztest::capture_stdout();
+    std::printf("fresh\n");
+    EXPECT_EQ(qztest::captured_stdout(), "fresh\n");
+}
+
+TEST(SimCapture, FailuresAndCapturedTextReachTheLog) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "runs this binary again as a program";
+    const std::string self = fs::read_symlink("/proc/self/exe");
+    auto r = qztest::run_program({self, "--gtest_also_run_disabled_tests", "--gtest_filter=DISABLED_CaptureCases.*"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    // Each report in its place, then what the flow printed, replayed.
+    const size_t report = r.out.find("the failure's own text");
+    const size_t replay = r.out.find("--- standard output captured while the test failed:\nflow line one\nflow line two\n");
+    ASSERT_NE(report, std::string::npos) << r.out;
+    ASSERT_NE(replay, std::string::npos) << r.out;
+    EXPECT_LT(report, replay);
+    EXPECT_NE(r.out.find("returns with the capture open"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("captured while the test failed:\nleft open\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("[       OK ] DISABLED_CaptureCases.CapturesAfterwards"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Only one stdout capturer"), std::string::npos) << r.out;
 }

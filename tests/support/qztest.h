@@ -51,6 +51,10 @@ private:
 // Milliseconds from now until `end`, 0 once it has passed.
 int ms_left(std::chrono::steady_clock::time_point end);
 
+// Looks at `done` every few milliseconds until it holds (true) or `timeout_ms` have passed
+// (false): the wait on an event or a state, with a deadline generous enough for a loaded machine.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
+
 // True when the tests run under a user-mode emulator (the ARMv7 build under qemu-arm), which
 // cannot start threads in a child forked from a threaded process.
 bool under_emulator();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "qztest.h"
 
@@ -52,6 +53,15 @@ std::string program_path(const std::string& name) {
 int ms_left(std::chrono::steady_clock::time_point end) {
     auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     return d > 0 ? static_cast<int>(d) : 0;
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (done()) return true;
+        if (ms_left(end) == 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 std::string resolve_program(const std::vector<std::string>& args, std::string& error) {

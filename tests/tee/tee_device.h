@@ -53,7 +53,7 @@ inline nlohmann::json tee_patch(uint32_t area_size, const nlohmann::json& tee) {
 class TeeDevice {
 public:
     explicit TeeDevice(uint32_t area_size = 0x80000,
-                       const nlohmann::json& tee = {{"sema_hold_ms", 50}, {"sstore_timeout_ms", 3000}})
+                       const nlohmann::json& tee = {{"sema_hold_ms", 50}, {"sstore_timeout_ms", 20000}})
         : dev_(tee_patch(area_size, tee)), area_size_(area_size) {
         namespace fs = std::filesystem;
         fs::path from = fs::path(qztest::default_device_dir()) / "state" / "tee";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "capture.h"
 #include "mclient_common.h"
 #include "mclient_debug.h"
 #include "tee_device.h"
@@ -21,10 +22,10 @@ uint8_t g_get_tee_debug_level() { return 1; }
 namespace {
 
 std::string captured(const std::function<void()>& fn) {
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     fn();
     std::fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    return qztest::captured_stdout();
 }
 
 std::vector<std::string> dump_lines(const std::string& out) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "qz_display.h"
 #include "qz_sys.h"
 #include "console_run.h"
@@ -40,9 +41,9 @@ TEST(CaptureFrameSize, ByFormat) {
         QZ_U32 bytes;
     } cases[] = {{0, 640 * 480 * 2}, {1, 640 * 480 * 4}, {2, 640 * 480 * 4}, {3, 0}, {7, 0}};
     for (const auto& c : cases) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(_QZ_DEMO_CAP_GetFrameSize(640, 480, c.fmt), c.bytes) << c.fmt;
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(out.find("pixel format not support") != std::string::npos, c.bytes == 0) << c.fmt;
     }
 }
@@ -61,7 +62,7 @@ TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
         qztest::TempDevice dev;
         dev.enable_trace();
         std::string path = dev.dir() + "/cap.raw";
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         // The windows a playing set-up would have opened.
         QZ_DISPLAY_InitParams_t di{2};
         QZ_HANDLE disp = QZ_INVALID_HANDLE, win[2] = {QZ_INVALID_HANDLE, QZ_INVALID_HANDLE};
@@ -76,7 +77,7 @@ TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
         for (QZ_HANDLE w : win) QZ_DISPLAY_CloseWindowHandle(w);
         QZ_DISPLAY_Close(disp);
         QZ_DISPLAY_DeInit();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         auto cap = calls(dev, "CAP");
         EXPECT_TRUE(any_has(cap, c.connect)) << int(c.index);
         EXPECT_NE(out.find(std::string("mmap name is ") + c.area), std::string::npos) << int(c.index);
@@ -101,9 +102,9 @@ TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
                  {{{"cap", {{"max_rate_x100", 2000}}}}, "frame count not match", "auto test fail"}};
     for (const auto& c : cases) {
         qztest::TempDevice dev(c.patch);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         EXPECT_EQ(Auto_Test_Cap_main(), 0);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_NE(out.find(c.line), std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
         EXPECT_NE(out.find(std::string("[Auto_Test_Cap_main]") + c.verdict), std::string::npos);
     }
@@ -113,7 +114,7 @@ TEST(CaptureAutoTest, CountsTheFramesAndFailsWhenTheBoardCapsTheRate) {
 // of passing with its frames going nowhere.
 TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     QZ_DISPLAY_InitParams_t di{2};
     QZ_HANDLE disp = QZ_INVALID_HANDLE, win = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
@@ -125,7 +126,7 @@ TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
     QZ_DISPLAY_CloseWindowHandle(win);
     QZ_DISPLAY_Close(disp);
     QZ_DISPLAY_DeInit();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("no dump file is open"), std::string::npos) << out;
     EXPECT_EQ(out.find("[QZ_ModuleTest_Cap_Start]auto test pass"), std::string::npos) << out;
 }
@@ -134,13 +135,13 @@ TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
 TEST(CaptureModuleTest, SemiPlanarFramesEndInZeroPadding) {
     qztest::TempDevice dev;
     std::string path = dev.dir() + "/nv12.raw";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 0, path.c_str()), 1u);
     ASSERT_EQ(QZ_ModuleTest_Cap_Start(0, E_CAP_MEM_FORMAT_YUV420SP, 64, 32), 1u);
     usleep(300000);
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     std::string data = qztest::read_file(path);
     ASSERT_EQ(data.size(), 64u * 32 * 2);
     for (size_t i = 64 * 32 * 3 / 2; i < data.size(); ++i) ASSERT_EQ(data[i], 0) << i;

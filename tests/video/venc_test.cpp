@@ -17,6 +17,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "console_run.h"
 #include "qz_venc.h"
 #include "qzsim/qzsim.h"
@@ -279,7 +280,7 @@ TEST_F(VencModel, RefusesFramesAndSizesItCannotTake) {
     fr.draw(0, 0);
     QZ_VENC_InputFrame_t text{word("123"), word("789"), word("456"), 0, 3, 3, 0, 0, {0, 0}};
     QZ_VENC_InputFrame_t nowhere = good;
-    nowhere.u32LumaPhyAddr = nowhere.u32ChromaPhyAddr = 0;
+    nowhere.u32LumaPhyAddr = nowhere.u32ChromaPhyAddr = 0x200000;  // between the board's areas
     QZ_VENC_InputFrame_t bigger = good;  // 720 x 480 frames after a 640 x 480 open
     bigger.u32LumaSize = 720 * 480;
     bigger.u32ChromaSize = 720 * 480 / 2;
@@ -373,7 +374,7 @@ TEST(VencPipeline, PicturesOfAPlayingProgrammeDecodeCloseToTheCapturedFrames) {
     Pipe pipe;
     pipe.want = 40;
     g_pipe = &pipe;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     _u32TunerLockTimeoutMs = 5000;
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
     ASSERT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 0x353, 0x353, 11, 0x354, 2), 1u);
@@ -399,7 +400,7 @@ TEST(VencPipeline, PicturesOfAPlayingProgrammeDecodeCloseToTheCapturedFrames) {
     QZ_VENC_Close(pipe.venc);
     QZ_VENC_DeInit();
     QZ_DEMO_SYNC_UnInstallTest();
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 
     ASSERT_EQ(pipe.captured.size(), pipe.want);
     std::string path = dev.dir() + "/programme.h264";
@@ -444,9 +445,9 @@ TEST(VencFlows, RecordsAndResolutionIndex) {
                  {640, 480, 2, 720, 480, true},
                  {800, 600, 2, 720, 480, false}};  // keeps the index the 640 x 480 open set
     for (const auto& c : sizes) {
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         _QZ_DEMO_VENC_SetParam(3000, c.w, c.h);
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(out.find("Encoder size is not supported") == std::string::npos, c.supported) << c.w;
         EXPECT_EQ(_param.u32ResIndex, c.index) << c.w;
         QZ_VENC_InputFrame_t f = _QZ_DEMO_VENC_FrameOfCapture(0x1000, 7);
@@ -460,11 +461,11 @@ TEST(VencFlows, RecordsAndResolutionIndex) {
 TEST(VencFlows, DumpCountsMillionsAndTheRest) {
     qztest::TempDevice dev;
     std::vector<char> chunk(100000, 'x');
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     for (int i = 0; i < 25; ++i) ASSERT_EQ(_QZ_DEMO_VENC_DumpFile(chunk.data(), QZ_U32(chunk.size())), 1u);
     EXPECT_EQ(_QZ_DEMO_VENC_DumpFile(nullptr, 10), 0u);
     _QZ_DEMO_VENC_CloseDumpFile();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("dump file=[2d500000d]"), std::string::npos) << out.substr(out.size() - 200);
     EXPECT_NE(out.find("ERROR!!!! Va null!"), std::string::npos);
     EXPECT_EQ(qztest::read_file(dev.root("data/qz_demo_venc_stream.h264")).size(), 2500000u);
@@ -473,14 +474,14 @@ TEST(VencFlows, DumpCountsMillionsAndTheRest) {
 // The chained test runs up to the put of the text words, which the encoder refuses.
 TEST(VencFlows, ChainedTestStopsAtTheBogusPut) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(VENC_Test_main(), 0);
     qzsim::sleep_ms(300);
     QZ_DEMO_VENC_Stop();
     QZ_DEMO_VENC_UnRegisterCallback();
     QZ_DEMO_VENC_Close();
     QZ_DEMO_VENC_DeInit();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     auto v = qztest::verdicts(out);
     auto has = [&](const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); };
     for (const char* fn : {"QZ_DEMO_VENC_Init", "QZ_DEMO_VENC_Open", "QZ_DEMO_VENC_Start", "QZ_DEMO_VENC_GetHeaderInfo",
@@ -497,7 +498,7 @@ TEST(VencFlows, ChainedTestStopsAtTheBogusPut) {
 TEST(VencConsole, SlotAndCountedClose) {
     qztest::TempDevice dev;
     QZ_DEMO_SCRIPT_VENC_VariableInit();
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     ASSERT_EQ(QZ_DEMO_SCRIPT_VENC_Init(), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_Open(1, 0, 3000, 0, 2000, 30, 1280, 720), 0u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_Start(1, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 0u);
@@ -516,7 +517,7 @@ TEST(VencConsole, SlotAndCountedClose) {
     EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
     EXPECT_EQ(_hVENCOpen, QZ_INVALID_HANDLE);
     EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_DeInit(), 1u);
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
 }
 
 bool slowed() { return qztest::under_sanitizer() || qztest::under_emulator(); }
@@ -531,7 +532,7 @@ TEST(VencConsole, RePutTaskAndCaptureRate) {
     for (const auto& c : cases) {
         qztest::TempDevice dev;
         QZ_DEMO_SCRIPT_VENC_VariableInit();
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         ASSERT_EQ(QZ_DEMO_SCRIPT_VENC_Init(), 1u);
         ASSERT_EQ(QZ_DEMO_SCRIPT_VENC_Open(0, 0, 3000, 0, 2000, 30, 1280, 720), 1u);
         if (c.callback) {
@@ -543,7 +544,7 @@ TEST(VencConsole, RePutTaskAndCaptureRate) {
         EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_Close(0, E_QZ_DEMO_SCRIPT_HANDLE_OPEN), 1u);
         EXPECT_EQ(QZ_DEMO_SCRIPT_VENC_DeInit(), 1u);
         _QZ_DEMO_VENC_CloseDumpFile();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         size_t reputs = qztest::count(out, "demo_task  PutFrame!");
         size_t captured = qztest::count(out, "_QZ_DEMO_SCRIPT_CapCallback") / 2;  // two lines name it per frame
         if (!c.callback) {

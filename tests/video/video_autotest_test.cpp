@@ -3,15 +3,16 @@
 
 #include <string>
 
+#include "capture.h"
 #include "console_run.h"
 #include "qztest.h"
 #include "video/qz_demo_video_moduletest.h"
 
 TEST(VideoAutoTest, EveryStepPasses) {
     qztest::TempDevice dev;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(Auto_Test_Video_main(), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(qztest::count(out, "auto test fail"), 0u) << out;
     EXPECT_EQ(qztest::count(out, "[Auto_Test_Video_main]"), 0u) << out;
     for (const char* step : {"af test QZ_DEMO_VIDEO_GetCurPts", "af test QZ_DEMO_VIDEO_StopIFrame",

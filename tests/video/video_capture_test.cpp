@@ -24,6 +24,7 @@ extern "C" {
 #include <vector>
 
 #include "av_feed.h"
+#include "capture.h"
 #include "display_compose.h"
 #include "display/qz_demo_display.h"
 #include "qz_cap.h"
@@ -334,7 +335,7 @@ TEST_F(VideoCapture, ClosedWindowGivesNoFrame) {
 TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     QZ_CAP_OpenParams_t o{};
     o.u16SizeofStructure = sizeof o;
-    o.u32BufferAddr = 0x1000;  // no area there
+    o.u32BufferAddr = 0x200000;  // no area there
     o.u32BufferSize = 4096;
     o.u16Width = 16;
     o.u16Height = 16;
@@ -369,7 +370,7 @@ std::vector<Frame> programme_pictures() {
 std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames) {
     const size_t fs = size_t(176) * 144 * 4;
     std::string path = dev.dir() + "/cap.raw";
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     _u32TunerLockTimeoutMs = 5000;
     char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
     EXPECT_EQ(QZ_DEMO_SYNC_InstallTest(s1, s2, s3, s4, 0, 0, 0, 0, 851, 851, 11, 852, 2), 1u);
@@ -392,7 +393,7 @@ std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t 
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     QZ_DEMO_SYNC_UnInstallTest();
-    testing::internal::GetCapturedStdout();
+    qztest::captured_stdout();
     return qztest::read_file(path);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "capture.h"
 #include "qztest.h"
 #include "video/qz_demo_video_script.h"
 
@@ -89,9 +90,9 @@ TEST_F(VideoConsole, CloseOnACounterOfZeroIsRefusedAndNothingWraps) {
     // A handle put into the got slot by hand, as no get command counted it.
     _hVIDEOGet[0] = _hVIDEOOpen[0];
     _u8VideoDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_WARN;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_Close(0, GET), 0u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_NE(out.find("counter is 0"), std::string::npos) << out;
     EXPECT_EQ(_hVIDEOGetCnt[0], 0u);
     EXPECT_EQ(count_calls(dev_, "VIDEO", "QZ_VIDEO_Close"), 0u);
@@ -100,12 +101,12 @@ TEST_F(VideoConsole, CloseOnACounterOfZeroIsRefusedAndNothingWraps) {
 
 TEST_F(VideoConsole, EmptySlotMessagesDifferBetweenTheFamilies) {
     _u8VideoDemoDbgLevel = E_QZ_DEMO_DBG_LEVEL_INFO;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_Close(1, OPEN), 0u);
-    std::string video = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    std::string video = qztest::captured_stdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_Close(E_QZ_VMON_PATH_SUB, OPEN), 0u);
-    std::string vmon = testing::internal::GetCapturedStdout();
+    std::string vmon = qztest::captured_stdout();
     EXPECT_NE(video.find("[Warning] Handle is Null"), std::string::npos) << video;
     EXPECT_NE(video.find("qz_demo_video[QZ DEMO ERR END]"), std::string::npos) << video;
     EXPECT_EQ(vmon.find("[Warning]"), std::string::npos) << vmon;
@@ -125,9 +126,9 @@ TEST_F(VideoConsole, AccessorHandsOutTheSlotOrTheInvalidHandle) {
     EXPECT_EQ(h, 0x1234u) << "nothing written for slot 2";
 
     // A kind outside 0 to 2 gives the fail verdict and the invalid handle.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_SCRIPT_VIDEO_GetHandleEx(1, static_cast<QZ_DEMO_SCRIPT_HandleType_e>(3), &h), 1u);
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(h, QZ_INVALID_HANDLE);
     EXPECT_NE(out.find("[AUTO_TEST][qz_demo_video]"), std::string::npos) << out;
     EXPECT_NE(out.find("auto test fail"), std::string::npos) << out;
@@ -185,9 +186,9 @@ TEST_F(VideoConsole, OperationCommandsFollowTheirOwnRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        testing::internal::CaptureStdout();
+        qztest::capture_stdout();
         QZ_U32 r = c.run();
-        std::string out = testing::internal::GetCapturedStdout();
+        std::string out = qztest::captured_stdout();
         EXPECT_EQ(r, c.result);
         EXPECT_NE(out.find(c.text), std::string::npos) << out;
     }

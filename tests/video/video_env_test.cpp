@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "capture.h"
 #include "display/qz_demo_display.h"
 #include "qz_dmx.h"
 #include "qz_vmon.h"
@@ -107,18 +108,18 @@ TEST_F(VideoEnv, MonitorCallbackByFlags) {
     ASSERT_EQ(QZ_DEMO_VIDEO_InstallEnv(0, win_, nullptr), 0u);
     gu32SetDisplayTime = 0;
     // No picture decoded: the display change gives up after six tries, without a verdict.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(_VMonCallback(ghVidMon[0], QZ_VMON_EVENT_DISPLAY_CHANGE, nullptr), 0u);
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_GE(ms, 55.0);
     EXPECT_EQ(out.find("[_VMonCallback]auto test"), std::string::npos) << out;
     EXPECT_EQ(gu32SetDisplayTime, 0u);
     // The frame-buffer event alone passes; start done only stamps the time.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(_VMonCallback(ghVidMon[0], QZ_VMON_EVENT_VIDEO_NOT_ENOUGH_FRAME_BUFFER, nullptr), 1u);
-    out = testing::internal::GetCapturedStdout();
+    out = qztest::captured_stdout();
     EXPECT_NE(out.find("NOT_ENOUGH_FRAME_BUFFER"), std::string::npos);
     EXPECT_NE(out.find("[_VMonCallback]auto test pass"), std::string::npos);
     gu32VideoOnTime = 0;

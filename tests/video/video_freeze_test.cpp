@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture.h"
 #include "display_compose.h"
 #include "qztest.h"
 #include "video/qz_demo_video_freeze.h"
@@ -32,7 +33,7 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
          "stream": "streams/dvbc_786000.ts", "snr": 320, "ber": 0.000001, "quality": 92, "strength": 81}]}})"));
     std::atomic<bool> done{false};
     QZ_U32 result = 0;
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     std::thread t([&] {
         result = QZ_DEMO_VIDEO_TestFreezeImage("DVBC", "786000", "64", "6875", 0, 0, 0, 0, 851, 851, 11);
         done = true;
@@ -49,7 +50,7 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     t.join();
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = qztest::captured_stdout();
     EXPECT_EQ(result, 1u) << out;
     EXPECT_TRUE(shown);
     EXPECT_GT(samples, 100);

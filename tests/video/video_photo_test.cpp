@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "display_compose.h"
 #include "qz_cap.h"
 #include "qz_display.h"
@@ -170,9 +171,9 @@ TEST(PhotoDemo, WindowRectangleIsScaledToTheOutputOrRefused) {
     EXPECT_EQ(out.u16Width, 960);
     EXPECT_EQ(out.u16Height, 540);
     // That rectangle, read back in 1920 x 1080 terms, no longer fits.
-    testing::internal::CaptureStdout();
+    qztest::capture_stdout();
     EXPECT_EQ(QZ_DEMO_PHOTO_Display(0, 0, 0, 0, 320, 180), 0u);
-    std::string said = testing::internal::GetCapturedStdout();
+    std::string said = qztest::captured_stdout();
     EXPECT_NE(said.find("Window rect is not correct: x:1920, y:1080, w:960, h:540"), std::string::npos) << said;
     EXPECT_EQ(QZ_DEMO_PHOTO_DeInit(), 1u);
 }

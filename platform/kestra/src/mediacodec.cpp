@@ -1,10 +1,12 @@
 // Model of the media-codec coprocessor: the other side of the media player's mailbox. It
 // takes the shared block, checks it against the memory map, demultiplexes the player's file
-// with libavformat (in the media module) through an I/O context whose every byte comes through the player's file
-// service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells the player the
-// audio codec it found, and feeds the video to decoder 0 (opened for memory streams) at the
-// stream's own pace. Every answer it waits for has a time limit (quvane.answer_timeout_ms);
-// a wrong or missing one ends the decoding with DECODE_ERROR.
+// with libavformat (in the media module) through an I/O context whose every byte comes through
+// the player's file service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells
+// the player the audio codec it found, feeds the video to decoder 0 (opened for memory streams)
+// and decodes the audio (libavcodec, in the media module) for the audio decoder without an
+// input, both at the stream's own pace; audio it cannot decode leaves the play to the video.
+// Every answer it waits for has a time limit (quvane.answer_timeout_ms); a wrong or missing one
+// ends the decoding with DECODE_ERROR.
 #include "quvane.h"
 
 #include <algorithm>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-
+#include "audio_pcm.h"
 #include "av_feed.h"
 #include "qz_audio.h"
 #include "qz_video.h"
@@ -280,17 +282,30 @@ private:
         return false;
     }
 
-    void tell_audio() {
+    // True when the player is told to open its audio decoder for the stream.
+    bool tell_audio() {
         qzmedia::Demuxer::Audio a = dmx_.audio();
         if (qzsim::board_value<bool>("/quvane/audio_unsupported") || a.type == 0) {
             send(AUDIO_UNSUPPORT, {});
-            return;
+            return false;
         }
         std::memcpy(share_ + kCodecWord * 4, &a.type, 4);
         std::atomic_thread_fence(std::memory_order_release);
         uint32_t rate = std::min<uint32_t>(a.sample_rate, 0xFFFF);
-        send(AUDIO_OPEN, {0, uint8_t(rate >> 8), uint8_t(rate), 0, uint8_t(a.bits), uint8_t(a.channels),
-                          uint8_t(a.block_align >> 8), uint8_t(a.block_align)});
+        return send(AUDIO_OPEN, {0, uint8_t(rate >> 8), uint8_t(rate), 0, uint8_t(a.bits), uint8_t(a.channels),
+                                 uint8_t(a.block_align >> 8), uint8_t(a.block_align)});
+    }
+
+    // The file's audio decoder; false (no sound) when it cannot be opened.
+    bool open_audio() {
+        if (dmx_.start_audio()) return true;
+        trace_note("audio not decodable");
+        return false;
+    }
+
+    // One decoded frame of the file's sound for the audio decoder of path 0.
+    static void sound(const qzmedia::Demuxer::Sound& s) {
+        qzsim::audio::feed_pcm(0, s.pcm, s.frames, s.ok, s.rate, s.channels);
     }
 
     // One access unit as a PES packet of decoder 0's live path.
@@ -322,7 +337,7 @@ private:
     bool play() {
         ZDrv_VMBX_Msg_t m;
         if (!start_up() || !open_file()) return false;
-        tell_audio();
+        const bool told = tell_audio();
         if (!send(SETUP_DISPLAY, {}) || !await_reply(SETUP_DISPLAY, &m)) return false;
         if (!send(AUDIO_START, {}) || !await_reply(AUDIO_OPEN, &m) || m.u8ParamCount < 2 || m.au8Param[1] != 0) return false;
         if (!send(STATE, {STATE_PLAY, 0})) return false;
@@ -331,6 +346,7 @@ private:
         uint32_t vcodec = dmx_.video_codec();
         bool shows = vcodec && qzsim::video::opened_stream_type(0) == E_QZ_VIDEO_STREAM_MEMORY &&
                      qzsim::video::drive(0, vcodec) && dmx_.start_video();
+        const bool hears = told && open_audio();
         const uint32_t error_at = qzsim::board_value<uint32_t>("/quvane/decode_error_at_ms");
         const uint64_t start = qzsim::now_ms();
         int64_t first_ms = -1;
@@ -343,11 +359,14 @@ private:
             }
             qzmedia::Demuxer::Packet pkt;
             if (!dmx_.next(&pkt)) break;  // the end of the file (or a read the player could not serve)
-            if (pkt.video && shows) {
-                if (pkt.has_ms) {
-                    if (first_ms < 0) first_ms = pkt.ms;
-                    if (pkt.ms > first_ms && !wait_until(start + static_cast<uint64_t>(pkt.ms - first_ms))) break;
-                }
+            const bool video = pkt.video && shows, audio = pkt.audio && hears;
+            // Each stream's packets leave at their own time on the file's clock.
+            if ((video || audio) && pkt.has_ms) {
+                if (first_ms < 0) first_ms = pkt.ms;
+                if (pkt.ms > first_ms && !wait_until(start + static_cast<uint64_t>(pkt.ms - first_ms))) break;
+            }
+            if (audio) dmx_.sound(qzsim::pcm::kRate, sound);
+            if (video) {
                 dmx_.units(deliver);
                 if (!first_frame && qzsim::video::decoded_pictures(0) > 0) {
                     first_frame = true;

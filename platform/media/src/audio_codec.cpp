@@ -5,11 +5,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <vector>
 
+#include "audio_convert.h"
 #include "qz_audio.h"
 #include "qz_avlog.h"
 
@@ -20,25 +20,18 @@ namespace {
 struct Codec {
     AVCodecContext* ctx = nullptr;
     AVCodecParserContext* parser = nullptr;
-    SwrContext* swr = nullptr;
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
-    int swr_rate = 0;
-    int swr_fmt = -1;
-    AVChannelLayout swr_layout{};
-    std::vector<int16_t> pcm;  // one converted frame, kept for the next (it only grows)
+    Resampler swr;
 
     ~Codec() { reset(); }
     void reset() {
         if (parser) av_parser_close(parser);
         parser = nullptr;
         avcodec_free_context(&ctx);
-        swr_free(&swr);
         av_packet_free(&pkt);
         av_frame_free(&frame);
-        av_channel_layout_uninit(&swr_layout);
-        swr_rate = 0;
-        swr_fmt = -1;
+        swr.reset();
     }
 };
 
@@ -95,40 +88,10 @@ bool open_codec(Codec& c, AVCodecID id) {
 
 // Converts one decoded frame for `out`; false when the frame cannot be converted.
 bool emit(Codec& c, uint32_t out_rate, const AudioDecoder::PcmSink& sink) {
-    AVFrame* f = c.frame;
-    if (f->nb_samples <= 0 || f->sample_rate <= 0) return false;
-    AVChannelLayout in_layout{};
-    if (f->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &f->ch_layout);
-    else av_channel_layout_default(&in_layout, c.ctx->ch_layout.nb_channels > 0 ? c.ctx->ch_layout.nb_channels : 2);
-    if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        int n = in_layout.nb_channels;
-        av_channel_layout_uninit(&in_layout);
-        av_channel_layout_default(&in_layout, n);
-    }
-    if (!c.swr || c.swr_rate != f->sample_rate || c.swr_fmt != f->format ||
-        av_channel_layout_compare(&c.swr_layout, &in_layout) != 0) {
-        swr_free(&c.swr);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&c.swr, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(out_rate), &in_layout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-            swr_init(c.swr) < 0) {
-            swr_free(&c.swr);
-            av_channel_layout_uninit(&in_layout);
-            return false;
-        }
-        c.swr_rate = f->sample_rate;
-        c.swr_fmt = f->format;
-        av_channel_layout_uninit(&c.swr_layout);
-        av_channel_layout_copy(&c.swr_layout, &in_layout);
-    }
-    av_channel_layout_uninit(&in_layout);
-    int max_out = swr_get_out_samples(c.swr, f->nb_samples);
-    if (max_out <= 0) return true;
-    if (c.pcm.size() < static_cast<size_t>(max_out) * 2) c.pcm.resize(static_cast<size_t>(max_out) * 2);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(c.pcm.data());
-    int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-    if (got < 0) return false;
-    if (sink) sink(c.pcm.data(), static_cast<size_t>(got));
+    const int16_t* pcm = nullptr;
+    size_t n = 0;
+    if (!c.swr.convert(c.frame, c.ctx->ch_layout.nb_channels, out_rate, &pcm, &n)) return false;
+    if (sink && n) sink(pcm, n);
     return true;
 }
 
@@ -155,6 +118,55 @@ void decode_packet(Codec& c, uint32_t out_rate, const AudioDecoder::PcmSink& sin
 }
 
 }  // namespace
+
+bool Resampler::convert(const AVFrame* f, int channels, uint32_t out_rate, const int16_t** pcm, size_t* frames) {
+    *pcm = nullptr;
+    *frames = 0;
+    if (f->nb_samples <= 0 || f->sample_rate <= 0) return false;
+    AVChannelLayout in_layout{};
+    if (f->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &f->ch_layout);
+    else av_channel_layout_default(&in_layout, channels > 0 ? channels : 2);
+    if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        int n = in_layout.nb_channels;
+        av_channel_layout_uninit(&in_layout);
+        av_channel_layout_default(&in_layout, n);
+    }
+    if (!swr_ || rate_ != f->sample_rate || fmt_ != f->format || out_rate_ != out_rate ||
+        av_channel_layout_compare(&layout_, &in_layout) != 0) {
+        swr_free(&swr_);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, static_cast<int>(out_rate), &in_layout,
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+            swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            av_channel_layout_uninit(&in_layout);
+            return false;
+        }
+        rate_ = f->sample_rate;
+        fmt_ = f->format;
+        out_rate_ = out_rate;
+        av_channel_layout_uninit(&layout_);
+        av_channel_layout_copy(&layout_, &in_layout);
+    }
+    av_channel_layout_uninit(&in_layout);
+    int max_out = swr_get_out_samples(swr_, f->nb_samples);
+    if (max_out <= 0) return true;
+    if (pcm_.size() < static_cast<size_t>(max_out) * 2) pcm_.resize(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(pcm_.data());
+    int got = swr_convert(swr_, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    if (got < 0) return false;
+    *pcm = pcm_.data();
+    *frames = static_cast<size_t>(got);
+    return true;
+}
+
+void Resampler::reset() {
+    swr_free(&swr_);
+    av_channel_layout_uninit(&layout_);
+    rate_ = 0;
+    fmt_ = -1;
+    out_rate_ = 0;
+}
 
 struct AudioDecoder::Impl {
     Codec av;

@@ -1,5 +1,5 @@
-// libavformat behind the coprocessor model: the container, its streams, and the video's access
-// units in start-code form.
+// libavformat behind the coprocessor model: the container, its streams, the video's access
+// units in start-code form, and the audio decoded (libavcodec) to the model's PCM.
 #include "qzmedia/media.h"
 
 extern "C" {
@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cstdio>
 
+#include "audio_convert.h"
 #include "qz_avlog.h"
 #include "qz_video.h"
 
@@ -72,11 +73,16 @@ struct Demuxer::Impl {
     AVBSFContext* bsf = nullptr;
     AVPacket* pkt = nullptr;
     AVPacket* out = nullptr;
+    AVCodecContext* adec = nullptr;  // the file's audio, once started
+    AVFrame* frame = nullptr;
+    Resampler swr;
     int vs = -1, as = -1;
 
     ~Impl() {
         av_packet_free(&pkt);
         av_packet_free(&out);
+        avcodec_free_context(&adec);
+        av_frame_free(&frame);
         if (bsf) av_bsf_free(&bsf);
         if (fmt) avformat_close_input(&fmt);
         if (io) {
@@ -163,20 +169,51 @@ bool Demuxer::start_video() {
     return av_bsf_init(m.bsf) >= 0;
 }
 
+bool Demuxer::start_audio() {
+    Impl& m = *impl_;
+    if (!m.fmt || m.as < 0) return false;
+    const AVCodecParameters* cp = m.fmt->streams[m.as]->codecpar;
+    const AVCodec* dec = avcodec_find_decoder(cp->codec_id);
+    if (!dec || !(m.adec = avcodec_alloc_context3(dec)) || !(m.frame = av_frame_alloc())) return false;
+    m.adec->thread_count = 1;
+    if (avcodec_parameters_to_context(m.adec, cp) < 0 || avcodec_open2(m.adec, dec, nullptr) < 0) {
+        avcodec_free_context(&m.adec);
+        return false;
+    }
+    return true;
+}
+
 bool Demuxer::next(Packet* p) {
     Impl& m = *impl_;
     *p = Packet{};
     if (!m.fmt || !m.pkt) return false;
     av_packet_unref(m.pkt);
     if (av_read_frame(m.fmt, m.pkt) < 0) return false;  // the end of the file (or a read the player could not serve)
-    if (m.pkt->stream_index != m.vs) return true;
-    p->video = true;
+    const int si = m.pkt->stream_index;
+    if (si != m.vs && si != m.as) return true;
+    p->video = si == m.vs;
+    p->audio = si == m.as;
+    // Each stream's packets on the file's clock.
     int64_t ts = m.pkt->pts != AV_NOPTS_VALUE ? m.pkt->pts : m.pkt->dts;
     if (ts != AV_NOPTS_VALUE) {
         p->has_ms = true;
-        p->ms = av_rescale_q(ts, m.fmt->streams[m.vs]->time_base, {1, 1000});
+        p->ms = av_rescale_q(ts, m.fmt->streams[si]->time_base, {1, 1000});
     }
     return true;
+}
+
+void Demuxer::sound(uint32_t out_rate, const SoundSink& sink) {
+    Impl& m = *impl_;
+    if (!m.adec || !m.pkt || m.pkt->stream_index != m.as) return;
+    if (avcodec_send_packet(m.adec, m.pkt) < 0) return;  // a packet that does not decode is skipped
+    while (avcodec_receive_frame(m.adec, m.frame) >= 0) {
+        Sound s;
+        s.ok = m.swr.convert(m.frame, m.adec->ch_layout.nb_channels, out_rate, &s.pcm, &s.frames);
+        s.rate = static_cast<uint32_t>(m.frame->sample_rate);
+        s.channels = static_cast<uint32_t>(m.frame->ch_layout.nb_channels);
+        if (sink) sink(s);
+        av_frame_unref(m.frame);
+    }
 }
 
 void Demuxer::units(const UnitSink& sink) {

@@ -287,12 +287,16 @@ Demuxer::Audio Demuxer::audio() const {
 }
 uint32_t Demuxer::video_codec() const { return impl_->obj ? impl_->ops->demuxer_video_codec(impl_->obj) : 0; }
 bool Demuxer::start_video() { return impl_->obj && impl_->ops->demuxer_start_video(impl_->obj); }
+bool Demuxer::start_audio() { return impl_->obj && impl_->ops->demuxer_start_audio(impl_->obj); }
 bool Demuxer::next(Packet* p) {
     *p = Packet{};
     return impl_->obj && impl_->ops->demuxer_next(impl_->obj, p);
 }
 void Demuxer::units(const UnitSink& out) {
     if (impl_->obj) impl_->ops->demuxer_units(impl_->obj, out);
+}
+void Demuxer::sound(uint32_t out_rate, const SoundSink& out) {
+    if (impl_->obj) impl_->ops->demuxer_sound(impl_->obj, out_rate, out);
 }
 void Demuxer::close() {
     if (impl_->obj) impl_->ops->demuxer_close(impl_->obj);

@@ -96,8 +96,10 @@ const qzmedia::abi::Ops kOps = {
     [](const void* m, qzmedia::Demuxer::Audio* out) { *out = obj<qzmedia::Demuxer>(m).audio(); },
     [](const void* m) { return obj<qzmedia::Demuxer>(m).video_codec(); },
     [](void* m) { return obj<qzmedia::Demuxer>(m).start_video(); },
+    [](void* m) { return obj<qzmedia::Demuxer>(m).start_audio(); },
     [](void* m, qzmedia::Demuxer::Packet* p) { return obj<qzmedia::Demuxer>(m).next(p); },
     [](void* m, const qzmedia::Demuxer::UnitSink& out) { obj<qzmedia::Demuxer>(m).units(out); },
+    [](void* m, uint32_t rate, const qzmedia::Demuxer::SoundSink& out) { obj<qzmedia::Demuxer>(m).sound(rate, out); },
     [](void* m) { obj<qzmedia::Demuxer>(m).close(); },
 };
 

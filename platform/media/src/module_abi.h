@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -77,8 +77,10 @@ struct Ops {
     void (*demuxer_audio)(const void* m, Demuxer::Audio* out);
     uint32_t (*demuxer_video_codec)(const void* m);
     bool (*demuxer_start_video)(void* m);
+    bool (*demuxer_start_audio)(void* m);
     bool (*demuxer_next)(void* m, Demuxer::Packet* p);
     void (*demuxer_units)(void* m, const Demuxer::UnitSink& out);
+    void (*demuxer_sound)(void* m, uint32_t out_rate, const Demuxer::SoundSink& out);
     void (*demuxer_close)(void* m);
 };
 

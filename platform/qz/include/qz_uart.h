@@ -42,7 +42,8 @@ QZ_RESULT QZ_UART_DeInit(void);
  * prints everything. */
 QZ_RESULT QZ_UART_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value);
 /* The port is a raw pseudo-terminal whose name the model writes to state/uart0.pty; every
- * byte passes as it is. */
+ * byte passes as it is. Each open starts with nothing pending, and the board's uart.peer (the
+ * line's far end) types its steps at their moments after the open. */
 QZ_RESULT QZ_UART_Open(const QZ_UART_OpenParams_t* pstOpenParams, QZ_HANDLE* phUart);
 QZ_RESULT QZ_UART_Close(QZ_HANDLE hUart);
 QZ_RESULT QZ_UART_Write(QZ_HANDLE hUart, const QZ_UART_Data_t* pstData);

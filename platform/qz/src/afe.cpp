@@ -83,8 +83,10 @@ Plan read_plan() {
 int family(uint32_t std) { return std <= 1 ? 0 : std == 6 ? 2 : 1; }
 bool lines525(uint32_t std) { return std <= 1 || std == 3 || std == 5; }
 
+// A factory record before any write: the board's bytes (atv.vif_factory / atv.vd_factory, the
+// documented factory values by default); bytes the board leaves out read as 0.
 std::vector<uint8_t> default_factory(const char* key, size_t n) {
-    std::vector<uint8_t> v(n, 0xA5);
+    std::vector<uint8_t> v(n, 0);
     try {
         const auto& a = qzsim::board().at("atv").at(key);
         for (size_t i = 0; i < n && i < a.size(); ++i) v[i] = a.at(i).get<uint8_t>();

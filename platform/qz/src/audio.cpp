@@ -88,8 +88,57 @@ bool on_front_end(const Decoder& d) {
     return d.input != QZ_INVALID_HANDLE && qzsim::handle_module(d.input, &m) && m == qzsim::Module::AFE;
 }
 
+// An input is a live external input or front end; the invalid handle means none.
+QZ_RESULT input_ok(QZ_HANDLE h) {
+    return h == QZ_INVALID_HANDLE ? QZ_OK : qzsim::handle_check(h, {qzsim::Module::EXTIN, qzsim::Module::AFE});
+}
+
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
+
+// What one delivery of data came to: decoded frames and errors, the stream's figures as far
+// as known (0: not known), the data's size and PTS.
+struct Decoded {
+    uint32_t frames = 0, errors = 0, rate = 0, chans = 0, bitrate = 0, es_level = 0;
+    bool has_pts = false;
+    uint64_t pts = 0;
+};
+
+// Books a delivery on a started decoder; its first decoded frame sends the decode-status event.
+void note_decoded(const std::shared_ptr<Decoder>& d, const Decoded& r) {
+    QZ_AUDIO_EventCallback fn = nullptr;
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    bool wake_watch = false;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!d->started) return;
+        if (r.rate) d->sample_rate = r.rate;
+        if (r.chans) d->channels = r.chans;
+        if (r.bitrate) d->bit_rate = r.bitrate;
+        d->es_level = r.es_level;
+        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
+        d->last_data_ms = qzsim::now_ms();
+        d->dry_sent = false;
+        d->frames += r.frames;
+        d->decode_errors += r.errors;
+        d->status = r.frames ? 1 : (r.errors ? 2 : d->status);
+        if (r.frames && r.has_pts) d->pts = r.pts;
+        if (r.frames && !d->status_sent) {
+            d->status_sent = true;
+            if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
+                fn = d->cb.fn;
+                h = d->cb.handle;
+            }
+        }
+    }
+    if (wake_watch) wake_dry_watch();
+    if (fn) {
+        qzsim::post_callback(kMod, d->slot, [fn, h] {
+            QZ_U32 ok = 1;
+            fn(h, QZ_AUDIO_EVENT_DEC_STATUS, &ok);
+        });
+    }
+}
 
 void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t len) {
     auto d = wd.lock();
@@ -131,43 +180,12 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
             bitrate = d->av.bit_rate();
         }
     }
-    QZ_AUDIO_EventCallback fn = nullptr;
-    QZ_HANDLE h = QZ_INVALID_HANDLE;
-    bool wake_watch = false;
-    {
-        std::lock_guard<std::mutex> g(st().mu);
-        if (!d->started) return;
-        if (have_hdr) {
-            d->sample_rate = hdr.sample_rate;
-            d->channels = hdr.channels;
-            d->bit_rate = hdr.bitrate_kbps * 1000;
-        }
-        if (rate) d->sample_rate = rate;
-        if (chans) d->channels = chans;
-        if (bitrate) d->bit_rate = bitrate;
-        d->es_level = static_cast<uint32_t>(n);
-        wake_watch = d->dry_sent || !d->last_data_ms;  // a dry spell can begin again
-        d->last_data_ms = qzsim::now_ms();
-        d->dry_sent = false;
-        d->frames += frames;
-        d->decode_errors += errors;
-        d->status = frames ? 1 : (errors ? 2 : d->status);
-        if (frames && pes.has_pts) d->pts = pes.pts;
-        if (frames && !d->status_sent) {
-            d->status_sent = true;
-            if (d->cb.fn && (d->cb.flags & QZ_AUDIO_EVENT_DEC_STATUS)) {
-                fn = d->cb.fn;
-                h = d->cb.handle;
-            }
-        }
+    if (have_hdr) {
+        if (!rate) rate = hdr.sample_rate;
+        if (!chans) chans = hdr.channels;
+        if (!bitrate) bitrate = hdr.bitrate_kbps * 1000;
     }
-    if (wake_watch) wake_dry_watch();
-    if (fn) {
-        qzsim::post_callback(kMod, d->slot, [fn, h] {
-            QZ_U32 ok = 1;
-            fn(h, QZ_AUDIO_EVENT_DEC_STATUS, &ok);
-        });
-    }
+    note_decoded(d, {frames, errors, rate, chans, bitrate, static_cast<uint32_t>(n), pes.has_pts, pes.pts});
 }
 
 // A started decoder whose input has stopped coming has emptied its buffers: once per dry
@@ -414,6 +432,30 @@ bool drive(uint32_t path, uint32_t codec) {
     return false;
 }
 
+bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels) {
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
+    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
+        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
+        auto d = st().table.at(slot_of(path, player));
+        if (!d) continue;
+        {
+            std::lock_guard<std::mutex> g(st().mu);
+            if (d->input != QZ_INVALID_HANDLE || !d->started || d->paused) continue;
+        }
+        if (ok && pcm && frames) {
+            std::lock_guard<std::mutex> dg(d->dec_mu);
+            d->ring->write(pcm, frames);
+        }
+        Decoded r;
+        (ok ? r.frames : r.errors) = 1;
+        r.rate = rate;
+        r.chans = channels;
+        note_decoded(d, r);
+        return ok;
+    }
+    return false;
+}
+
 void release(uint32_t path) {
     if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return;
     for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
@@ -486,13 +528,15 @@ QZ_RESULT QZ_AUDIO_Close(QZ_HANDLE hAud) {
 
 QZ_RESULT QZ_AUDIO_ConnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
     return DEC(hAud, qzsim::fmt("%s, %s", hx(hAud).c_str(), hx(hInput).c_str()), {
+        if (QZ_RESULT r = input_ok(hInput); r != QZ_OK) return r;
         d.input = hInput;  // the invalid handle: no input (demultiplexer or injected data)
         return QZ_OK;
     });
 }
 QZ_RESULT QZ_AUDIO_DisconnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
     return DEC(hAud, qzsim::fmt("%s, %s", hx(hAud).c_str(), hx(hInput).c_str()), {
-        if (hInput != d.input) return QZ_ERR_INVALID_PARAMETER;
+        // The input connected may have been closed since: its handle still names the connection.
+        if (hInput != d.input) return input_ok(hInput) == QZ_OK ? QZ_ERR_INVALID_PARAMETER : QZ_ERR_INVALID_HANDLE;
         d.input = QZ_INVALID_HANDLE;
         return QZ_OK;
     });

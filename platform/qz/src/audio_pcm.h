@@ -61,4 +61,9 @@ namespace qzsim::audio {
 // started it); release stops it again only if drive started it.
 bool drive(uint32_t path, uint32_t codec);
 void release(uint32_t path);
+// One frame of sound decoded elsewhere (the media-codec coprocessor), already 16-bit stereo
+// at kRate, for the started decoder of `path` without an input: it goes to its ring and is
+// counted as the decoder's own would be (`ok` false: a frame that did not convert, an error);
+// `rate` and `channels` are the stream's. False when no such decoder plays or `ok` is false.
+bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels);
 }  // namespace qzsim::audio

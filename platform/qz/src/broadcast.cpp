@@ -222,7 +222,7 @@ void run(qzsim::Worker& w) {
             current = want;
             current_key = key;
             data.close();
-            qzsim::dmx::input_reset(qzsim::dmx::kLive1);
+            qzsim::dmx::live_reset();
             if (!want.empty()) {
                 // What one channel's file does must never stop the player for the next.
                 std::string file = qzsim::root_path(want), why;
@@ -280,7 +280,7 @@ void run(qzsim::Worker& w) {
             qzts::rewrite(chunk.data() + at, loop, info);
             sent += qzts::kPacket;
         }
-        if (!chunk.empty()) qzsim::dmx::feed(qzsim::dmx::kLive1, chunk.data(), chunk.size());
+        if (!chunk.empty()) qzsim::dmx::feed_live(chunk.data(), chunk.size());
         // Asleep until the waiting packet's moment (the PCRs come every few tens of ms), so that
         // a playing channel wakes the player only when there is something to send.
         uint32_t sleep_ms = 5;

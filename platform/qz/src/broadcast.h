@@ -1,6 +1,6 @@
 // The broadcast behind the tuners: board.json's channel map ties a tuning to a transport-stream
-// file under the device's root/, which plays at its own rate (by its PCR), looped, into live
-// input 1 of the demultiplexer while a tuner holds it locked.
+// file under the device's root/, which plays at its own rate (by its PCR), looped, into the live
+// inputs of the demultiplexer while a tuner holds it locked.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct Channel {
 bool find(const std::string& standard, uint32_t frequency, uint32_t qam, uint32_t symbol_rate,
           uint32_t bandwidth, Channel* out);
 
-// Tuner `key` holds `ch` from `delay_ms` on; the latest holder feeds live input 1.
+// Tuner `key` holds `ch` from `delay_ms` on; the latest holder feeds the live inputs.
 void hold(uint32_t key, const Channel& ch, uint32_t delay_ms);
 void release(uint32_t key);
 // The stream `key` would feed (for tests): "" when none.

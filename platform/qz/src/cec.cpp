@@ -176,6 +176,16 @@ std::vector<Frame> answer(const Peer& p, const Frame& f) {
 // Under the lock: a frame reaches the TV's receive ring.
 void receive_locked(const Frame& f) {
     State& s = st();
+    // A disabled controller hears nothing; an enabled one takes only frames for its own
+    // address and broadcasts: the rest are seen by the other devices only.
+    if (!s.enabled) {
+        note("rx_disabled", f);
+        return;
+    }
+    if (f.empty() || ((f[0] & 15) != s.own && (f[0] & 15) != 15)) {
+        note("rx_other", f);
+        return;
+    }
     uint32_t size = static_cast<uint32_t>(s.ring.size());
     if (s.pending >= size) {
         note("rx_dropped", f);
@@ -309,6 +319,7 @@ QZ_RESULT QZ_CEC_SetLogicalAddr(QZ_HANDLE hCec, QZ_U32 enMyLA) {
 QZ_RESULT QZ_CEC_SendTxPolling(QZ_HANDLE hCec, QZ_U32 enDstAddr, QZ_U32* peResErrCode) {
     return with(hCec, __func__, qzsim::fmt("%s, %u", hx(hCec).c_str(), enDstAddr), [&] {
         if (enDstAddr > 15 || !peResErrCode) return QZ_ERR_INVALID_PARAMETER;
+        if (!st().enabled) return QZ_ERR_FAILED;  // a disabled controller sends nothing
         Frame f{static_cast<uint8_t>((enDstAddr << 4) | enDstAddr)};
         if (st().busy) {
             *peResErrCode = QZ_CEC_TX_STATUS_BUSY;
@@ -326,6 +337,7 @@ QZ_RESULT QZ_CEC_SendTxMsg(QZ_HANDLE hCec, const QZ_CEC_MsgInfo_t* pstTxMsgInfo,
         if (!pstTxMsgInfo || !peResErrCode || pstTxMsgInfo->u8MsgLen > 16 || pstTxMsgInfo->enHeader > 15 ||
             pstTxMsgInfo->enOpcode > 255)
             return QZ_ERR_INVALID_PARAMETER;
+        if (!st().enabled) return QZ_ERR_FAILED;
         uint8_t dst = static_cast<uint8_t>(pstTxMsgInfo->enHeader);
         Frame f{static_cast<uint8_t>((st().own << 4) | dst), static_cast<uint8_t>(pstTxMsgInfo->enOpcode)};
         uint8_t len = pstTxMsgInfo->u8MsgLen;

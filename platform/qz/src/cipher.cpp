@@ -68,9 +68,9 @@ QZ_RESULT run(const char* fn, QZ_HANDLE h, const QZ_CIPHER_Data_t* d, bool encry
     std::shared_ptr<Engine> e;
     uint8_t* p = nullptr;
     if (!cipher().basic.inited()) r = QZ_ERR_NOT_INITED;
-    else if (!d || d->u32Length == 0) r = QZ_ERR_INVALID_PARAMETER;
     else if (!(e = cipher().engines.lookup(h, &r))) {
-    } else if (d->u32VirAddr) p = reinterpret_cast<uint8_t*>(d->u32VirAddr);
+    } else if (!d || d->u32Length == 0) r = QZ_ERR_INVALID_PARAMETER;
+    else if (d->u32VirAddr) p = reinterpret_cast<uint8_t*>(d->u32VirAddr);
     else if (!(p = arena_range(d->u32PhyAddr, d->u32Length))) r = QZ_ERR_INVALID_PARAMETER;
     if (r == QZ_OK) {
         std::lock_guard<std::mutex> g(e->mu);

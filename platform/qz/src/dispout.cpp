@@ -192,13 +192,21 @@ std::string attr_args(QZ_HANDLE h, QZ_U32 attr, const void* p, size_t n) {
     return s;
 }
 
+// The source may be any object that gives a picture: a decoder, an input, a display, a window
+// or another output; it must be live.
 QZ_RESULT connect(QZ_HANDLE hOut, uint32_t kind, QZ_HANDLE other, const char* fn) {
+    using qzsim::Module;
     return on_device(hOut, fn, qzsim::fmt("%s, %s", hx(hOut).c_str(), hx(other).c_str()),
                      [&](const Device&, Settings& s, uint32_t) {
-                         s.conn[kind] = other;
-                         return QZ_OK;
+                         QZ_RESULT r = qzsim::handle_check(
+                             other, {Module::VIDEO, Module::EXTIN, Module::AFE, Module::DISPLAY, Module::DISPOUT});
+                         if (r == QZ_OK) s.conn[kind] = other;
+                         return r;
                      });
 }
+
+// An attribute of another kind of output is a wrong argument, not a feature the board lacks.
+constexpr QZ_RESULT kOtherKind = QZ_ERR_INVALID_PARAMETER;
 
 bool is_panel(const Device& d) { return d.type == E_QZ_DISPOUT_DEVICE_PANEL; }
 bool is_frc(const Device& d) { return d.type == E_QZ_DISPOUT_DEVICE_FRC; }
@@ -311,7 +319,7 @@ QZ_RESULT QZ_DISPOUT_HdmiSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVa
     if (u32Attr == 10 && pValue) args += qzsim::fmt(", \"%.255s\"", static_cast<const char*>(pValue));
     return on_device(hOut, __func__, args, [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
         bool hdmi = d.type == E_QZ_DISPOUT_DEVICE_HDMI;
-        if (!hdmi && !(is_panel(d) && u32Attr == E_QZ_DISPOUT_HDMI_ATTR_TIMINGTYPE)) return QZ_ERR_NOT_SUPPORT;
+        if (!hdmi && !(is_panel(d) && u32Attr == E_QZ_DISPOUT_HDMI_ATTR_TIMINGTYPE)) return kOtherKind;
         switch (u32Attr) {
             case 3: return take(pValue, &s.audio);
             case 6: return take(pValue, &s.cec);
@@ -329,7 +337,7 @@ QZ_RESULT QZ_DISPOUT_HdmiSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVa
 QZ_RESULT QZ_DISPOUT_HdmiGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue) {
     return on_device(hOut, __func__, qzsim::fmt("%s, %u", hx(hOut).c_str(), u32Attr), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
         bool hdmi = d.type == E_QZ_DISPOUT_DEVICE_HDMI;
-        if (!hdmi && !(is_panel(d) && u32Attr == E_QZ_DISPOUT_HDMI_ATTR_TIMINGTYPE)) return QZ_ERR_NOT_SUPPORT;
+        if (!hdmi && !(is_panel(d) && u32Attr == E_QZ_DISPOUT_HDMI_ATTR_TIMINGTYPE)) return kOtherKind;
         switch (u32Attr) {
             case 3: return put(pValue, s.audio);
             case 6: return put(pValue, s.cec);
@@ -362,7 +370,7 @@ QZ_RESULT QZ_DISPOUT_CvbsSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVa
         args += ", " + hex_bytes(pValue, 4);
     }
     return on_device(hOut, __func__, args, [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (d.type != E_QZ_DISPOUT_DEVICE_CVBS) return QZ_ERR_NOT_SUPPORT;
+        if (d.type != E_QZ_DISPOUT_DEVICE_CVBS) return kOtherKind;
         if (u32Attr == E_QZ_DISPOUT_CVBS_ATTR_TVSYSTEM) {
             uint32_t v = 0;
             if (take(pValue, &v) != QZ_OK || v > E_QZ_DISPOUT_TVSYS_PAL) return QZ_ERR_INVALID_PARAMETER;
@@ -380,19 +388,19 @@ QZ_RESULT QZ_DISPOUT_CvbsSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVa
 }
 QZ_RESULT QZ_DISPOUT_CvbsGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue) {
     return on_device(hOut, __func__, qzsim::fmt("%s, %u", hx(hOut).c_str(), u32Attr), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (d.type != E_QZ_DISPOUT_DEVICE_CVBS) return QZ_ERR_NOT_SUPPORT;
+        if (d.type != E_QZ_DISPOUT_DEVICE_CVBS) return kOtherKind;
         return u32Attr == E_QZ_DISPOUT_CVBS_ATTR_TVSYSTEM ? put(pValue, s.tv_system) : QZ_ERR_NOT_SUPPORT;
     });
 }
 QZ_RESULT QZ_DISPOUT_YpbprSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pValue) {
     return on_device(hOut, __func__, attr_args(hOut, u32Attr, pValue, 4), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (d.type != E_QZ_DISPOUT_DEVICE_YPBPR) return QZ_ERR_NOT_SUPPORT;
+        if (d.type != E_QZ_DISPOUT_DEVICE_YPBPR) return kOtherKind;
         return u32Attr == 0 ? take(pValue, &s.ypbpr) : QZ_ERR_INVALID_PARAMETER;
     });
 }
 QZ_RESULT QZ_DISPOUT_YpbprGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue) {
     return on_device(hOut, __func__, qzsim::fmt("%s, %u", hx(hOut).c_str(), u32Attr), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (d.type != E_QZ_DISPOUT_DEVICE_YPBPR) return QZ_ERR_NOT_SUPPORT;
+        if (d.type != E_QZ_DISPOUT_DEVICE_YPBPR) return kOtherKind;
         return u32Attr == 0 ? put(pValue, s.ypbpr) : QZ_ERR_INVALID_PARAMETER;
     });
 }
@@ -401,7 +409,7 @@ QZ_RESULT QZ_DISPOUT_PanelSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pV
     static const uint8_t kSize[] = {1, 1, 4, 4, 8, 0, 0, 0, 1, 2, 2};
     size_t n = u32Attr < sizeof kSize ? kSize[u32Attr] : 0;
     return on_device(hOut, __func__, attr_args(hOut, u32Attr, pValue, n), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (!is_panel(d)) return QZ_ERR_NOT_SUPPORT;
+        if (!is_panel(d)) return kOtherKind;
         switch (u32Attr) {
             case 0: return take(pValue, &s.backlight);
             case 1: return take(pValue, &s.vcc);
@@ -434,7 +442,7 @@ QZ_RESULT QZ_DISPOUT_PanelSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pV
 }
 QZ_RESULT QZ_DISPOUT_PanelGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue) {
     return on_device(hOut, __func__, qzsim::fmt("%s, %u", hx(hOut).c_str(), u32Attr), [&](const Device& d, Settings& s, uint32_t) -> QZ_RESULT {
-        if (!is_panel(d)) return QZ_ERR_NOT_SUPPORT;
+        if (!is_panel(d)) return kOtherKind;
         switch (u32Attr) {
             case 0: return put(pValue, s.backlight);
             case 1: return put(pValue, s.vcc);
@@ -467,7 +475,7 @@ QZ_RESULT QZ_DISPOUT_FRCSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVal
     std::string args = attr_args(hOut, u32Attr, pValue, n);
     if (u32Attr == QZ_DISPOUT_FRC_ATTR_UPGRADE && pValue) args += qzsim::fmt(", \"%.255s\"", static_cast<const char*>(pValue));
     return on_device(hOut, __func__, args, [&](const Device& d, Settings& s, uint32_t index) -> QZ_RESULT {
-        if (!is_frc(d)) return QZ_ERR_NOT_SUPPORT;
+        if (!is_frc(d)) return kOtherKind;
         if (st().frc_disabled[index]) return QZ_ERR_NOT_AVAILABLE;
         if (u32Attr == QZ_DISPOUT_FRC_ATTR_TIMING) return take(pValue, &s.frc_timing);
         if (u32Attr == QZ_DISPOUT_FRC_ATTR_UPGRADE_STATUS) return QZ_ERR_NOT_SUPPORT;
@@ -498,7 +506,7 @@ QZ_RESULT QZ_DISPOUT_FRCSetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, const void* pVal
 }
 QZ_RESULT QZ_DISPOUT_FRCGetAttr(QZ_HANDLE hOut, QZ_U32 u32Attr, void* pValue) {
     return on_device(hOut, __func__, qzsim::fmt("%s, %u", hx(hOut).c_str(), u32Attr), [&](const Device& d, Settings& s, uint32_t index) -> QZ_RESULT {
-        if (!is_frc(d)) return QZ_ERR_NOT_SUPPORT;
+        if (!is_frc(d)) return kOtherKind;
         if (st().frc_disabled[index]) return QZ_ERR_NOT_AVAILABLE;
         if (u32Attr == QZ_DISPOUT_FRC_ATTR_TIMING) return put(pValue, s.frc_timing);
         if (u32Attr == QZ_DISPOUT_FRC_ATTR_UPGRADE_STATUS) return put(pValue, st().upgrades[index].status.load());

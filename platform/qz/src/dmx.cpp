@@ -334,6 +334,31 @@ void input_reset(uint8_t source) {
     input(source).engine().reset();
 }
 
+namespace {
+bool live_source(uint8_t s) { return s >= 0x10 && s <= 0x40 && (s & 0x0F) == 0; }
+}  // namespace
+
+void feed_live(const uint8_t* data, size_t len) {
+    Dmx& d = ::dmx();
+    std::vector<Pending> out;
+    {
+        std::lock_guard<std::mutex> g(d.mu);
+        if (!d.up) return;
+        input(kLive1);  // live input 1 is always there
+        for (auto& [s, in] : d.inputs)
+            if (live_source(s)) in->engine().feed(data, len);
+        out.swap(d.pending);
+    }
+    flush_pending(out);
+}
+
+void live_reset() {
+    std::lock_guard<std::mutex> g(::dmx().mu);
+    input(kLive1);
+    for (auto& [s, in] : ::dmx().inputs)
+        if (live_source(s)) in->engine().reset();
+}
+
 }  // namespace qzsim::dmx
 
 extern "C" {

@@ -1,5 +1,5 @@
-// How transport streams reach the demultiplexer model: the broadcast player feeds live input 1
-// when a tuner locks, stream injection feeds the file inputs.
+// How transport streams reach the demultiplexer model: the broadcast player feeds the live
+// inputs when a tuner locks, stream injection feeds the file inputs.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,10 @@ constexpr uint8_t kLive1 = 0x10;
 void feed(uint8_t source, const uint8_t* data, size_t len);
 // The input's stream changed (retune, new file): assemblies in progress are dropped.
 void input_reset(uint8_t source);
+// The tuner's stream: it is routed to every live input (1 to 4) that a filter or recorder has
+// used, so a flow on any live path sees the channel.
+void feed_live(const uint8_t* data, size_t len);
+void live_reset();
 
 // The descrambler model: called (with the demultiplexer's lock held, so it must not call the
 // DMX API) on a copy of every scrambled packet of `source` before it is routed; it may

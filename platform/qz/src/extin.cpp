@@ -16,6 +16,7 @@
 #include "basic_module.h"
 #include "display_compose.h"
 #include "extin_signal.h"
+#include "mhl_cable.h"
 #include "state_file.h"
 #include "timeline.h"
 #include "ttx.h"
@@ -39,6 +40,8 @@ struct Port {
     std::vector<uint16_t> ttx_lines;
     std::vector<qzmodel::ttx::Packet> ttx_packets;  // the board's teletext file, one a line, round and round
     qzmodel::Timeline<bool> cable;    // (at_ms on the device clock, plugged); empty: plugged
+    bool mhl = false;                 // the MHL source's port: plugged only while the MHL cable is in
+    qzmodel::Timeline<bool> mhl_cable;  // the MHL cable on this module's clock, while the MHL module is down
     std::vector<uint32_t> read_cycle;  // statuses handed out one per read, round and round
     uint32_t format_3d = 0;            // the 3D format of the picture (a QZ_V3D_3dType_e)
     QZ_RESULT open_error = QZ_OK;      // what Open answers
@@ -53,16 +56,20 @@ struct Port {
     uint32_t status_at(uint64_t t) const {
         return qzmodel::timeline_at<uint32_t>(timeline, repeat_ms, t, E_QZ_EXTIN_SIGNAL_NONE);
     }
-    // Whether the cable is in at `t` (device clock), and since when.
-    bool plugged_at(uint64_t t, uint64_t* since) const {
-        bool in = true;
-        *since = 0;
-        for (const auto& [at, plugged] : cable) {
-            if (at > t) break;
-            if (plugged && !in) *since = at;
-            in = plugged;
+    // Whether the cable is in at device time `now` (the port's own timeline runs from `epoch`),
+    // and since when (device time). The MHL port reads the MHL model's cable, on its clock.
+    bool plugged_at(uint64_t now, uint64_t epoch, uint64_t* since) const {
+        bool in = qzmodel::timeline_held(cable, now - epoch, true, since);
+        *since += epoch;
+        if (!mhl) return in;
+        bool mhl_in = false;
+        uint64_t mhl_since = 0;
+        if (!qzmodel::mhl::cable_at(now, &mhl_in, &mhl_since)) {
+            mhl_in = qzmodel::timeline_held(mhl_cable, now - epoch, false, &mhl_since);
+            mhl_since += epoch;
         }
-        return in;
+        *since = std::max(*since, mhl_since);
+        return in && mhl_in;
     }
 };
 
@@ -120,8 +127,8 @@ bool signal_clock(const Input& in, uint64_t* t) {
     const Port& p = e.ports[in.type][in.port];
     const uint64_t now = qzsim::now_ms();
     uint64_t since = 0;
-    const bool plugged = p.plugged_at(now - e.epoch_ms, &since);
-    *t = now - std::max(in.opened_ms, e.epoch_ms + since);
+    const bool plugged = p.plugged_at(now, e.epoch_ms, &since);
+    *t = now - std::max(in.opened_ms, since);
     return plugged;
 }
 
@@ -244,16 +251,14 @@ bool load_board(Extin& e) {
         for (const auto& v : ed.at("sads")) p.edid.sads.push_back(v.get<uint8_t>());
         p.edid.port = index;
     }
-    // The MHL source's HDMI port: its cable is in only while the MHL cable is too (both on the
-    // clock that starts with the module).
+    // The MHL source's HDMI port: its cable is in only while the MHL cable is too.
     if (b.contains("mhl")) {
         const nlohmann::json& m = b.at("mhl");
         const uint32_t index = m.at("port").get<uint32_t>();
         if (index < kPortsPerType && e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index].present) {
             Port& p = e.ports[E_QZ_EXTIN_INPUTSOURCE_HDMI][index];
-            qzmodel::Timeline<bool> mhl;
-            qzmodel::timeline_load(mhl, m.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
-            p.cable = qzmodel::timeline_and(p.cable, true, mhl, false);
+            p.mhl = true;
+            qzmodel::timeline_load(p.mhl_cable, m.at("cable"), [](const nlohmann::json& s) { return s.at("plugged").get<bool>(); });
         }
     }
     return true;
@@ -522,7 +527,7 @@ QZ_RESULT QZ_EXTIN_GetSignalStatus(QZ_HANDLE hExtin, QZ_U32* peStatus) {
         if (!peStatus) return QZ_ERR_INVALID_PARAMETER;
         const Port& p = extin().ports[in.type][in.port];
         uint64_t since = 0;
-        if (!p.read_cycle.empty() && p.plugged_at(qzsim::now_ms() - extin().epoch_ms, &since))
+        if (!p.read_cycle.empty() && p.plugged_at(qzsim::now_ms(), extin().epoch_ms, &since))
             *peStatus = p.read_cycle[in.reads++ % p.read_cycle.size()];
         else
             *peStatus = status_of(in);

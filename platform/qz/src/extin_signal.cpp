@@ -139,8 +139,14 @@ std::vector<uint8_t> edid_build(const EdidSpec& spec) {
     return e;
 }
 
-bool edid_replace_audio(std::vector<uint8_t>* edid, const std::vector<uint8_t>& sads) {
-    if (!edid || edid->size() < 256 || sads.size() % 3 != 0 || sads.size() > 30) return false;
+bool edid_replace_audio(std::vector<uint8_t>* edid, const std::vector<uint8_t>& given) {
+    if (!edid || edid->size() < 256 || given.size() % 3 != 0 || given.size() > 30) return false;
+    // A descriptor whose first byte is 0 (format code 0 is reserved) is a slot the caller
+    // cleared: it does not go into the block.
+    std::vector<uint8_t> sads;
+    for (size_t i = 0; i < given.size(); i += 3)
+        if (given[i] != 0) sads.insert(sads.end(), given.begin() + static_cast<std::ptrdiff_t>(i),
+                                       given.begin() + static_cast<std::ptrdiff_t>(i + 3));
     uint8_t* x = edid->data() + 128;
     const size_t end = x[2];
     if (x[0] != 0x02 || end < 4 || end > 127) return false;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "basic_module.h"
@@ -22,14 +24,29 @@ struct Pin {
     bool invert = false;
 };
 
-// How the board drives one input pad: a fixed level, or levels from moments after Init on
-// (repeating every repeat_ms when it is not 0).
+// How the board drives one input pad: a fixed level, or levels from moments on (repeating every
+// repeat_ms when it is not 0) after the Init, or ("from": "interrupt") after each
+// EnableInterrupt of the pin, so that a device that answers the arming is there for it
+// however late the arming comes.
 struct Drive {
     bool level = false;
+    bool from_interrupt = false;
+    bool armed = false;     // enabled since the Init
+    uint64_t armed_ms = 0;  // the last EnableInterrupt of the pin
     uint64_t repeat_ms = 0;
     qzmodel::Timeline<bool> timeline;  // (at_ms, level)
 
-    bool pad_at(uint64_t t) const { return qzmodel::timeline_at(timeline, repeat_ms, t, level); }
+    bool pad_at(uint64_t now, uint64_t up_ms) const {
+        if (from_interrupt && !armed) return level;
+        return qzmodel::timeline_at(timeline, repeat_ms, now - start(up_ms), level);
+    }
+    // ms from `now` until the pad may change; never while it waits for its arming (which the
+    // watch is woken for).
+    uint64_t next_change(uint64_t now, uint64_t up_ms) const {
+        if (from_interrupt && !armed) return UINT64_MAX;
+        return qzmodel::timeline_next(timeline, repeat_ms, now - start(up_ms));
+    }
+    uint64_t start(uint64_t up_ms) const { return from_interrupt ? armed_ms : up_ms; }
 };
 
 struct Pins {};  // the open object; the pin state is the module's and outlives a Close
@@ -80,14 +97,15 @@ QZ_RESULT with_pin(QZ_HANDLE h, F&& f) {
 bool logical_level(const Gpio& g, size_t pin) {
     const Pin& p = g.pins[pin];
     if (p.output) return p.high;
-    return g.drives[pin].pad_at(qzsim::now_ms() - g.up_ms) != p.invert;
+    return g.drives[pin].pad_at(qzsim::now_ms(), g.up_ms) != p.invert;
 }
 
-void load_board(Gpio& g) {
+// false with a message on standard error for a value the board cannot mean.
+bool load_board(Gpio& g) {
     g.drives.fill(Drive{});
     g.pads.clear();
     const nlohmann::json& b = qzsim::board();
-    if (!b.contains("gpio")) return;
+    if (!b.contains("gpio")) return true;
     const nlohmann::json& s = b.at("gpio");
     for (const auto& f : s.value("device_functions", nlohmann::json::array()))
         g.pads.emplace_back(f.at("function").get<uint32_t>(), f.at("pad").get<uint8_t>());
@@ -96,10 +114,18 @@ void load_board(Gpio& g) {
         if (pin > 255) continue;
         Drive& d = g.drives[pin];
         d.level = in.at("level").get<int>() != 0;
+        const std::string from = in.at("from").get<std::string>();
+        if (from != "init" && from != "interrupt") {
+            std::fprintf(stderr, "board.json: gpio/inputs (pin %u)/from: \"init\" or \"interrupt\", not \"%s\"\n", pin,
+                         from.c_str());
+            return false;
+        }
+        d.from_interrupt = from == "interrupt";
         d.repeat_ms = in.at("repeat_ms").get<uint64_t>();
         qzmodel::timeline_load(d.timeline, in.at("timeline"),
                                [](const nlohmann::json& e) { return e.at("level").get<int>() != 0; });
     }
+    return true;
 }
 
 // Looks at the enabled input pins whenever one of their pads may change (the board's timeline)
@@ -116,11 +142,10 @@ void watch_edges(qzsim::Worker& w) {
             cb = g.cb;
             h = g.cb_handle;
             next = UINT64_MAX;
-            const uint64_t t = qzsim::now_ms() - g.up_ms;
+            const uint64_t now_ms = qzsim::now_ms();
             for (size_t pin = 0; pin < 256; ++pin) {
                 if (!g.enabled[pin] || g.pins[pin].output) continue;
-                const Drive& d = g.drives[pin];
-                next = std::min(next, qzmodel::timeline_next(d.timeline, d.repeat_ms, t));
+                next = std::min(next, g.drives[pin].next_change(now_ms, g.up_ms));
                 bool now = logical_level(g, pin);
                 if (now == g.last[pin]) continue;
                 g.last[pin] = now;
@@ -177,8 +202,7 @@ QZ_RESULT QZ_GPIO_Init(const QZ_GPIO_InitParams_t* pstInitParams) {
         g.cb = nullptr;
         g.cb_handle = QZ_INVALID_HANDLE;
         g.up_ms = qzsim::now_ms();
-        load_board(g);
-        return QZ_OK;
+        return load_board(g) ? QZ_OK : QZ_ERR_INVALID_PARAMETER;
     });
 }
 
@@ -321,6 +345,8 @@ QZ_RESULT QZ_GPIO_EnableInterrupt(QZ_HANDLE hGpio, QZ_GPIO_Interrupt_t stInterru
             size_t pin = stInterrupt.u8GpioNum;
             g.enabled[pin] = true;
             g.setting[pin] = stInterrupt.u8Setting;
+            g.drives[pin].armed = true;
+            g.drives[pin].armed_ms = qzsim::now_ms();
             g.last[pin] = logical_level(g, pin);
         }
         if (!g.edges.running()) g.edges.start("qz-gpio-edges", watch_edges);

@@ -10,6 +10,7 @@
 #include "av_model.h"
 #include "basic_module.h"
 #include "extin_signal.h"
+#include "mhl_cable.h"
 #include "qz_extin.h"
 #include "timeline.h"
 
@@ -22,12 +23,10 @@ struct Port {};
 struct State : qzmodel::AvModel<Port> {
     State() : AvModel(qzsim::Module::MHL, 1) {}
     uint32_t port = 0;
-    qzmodel::Timeline<bool> cable;
     uint32_t cbus_delay_ms = 0;
     std::array<uint8_t, 16> devcap{};
     bool multi_port = false;
     std::vector<std::pair<uint64_t, uint32_t>> rcp;  // (at_ms after the source change, key)
-    uint64_t start_ms = 0;
     QZ_MHL_CallbackParams_t cb{};
     uint8_t auto_switch = 0;
     uint32_t vbus = 0;
@@ -47,28 +46,46 @@ qzmodel::BasicModule& basic() {
     return *m;
 }
 
-// Under the lock.
-bool cable_in() { return qzmodel::timeline_at(st().cable, 0, qzsim::now_ms() - st().start_ms, false); }
+// The cable's timeline and its start (the Init), apart from the port's state under its own lock
+// that is never held while calling out: the external-input model reads it under its lock.
+struct Cable {
+    std::mutex mu;
+    qzmodel::Timeline<bool> steps;
+    uint64_t start_ms = 0;
+    bool up = false;
+};
 
-// The first moment (since the start) from which the cable has been in without a break.
-bool cbus_up() {
-    const uint64_t t = qzsim::now_ms() - st().start_ms;
-    if (!cable_in()) return false;
-    uint64_t since = 0;
+Cable& cable() {
+    static auto* c = new Cable;
+    return *c;
+}
+
+bool cable_in(uint64_t* since_ms) {
     bool in = false;
-    for (const auto& [at, plugged] : st().cable) {
-        if (at > t) break;
-        if (plugged && !in) since = at;
-        in = plugged;
-    }
-    return t >= since + st().cbus_delay_ms;
+    return qzmodel::mhl::cable_at(qzsim::now_ms(), &in, since_ms) && in;
+}
+
+bool cable_in() {
+    uint64_t since;
+    return cable_in(&since);
+}
+
+// The CBUS comes up cbus_delay_ms after the cable has been in without a break.
+bool cbus_up() {
+    uint64_t since = 0;
+    return cable_in(&since) && qzsim::now_ms() >= since + st().cbus_delay_ms;
 }
 
 void load_board() {
     const auto& m = qzsim::board().at("mhl");
     st().port = m.at("port").get<uint32_t>();
-    st().cable.clear();
-    qzmodel::timeline_load(st().cable, m.at("cable"), [](const nlohmann::json& e) { return e.at("plugged").get<bool>(); });
+    {
+        std::lock_guard<std::mutex> g(cable().mu);
+        cable().steps.clear();
+        qzmodel::timeline_load(cable().steps, m.at("cable"), [](const nlohmann::json& e) { return e.at("plugged").get<bool>(); });
+        cable().start_ms = qzsim::now_ms();
+        cable().up = true;
+    }
     st().cbus_delay_ms = m.at("cbus_delay_ms").get<uint32_t>();
     st().devcap.fill(0);
     size_t i = 0;
@@ -108,6 +125,15 @@ QZ_RESULT with(QZ_HANDLE h, const char* fn, const std::string& args, const std::
 
 }  // namespace
 
+bool qzmodel::mhl::cable_at(uint64_t now_ms, bool* in, uint64_t* since_ms) {
+    std::lock_guard<std::mutex> g(cable().mu);
+    if (!cable().up) return false;
+    const uint64_t t = now_ms > cable().start_ms ? now_ms - cable().start_ms : 0;
+    *in = qzmodel::timeline_held(cable().steps, t, false, since_ms);
+    *since_ms += cable().start_ms;
+    return true;
+}
+
 extern "C" {
 
 QZ_RESULT QZ_MHL_Init(const QZ_MHL_InitParams_t* pstInitParams) {
@@ -115,7 +141,6 @@ QZ_RESULT QZ_MHL_Init(const QZ_MHL_InitParams_t* pstInitParams) {
         {
             std::lock_guard<std::mutex> g(st().mu);
             load_board();
-            st().start_ms = qzsim::now_ms();
             st().cb = QZ_MHL_CallbackParams_t{};
             st().auto_switch = 0;
             st().selected = false;
@@ -135,6 +160,10 @@ QZ_RESULT QZ_MHL_DeInit(void) {
             std::lock_guard<std::mutex> g(st().mu);
             st().table.clear();
             st().selected = false;
+        }
+        {
+            std::lock_guard<std::mutex> g(cable().mu);
+            cable().up = false;
         }
         st().lc.deinit();
     });

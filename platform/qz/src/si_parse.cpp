@@ -12,15 +12,19 @@ namespace {
 constexpr uint8_t kSizes[] = {188, 192, 204};
 constexpr size_t kMaxSection = 1024;  // PAT and PMT sections are at most 1021 + 3 bytes
 
+// Five sync bytes in a row at `size` apart make a lattice. Data too short for five packets
+// must line up over all of it: from its first packet to its last, so that a lone 0x47 in noise
+// is no stream.
 bool lattice(const uint8_t* d, size_t len, size_t off, size_t size) {
+    constexpr size_t kNeeded = 5;
+    const bool short_data = len < kNeeded * size;
+    if (short_data && off >= size) return false;
     size_t syncs = 0;
-    for (size_t at = off; at < len; at += size) {
+    for (size_t at = off; at < len && (short_data || syncs < kNeeded); at += size) {
         if (d[at] != qzts::kSync) return false;
-        if (++syncs == 5) return true;
+        ++syncs;
     }
-    // Fewer packets than five: every one there must line up, and there must be two, unless the
-    // data holds a single packet.
-    return syncs >= 2 || (syncs == 1 && len - off <= size);
+    return short_data ? syncs > 0 : syncs == kNeeded;
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ bool Parser::feed(const uint8_t* data, size_t len) {
             uint8_t size;
             if (!find_sync(carry_.data() + at, n - at, &off, &size)) {
                 // Keep a tail that may still start a packet.
-                size_t keep = std::min<size_t>(n - at, 2 * 204);
+                size_t keep = std::min<size_t>(n - at, 5 * 204);
                 at = n - keep;
                 break;
             }

@@ -41,8 +41,49 @@ struct Card {
     uint32_t ifsc = 32;
     bool crc = false;
     uint32_t fi = 1, di = 1;  // the highest indices the card takes
+    // Specific mode (TA2): the card runs `specific_t` at the parameters it names and takes no
+    // others.
+    bool specific = false;
+    uint32_t specific_t = 0, specific_fi = 1, specific_di = 1;
     std::vector<Apdu> apdus;
 };
+
+// What an ATR says the card can do (ISO/IEC 7816-3): TA1's Fi/Di, TA2's specific mode and the
+// protocols its TD bytes name (T=0 when none does).
+void caps_from_atr(const Bytes& atr, Card* c) {
+    c->protocols.clear();
+    c->fi = c->di = 1;
+    c->specific = false;
+    uint32_t fi = 1, di = 1;
+    size_t pos = 2;
+    uint8_t y = atr.size() > 1 ? atr[1] >> 4 : 0;
+    for (int i = 1; y && pos <= atr.size(); ++i) {
+        auto next = [&]() -> uint8_t { return pos < atr.size() ? atr[pos++] : (pos++, 0); };
+        if (y & 1) {
+            uint8_t ta = next();
+            if (i == 1) {
+                fi = ta >> 4;
+                di = ta & 0x0F;
+            } else if (i == 2) {
+                c->specific = true;
+                c->specific_t = ta & 0x0F;
+                bool implicit = ta & 0x10;
+                c->specific_fi = implicit ? 1 : fi;
+                c->specific_di = implicit ? 1 : di;
+            }
+        }
+        if (y & 2) next();
+        if (y & 4) next();
+        if (!(y & 8)) break;
+        uint8_t td = next();
+        uint32_t t = td & 0x0F;
+        if (std::find(c->protocols.begin(), c->protocols.end(), t) == c->protocols.end()) c->protocols.push_back(t);
+        y = td >> 4;
+    }
+    if (c->protocols.empty()) c->protocols.push_back(0);
+    c->fi = fi;
+    c->di = di;
+}
 
 struct SlotObj {};  // the open object; the slot's state is the module's
 
@@ -129,13 +170,19 @@ void load_board(Smc& m) {
                                [](const nlohmann::json& e) { return e.value("present", 0) != 0; });
         c.atr = parse_hex(j.value("atr", std::string()));
         if (c.atr.size() > QZ_SMC_ATR_MAX) c.atr.resize(QZ_SMC_ATR_MAX);
-        for (const auto& p : j.value("protocols", nlohmann::json::array()))
-            if (p.is_number_unsigned()) c.protocols.push_back(p.get<uint32_t>());
-        if (c.protocols.empty()) c.protocols.push_back(0);
+        caps_from_atr(c.atr, &c);
+        // Keys set beside the ATR make a card that does not keep to it.
+        const auto protocols = j.value("protocols", nlohmann::json());
+        if (protocols.is_array()) {
+            c.protocols.clear();
+            for (const auto& p : protocols)
+                if (p.is_number_unsigned()) c.protocols.push_back(p.get<uint32_t>());
+            if (c.protocols.empty()) c.protocols.push_back(0);
+        }
+        if (j.contains("fi") && j["fi"].is_number_unsigned()) c.fi = j["fi"].get<uint32_t>();
+        if (j.contains("di") && j["di"].is_number_unsigned()) c.di = j["di"].get<uint32_t>();
         c.ifsc = std::clamp(j.value("ifsc", 32u), 1u, 254u);
         c.crc = j.value("edc", std::string("lrc")) == "crc";
-        c.fi = j.value("fi", 1u);
-        c.di = j.value("di", 1u);
         for (const auto& a : j.value("apdus", nlohmann::json::array()))
             c.apdus.push_back(Apdu{parse_hex(a.value("command", std::string())), parse_hex(a.value("reply", std::string())),
                                    a.value("delay_ms", 0u), a.value("corrupt", 0u)});
@@ -570,8 +617,9 @@ QZ_RESULT QZ_SMC_Reset(QZ_HANDLE hSmc, const QZ_SMC_ResetParams_t* pstReset) {
         s.powered = true;
         s.atr_valid = true;
         s.error = 0;
-        s.fi = s.di = 1;
-        s.protocol = s.card.protocols.front();
+        s.fi = s.card.specific ? s.card.specific_fi : 1;
+        s.di = s.card.specific ? s.card.specific_di : 1;
+        s.protocol = s.card.specific ? s.card.specific_t : s.card.protocols.front();
         s.reader_ns = s.card_ns = 0;
         s.corrupt_left.clear();
         return QZ_OK;
@@ -630,6 +678,10 @@ QZ_RESULT QZ_SMC_SetPps(QZ_HANDLE hSmc, const QZ_SMC_Pps_t* pstPps) {
         const Card& c = s.card;
         bool offered = std::find(c.protocols.begin(), c.protocols.end(), pstPps->eProtocol) != c.protocols.end();
         bool takes = offered && pstPps->u8FI <= c.fi && pstPps->u8DI <= c.di && pstPps->u8FI < 16 && pstPps->u8DI < 16;
+        // A card in specific mode confirms only the parameters it runs.
+        if (c.specific)
+            takes = takes && pstPps->eProtocol == c.specific_t && pstPps->u8FI == c.specific_fi &&
+                    pstPps->u8DI == c.specific_di;
         if (!takes) {
             trace_wire("PpsNoAnswer", {});
             return QZ_ERR_FAILED;

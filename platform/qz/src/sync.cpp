@@ -46,6 +46,22 @@ using qzmodel::hx;
 
 bool pcr_mode(uint32_t m) { return m == E_QZ_SYNC_MODE_PCR_MASTER || m == E_QZ_SYNC_MODE_PCR_AUDIO_AUTO; }
 
+// The decoders a mode syncs with must be live: the audio decoder of modes 2 and 3, the video
+// and audio decoders of modes 4 to 6. Mode 1's record carries no decoder.
+QZ_RESULT mode_handles_ok(uint32_t mode, const QZ_SYNC_ModeParams_t& p) {
+    using qzsim::handle_check;
+    switch (mode) {
+        case E_QZ_SYNC_MODE_PCR_AUDIO_AUTO: return handle_check(p.u32Word3, {Module::AUDIO});
+        case E_QZ_SYNC_MODE_AUDIO_MASTER: return handle_check(p.u32Word0, {Module::AUDIO});
+        case E_QZ_SYNC_MODE_VIDEO_INIT_AUDIO_MASTER:
+        case E_QZ_SYNC_MODE_FPTS_INIT_AUDIO_MASTER:
+        case E_QZ_SYNC_MODE_VIDEO_MASTER:
+            if (handle_check(p.u32Word0, {Module::VIDEO}) != QZ_OK) return QZ_ERR_INVALID_HANDLE;
+            return handle_check(p.u32Word1, {Module::AUDIO});
+        default: return QZ_OK;
+    }
+}
+
 uint64_t stc_now(const Sync& s) {
     uint64_t el = qzsim::now_us() - s.anchor_us;
     return (s.anchor_stc + el * 90 / 1000) & kStcMask;
@@ -129,6 +145,7 @@ QZ_RESULT QZ_SYNC_SetMode(QZ_HANDLE hSync, QZ_U32 eMode, const QZ_SYNC_ModeParam
                         return QZ_ERR_INVALID_PARAMETER;
                     if (s.started) return QZ_ERR_BUSY;
                     if (pcr_mode(eMode) && (pstMode->u16PcrPid & 0x1FFF) == 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
+                    if (QZ_RESULT r = mode_handles_ok(eMode, *pstMode); r != QZ_OK) return r;
                     // What the record names is copied now: its handles may be closed after Start.
                     s.mode = eMode;
                     s.mode_set = true;

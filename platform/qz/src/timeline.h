@@ -48,20 +48,17 @@ void timeline_load(Timeline<V>& tl, const nlohmann::json& steps, Read value) {
     std::stable_sort(tl.begin(), tl.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-// `a && b` as one timeline (each holds its `*_before` until its first step): a step at 0 with
-// the value there, then one at each change. Played once (no repeat).
-inline Timeline<bool> timeline_and(const Timeline<bool>& a, bool a_before, const Timeline<bool>& b, bool b_before) {
-    std::vector<uint64_t> at{0};
-    for (const auto& s : a) at.push_back(s.first);
-    for (const auto& s : b) at.push_back(s.first);
-    std::sort(at.begin(), at.end());
-    at.erase(std::unique(at.begin(), at.end()), at.end());
-    Timeline<bool> out;
-    for (uint64_t t : at) {
-        const bool v = timeline_at(a, 0, t, a_before) && timeline_at(b, 0, t, b_before);
-        if (out.empty() || out.back().second != v) out.emplace_back(t, v);
+// The value of a timeline of bools `t` ms after its start (`before` until the first step),
+// and the moment since which it has held true without a break (0: from the start on).
+inline bool timeline_held(const Timeline<bool>& tl, uint64_t t, bool before, uint64_t* since) {
+    bool v = before;
+    *since = 0;
+    for (const auto& [at, step] : tl) {
+        if (at > t) break;
+        if (step && !v) *since = at;
+        v = step;
     }
-    return out;
+    return v;
 }
 
 }  // namespace qzmodel

@@ -1,6 +1,7 @@
 // Model of the serial port: a raw pseudo-terminal (its name in state/uart0.pty) that lives as
 // long as the process; reads wait, bounded, for their count; a registered callback gets every
-// byte on the module's callback thread.
+// byte on the module's callback thread. The board's uart.peer is the line's far end: what it
+// types into the port, and when after each open.
 #include "qz_uart.h"
 
 #include <fcntl.h>
@@ -8,14 +9,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "basic_module.h"
 
@@ -35,6 +41,11 @@ struct UartModel {
     QZ_UART_CallbackParams_t cb{};
     std::atomic<bool> rx_run{false};
     std::thread rx;
+    // the far end's typist, one run per open
+    std::mutex peer_mu;
+    std::condition_variable peer_cv;
+    bool peer_stop = false;
+    std::thread peer;
 };
 
 UartModel& uart() {
@@ -60,7 +71,15 @@ void publish(const char* name) {
 
 bool ensure_pty_locked(UartModel& u) {
     if (u.master >= 0) {
+        // A port opened afresh has nothing from an earlier run waiting (the slave kept open
+        // holds what was sent while no tester listened), as a serial line keeps nothing.
+        tcflush(u.slave, TCIOFLUSH);
+        tcflush(u.master, TCIOFLUSH);
         publish(ptsname(u.master));  // the device folder may have changed
+        // An open starts with empty FIFOs, as the chip's does: nothing a former session left
+        // unread on either side.
+        tcflush(u.master, TCIFLUSH);
+        tcflush(u.slave, TCIFLUSH);
         return true;
     }
     int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -122,6 +141,45 @@ void stop_rx() {
     qzsim::quiesce_callbacks(Module::UART, 0);
 }
 
+void stop_peer() {
+    UartModel& u = uart();
+    if (!u.peer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> g(u.peer_mu);
+        u.peer_stop = true;
+    }
+    u.peer_cv.notify_all();
+    u.peer.join();
+}
+
+// Types the board's uart.peer steps ({"at_ms", "text"}, at_ms after this open) into the far end.
+void start_peer(int far_end) {
+    std::vector<std::pair<uint64_t, std::string>> steps;
+    for (const auto& e : qzsim::board().at("uart").at("peer"))
+        steps.emplace_back(e.at("at_ms").get<uint64_t>(), e.at("text").get<std::string>());
+    stop_peer();
+    if (steps.empty()) return;
+    std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    UartModel& u = uart();
+    u.peer_stop = false;
+    const uint64_t opened = qzsim::now_ms();
+    u.peer = std::thread([far_end, opened, steps = std::move(steps)] {
+        qzsim::block_console_signals();
+        UartModel& m = uart();
+        for (const auto& [at, text] : steps) {
+            std::unique_lock<std::mutex> l(m.peer_mu);
+            for (;;) {
+                const uint64_t now = qzsim::now_ms();
+                if (m.peer_stop) return;
+                if (now >= opened + at) break;
+                m.peer_cv.wait_for(l, std::chrono::milliseconds(opened + at - now));
+            }
+            l.unlock();
+            write_all(far_end, reinterpret_cast<const QZ_U8*>(text.data()), text.size());
+        }
+    });
+}
+
 QZ_RESULT port_fd(QZ_HANDLE h, int* fd) {
     QZ_RESULT r = QZ_OK;
     if (!uart().basic.inited()) return QZ_ERR_NOT_INITED;
@@ -138,6 +196,7 @@ QZ_RESULT QZ_UART_Init(const QZ_UART_InitParams_t* pstInitParams) { return uart(
 QZ_RESULT QZ_UART_DeInit(void) {
     return uart().basic.deinit(__func__, [] {
         stop_rx();
+        stop_peer();
         uart().ports.clear();
     });
 }
@@ -153,6 +212,7 @@ QZ_RESULT QZ_UART_Open(const QZ_UART_OpenParams_t* p, QZ_HANDLE* out) {
         if (!ensure_pty_locked(uart())) r = QZ_ERR_FAILED;
     }
     if (r == QZ_OK) r = uart().ports.open(0, std::make_shared<Port>(), out);
+    if (r == QZ_OK) start_peer(uart().slave);
     return traced(__func__, p ? qzsim::fmt("{%u, %u}", p->u32Port, p->u32Mode) : "null", r);
 }
 
@@ -160,7 +220,10 @@ QZ_RESULT QZ_UART_Close(QZ_HANDLE h) {
     QZ_RESULT r = uart().basic.inited() ? QZ_OK : QZ_ERR_NOT_INITED;
     std::shared_ptr<Port> last;
     if (r == QZ_OK) r = uart().ports.close(h, &last);
-    if (r == QZ_OK && last) stop_rx();
+    if (r == QZ_OK && last) {
+        stop_rx();
+        stop_peer();
+    }
     return traced(__func__, qzsim::fmt("0x%x", h), r);
 }
 

@@ -9,7 +9,8 @@
 namespace rm_sim {
 
 // Manager events in order: "register <id>", "request <id>", "grant <id>", "refuse <id>",
-// "preempt <id>", "return <id>", "unregister <id>".
+// "preempt <id>", "return <id>", "unregister <id>". The ids count the clients made since the
+// last clear_events from 1 (earlier ones from 0 down), so each test reads the same ids.
 std::vector<std::string> events();
 int count(const std::string& kind);  // events of one kind ("request", ...)
 void clear_events();

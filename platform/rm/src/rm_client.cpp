@@ -115,6 +115,7 @@ public:
     void clear_events() {
         std::lock_guard<std::mutex> l(mu_);
         log_.clear();
+        id_base_ = next_id_ - 1;
     }
 
     bool wait_idle(int timeout_ms) {
@@ -124,7 +125,9 @@ public:
     }
 
 private:
-    void note_locked(const char* kind, int id) { log_.push_back(std::string(kind) + " " + std::to_string(id)); }
+    void note_locked(const char* kind, int id) {
+        log_.push_back(std::string(kind) + " " + std::to_string(id - id_base_));
+    }
 
     void post(int delay_ms, std::function<void()> fn) {
         std::lock_guard<std::mutex> l(mu_);
@@ -169,6 +172,7 @@ private:
     bool running_ = false;
     int busy_ = 0;
     int next_id_ = 1;
+    int id_base_ = 0;  // the events count clients from 1 after each clear
     std::map<int, ClientState> clients_;
     std::vector<std::string> log_;
 };

@@ -38,6 +38,8 @@ const IntRange kIntRanges[] = {
     {"/iic/devices/*/fill", 0, 0xFF},
     {"/iic/devices/*/registers/*/data/*", 0, 0xFF},
     {"/atv/ttx_lines/*", 0, 0xFFFF},
+    {"/atv/vif_factory/*", 0, 0xFF},  // the factory records' bytes
+    {"/atv/vd_factory/*", 0, 0xFF},
     {"/extin/inputs/*/ttx_lines/*", 0, 0xFFFF},
 };
 

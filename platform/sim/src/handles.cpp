@@ -115,8 +115,22 @@ void keep(const void* state, std::mutex* lock) {
 }
 }  // namespace
 
+namespace {
+// Every table of every module, so that a handle can be checked without knowing which table
+// of its module made it. Tables are never destroyed.
+struct Registry {
+    std::mutex mu;
+    std::vector<std::vector<const ObjectTableBase::Impl*>> tables{static_cast<size_t>(Module::COUNT_)};
+};
+Registry& registry() {
+    static Registry* p = new Registry;
+    return *p;
+}
+}  // namespace
+
 void detail::handles_after_fork() {
     new (&kept().mu) std::mutex;
+    new (&registry().mu) std::mutex;
     for (auto* mu : kept().locks) new (mu) std::mutex;
 }
 
@@ -124,6 +138,31 @@ ObjectTableBase::ObjectTableBase(Module m, uint32_t capacity)
     : impl_(new Impl), module_(m), capacity_(capacity) {
     impl_->objects.resize(capacity);
     keep(impl_, &impl_->mu);
+    std::lock_guard<std::mutex> g(registry().mu);
+    registry().tables[static_cast<size_t>(m)].push_back(impl_);
+}
+
+bool handle_live(QZ_HANDLE h) {
+    Module m;
+    if (!handle_module(h, &m)) return false;
+    std::vector<const ObjectTableBase::Impl*> tables;
+    {
+        std::lock_guard<std::mutex> g(registry().mu);
+        tables = registry().tables[static_cast<size_t>(m)];
+    }
+    for (const auto* t : tables) {
+        std::lock_guard<std::mutex> g(t->mu);
+        if (t->find(m, h) >= 0) return true;
+    }
+    return false;
+}
+
+QZ_RESULT handle_check(QZ_HANDLE h, std::initializer_list<Module> modules) {
+    Module m;
+    if (!handle_module(h, &m)) return QZ_ERR_INVALID_HANDLE;
+    bool wanted = false;
+    for (Module w : modules) wanted = wanted || w == m;
+    return wanted && handle_live(h) ? QZ_OK : QZ_ERR_INVALID_HANDLE;
 }
 
 QZ_RESULT ObjectTableBase::open_any(uint32_t index, std::shared_ptr<void> obj, QZ_HANDLE* out) {

@@ -186,9 +186,13 @@ public:
     uint32_t video_codec() const;
     // Sets up the video's access units in start-code form; false when that cannot be done.
     bool start_video();
+    // Opens libavcodec's decoder of the file's audio; false when there is none it can open.
+    bool start_audio();
 
+    // A packet of the video or the audio stream (neither: a packet of another stream).
     struct Packet {
         bool video = false;
+        bool audio = false;
         bool has_ms = false;
         int64_t ms = 0;  // its time in the file, in milliseconds
     };
@@ -197,6 +201,18 @@ public:
     // The access units of the last video packet, start-code form, PTS in 90 kHz.
     using UnitSink = std::function<void(const uint8_t* data, size_t len, uint64_t pts)>;
     void units(const UnitSink& out);
+    // One decoded frame of sound: `frames` interleaved stereo frames at the rate asked for
+    // (`ok` false when it did not convert), with the frame's own rate and channel count.
+    struct Sound {
+        const int16_t* pcm = nullptr;
+        size_t frames = 0;
+        bool ok = false;
+        uint32_t rate = 0, channels = 0;
+    };
+    // The sound of the last audio packet, once started, one call for each frame it decodes; a
+    // packet that does not decode gives none.
+    using SoundSink = std::function<void(const Sound&)>;
+    void sound(uint32_t out_rate, const SoundSink& out);
     // Lets go of the file.
     void close();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +124,11 @@ QZ_RESULT set_debug(const Lifecycle& lc, int cmd, uint32_t value,
 // A handle: [module:8][generation:12][slot:12]. Never 0, never 0xFFFFFFFF.
 QZ_HANDLE make_handle(Module m, uint32_t generation, uint32_t slot);
 bool handle_module(QZ_HANDLE h, Module* m);
+// True when `h` is a live handle of some object table (any module). A handle that one call
+// takes to name another object (an input to connect, a decoder to sync with) is checked here.
+bool handle_live(QZ_HANDLE h);
+// QZ_OK when `h` is a live handle of one of `modules`, else QZ_ERR_INVALID_HANDLE.
+QZ_RESULT handle_check(QZ_HANDLE h, std::initializer_list<Module> modules);
 
 // Objects of one module addressed by an index (tuner 0, DMX filter 17, ...). Each handle is
 // one reference; the object lives while it has one. Thread-safe.
@@ -138,8 +144,8 @@ public:
     ObjectTableBase(Module m, uint32_t capacity);
     Module module() const { return module_; }
     uint32_t capacity() const { return capacity_; }
-protected:
     struct Impl;
+protected:
     Impl* impl_;
     Module module_;
     uint32_t capacity_;
