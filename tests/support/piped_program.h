@@ -22,6 +22,7 @@ public:
     PipedProgram& operator=(const PipedProgram&) = delete;
 
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     const std::string& error() const { return error_; }
 
     // Writes to the program's standard input; close_input() gives it the end of input.

@@ -341,7 +341,7 @@ bool board_merge(const json& def, const json& user, const std::string& path, jso
         case json::value_t::object: {
             if (!user.is_object()) return type_error(path, def, user, error);
             const bool any = free_form(def);
-            json r = any ? json::object() : board_clean(def);
+            json r = json::object();
             for (auto it = user.begin(); it != user.end(); ++it) {
                 const std::string& k = it.key();
                 if (any) {
@@ -353,6 +353,11 @@ bool board_merge(const json& def, const json& user, const std::string& path, jso
                 if (d == def.end()) return refuse(key_path(path, k), "unknown key", error);
                 if (!board_merge(*d, it.value(), key_path(path, k), &r[k], error)) return false;
             }
+            // Keys the user left out take their defaults; only those are cleaned, not the whole
+            // default again at every level.
+            if (!any)
+                for (auto it = def.begin(); it != def.end(); ++it)
+                    if (!r.contains(it.key())) r[it.key()] = board_clean(it.value());
             *out = std::move(r);
             return true;
         }
