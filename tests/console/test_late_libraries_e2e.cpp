@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,14 +13,6 @@
 
 namespace {
 
-bool maps_of(pid_t pid, const std::string& what) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(what) != std::string::npos) return true;
-    return false;
-}
-
 TEST(LateLibraries, NoneAtThePromptEachWithTheFirstCommandThatUsesIt) {
     if (qztest::under_emulator()) GTEST_SKIP() << "runs demo_qz, a target program";
     qztest::TempDevice dev;
@@ -31,7 +22,7 @@ TEST(LateLibraries, NoneAtThePromptEachWithTheFirstCommandThatUsesIt) {
     ASSERT_TRUE(p.started()) << p.error();
     ASSERT_TRUE(p.wait_for("QZ > ", 10000)) << p.out();
     for (const char* lib : {"libavcodec", "qzmedia_ffmpeg", "libdirectfb", "libdirect-"})
-        EXPECT_FALSE(maps_of(p.pid(), lib)) << lib << " mapped at the prompt";
+        EXPECT_FALSE(p.maps(lib)) << lib << " mapped at the prompt";
 
     // A picture shown on the video path: DirectFB decodes the file, the display model's scaler
     // (FFmpeg's, in the media module) draws it.
@@ -39,7 +30,7 @@ TEST(LateLibraries, NoneAtThePromptEachWithTheFirstCommandThatUsesIt) {
     ASSERT_TRUE(p.wait_for("show_on_video", 20000)) << p.out();
     ASSERT_TRUE(p.wait_for("QZ > ", 20000, p.out().find("show_on_video"))) << p.out();
     for (const char* lib : {"libavcodec", "qzmedia_ffmpeg", "libdirectfb"})
-        EXPECT_TRUE(maps_of(p.pid(), lib)) << lib << " not mapped after the commands that use it";
+        EXPECT_TRUE(p.maps(lib)) << lib << " not mapped after the commands that use it";
     ASSERT_TRUE(p.write_input("QZ_PHOTO_DeInit\n"));
     p.close_input();
     EXPECT_EQ(p.wait_exit(20000), 0) << p.out() << p.err();
