@@ -26,10 +26,30 @@ struct LayerState {
     IDirectFBDisplayLayer* layer = nullptr;
     IDirectFBSurface* surface = nullptr;
     int level = 0;
+    bool gone = false;  // DirectFB is about to free its surfaces: the layer is never read again
 };
 LayerState& layer_state() {
     static auto* s = new LayerState;
     return *s;
+}
+
+// DirectFB frees its surfaces in its own exit handler while the model's threads may still be
+// capturing into one or composing the layer. This handler is installed once a surface is
+// handed to the model, so after DirectFB's (installed when its core came up) and it runs
+// first: it waits for a read or write under way and refuses every later one.
+void surfaces_leaving() {
+    {
+        LayerState& s = layer_state();
+        std::lock_guard<std::mutex> g(s.mu);
+        s.gone = true;
+        s.layer = nullptr;
+        s.surface = nullptr;
+    }
+    qzsim::host_ranges_close();
+}
+void guard_exit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(surfaces_leaving); });
 }
 
 // A copy of the layer's pixels for the display model (on the model's thread).
@@ -86,6 +106,7 @@ DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** p
     if (r != DFB_OK) return r;
     r = pSurface->Lock(pSurface, eFlags, ppVa, piPitch);
     if (r != DFB_OK) return r;
+    guard_exit();
     QZ_PHY pa = qzsim::host_range_map(*ppVa, uint64_t(*piPitch) * static_cast<uint64_t>(h));
     if (!pa) {
         pSurface->Unlock(pSurface);
@@ -127,9 +148,11 @@ DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
 }
 
 void DirectFBLayerAttachSurface(IDirectFBDisplayLayer* pLayer, IDirectFBSurface* pSurface) {
+    guard_exit();
     LayerState& s = layer_state();
     {
         std::lock_guard<std::mutex> g(s.mu);
+        if (s.gone) return;
         s.layer = pLayer;
         s.surface = pSurface;
     }
