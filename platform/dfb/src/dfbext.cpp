@@ -99,8 +99,13 @@ DFBResult DirectFBGetMIFHALOffset(int iUnit, unsigned int* pu32Offset) {
 
 DFBResult DirectFBLayerSetForceWrite(IDirectFBDisplayLayer* pLayer, int) { return pLayer ? DFB_OK : DFB_INVARG; }
 
+// Each addition that calls DirectFB holds the layer state's lock and looks at `gone` first, so
+// that none reaches DirectFB once its clean-up at exit has begun.
 DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** ppVa, QZ_PHY* pu32Pa, int* piPitch) {
     if (!pSurface || !ppVa || !pu32Pa || !piPitch) return DFB_INVARG;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return DFB_DESTROYED;
     int w = 0, h = 0;
     DFBResult r = pSurface->GetSize(pSurface, &w, &h);
     if (r != DFB_OK) return r;
@@ -118,19 +123,23 @@ DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** p
 
 void DirectFBSurfaceForget(IDirectFBSurface* pSurface) {
     if (!pSurface) return;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return;  // every surface was forgotten then
     void* p = nullptr;
     int pitch = 0;
     if (pSurface->Lock(pSurface, DSLF_READ, &p, &pitch) == DFB_OK) {
         qzsim::host_range_unmap(p);
         pSurface->Unlock(pSurface);
     }
-    LayerState& s = layer_state();
-    std::lock_guard<std::mutex> g(s.mu);
     if (s.surface == pSurface) s.surface = nullptr;
 }
 
 DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
     if (!pLayer) return DFB_INVARG;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return DFB_DESTROYED;
     DFBResult r = pLayer->SetLevel(pLayer, iLevel);
     if (r == DFB_UNSUPPORTED) {
         static bool told = false;  // once a process
@@ -139,8 +148,6 @@ DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
         r = DFB_OK;
     }
     if (r == DFB_OK) {
-        LayerState& s = layer_state();
-        std::lock_guard<std::mutex> g(s.mu);
         s.layer = pLayer;
         s.level = iLevel;
     }
