@@ -119,6 +119,7 @@ void reset_state() {
                     &g_inject_up, &g_injplay_up})
         u->store(false);
     mbx_reset();
+    inject_reset();
 }
 
 // Milliseconds since boot: clock 0 (wall time) in milliseconds does not fit the stamps.
@@ -638,7 +639,7 @@ void teardown() {
 }  // namespace
 
 void end_play() {
-    if (is_ts_name(g_name.c_str())) inject_stop(false);
+    if (is_ts_name(g_name.c_str())) inject_end();
     else quvane_stop();
     raise(g_flags.exit);
 }

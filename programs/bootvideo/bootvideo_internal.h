@@ -25,5 +25,10 @@ bool quvane_setup();
 void quvane_stop();
 // Forgets the coprocessor path's state.
 void mbx_reset();
+// The transport-stream path's part of end_play(): a play under way stops (after its start, if
+// that is running), and no play starts afterwards.
+void inject_end();
+// Forgets the transport-stream path's state.
+void inject_reset();
 
 }  // namespace bootvideo
