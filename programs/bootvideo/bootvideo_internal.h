@@ -25,8 +25,8 @@ bool quvane_setup();
 void quvane_stop();
 // Forgets the coprocessor path's state.
 void mbx_reset();
-// The transport-stream path's part of end_play(): a play under way stops (after its start, if
-// that is running), and no play starts afterwards.
+// The transport-stream path's part of end_play() (main thread): a play that started and has
+// not stopped stops.
 void inject_end();
 // Forgets the transport-stream path's state.
 void inject_reset();

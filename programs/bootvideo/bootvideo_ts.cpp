@@ -38,11 +38,10 @@ struct Reader {
 Reader g_reader;
 std::atomic<QZ_HANDLE> g_player{QZ_INVALID_HANDLE};
 std::atomic<uint8_t> g_playing{0};
-// The start and the stop exclude each other: the stop comes from the playback-done event,
-// after a failed start, or from an end signal, which may come while the start is under way.
+// The start and the stop exclude each other, and the stop runs once: it comes from the
+// playback-done event, after a failed start, or after an end signal.
 std::mutex g_stop_mu;
-bool g_end_asked = false;  // an end signal came; no play starts after it
-bool g_stopped = false;    // the stop of this play has run
+bool g_stopped = false;  // the stop of this play has run
 
 void si_close(QZ_HANDLE* h) {
     if (*h == QZ_INVALID_HANDLE) return;
@@ -350,14 +349,14 @@ int get_ts_stream_info(const char* file, PlayProgram* out) {
 
 void inject_reset() {
     std::lock_guard<std::mutex> g(g_stop_mu);
-    g_end_asked = g_stopped = false;
+    g_stopped = false;
 }
 
 void inject_play(const char* file) {
     bool ok = false;
     {
         std::lock_guard<std::mutex> g(g_stop_mu);
-        if (g_end_asked) return;  // the main thread's teardown undoes the start-up
+        if (flags().end_asked.load()) return;  // no play starts after an end signal
         if (g_player.load() != QZ_INVALID_HANDLE) {
             std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play "
                         "next file!\n",
@@ -434,9 +433,8 @@ int inject_stop(bool finished) {
 
 void inject_end() {
     std::lock_guard<std::mutex> g(g_stop_mu);
-    g_end_asked = true;
-    // Before any play started there is nothing of the play's to stop: the exit flag alone ends
-    // the main thread's wait, and its teardown undoes the start-up.
+    // Before any play started there is nothing of the play's to stop: the teardown undoes the
+    // start-up.
     if (g_player.load() != QZ_INVALID_HANDLE || g_playing.load()) stop_locked(false);
 }
 
