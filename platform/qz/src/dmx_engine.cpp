@@ -55,12 +55,24 @@ void Engine::reset() {
         }
 }
 
+// Every packet passes here, most of them to no filter: the rest is apart.
+inline void Engine::route(const uint8_t* p) {
+    uint16_t id = qzts::pid(p);
+    uint64_t v;
+    if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);
+    if (tap_) sink_->on_packet(id, p);
+    PidState* st = pids_[id].get();
+    if (st && !st->filters.empty()) deliver(st, p);
+}
+
 void Engine::packets(const uint8_t* first, size_t count) {
     if (!descrambler_) {
         for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
         return;
     }
-    uint8_t* copies[kCopies];
+    const uint8_t* in[kCopies];
+    uint8_t* out[kCopies];
+    bool done[kCopies];
     if (copies_.empty()) copies_.resize(kCopies * qzts::kPacket);
     size_t k = 0;
     while (k < count) {
@@ -69,26 +81,25 @@ void Engine::packets(const uint8_t* first, size_t count) {
         for (; end < count && m < kCopies; ++end) {
             const uint8_t* p = first + end * qzts::kPacket;
             if (qzts::scrambling(p) == 0) continue;
-            copies[m] = copies_.data() + m * qzts::kPacket;
-            std::memcpy(copies[m], p, qzts::kPacket);
+            in[m] = p;
+            out[m] = copies_.data() + m * qzts::kPacket;
+            done[m] = false;
             ++m;
         }
-        if (m) descrambler_(copies, m);
+        if (m) descrambler_(in, out, done, m);
         m = 0;
         for (; k < end; ++k) {
             const uint8_t* p = first + k * qzts::kPacket;
-            route(qzts::scrambling(p) == 0 ? p : copies[m++]);
+            if (qzts::scrambling(p) != 0) {
+                if (done[m]) p = out[m];
+                ++m;
+            }
+            route(p);
         }
     }
 }
 
-void Engine::route(const uint8_t* p) {
-    uint16_t id = qzts::pid(p);
-    uint64_t v;
-    if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);
-    if (tap_) sink_->on_packet(id, p);
-    PidState* st = pids_[id].get();
-    if (!st || st->filters.empty()) return;
+void Engine::deliver(PidState* st, const uint8_t* p) {
     bool scrambled = qzts::scrambling(p) != 0;
     // Sinks never attach or detach filters (the model serialises that), so the list is stable
     // for the whole packet.

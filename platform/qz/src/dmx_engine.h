@@ -61,10 +61,11 @@ public:
     void feed(const uint8_t* data, size_t len);
     // Drops every assembly in progress (the input's stream changed).
     void reset();
-    // Called on copies of the scrambled packets of a run in sync (or of one packet found on
-    // its own) before they are routed; it may descramble the payloads in place and clear the
-    // scrambling bits (the descrambler model).
-    using Descrambler = std::function<void(uint8_t* const* pkts, size_t n)>;
+    // Called on the scrambled packets of a run in sync (or on one packet found on its own)
+    // before they are routed (the descrambler model): for each in[i] it descrambles, it writes
+    // the whole packet, descrambled and with its scrambling bits cleared, to out[i] and sets
+    // done[i] (false on entry); the others are routed as they came, uncopied.
+    using Descrambler = std::function<void(const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n)>;
     void set_descrambler(Descrambler d) { descrambler_ = std::move(d); }
     uint64_t sync_losses() const { return sync_losses_; }
     // Whether the sink sees every packet (a recorder is running on this input).
@@ -78,17 +79,19 @@ private:
         qzts::PesAssembler pes_asm;
     };
     // Packets that arrive together are taken in runs of at most kRun, and the scrambled ones
-    // of a run go to the descrambler together (up to kCopies of them): the bitslice cipher
-    // works in batches per key, and every run ends a batch short, so runs are long.
+    // of a run go to the descrambler together, kCopies at a time: the bitslice cipher works in
+    // batches per key (128 packets with SSE2, fewer on narrower machines), and the copies stay
+    // in the first-level cache between their copy, their descrambling and their routing.
     static constexpr size_t kRun = 1024;
     static constexpr size_t kCopies = 1024;
     void packets(const uint8_t* first, size_t count);
     void packet(const uint8_t* p) { packets(p, 1); }
-    void route(const uint8_t* p);
+    void route(const uint8_t* p);  // inline in the source, its only caller
+    void deliver(PidState* st, const uint8_t* p);
     size_t scan(const uint8_t* d, size_t n);
     Sink* sink_;
     Descrambler descrambler_;
-    std::vector<uint8_t> copies_;  // the scrambled packets of a run, for the descrambler
+    std::vector<uint8_t> copies_;  // the descrambler's output for the scrambled packets of a run
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
     std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
     bool lost_ = false;

@@ -27,7 +27,13 @@ inline bool has_payload(const uint8_t* p) { return (afc(p) & 1) != 0; }
 
 // Offset of the payload in the packet, or 0 when there is none or the adaptation field
 // claims more than the packet holds.
-size_t payload_offset(const uint8_t* p);
+inline size_t payload_offset(const uint8_t* p) {
+    uint8_t a = afc(p);
+    if (!(a & 1)) return 0;
+    if (!(a & 2)) return 4;
+    size_t off = 5 + static_cast<size_t>(p[4]);
+    return off < kPacket ? off : 0;
+}
 
 // The PCR of the packet's adaptation field (base * 300 + extension), if it carries one.
 bool pcr(const uint8_t* p, uint64_t* pcr_27mhz);
