@@ -25,8 +25,7 @@ struct Registry {
     std::mutex mu;
     std::map<std::pair<uint32_t, int>, std::shared_ptr<PesEntry>> pes;
     std::map<uint32_t, std::shared_ptr<PcrEntry>> pcr;
-    // pcr.size(), read without the lock: every PCR of a live stream comes here, mostly while
-    // no sync listens.
+    // pcr.size(), read without the lock (pcr_wanted).
     std::atomic<size_t> pcr_sinks{0};
 };
 
@@ -105,8 +104,10 @@ void deliver_pes(uint32_t path, Kind kind, const uint8_t* pes, size_t len) {
     if (e->fn) e->fn(pes, len);
 }
 
+bool pcr_wanted() { return reg().pcr_sinks.load(std::memory_order_relaxed) != 0; }
+
 void deliver_pcr(uint32_t path, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us) {
-    if (!reg().pcr_sinks.load(std::memory_order_relaxed)) return;
+    if (!pcr_wanted()) return;
     std::shared_ptr<PcrEntry> e;
     {
         std::lock_guard<std::mutex> g(reg().mu);

@@ -113,6 +113,7 @@ public:
         deliver(*static_cast<Filter*>(ef.owner), data, len);
     }
     void on_pcr(uint16_t pid, uint64_t pcr) override {
+        if (!qzsim::av::pcr_wanted()) return;  // no sync listens: most packets of a stream come by
         // The decoder paths of this source: port 0x10 (decoder 0) and 0x20 (decoder 1) at the
         // indexes the console's path map gives them.
         static const uint8_t kIdx[4][2] = {{0x00, 0x01}, {0x06, 0x07}, {0x0c, 0x0d}, {0x12, 0x13}};
@@ -156,7 +157,7 @@ void attach_descrambler(uint8_t source, qzdmx::Engine& e) {
         return;
     }
     e.set_descrambler([source](const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
-        descrambler()(source, in, out, done, n);
+        return descrambler()(source, in, out, done, n);
     });
 }
 
@@ -355,6 +356,7 @@ void set_descrambler(Descrambler fn) {
                 fn(source, out[i]);
                 done[i] = true;
             }
+            return size_t{0};
         };
     set_batch_descrambler(std::move(each));
 }

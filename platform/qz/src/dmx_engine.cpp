@@ -70,27 +70,41 @@ void Engine::packets(const uint8_t* first, size_t count) {
         for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
         return;
     }
-    const uint8_t* in[kCopies];
-    uint8_t* out[kCopies];
-    bool done[kCopies];
-    if (copies_.empty()) copies_.resize(kCopies * qzts::kPacket);
+    if (copies_.empty()) {
+        copies_.resize(kCopies * qzts::kPacket);
+        in_.resize(kCopies);
+        out_.resize(kCopies);
+        for (size_t m = 0; m < kCopies; ++m) out_[m] = copies_.data() + m * qzts::kPacket;
+        done_.reset(new bool[kCopies]);
+    }
+    const uint8_t** in = in_.data();
+    uint8_t* const* out = out_.data();
+    bool* done = done_.get();
     size_t k = 0;
     while (k < count) {
-        // The packets up to the kCopies-th scrambled one, descrambled together, then routed.
-        size_t end = k, m = 0;
-        for (; end < count && m < kCopies; ++end) {
+        // The packets up to the group_-th scrambled one of a parity, descrambled together,
+        // then routed.
+        const size_t group = group_;
+        size_t end = k, m = 0, parity[2] = {0, 0};
+        for (; end < count && parity[0] < group && parity[1] < group; ++end) {
             const uint8_t* p = first + end * qzts::kPacket;
-            if (qzts::scrambling(p) == 0) continue;
+            uint8_t sc = qzts::scrambling(p);
+            if (sc == 0) continue;
+            ++parity[sc & 1];
             in[m] = p;
-            out[m] = copies_.data() + m * qzts::kPacket;
             done[m] = false;
             ++m;
         }
-        if (m) descrambler_(in, out, done, m);
+        if (m) {
+            size_t want = descrambler_(in, out, done, m);
+            group_ = want && want < kGroup ? want : kGroup;
+        }
+        // The scrambled packets are known by their place, not read again.
+        const size_t scrambled = m;
         m = 0;
         for (; k < end; ++k) {
             const uint8_t* p = first + k * qzts::kPacket;
-            if (qzts::scrambling(p) != 0) {
+            if (m < scrambled && p == in[m]) {
                 if (done[m]) p = out[m];
                 ++m;
             }
@@ -155,10 +169,13 @@ size_t Engine::scan(const uint8_t* d, size_t n) {
         // In sync, the common case: each packet confirmed by the next one's sync byte.
         if (!lost_) {
             for (;;) {
-                size_t run = 0;
-                while (run < kRun && i + (run + 2) * qzts::kPacket <= n && d[i + run * qzts::kPacket] == qzts::kSync &&
-                       d[i + (run + 1) * qzts::kPacket] == qzts::kSync)
-                    ++run;
+                // Packets confirmed, each by the sync byte of the one after (the first checked
+                // on its own, the others as the one after the last).
+                size_t run = 0, room = (n - i) / qzts::kPacket;
+                if (room >= 2 && d[i] == qzts::kSync) {
+                    size_t most = std::min(kRun, room - 1);
+                    while (run < most && d[i + (run + 1) * qzts::kPacket] == qzts::kSync) ++run;
+                }
                 if (!run) break;
                 packets(d + i, run);
                 i += run * qzts::kPacket;

@@ -21,6 +21,9 @@ namespace {
 using qzsim::Module;
 
 constexpr uint32_t kMaxSlots = 64;
+// The packets of one parity a block cipher takes at a time: with their copies (about 47 KiB)
+// they stay in a first-level cache from their ciphering to their routing.
+constexpr size_t kBlockGroup = 128;
 
 struct Descrambler {
     uint32_t algo = 0;
@@ -68,10 +71,15 @@ uint32_t slot_count() {
 // Runs on the demultiplexer's feeding thread, with its lock held, for packets that arrived
 // together. A packet goes to the first slot of its source and PID that holds the key of its
 // parity; each slot ciphers its share as one batch.
-void descramble(uint8_t source, const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
+// Returns the packets of one parity it wants together next: for CSA all that come (the
+// bitslice cipher's batches fill up), for the block ciphers kBlockGroup.
+size_t descramble(uint8_t source, const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
     auto& m = dsc();
-    if (!m.basic.inited()) return;
+    if (!m.basic.inited()) return 0;
     std::lock_guard<std::mutex> g(m.mu);
+    size_t want = kBlockGroup;
+    for (const auto& d : m.open)
+        if (d->source == source && d->cipher->cipher() == qzts::Cipher::Csa) want = 0;
     if (m.share_in.size() < n) {
         m.share_in.resize(n);
         m.share_out.resize(n);
@@ -82,18 +90,21 @@ void descramble(uint8_t source, const uint8_t* const* in, uint8_t* const* out, b
     for (size_t i = 0; i < m.open.size() && remaining; ++i) {
         Descrambler* d = m.open[i].get();
         if (d->source != source || d->pids.empty()) continue;
+        // The common case, one slot taking every packet, is found without a copy of the lists.
         size_t s = 0;
+        for (size_t k = 0; k < n; ++k) s += !done[k] && d->connected[qzts::pid(in[k])];
+        if (!s) continue;
+        if (s == n) {
+            remaining -= d->cipher->descramble(in, out, n, done);
+            continue;
+        }
+        s = 0;
         for (size_t k = 0; k < n; ++k)
             if (!done[k] && d->connected[qzts::pid(in[k])]) {
                 m.share_in[s] = in[k];
                 m.share_out[s] = out[k];
                 m.where[s++] = k;
             }
-        if (!s) continue;
-        if (s == n) {  // the common case: one slot takes every packet
-            remaining -= d->cipher->descramble(in, out, n, done);
-            continue;
-        }
         d->cipher->descramble(m.share_in.data(), m.share_out.data(), s, m.share_done.get());
         for (size_t j = 0; j < s; ++j)
             if (m.share_done[j]) {
@@ -101,6 +112,7 @@ void descramble(uint8_t source, const uint8_t* const* in, uint8_t* const* out, b
                 --remaining;
             }
     }
+    return want;
 }
 
 // The demultiplexer's hook is (re)installed whenever the module comes up.

@@ -36,8 +36,12 @@ const EVP_CIPHER* evp_of(Cipher c) {
     }
 }
 
-// Under this many packets of one key the bitslice cipher costs more than one packet at a time.
-constexpr size_t kBatchFrom = 4;
+// Under this many packets of one key the bitslice cipher costs more than one packet at a time:
+// a batch call costs about what 15 one-packet calls do at 128 packets a batch.
+size_t batch_from() {
+    static const size_t n = dvbcsa_bs_batch_size() / 8;
+    return n;
+}
 
 }  // namespace
 
@@ -97,6 +101,22 @@ bool PacketCipher::set_iv(int parity, const uint8_t* iv, size_t len) {
     return true;
 }
 
+namespace {
+
+// A payload through a block mode's kept context. Block modes leave the residue under one
+// block (`mask` keeps whole blocks) in clear, as the hardware does; each packet starts from
+// the IV afresh where the mode takes one (and a counter mode from a whole block).
+inline bool block_pass(void* context, const uint8_t* iv, size_t mask, bool encrypt, uint8_t* payload, size_t len) {
+    int n = static_cast<int>(len & mask), out = 0;
+    if (n == 0) return true;
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(context);
+    if (iv && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1) return false;
+    int r = encrypt ? EVP_EncryptUpdate(ctx, payload, &out, payload, n) : EVP_DecryptUpdate(ctx, payload, &out, payload, n);
+    return r == 1 && out == n;
+}
+
+}  // namespace
+
 inline bool PacketCipher::run(uint8_t* payload, size_t len, const Key& k, bool encrypt) {
     if (cipher_ == Cipher::Csa) {
         auto* key = static_cast<dvbcsa_key_t*>(k.csa);
@@ -104,16 +124,7 @@ inline bool PacketCipher::run(uint8_t* payload, size_t len, const Key& k, bool e
         else dvbcsa_decrypt(key, payload, static_cast<unsigned>(len));
         return true;
     }
-    // Block modes leave the residue under one block in clear, as the hardware does.
-    size_t n = len & ~(block_ - 1);
-    if (n == 0) return true;
-    auto* ctx = static_cast<EVP_CIPHER_CTX*>(k.ctx[encrypt ? 1 : 0]);
-    // Each packet starts from the IV afresh (and a counter mode from a whole block).
-    if (iv_ && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, k.iv.data(), -1) != 1) return false;
-    int out = 0;
-    int r = encrypt ? EVP_EncryptUpdate(ctx, payload, &out, payload, static_cast<int>(n))
-                    : EVP_DecryptUpdate(ctx, payload, &out, payload, static_cast<int>(n));
-    return r == 1 && static_cast<size_t>(out) == n;
+    return block_pass(k.ctx[encrypt ? 1 : 0], iv_ ? k.iv.data() : nullptr, ~(block_ - 1), encrypt, payload, len);
 }
 
 // A scrambled packet whose parity's key is set.
@@ -134,15 +145,27 @@ bool PacketCipher::descramble(uint8_t* pkt) {
 size_t PacketCipher::descramble(const uint8_t* const* in, uint8_t* const* out, size_t n, bool* done) {
     size_t count = 0;
     if (cipher_ != Cipher::Csa) {
-        // Each packet copied next to its ciphering, while it is in the cache.
+        // Each packet copied next to its ciphering, while it is in the cache; what the keys
+        // give is read once for the batch.
+        void* ctx[2];
+        const uint8_t* iv[2];
+        for (int par = 0; par < 2; ++par) {
+            ctx[par] = keys_[par].set ? keys_[par].ctx[0] : nullptr;
+            iv[par] = iv_ ? keys_[par].iv.data() : nullptr;
+        }
+        const size_t mask = ~(block_ - 1);
         for (size_t i = 0; i < n; ++i) {
             const uint8_t* p = in[i];
+            uint8_t* o = out[i];
             uint8_t sc = scrambling(p);
-            const Key& k = keys_[sc & 1];
             done[i] = false;
-            if (sc < 2 || !k.set) continue;
-            if (out[i] != p) std::memcpy(out[i], p, kPacket);
-            count += done[i] = descramble_with(out[i], k);
+            if (sc < 2 || !ctx[sc & 1]) continue;
+            if (o != p) std::memcpy(o, p, kPacket);
+            size_t off = payload_offset(o);
+            if (off && !block_pass(ctx[sc & 1], iv[sc & 1], mask, false, o + off, kPacket - off)) continue;
+            o[3] &= 0x3F;
+            done[i] = true;
+            ++count;
         }
         return count;
     }
@@ -167,7 +190,7 @@ size_t PacketCipher::descramble(const uint8_t* const* in, uint8_t* const* out, s
     for (int par = 0; par < 2; ++par) {
         auto& g = group[par];
         const Key& k = keys_[par];
-        if (g.size() < kBatchFrom) {
+        if (g.size() < batch_from()) {
             for (auto& b : g) dvbcsa_decrypt(static_cast<dvbcsa_key_t*>(k.csa), b.data, b.len);
             continue;
         }
