@@ -1,7 +1,8 @@
 // Descrambling throughput of the descrambler model on the default channel's scrambled programme
 // (program 3's video and audio, DVB-CSA under the demo's control words, the parity changing
-// every second): its scrambled packets, in stream order, fed to the demultiplexer's live input
-// as the broadcast feeds it, so the figure holds the demultiplexer's copy and hand-over too.
+// every second): its scrambled packets, in stream order, fed in one piece to the
+// demultiplexer's live input by the road the broadcast's feeds take, so the figure holds the
+// demultiplexer's copy and hand-over too.
 // Its peer, in the same run and on the same packets: libdvbcsa's batch API, batches of its own
 // size per parity. The same for AES-128 in ECB and CBC (the clear programme scrambled here with
 // the CSA stream's parities) against one kept OpenSSL context per key, one call per packet (and
