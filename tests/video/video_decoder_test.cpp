@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "av_feed.h"
+#include "es_parse.h"
 #include "qz_video.h"
 #include "qz_vmon.h"
 #include "qztest.h"
@@ -195,6 +196,56 @@ TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
         feed(d);
         ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
         EXPECT_EQ(pts1, pts2);
+    }
+}
+
+// The board's decoder takes pictures up to its bound: a stream whose header declares more, by
+// one pixel either way, is refused (no picture, no size to read, an error counted), from the
+// model's own header parser and from the codec without one alike; so is such an I-frame.
+TEST_F(VideoDecoder, BoardBoundRefusesLargerPictures) {
+    struct Stream {
+        const char* file;
+        uint16_t pid;
+        QZ_U32 codec;
+    } streams[] = {{"dvbc_786000.ts", 0x353, E_QZ_VIDEO_CODEC_H264},
+                   {"dvbc_786000.ts", 848, E_QZ_VIDEO_CODEC_MPEG2},
+                   {"hevc_176x144.ts", 0x201, E_QZ_VIDEO_CODEC_HEVC}};
+    struct Bound {
+        uint32_t w, h;
+        bool takes;
+    } bounds[] = {{176, 144, true}, {175, 144, false}, {176, 143, false}, {8192, 8192, true}};
+    for (const auto& s : streams) {
+        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + s.file);
+        tstest::PidData d = tstest::read_pid(ts, s.pid, 0x1FFF);
+        ASSERT_GT(d.pes.size(), 10u) << s.file;
+        qzsim::es::Pes first;
+        ASSERT_TRUE(qzsim::es::parse_pes(d.pes[0].data(), d.pes[0].size(), &first));
+        for (const auto& b : bounds) {
+            SCOPED_TRACE(std::string(s.file) + " codec " + std::to_string(s.codec) + " bound " + std::to_string(b.w) +
+                         "x" + std::to_string(b.h));
+            dev_.patch_board({{"video", {{"max_width", b.w}, {"max_height", b.h}}}});
+            ASSERT_EQ(QZ_VIDEO_Start(dec_, s.codec), QZ_OK);
+            feed(d);
+            QZ_VIDEO_PictureInfo_t pi{};
+            pi.u16Size = sizeof(pi);
+            QZ_VIDEO_DebugCounters_t c{};
+            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+            if (b.takes) {
+                ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+                EXPECT_EQ(pi.u16Width, 176);
+                EXPECT_EQ(pi.u16Height, 144);
+                EXPECT_GT(c.u32Decoded, 0u);
+            } else {
+                EXPECT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_ERR_NOT_AVAILABLE);
+                EXPECT_EQ(c.u32Decoded, 0u);
+                EXPECT_GT(c.u32Error, 0u);
+            }
+            ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+            // The stream's first picture (its headers in front) as an I-frame.
+            QZ_VIDEO_IFrameData_t rec{first.payload, static_cast<QZ_U32>(first.payload_len), s.codec};
+            EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), b.takes ? QZ_OK : QZ_ERR_INVALID_PARAMETER);
+            EXPECT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
+        }
     }
 }
 
