@@ -249,6 +249,40 @@ TEST_F(VideoDecoder, BoardBoundRefusesLargerPictures) {
     }
 }
 
+// On the default board a stream whose headers declare 16383 x 16383 (the committed MPEG-2
+// stream with its sequence header and size extension raised) is refused: an error for each
+// such header, no picture.
+TEST_F(VideoDecoder, HugeDeclaredPictureIsRefused) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 848, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    size_t raised = 0;
+    for (auto& pes : d.pes) {
+        for (size_t i = 0; i + 8 < pes.size(); ++i) {
+            if (pes[i] || pes[i + 1] || pes[i + 2] != 1) continue;
+            if (pes[i + 3] == 0xB3) {
+                pes[i + 4] = pes[i + 5] = pes[i + 6] = 0xFF;  // 4095 x 4095
+                ++raised;
+            } else if (pes[i + 3] == 0xB5 && (pes[i + 4] >> 4) == 1) {
+                pes[i + 5] |= 0x01;  // horizontal size extension 3: 16383
+                pes[i + 6] |= 0xE0;  // vertical size extension 3: 16383
+            }
+        }
+    }
+    ASSERT_GT(raised, 0u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_MPEG2), QZ_OK);
+    feed(d);
+    ASSERT_EQ(QZ_VIDEO_SetEndOfStream(dec_, E_QZ_VIDEO_FLUSH_KEEP_PICTURE), QZ_OK);
+    QZ_VIDEO_PictureInfo_t pi{};
+    pi.u16Size = sizeof(pi);
+    EXPECT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_ERR_NOT_AVAILABLE);
+    QZ_VIDEO_DebugCounters_t c{};
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    EXPECT_EQ(c.u32Decoded, 0u);
+    EXPECT_GE(c.u32Error, raised);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+}
+
 TEST_F(VideoDecoder, HandlesAndRecords) {
     QZ_HANDLE h = QZ_INVALID_HANDLE, got = QZ_INVALID_HANDLE;
     QZ_VIDEO_PlayerAttr_t attr{};
