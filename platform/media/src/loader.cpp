@@ -163,9 +163,9 @@ bool codec_known(uint32_t codec) {
     return o && o->codec_known(codec);
 }
 
-PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len) {
+PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {
     const abi::Ops* o = ops();
-    return o ? wrap(o, o->decode_still(codec, data, len)) : nullptr;
+    return o ? wrap(o, o->decode_still(codec, data, len, max_width, max_height)) : nullptr;
 }
 
 PicturePtr picture_from_yuy2(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch) {
@@ -197,8 +197,8 @@ struct Decoder::Impl : Handle<&abi::Ops::decoder_new, &abi::Ops::decoder_free> {
 
 Decoder::Decoder() : impl_(new Impl) {}
 Decoder::~Decoder() = default;
-bool Decoder::open(uint32_t codec) {
-    return impl_->make() && impl_->ops->decoder_open(impl_->obj, codec);
+bool Decoder::open(uint32_t codec, uint32_t max_width, uint32_t max_height) {
+    return impl_->make() && impl_->ops->decoder_open(impl_->obj, codec, max_width, max_height);
 }
 void Decoder::close() {
     if (impl_->obj) impl_->ops->decoder_close(impl_->obj);

@@ -40,14 +40,16 @@ const qzmedia::abi::Ops kOps = {
        size_t stride) { return qzmedia::convert(pic(p), src, fmt, w, h, dst, stride); },
     qzmedia::convert_bgra,
     qzmedia::codec_known,
-    [](uint32_t codec, const uint8_t* data, size_t len) { return hold(qzmedia::decode_still(codec, data, len)); },
+    [](uint32_t codec, const uint8_t* data, size_t len, uint32_t max_w, uint32_t max_h) {
+        return hold(qzmedia::decode_still(codec, data, len, max_w, max_h));
+    },
     [](const uint8_t* data, uint32_t w, uint32_t h, uint32_t pitch) {
         return hold(qzmedia::picture_from_yuy2(data, w, h, pitch));
     },
 
     []() -> void* { return new qzmedia::Decoder; },
     [](void* d) { delete static_cast<qzmedia::Decoder*>(d); },
-    [](void* d, uint32_t codec) { return obj<qzmedia::Decoder>(d).open(codec); },
+    [](void* d, uint32_t codec, uint32_t max_w, uint32_t max_h) { return obj<qzmedia::Decoder>(d).open(codec, max_w, max_h); },
     [](void* d) { obj<qzmedia::Decoder>(d).close(); },
     [](const void* d) { return obj<qzmedia::Decoder>(d).is_open(); },
     [](void* d, bool on) { obj<qzmedia::Decoder>(d).set_intra_only(on); },

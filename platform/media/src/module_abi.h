@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -40,12 +40,12 @@ struct Ops {
     bool (*convert_bgra)(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w,
                          uint32_t h, uint8_t* dst, size_t stride);
     bool (*codec_known)(uint32_t codec);
-    void* (*decode_still)(uint32_t codec, const uint8_t* data, size_t len);
+    void* (*decode_still)(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height);
     void* (*picture_from_yuy2)(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
 
     void* (*decoder_new)();
     void (*decoder_free)(void* d);
-    bool (*decoder_open)(void* d, uint32_t codec);
+    bool (*decoder_open)(void* d, uint32_t codec, uint32_t max_width, uint32_t max_height);
     void (*decoder_close)(void* d);
     bool (*decoder_is_open)(const void* d);
     void (*decoder_set_intra_only)(void* d, bool on);
