@@ -457,8 +457,7 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     ASSERT_TRUE(_bInjVideoDone) << said();
     // The last pictures leave the decoder after the end is announced: wait until they are in.
     const size_t units = streams()["test_ves.ts"]["units"].size();
-    for (int i = 0; i < 5000 && counters(dec).u32Decoded < units; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    qztest::wait_until([&] { return counters(dec).u32Decoded >= units; });
     const auto first = counters(dec);
     QZ_U64 pts1 = 0, pts2 = 0;
     QZ_VIDEO_GetAttr(dec, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts1);
