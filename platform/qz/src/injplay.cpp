@@ -34,7 +34,7 @@ constexpr uint32_t kKinds = 3;  // transport stream, video ES, audio ES
 constexpr uint32_t kPlayers = kPaths * kKinds;
 constexpr double kFallbackAudioBytesPerSecond = 24000;  // audio whose rate its bytes do not tell
 constexpr double kFallbackFrameSeconds = 0.04;           // video units without a PTS
-constexpr uint64_t kLastPictureWaitMs = 1000;             // for a first picture after the end
+constexpr uint64_t kLastPictureWaitMs = 1000;             // for the pictures after the end
 
 struct EsUnit {
     Bytes data;
@@ -367,12 +367,13 @@ void tick(const std::shared_ptr<Player>& sp) {
         events &= p.mask;
         // The done events are those of the kinds the player plays (the elementary stream's
         // own, a transport stream's PIDs): none for a kind the stream lacks. Video handed to
-        // the decoder is done once a picture of it was decoded (pictures still in the decoder
-        // when the end has played out are given a moment); video that never played (cleared
-        // away) has nothing to wait for.
+        // the decoder is done once a picture of it was decoded and the decoder has taken in all
+        // it was handed, the last picture too (both are given a moment); video that never
+        // played (cleared away) has nothing to wait for.
         if (p.done && !p.done_posted) {
             const bool audio_player = p.type == 4 || (p.type == 0 && p.apid != QZ_INVALID_PID);
-            const bool wait = video_player && p.pictures > 0 && !p.start_done &&
+            const bool wait = video_player && p.pictures > 0 &&
+                              (!p.start_done || !qzsim::video::settle(p.path, 0)) &&
                               qzsim::now_ms() - p.done_ms < kLastPictureWaitMs;
             if (!wait) {
                 p.done_posted = fire = true;
