@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <qzsim/qzsim.h>
@@ -161,38 +164,96 @@ void drop(Player& p, uint32_t key) {
         }
 }
 
-// The stream's own clock: the PCRs of the first PID that carries one, each pass later by the
-// file's duration. A packet with a PCR goes out when its moment comes; the clock starts over
-// at a jump of more than a second (a stall, a discontinuity in the file).
-struct Clock {
-    static constexpr int64_t kLookahead = 20000;  // us
-    bool known = false;
-    uint16_t pid = 0;
-    uint64_t first = 0;     // 27 MHz
-    int64_t first_us = 0;   // play time at which `first` went out
-    int64_t next_us = -1;   // play time of the packet that waits (-1: none)
-    bool due(const uint8_t* pkt, uint64_t pass, const qzts::LoopInfo& info, uint64_t elapsed_us) {
-        uint64_t pcr;
-        if (!qzts::pcr(pkt, &pcr) || (known && qzts::pid(pkt) != pid)) return true;
-        if (!known) {
-            known = true;
-            pid = qzts::pid(pkt);
-            first = pcr;
-            first_us = static_cast<int64_t>(elapsed_us);
-            return true;
-        }
-        int64_t at = first_us + (static_cast<int64_t>(pcr) - static_cast<int64_t>(first) +
-                                 static_cast<int64_t>(pass * info.duration_27mhz)) / 27;
-        int64_t now = static_cast<int64_t>(elapsed_us);
-        if (at > now + 1000000 || at < now - 1000000) {
-            first_us += now - at;
-            return true;
-        }
-        // Up to kLookahead early: one wake-up sends two PCR intervals' worth.
-        next_us = at > now + kLookahead ? at - kLookahead : -1;
-        return at <= now + kLookahead;
+// The stream's own pace: every packet goes out at its own moment, by its position between
+// the PCRs of the first PID that carries one (each pass later by the file's duration), so that
+// a section or PES is there when its last packet is, and a filter opened between two packets
+// sees the second. Before the first PCR the rate of the first PCR interval holds, and where
+// the PCRs jump (a discontinuity in the file) the file's mean rate.
+class Pace {
+public:
+    void start(const Stream& s, const qzts::LoopInfo& info) {
+        *this = Pace();
+        fd_ = s.fd;
+        start_ = s.start;
+        bytes_ = s.bytes;
+        pass_27mhz_ = info.duration_27mhz;
+        if (info.bytes_per_second > 0) mean_ = info.bytes_per_second / 1e6;
+        Mark first = find(0);
+        const Mark second = first.has_pcr ? find(first.pos + qzts::kPacket) : Mark();
+        first.us = plausible(first, second)
+                       ? static_cast<double>(first.pos) * static_cast<double>(second.pcr - first.pcr) / 27.0 /
+                             static_cast<double>(second.pos - first.pos)
+                       : static_cast<double>(first.pos) / mean_;
+        to_ = first;
     }
+    // Microseconds from the start of play at which the packet at `pos` (bytes sent) is due.
+    double moment(uint64_t pos) {
+        while (pos > to_.pos) {
+            Mark next = find(to_.pos + qzts::kPacket);
+            next.us = plausible(to_, next) ? to_.us + static_cast<double>(next.pcr - to_.pcr) / 27.0
+                                           : to_.us + static_cast<double>(next.pos - to_.pos) / mean_;
+            from_ = to_;
+            to_ = next;
+        }
+        if (to_.pos == from_.pos) return to_.us;
+        return from_.us + (to_.us - from_.us) * static_cast<double>(pos - from_.pos) /
+                              static_cast<double>(to_.pos - from_.pos);
+    }
+    // The whole schedule moves later (play stalled).
+    void delay(double us) {
+        from_.us += us;
+        to_.us += us;
+    }
+
+private:
+    struct Mark {
+        uint64_t pos = 0;  // bytes from the start of play
+        bool has_pcr = false;
+        uint64_t pcr = 0;  // 27 MHz, moved on by the passes before it
+        double us = 0;
+    };
+    // A PCR is searched this far ahead (the PCRs of a stream come at most 100 ms apart).
+    static constexpr uint64_t kSearch = 4u << 20;
+    static bool plausible(const Mark& a, const Mark& b) {
+        return a.has_pcr && b.has_pcr && b.pcr > a.pcr && b.pcr - a.pcr <= 27000000u && b.pos > a.pos;
+    }
+    // The next packet from `pos` on that carries a PCR on the clock's PID (the first PID that
+    // carries one), at most kSearch ahead; else a mark without a PCR that far ahead.
+    Mark find(uint64_t pos) {
+        uint8_t buf[qzts::kPacket * 64];
+        const uint64_t limit = std::min(kSearch, bytes_);
+        for (uint64_t looked = 0; looked < limit;) {
+            const uint64_t in = (pos + looked) % bytes_;
+            const uint64_t n = std::min<uint64_t>({sizeof buf, bytes_ - in, limit - looked});
+            if (!Stream::read_at(fd_, buf, static_cast<size_t>(n), start_ + in)) break;
+            for (uint64_t k = 0; k < n; k += qzts::kPacket) {
+                const uint8_t* p = buf + k;
+                uint64_t v;
+                if (p[0] != qzts::kSync || (have_pid_ && qzts::pid(p) != pid_) || !qzts::pcr(p, &v)) continue;
+                have_pid_ = true;
+                pid_ = qzts::pid(p);
+                Mark m;
+                m.pos = pos + looked + k;
+                m.has_pcr = true;
+                m.pcr = v + (m.pos / bytes_) * pass_27mhz_;
+                return m;
+            }
+            looked += n;
+        }
+        Mark none;
+        none.pos = pos + kSearch / qzts::kPacket * qzts::kPacket;
+        return none;
+    }
+    int fd_ = -1;
+    uint64_t start_ = 0, bytes_ = qzts::kPacket, pass_27mhz_ = 0;
+    double mean_ = 0.25;  // bytes a microsecond
+    bool have_pid_ = false;
+    uint16_t pid_ = 0;
+    Mark from_, to_;
 };
+
+// Packets due this close to a wake-up go out with it.
+constexpr double kEarlyUs = 100;
 
 void run(qzsim::Worker& w) {
     Player& p = player();
@@ -203,7 +264,7 @@ void run(qzsim::Worker& w) {
     qzts::LoopState loop;
     uint64_t sent = 0, t0 = 0;
     std::vector<uint8_t> chunk;
-    Clock clock;
+    Pace pace;
     while (!w.should_stop()) {
         std::string want;
         uint32_t key = 0;
@@ -240,7 +301,6 @@ void run(qzsim::Worker& w) {
                     loop = qzts::LoopState();
                     sent = 0;
                     t0 = 0;
-                    clock = Clock();
                 }
             }
         }
@@ -253,18 +313,21 @@ void run(qzsim::Worker& w) {
             w.wait_for(static_cast<uint32_t>(from - now));
             continue;
         }
-        if (!t0) t0 = qzsim::now_us();
-        uint64_t due = static_cast<uint64_t>(static_cast<double>(qzsim::now_us() - t0) * info.bytes_per_second / 1e6);
-        due = due / qzts::kPacket * qzts::kPacket;
-        // Never more than a second's worth at once (after a stall the stream just goes on).
-        uint64_t cap = static_cast<uint64_t>(info.bytes_per_second) / qzts::kPacket * qzts::kPacket + qzts::kPacket;
-        // Once the stream's clock is known, its PCRs set the pace; the byte rate bounds a step.
-        if (clock.known) due = sent + cap;
-        else if (due > sent + cap) sent = due - cap;
+        if (!t0) {
+            t0 = qzsim::now_us();
+            pace.start(data, info);
+        }
+        const double now = static_cast<double>(qzsim::now_us() - t0);
+        // After a stall (a stopped process, a starved machine) the stream goes on from where it
+        // was rather than rushing to catch up.
+        if (double late = now - pace.moment(sent); late > 1e6) pace.delay(late);
         chunk.clear();
-        const uint64_t elapsed = qzsim::now_us() - t0;
-        clock.next_us = -1;
-        while (sent < due) {
+        double next = -1;  // the moment of the first packet not sent
+        while (chunk.size() < kWindow) {
+            if (double m = pace.moment(sent); m > now + kEarlyUs) {
+                next = m;
+                break;
+            }
             uint64_t pos = sent % info.bytes;
             const uint8_t* pkt = data.packet(pos);
             if (!pkt) {
@@ -273,7 +336,6 @@ void run(qzsim::Worker& w) {
                 data.close();
                 break;
             }
-            if (!clock.due(pkt, sent / info.bytes, info, elapsed)) break;
             if (pos == 0 && sent) qzts::begin_pass(loop, info);
             size_t at = chunk.size();
             chunk.insert(chunk.end(), pkt, pkt + qzts::kPacket);
@@ -281,14 +343,15 @@ void run(qzsim::Worker& w) {
             sent += qzts::kPacket;
         }
         if (!chunk.empty()) qzsim::dmx::feed_live(chunk.data(), chunk.size());
-        // Asleep until the waiting packet's moment (the PCRs come every few tens of ms), so that
-        // a playing channel wakes the player only when there is something to send.
-        uint32_t sleep_ms = 5;
-        if (clock.known && clock.next_us >= 0) {
-            int64_t left = clock.next_us - static_cast<int64_t>(qzsim::now_us() - t0);
-            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 40));
+        // Asleep until the next packet's moment; the last stretch below a millisecond is slept
+        // through, so that each packet goes out within kEarlyUs of its moment.
+        if (next < 0) {
+            w.wait_for(1);
+            continue;
         }
-        w.wait_for(sleep_ms);
+        const double left = next - kEarlyUs - static_cast<double>(qzsim::now_us() - t0);
+        if (left >= 1000) w.wait_for(static_cast<uint32_t>(std::min(left / 1000, 40.0)));
+        else if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(left)));
     }
 }
 
