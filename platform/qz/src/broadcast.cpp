@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cerrno>
@@ -34,6 +35,7 @@ struct Holder {
 struct Player {
     std::mutex mu;
     std::vector<Holder> holders;  // the last one plays
+    std::atomic<uint64_t> changes{0};  // of the holders: the player reads them again
     qzsim::Worker* worker = new qzsim::Worker;
     bool started = false;
 };
@@ -254,24 +256,119 @@ private:
 
 // Packets due this close to a wake-up go out with it.
 constexpr double kEarlyUs = 100;
+// The player wakes at least this often while playing (us), and looks this far ahead for the
+// next packet that is watched.
+constexpr double kLongestSleepUs = 40000;
+constexpr int kLookAhead = 2048;
 
-void run(qzsim::Worker& w) {
-    Player& p = player();
-    std::string current;  // stream playing
-    uint32_t current_key = 0;
+// The stream being played: the player's thread sends it, and a filter's start first asks for
+// what is due (so that a filter sees exactly the packets after its start).
+struct Play {
+    std::mutex mu;
     Stream data;
     qzts::LoopInfo info;
     qzts::LoopState loop;
-    uint64_t sent = 0, t0 = 0;
-    std::vector<uint8_t> chunk;
     Pace pace;
+    uint64_t sent = 0, t0 = 0;  // t0: 0 until play starts (after the lock delay)
+    std::vector<uint8_t> chunk;
+    std::string what;  // for messages
+};
+
+Play& play() {
+    static Play* p = [] {
+        auto* pl = new Play;  // immortal, as the player
+        qzsim::on_fork_child([pl] { new (&pl->mu) std::mutex(); });
+        return pl;
+    }();
+    return *p;
+}
+
+// Whether someone sees this packet come: 2 for a watched PID's every packet (sections, packets,
+// recorders: a flow may answer one packet before the next); 1 for the packets of decoders and
+// PES filters that start a PES (and so complete the last one) or carry a PCR; 0 for none.
+int observed(const uint8_t* pkt) {
+    const uint8_t w = qzsim::dmx::live_watch(qzts::pid(pkt));
+    if (w >= 2) return 2;
+    uint64_t v;
+    return w == 1 && (qzts::pusi(pkt) || qzts::pcr(pkt, &v)) ? 1 : 0;
+}
+
+// Sends what is due by now (under pl.mu); returns the moment (us of play) to wake at: the next
+// watched packet's, at most kLongestSleepUs on, and in *precise whether that packet must go out
+// at its very moment (else up to a millisecond later). Every packet goes out within kEarlyUs
+// before its moment or later; those nobody watches may go late, with the next one that is
+// watched or at a filter's start.
+double send_due(Play& pl, bool* precise) {
+    *precise = false;
+    if (pl.data.fd < 0 || !pl.t0) return -1;
+    const double now = static_cast<double>(qzsim::now_us() - pl.t0);
+    // After a stall (a stopped process, a starved machine) the stream goes on from where it
+    // was rather than rushing to catch up.
+    if (double late = now - pl.pace.moment(pl.sent); late > 1e6) pl.pace.delay(late);
+    pl.chunk.clear();
+    bool due = true;
+    while (pl.chunk.size() < kWindow) {
+        if (pl.pace.moment(pl.sent) > now + kEarlyUs) {
+            due = false;
+            break;
+        }
+        const uint64_t pos = pl.sent % pl.info.bytes;
+        const uint8_t* pkt = pl.data.packet(pos);
+        if (!pkt) {
+            std::fprintf(stderr, "[TUNER] %s can no longer be read; playing stops\n", pl.what.c_str());
+            pl.data.close();
+            return -1;
+        }
+        if (pos == 0 && pl.sent) qzts::begin_pass(pl.loop, pl.info);
+        size_t at = pl.chunk.size();
+        pl.chunk.insert(pl.chunk.end(), pkt, pkt + qzts::kPacket);
+        qzts::rewrite(pl.chunk.data() + at, pl.loop, pl.info);
+        pl.sent += qzts::kPacket;
+    }
+    if (!pl.chunk.empty()) qzsim::dmx::feed_live(pl.chunk.data(), pl.chunk.size());
+    if (due) return now;  // more than a window was due: on at once
+    // A copy looks ahead: the pace only moves forward.
+    Pace ahead = pl.pace;
+    const double limit = now + kLongestSleepUs;
+    uint64_t at = pl.sent;
+    for (int k = 0; k < kLookAhead; ++k, at += qzts::kPacket) {
+        const double m = ahead.moment(at);
+        if (m >= limit) return limit;
+        const uint8_t* pkt = pl.data.packet(at % pl.info.bytes);
+        const int seen = pkt ? observed(pkt) : 1;
+        if (seen) {
+            *precise = seen == 2;
+            return m;
+        }
+    }
+    return ahead.moment(at);
+}
+
+// A filter or recorder is about to start: the stream first goes out up to now.
+void catch_up() {
+    Play& pl = play();
+    std::lock_guard<std::mutex> g(pl.mu);
+    bool precise;
+    send_due(pl, &precise);
+}
+
+void run(qzsim::Worker& w) {
+    Player& p = player();
+    Play& pl = play();
+    std::string current;  // stream playing
+    uint32_t current_key = 0;
+    std::string want;
+    uint32_t key = 0;
+    uint64_t from = 0, seen = ~uint64_t(0);
+    Channel ch;
     while (!w.should_stop()) {
-        std::string want;
-        uint32_t key = 0;
-        uint64_t from = 0;
-        Channel ch;
-        {
+        if (uint64_t c = p.changes.load(); c != seen) {
+            seen = c;
             std::lock_guard<std::mutex> g(p.mu);
+            want.clear();
+            key = 0;
+            from = 0;
+            ch = Channel();
             if (!p.holders.empty()) {
                 ch = p.holders.back().ch;
                 want = ch.stream;
@@ -279,79 +376,60 @@ void run(qzsim::Worker& w) {
                 from = p.holders.back().from_ms;
             }
         }
+        std::unique_lock<std::mutex> g(pl.mu);
         if (want != current || key != current_key) {
             current = want;
             current_key = key;
-            data.close();
+            pl.data.close();
+            pl.t0 = 0;
             qzsim::dmx::live_reset();
             if (!want.empty()) {
                 // What one channel's file does must never stop the player for the next.
                 std::string file = qzsim::root_path(want), why;
                 bool ok = false;
                 try {
-                    ok = open_stream(file, &data, &info, &why);
+                    ok = open_stream(file, &pl.data, &pl.info, &why);
                 } catch (const std::exception& e) {
                     why = e.what();
                 }
                 if (!ok) {
                     std::fprintf(stderr, "[TUNER] channel %s %u kHz: cannot play %s: %s\n", ch.standard.c_str(),
                                  ch.frequency, want.c_str(), why.c_str());
-                    data.close();
+                    pl.data.close();
                 } else {
-                    loop = qzts::LoopState();
-                    sent = 0;
-                    t0 = 0;
+                    pl.loop = qzts::LoopState();
+                    pl.sent = 0;
+                    pl.what = qzsim::fmt("channel %s %u kHz: %s", ch.standard.c_str(), ch.frequency, want.c_str());
                 }
             }
         }
         // Nothing to play: sleep until a hold or a release changes that.
-        if (data.fd < 0) {
+        if (pl.data.fd < 0) {
+            g.unlock();
             w.wait();
             continue;
         }
         if (uint64_t now = qzsim::now_ms(); now < from) {
+            g.unlock();
             w.wait_for(static_cast<uint32_t>(from - now));
             continue;
         }
-        if (!t0) {
-            t0 = qzsim::now_us();
-            pace.start(data, info);
+        if (!pl.t0) {
+            pl.t0 = qzsim::now_us();
+            pl.pace.start(pl.data, pl.info);
         }
-        const double now = static_cast<double>(qzsim::now_us() - t0);
-        // After a stall (a stopped process, a starved machine) the stream goes on from where it
-        // was rather than rushing to catch up.
-        if (double late = now - pace.moment(sent); late > 1e6) pace.delay(late);
-        chunk.clear();
-        double next = -1;  // the moment of the first packet not sent
-        while (chunk.size() < kWindow) {
-            if (double m = pace.moment(sent); m > now + kEarlyUs) {
-                next = m;
-                break;
-            }
-            uint64_t pos = sent % info.bytes;
-            const uint8_t* pkt = data.packet(pos);
-            if (!pkt) {
-                std::fprintf(stderr, "[TUNER] channel %s %u kHz: %s can no longer be read; playing stops\n",
-                             ch.standard.c_str(), ch.frequency, want.c_str());
-                data.close();
-                break;
-            }
-            if (pos == 0 && sent) qzts::begin_pass(loop, info);
-            size_t at = chunk.size();
-            chunk.insert(chunk.end(), pkt, pkt + qzts::kPacket);
-            qzts::rewrite(chunk.data() + at, loop, info);
-            sent += qzts::kPacket;
-        }
-        if (!chunk.empty()) qzsim::dmx::feed_live(chunk.data(), chunk.size());
-        // Asleep until the next packet's moment; the last stretch below a millisecond is slept
-        // through, so that each packet goes out within kEarlyUs of its moment.
-        if (next < 0) {
-            w.wait_for(1);
-            continue;
-        }
+        bool precise;
+        const double next = send_due(pl, &precise);
+        const uint64_t t0 = pl.t0;
+        g.unlock();
+        if (next < 0) continue;
+        // Asleep until that moment (up to a millisecond after it unless precise: then the last
+        // stretch is slept through), or until what is watched changes.
         const double left = next - kEarlyUs - static_cast<double>(qzsim::now_us() - t0);
-        if (left >= 1000) w.wait_for(static_cast<uint32_t>(std::min(left / 1000, 40.0)));
-        else if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(left)));
+        if (left <= 0) continue;
+        if (!precise) w.wait_for(static_cast<uint32_t>(std::ceil(left / 1000)));
+        else if (left >= 2000) w.wait_for(static_cast<uint32_t>(left / 1000 - 1));
+        else std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(left)));
     }
 }
 
@@ -397,8 +475,10 @@ void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {
     std::lock_guard<std::mutex> g(p.mu);
     drop(p, key);
     p.holders.push_back(Holder{key, ch, qzsim::now_ms() + delay_ms});
+    ++p.changes;
     if (!p.started) {
         p.started = true;
+        qzsim::dmx::set_watch_hooks(catch_up, [] { player().worker->wake(); });
         p.worker->start("qz-broadcast", run);
     }
     p.worker->wake();
@@ -408,6 +488,7 @@ void release(uint32_t key) {
     Player& p = player();
     std::lock_guard<std::mutex> g(p.mu);
     drop(p, key);
+    ++p.changes;
     if (p.started) p.worker->wake();
 }
 
