@@ -1,10 +1,15 @@
 // Descrambling throughput of the descrambler model on the default channel's scrambled programme
 // (program 3's video and audio, DVB-CSA under the demo's control words, the parity changing
-// every second): its scrambled packets, in stream order, fed to the demultiplexer's live input
-// as the broadcast feeds it, so the figure holds the demultiplexer's copy and hand-over too.
+// every second): its scrambled packets, in stream order, fed in one piece to the
+// demultiplexer's live input by the road the broadcast's feeds take, so the figure holds the
+// demultiplexer's copy and hand-over too.
 // Its peer, in the same run and on the same packets: libdvbcsa's batch API, batches of its own
 // size per parity. The same for AES-128 in ECB and CBC (the clear programme scrambled here with
-// the CSA stream's parities) against one kept OpenSSL context per key. Figures are in MB/s of
+// the CSA stream's parities) against one kept OpenSSL context per key, one call per packet (and
+// the IV set afresh in CBC). Each peer does what the model does to a packet apart from the
+// demultiplexing: copies it out of the buffer the model is fed into a slot of its own (the
+// model too holds the descrambled packets until it routes them), finds the payload, deciphers
+// it in place and clears the scrambling bits. Figures are in MB/s of
 // scrambled packets; the goal is 80 % of each peer. For scale, the whole stream fed (clear
 // packets routed too) is shown beside.
 // Usage: bench_descramble [SECONDS per measurement [CSA|AES-ECB|AES-CBC]]
@@ -180,14 +185,15 @@ struct Figures {
 };
 
 // The model (the scrambled packets alone, and the whole stream) and the peer measured in turn,
-// five rounds each, the best round of each kept: a machine busy with other work slows a round
-// of one side, not the comparison.
+// in many short rounds, the best round of each kept: a machine busy with other work slows some
+// rounds of one side, not the comparison, and short rounds make a quiet one likely for both.
 Figures compare(double secs, const Programme& p, const std::function<void()>& peer) {
+    constexpr int kRounds = 25;
     Figures f;
-    for (int round = 0; round < 5; ++round) {
-        f.model = std::max(f.model, rate(secs / 5, [&] { qzsim::dmx::feed(qzsim::dmx::kLive1, p.only.data(), p.only.size()); }));
-        f.peer = std::max(f.peer, rate(secs / 5, peer));
-        f.whole = std::max(f.whole, rate(secs / 5, [&] { qzsim::dmx::feed(qzsim::dmx::kLive1, p.ts.data(), p.ts.size()); }));
+    for (int round = 0; round < kRounds; ++round) {
+        f.model = std::max(f.model, rate(secs / kRounds, [&] { qzsim::dmx::feed(qzsim::dmx::kLive1, p.only.data(), p.only.size()); }));
+        f.peer = std::max(f.peer, rate(secs / kRounds, peer));
+        f.whole = std::max(f.whole, rate(secs / kRounds, [&] { qzsim::dmx::feed(qzsim::dmx::kLive1, p.ts.data(), p.ts.size()); }));
     }
     return f;
 }
@@ -246,7 +252,7 @@ int main(int argc, char** argv) {
             Figures f = compare(secs, p, [&] {
                 for (size_t i = 0; i < p.at.size(); ++i) {
                     uint8_t* w = &work[i * qzts::kPacket];
-                    std::memcpy(w, &p.ts[p.at[i]], qzts::kPacket);
+                    std::memcpy(w, &p.only[i * qzts::kPacket], qzts::kPacket);
                     int par = qzts::scrambling(w) & 1;
                     size_t off = qzts::payload_offset(w);
                     batch[par].push_back({w + off, static_cast<unsigned>(qzts::kPacket - off)});
@@ -254,6 +260,7 @@ int main(int argc, char** argv) {
                 }
                 for (int par = 0; par < 2; ++par)
                     if (!batch[par].empty()) flush(par);
+                for (size_t i = 0; i < p.at.size(); ++i) work[i * qzts::kPacket + 3] &= 0x3F;
             });
             m.close();
             for (auto* k : keys) dvbcsa_bs_key_free(k);
@@ -282,16 +289,17 @@ int main(int argc, char** argv) {
                 EVP_CIPHER_CTX_set_padding(ctx[par], 0);
             }
             const bool iv = a.algo == 2;
-            work.resize(qzts::kPacket);
+            work.resize(p.at.size() * qzts::kPacket);
             Figures f = compare(secs, p, [&] {
-                for (size_t at : p.at) {
-                    uint8_t* w = work.data();
-                    std::memcpy(w, &p.ts[at], qzts::kPacket);
+                for (size_t i = 0; i < p.at.size(); ++i) {
+                    uint8_t* w = &work[i * qzts::kPacket];
+                    std::memcpy(w, &p.only[i * qzts::kPacket], qzts::kPacket);
                     int par = qzts::scrambling(w) & 1;
                     size_t off = qzts::payload_offset(w);
                     int len = static_cast<int>((qzts::kPacket - off) / 16 * 16), out = 0;
                     if (iv) EVP_DecryptInit_ex(ctx[par], nullptr, nullptr, nullptr, kIv[par]);
                     EVP_DecryptUpdate(ctx[par], w + off, &out, w + off, len);
+                    w[3] &= 0x3F;
                 }
             });
             m.close();

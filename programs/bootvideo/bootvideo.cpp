@@ -104,7 +104,7 @@ void reset_state() {
     std::lock_guard<std::mutex> g(flag_mu());
     for (auto* f : {&g_flags.exit, &g_flags.dmx_ready, &g_flags.video_ready, &g_flags.inject_ready,
                     &g_flags.inject_failed, &g_flags.decode_error, &g_flags.played, &g_flags.start_failed,
-                    &g_flags.first_frame})
+                    &g_flags.first_frame, &g_flags.end_asked})
         f->store(0);
     g_handles.display = g_handles.window = QZ_INVALID_HANDLE;
     for (int i = 0; i < 2; ++i) {
@@ -119,6 +119,7 @@ void reset_state() {
                     &g_inject_up, &g_injplay_up})
         u->store(false);
     mbx_reset();
+    inject_reset();
 }
 
 // Milliseconds since boot: clock 0 (wall time) in milliseconds does not fit the stamps.
@@ -638,8 +639,7 @@ void teardown() {
 }  // namespace
 
 void end_play() {
-    if (is_ts_name(g_name.c_str())) inject_stop(false);
-    else quvane_stop();
+    raise(g_flags.end_asked);
     raise(g_flags.exit);
 }
 
@@ -690,6 +690,13 @@ int DEMO_BOOTVIDEO_main(int, char**) {
         write_line("waiting for decode done ");
         wait_flag(g_flags.exit);
         waited = true;
+        if (g_flags.end_asked.load()) {
+            // Stopped here rather than in the signal's thread: the start-up threads and the start
+            // have ended, and the play's own end may have stopped it already.
+            join_startup_threads();
+            if (ts) inject_end();
+            else quvane_stop();
+        }
         teardown();
         raise(g_flags.exit);
         QZ_SYS_DeInit();

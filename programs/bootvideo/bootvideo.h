@@ -38,6 +38,7 @@ struct Flags {
     std::atomic<uint8_t> played{0};        // the playback reached its end
     std::atomic<uint8_t> start_failed{0};  // the playback could not start or stop cleanly
     std::atomic<uint8_t> first_frame{0};
+    std::atomic<uint8_t> end_asked{0};  // an end signal came: the main thread stops the play
 };
 Flags& flags();
 // Sets a flag and wakes whoever waits on it, and every wait that also ends on the exit flag.
@@ -84,8 +85,8 @@ int get_ts_stream_info(const char* file, PlayProgram* out);
 void inject_play(const char* file);
 // Stops the playback and sets the exit flag; `finished`: the playback reached its end.
 int inject_stop(bool finished);
-// The play ended from outside (SIGTERM, SIGHUP): stopped through the way out of the video's
-// end, not marked as played, and the main thread's wait ended.
+// The play ended from outside (SIGTERM, SIGHUP): the main thread's wait ends, and it stops the
+// play through the way out of the video's end, not marked as played.
 void end_play();
 
 // ------------------------------------------------------------ coprocessor path

@@ -25,5 +25,10 @@ bool quvane_setup();
 void quvane_stop();
 // Forgets the coprocessor path's state.
 void mbx_reset();
+// The transport-stream path's part of end_play() (main thread): a play that started and has
+// not stopped stops.
+void inject_end();
+// Forgets the transport-stream path's state.
+void inject_reset();
 
 }  // namespace bootvideo

@@ -38,8 +38,10 @@ struct Reader {
 Reader g_reader;
 std::atomic<QZ_HANDLE> g_player{QZ_INVALID_HANDLE};
 std::atomic<uint8_t> g_playing{0};
-// The stop runs once, from the playback-done event or after a failed start.
+// The start and the stop exclude each other, and the stop runs once: it comes from the
+// playback-done event, after a failed start, or after an end signal.
 std::mutex g_stop_mu;
+bool g_stopped = false;  // the stop of this play has run
 
 void si_close(QZ_HANDLE* h) {
     if (*h == QZ_INVALID_HANDLE) return;
@@ -345,21 +347,32 @@ int get_ts_stream_info(const char* file, PlayProgram* out) {
     return result;
 }
 
+void inject_reset() {
+    std::lock_guard<std::mutex> g(g_stop_mu);
+    g_stopped = false;
+}
+
 void inject_play(const char* file) {
-    if (g_player.load() != QZ_INVALID_HANDLE) {
-        std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play next "
-                    "file!\n",
-                    "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
-        return;
+    bool ok = false;
+    {
+        std::lock_guard<std::mutex> g(g_stop_mu);
+        if (flags().end_asked.load()) return;  // no play starts after an end signal
+        if (g_player.load() != QZ_INVALID_HANDLE) {
+            std::printf("Error: %s(%d) a injection player is playing now, plz stop previous INJECT player before play "
+                        "next file!\n",
+                        "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
+            return;
+        }
+        g_stopped = false;
+        PlayProgram pp;
+        int r = get_ts_stream_info(file, &pp);
+        ok = r == 0;
+        if (!ok)
+            std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_GetTsStrmInfo(...)!\n", r,
+                        "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
+        else
+            ok = open_and_start(file, pp);
     }
-    PlayProgram pp;
-    int r = get_ts_stream_info(file, &pp);
-    bool ok = r == 0;
-    if (!ok)
-        std::printf("Error 0x%x: %s(%d) failed to _QZ_DEMO_INJECT_GetTsStrmInfo(...)!\n", r,
-                    "_QZ_DEMO_BOOTVIDEO_InjectPlay", __LINE__);
-    else
-        ok = open_and_start(file, pp);
     if (!ok) {
         // A start that failed ends the program; nothing played. The undoing waits until no
         // start-up thread is still bringing a module up.
@@ -369,8 +382,11 @@ void inject_play(const char* file) {
     }
 }
 
-int inject_stop(bool finished) {
-    std::lock_guard<std::mutex> g(g_stop_mu);
+namespace {
+
+int stop_locked(bool finished) {
+    if (g_stopped) return 1;
+    g_stopped = true;
     std::printf("_QZ_DEMO_BOOTVIDEO_LocalInjectVideoStop start %d \n", now_ms());
     window_front(false);
     stop_file_reader();
@@ -406,6 +422,20 @@ int inject_stop(bool finished) {
     raise(flags().exit);
     std::printf("bootvideo End QZ_DEMO_BOOTVIDEO_DeInit. %d \n", now_ms());
     return result;
+}
+
+}  // namespace
+
+int inject_stop(bool finished) {
+    std::lock_guard<std::mutex> g(g_stop_mu);
+    return stop_locked(finished);
+}
+
+void inject_end() {
+    std::lock_guard<std::mutex> g(g_stop_mu);
+    // Before any play started there is nothing of the play's to stop: the teardown undoes the
+    // start-up.
+    if (g_player.load() != QZ_INVALID_HANDLE || g_playing.load()) stop_locked(false);
 }
 
 }  // namespace bootvideo

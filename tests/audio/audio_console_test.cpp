@@ -324,10 +324,9 @@ TEST_F(AudioAd, StreamType2StartsCodec50AndTheAdDecoderCountsFrames) {
     ASSERT_EQ(QZ_DEMO_AUDIO_AD_Start(822, 2), 1u);
     EXPECT_NE(calls(dev_, "QZ_AUDIO_Start").back().find(", 50)"), std::string::npos);
     QZ_U32 frames = 0;
-    for (int i = 0; i < 100 && frames < 3; ++i) {
-        usleep(20 * 1000);
-        ASSERT_EQ(QZ_AUDIO_GetAttr(_hAudAd, E_QZ_AUDIO_ATTR_FRAME_COUNT, &frames), QZ_OK);
-    }
+    qztest::wait_until([&] {
+        return QZ_AUDIO_GetAttr(_hAudAd, E_QZ_AUDIO_ATTR_FRAME_COUNT, &frames) == QZ_OK && frames >= 3;
+    });
     EXPECT_GE(frames, 3u);
     QZ_U32 codec = 0;
     ASSERT_EQ(QZ_AUDIO_GetAttr(_hAudAd, E_QZ_AUDIO_ATTR_CODEC_TYPE, &codec), QZ_OK);

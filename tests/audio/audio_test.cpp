@@ -176,10 +176,10 @@ TEST_F(Audio, AttributesWriteExactlyTheirSizeAndFollowTheStream) {
     EXPECT_EQ(detected, QZ_AUDIO_STANDARD_NONE);
     QZ_U8 go = 1;
     ASSERT_EQ(QZ_AUDIO_SetAttr(h, E_QZ_AUDIO_ATTR_START_DETECTION, &go), QZ_OK);
-    for (int i = 0; i < 100 && detected == QZ_AUDIO_STANDARD_NONE; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_DETECTED_STANDARD, &detected), QZ_OK);
-    }
+    qztest::wait_until([&] {
+        return QZ_AUDIO_GetAttr(h, E_QZ_AUDIO_ATTR_DETECTED_STANDARD, &detected) == QZ_OK &&
+               detected != QZ_AUDIO_STANDARD_NONE;
+    });
     EXPECT_EQ(detected, 5u);
 
     // Corrupt data is counted as a decode error, not taken as sound.

@@ -284,25 +284,30 @@ TEST_F(BootVideoE2E, FailureTearDownIsOneOrderAfterTheStartUpThreads) {
 }
 
 // Ended by SIGTERM or SIGHUP mid-play, the player leaves as at the video's end: the same
-// teardown, the property set, and 0 since the video did not play to its end.
+// teardown, the property set, and 0 since the video did not play to its end. A signal that
+// comes while the player is still starting waits for the start, then stops it.
 TEST_F(BootVideoE2E, EndSignalsMidPlayLeaveThroughTheSameWayOut) {
     const struct {
         int sig;
         const char* file;  // null: the default transport stream
-    } cases[] = {{SIGTERM, nullptr}, {SIGHUP, nullptr}, {SIGTERM, "/data/boot.mp4"}};
+        const char* at;    // the traced call after which the signal comes
+    } cases[] = {{SIGTERM, nullptr, "QZ_DISPLAY_EnableWindow("},
+                 {SIGHUP, nullptr, "QZ_DISPLAY_EnableWindow("},
+                 {SIGTERM, "/data/boot.mp4", "QZ_DISPLAY_EnableWindow("},
+                 {SIGTERM, nullptr, "QZ_INJPLAY_Open("},
+                 {SIGHUP, nullptr, "QZ_INJPLAY_Start("}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + (c.file ? c.file : "default"));
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + (c.file ? c.file : "default") + " after " + c.at);
         make_device();
         auto env = device->env();
         if (c.file) env["BootVideoFile"] = c.file;
         qztest::PipedProgram p({qztest::program_path("qz_demo_bootvideo")}, env);
         ASSERT_TRUE(p.started()) << p.error();
-        // Its standard output reaches the pipe at the end only: the trace says when the
-        // window shows the video.
+        // Its standard output reaches the pipe at the end only: the trace says how far it is.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (trace_with("QZ_DISPLAY_EnableWindow(").empty() && qztest::ms_left(end) > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_FALSE(trace_with("QZ_DISPLAY_EnableWindow(").empty()) << "the video never showed";
+        while (trace_with(c.at).empty() && qztest::ms_left(end) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(trace_with(c.at).empty()) << "never reached " << c.at;
         p.signal(c.sig);
         EXPECT_EQ(0, p.wait_exit(60000)) << p.out() << p.err();
         EXPECT_TRUE(has(p.out(), "bootvideo finish")) << p.out();

@@ -89,10 +89,7 @@ TEST_F(DisplayEnv, WindowSourceEventReappliesThePictureSettings) {
     QZ_HANDLE input = qzsim::make_handle(qzsim::Module::EXTIN, 1, 0);
     ASSERT_EQ(QZ_DISPLAY_ConnectWindowInput(input, w), QZ_OK);
     QZ_U32 game = 0, nr = 1, level = 9;
-    for (int i = 0; i < 200 && !game; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        QZ_DISPLAY_GetGameMode(w, &game);
-    }
+    qztest::wait_until([&] { return QZ_DISPLAY_GetGameMode(w, &game) == QZ_OK && game; });
     EXPECT_EQ(game, 1u);
     ASSERT_EQ(QZ_DISPLAY_GetNR(w, &nr, &level), QZ_OK);
     EXPECT_EQ(nr, 0u);
@@ -198,12 +195,11 @@ TEST_F(DisplayEnv, TimingChangeEventResetsMainWindowFromTheCallbackThread) {
     ASSERT_EQ(QZ_DEMO_DISPLAY_SetOutputTiming(d, E_QZ_DISPLAY_TIMING_1280x720_50), 1u);
     QZ_DISPLAY_Rect_t r{};
     QZ_U32 mute = 1;
-    for (int i = 0; i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qztest::wait_until([&] {
         QZ_DISPLAY_GetWindowOutputRect(w, &r);
         QZ_DISPLAY_GetWindowMuteStatus(w, &mute, nullptr);
-        if (mute == 0 && r.u16Width == 1280) break;
-    }
+        return mute == 0 && r.u16Width == 1280;
+    });
     EXPECT_EQ(mute, 0u);
     EXPECT_EQ(r.u16X, 0);
     EXPECT_EQ(r.u16Width, 1280);

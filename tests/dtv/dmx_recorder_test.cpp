@@ -190,10 +190,10 @@ TEST(RecorderOnTheBroadcast, RingHoldsAContiguousRunOfTheStreamsPackets) {
     QZ_DMX_RecBufferInfo_t info{};
     ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_BUFFER, &info));
     QZ_U32 wp = info.u32PhyStart;
-    for (int i = 0; i < 3000 && wp - info.u32PhyStart < 200 * qzts::kPacket; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_WRITE_PTR, &wp));
-    }
+    qztest::wait_until([&] {
+        return QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_WRITE_PTR, &wp) == QZ_OK &&
+               wp - info.u32PhyStart >= 200 * qzts::kPacket;
+    });
     ASSERT_EQ(QZ_OK, QZ_DMX_RecStop(h));
     ASSERT_EQ(QZ_OK, QZ_DMX_RecGetAttr(h, E_QZ_DMX_REC_ATTR_WRITE_PTR, &wp));
     const size_t n = (wp - info.u32PhyStart) / qzts::kPacket;

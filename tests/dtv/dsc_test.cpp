@@ -106,47 +106,71 @@ Bytes packet_with_payload(size_t payload, uint8_t seed) {
 }
 
 TEST(PacketCipher, ABatchDescramblesAsOnePacketAtATime) {
-    const uint8_t even[8] = {0x8E, 0x2B, 0x7A, 0x05, 0xC4, 0xD9, 0x1F, 0x36};
-    const uint8_t odd[8] = {0x5A, 0x7E, 0x0C, 0x1D, 0x2E, 0x3F, 0x40, 0x51};
-    qzts::PacketCipher enc(qzts::Cipher::Csa);
-    ASSERT_TRUE(enc.set_key(0, even, 8));
-    ASSERT_TRUE(enc.set_key(1, odd, 8));
-    // Every payload length, both parities interleaved, and now and then a clear packet or one
-    // of a parity the descrambler has no key for (both must come out untouched).
-    std::vector<Bytes> in;
-    for (size_t len = 1; len <= 184; ++len) {
-        Bytes p = packet_with_payload(len, static_cast<uint8_t>(len));
-        if (len % 11 != 0) {
-            ASSERT_TRUE(enc.scramble(p.data(), static_cast<int>(len % 3 == 0)));
-        }
-        in.push_back(p);
-    }
-    for (bool odd_key : {true, false}) {
-        SCOPED_TRACE(odd_key ? "both keys" : "even key only");
-        qzts::PacketCipher one(qzts::Cipher::Csa), batch(qzts::Cipher::Csa);
-        for (auto* pc : {&one, &batch}) {
-            ASSERT_TRUE(pc->set_key(0, even, 8));
-            if (odd_key) {
-                ASSERT_TRUE(pc->set_key(1, odd, 8));
+    const uint8_t even[16] = {0x8E, 0x2B, 0x7A, 0x05, 0xC4, 0xD9, 0x1F, 0x36, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    const uint8_t odd[16] = {0x5A, 0x7E, 0x0C, 0x1D, 0x2E, 0x3F, 0x40, 0x51, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01};
+    const uint8_t iv[2][16] = {{0xE0, 0xE1, 0xE2}, {0x0F, 0x1F, 0x2F}};
+    for (uint32_t algo : {0u, 1u, 2u, 5u, 7u}) {
+        SCOPED_TRACE(algo);
+        qzts::Cipher c;
+        ASSERT_TRUE(qzts::cipher_of(algo, &c));
+        const size_t klen = qzts::key_length(c);
+        qzts::PacketCipher enc(c);
+        ASSERT_TRUE(enc.set_key(0, even, klen));
+        ASSERT_TRUE(enc.set_key(1, odd, klen));
+        for (int par = 0; par < 2; ++par) enc.set_iv(par, iv[par], 16);
+        // Every payload length, both parities interleaved, and now and then a clear packet or
+        // one of a parity the descrambler has no key for (both must come out untouched).
+        std::vector<Bytes> in;
+        for (size_t len = 1; len <= 184; ++len) {
+            Bytes p = packet_with_payload(len, static_cast<uint8_t>(len));
+            if (len % 11 != 0) {
+                ASSERT_TRUE(enc.scramble(p.data(), static_cast<int>(len % 3 == 0)));
             }
+            in.push_back(p);
         }
-        // Batches of several sizes, the short ones below where the batch cipher pays.
-        for (size_t size : {size_t{1}, size_t{3}, size_t{17}, in.size()}) {
-            SCOPED_TRACE(size);
-            std::vector<Bytes> a = in, b = in;
-            std::vector<uint8_t*> ptrs;
-            for (auto& p : b) ptrs.push_back(p.data());
-            std::unique_ptr<bool[]> done(new bool[in.size()]);
-            size_t count = 0, want = 0;
-            for (size_t at = 0; at < in.size(); at += size)
-                count += batch.descramble(ptrs.data() + at, std::min(size, in.size() - at), done.get() + at);
-            for (size_t i = 0; i < in.size(); ++i) {
-                bool d = one.descramble(a[i].data());
-                want += d;
-                EXPECT_EQ(d, done[i]) << "packet " << i;
-                EXPECT_EQ(a[i], b[i]) << "packet " << i;
+        for (bool odd_key : {true, false}) {
+            SCOPED_TRACE(odd_key ? "both keys" : "even key only");
+            qzts::PacketCipher one(c), batch(c);
+            for (auto* pc : {&one, &batch}) {
+                for (int par = 0; par < 2; ++par) pc->set_iv(par, iv[par], 16);
+                ASSERT_TRUE(pc->set_key(0, even, klen));
+                if (odd_key) {
+                    ASSERT_TRUE(pc->set_key(1, odd, klen));
+                }
             }
-            EXPECT_EQ(want, count);
+            // In place and into other buffers; batches of several sizes, the short ones below
+            // where the bitslice cipher pays.
+            for (bool apart : {false, true}) {
+                for (size_t size : {size_t{1}, size_t{3}, size_t{17}, in.size()}) {
+                    SCOPED_TRACE(testing::Message() << (apart ? "apart, " : "in place, ") << size);
+                    std::vector<Bytes> a = in, b = in, o(in.size(), Bytes(188, 0xEE));
+                    std::vector<const uint8_t*> from;
+                    std::vector<uint8_t*> to;
+                    for (size_t i = 0; i < in.size(); ++i) {
+                        from.push_back(b[i].data());
+                        to.push_back(apart ? o[i].data() : b[i].data());
+                    }
+                    std::unique_ptr<bool[]> done(new bool[in.size()]);
+                    size_t count = 0, want = 0;
+                    for (size_t at = 0; at < in.size(); at += size)
+                        count += batch.descramble(from.data() + at, to.data() + at, std::min(size, in.size() - at),
+                                                  done.get() + at);
+                    for (size_t i = 0; i < in.size(); ++i) {
+                        bool d = one.descramble(a[i].data());
+                        want += d;
+                        EXPECT_EQ(d, done[i]) << "packet " << i;
+                        if (apart) {
+                            EXPECT_EQ(in[i], b[i]) << "packet " << i << ": the input changed";
+                            if (d) {
+                                EXPECT_EQ(a[i], o[i]) << "packet " << i;
+                            }
+                        } else {
+                            EXPECT_EQ(a[i], b[i]) << "packet " << i;
+                        }
+                    }
+                    EXPECT_EQ(want, count);
+                }
+            }
         }
     }
 }

@@ -163,7 +163,7 @@ TEST_F(Pvr, AFailedEncryptionStopsTheRecordingWithNothingInClear) {
     ASSERT_EQ(1u, QZ_DEMO_PVR_RecordStart(file.c_str()));
     sleep_ms(300);
     QZ_CIPHER_Close(_hPvrCipher);  // the engine goes away under the recording
-    for (int i = 0; i < 2000 && !_bPvrRecordFailed; ++i) sleep_ms(1);
+    qztest::wait_until([] { return _bPvrRecordFailed != 0; });
     EXPECT_EQ(1, _bPvrRecordFailed);
     EXPECT_EQ(0u, QZ_DEMO_PVR_RecordStop());
     Bytes rec = read_bytes(file);

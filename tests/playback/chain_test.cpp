@@ -94,10 +94,8 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     ASSERT_EQ(install("786000", E_QZ_VIDEO_CODEC_H264), 1u);
     // The picture arrives: the monitor's callback set the window's input to the picture size.
     QZ_DISPLAY_Rect_t in{};
-    for (int i = 0; i < 300; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (QZ_DISPLAY_GetWindowInputRect(_hSyncDisplayWindow, &in) == QZ_OK && in.u16Width == 176) break;
-    }
+    qztest::wait_until(
+        [&] { return QZ_DISPLAY_GetWindowInputRect(_hSyncDisplayWindow, &in) == QZ_OK && in.u16Width == 176; });
     EXPECT_EQ(in.u16Width, 176);
     EXPECT_EQ(in.u16Height, 144);
     QZ_U32 enabled = 0;
@@ -124,8 +122,7 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     // Sync in PCR-and-audio mode: the STC follows the broadcast's PCR within a frame.
     ASSERT_EQ(QZ_DEMO_SYNC_Start(0, 1, 0x353), 1u);
     QZ_U64 pcr = 0, stc = 0;
-    for (int i = 0; i < 200 && QZ_SYNC_GetPcr(_hSyncControl[0], &pcr) != QZ_OK; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    qztest::wait_until([&] { return QZ_SYNC_GetPcr(_hSyncControl[0], &pcr) == QZ_OK; });
     ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &pcr), QZ_OK);
     ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
     const long long frame = 90000 / 25;
@@ -134,10 +131,7 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     // broadcast's pacing decides, so only the moment after a PCR is judged).
     for (int n = 0; n < 5; ++n) {
         QZ_U64 last = pcr, now_pcr = pcr;
-        for (int i = 0; i < 500 && now_pcr == last; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            ASSERT_EQ(QZ_SYNC_GetPcr(_hSyncControl[0], &now_pcr), QZ_OK);
-        }
+        qztest::wait_until([&] { return QZ_SYNC_GetPcr(_hSyncControl[0], &now_pcr) == QZ_OK && now_pcr != last; });
         ASSERT_NE(now_pcr, last) << "no new PCR";
         ASSERT_EQ(QZ_SYNC_GetStc(_hSyncControl[0], &stc), QZ_OK);
         long long lead = static_cast<long long>(stc) - static_cast<long long>(now_pcr);

@@ -37,9 +37,15 @@ void collect(QZ_DMX_CallbackParams_t* p) {
     in->count++;
 }
 
-bool wait_count(const Inbox& in, int n, int ms = 5000) {
-    for (int i = 0; i < ms && in.count < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return in.count >= n;
+bool wait_count(const Inbox& in, int n) {
+    return qztest::wait_until([&] { return in.count >= n; });
+}
+
+// The first item, read under the lock: the demultiplexer's thread may still be adding the
+// next one (a PES with a length ends by itself).
+Bytes first_item(Inbox& in) {
+    std::lock_guard<std::mutex> g(in.mu);
+    return in.items.empty() ? Bytes() : in.items[0];
 }
 
 // Each 188-byte packet of `ts` in a packet of `size`: a 4-byte time code first (192) or 16
@@ -120,7 +126,7 @@ TEST_F(Inject, EveryPacketSizeReachesTheFileInputAsTransportPackets) {
         write(h, Bytes(all.begin(), all.begin() + 300));
         write(h, Bytes(all.begin() + 300, all.end()));
         ASSERT_TRUE(wait_count(pes, 1));
-        EXPECT_EQ(e, pes.items[0]);
+        EXPECT_EQ(e, first_item(pes));
         EXPECT_EQ(QZ_OK, QZ_INJECT_Close(h));
         QZ_DMX_Close(f);
     }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -75,6 +78,54 @@ TEST(SimArena, TwoProcessesShareTheBytes) {
     });
     EXPECT_EQ(rc, 0);
     EXPECT_STREQ(p, "from child");
+}
+
+// Host memory that a device reaches by physical address (a graphics surface) goes only once no
+// device is in it: an unmapping waits for the access under way, and later ones are refused.
+TEST(SimArena, AHostRangeGoesOnlyOnceNoDeviceIsInIt) {
+    qztest::TempDevice dev;
+    std::vector<uint8_t> host(4096, 0);
+    QZ_PHY pa = host_range_map(host.data(), host.size());
+    ASSERT_NE(pa, 0u);
+    std::atomic<bool> inside{false}, release{false}, written{false}, unmapping{false};
+    std::thread device([&] {
+        EXPECT_TRUE(with_phys_range(pa + 100, 16, [&](void* p) {
+            inside = true;
+            qztest::wait_until([&] { return release.load(); });
+            std::memset(p, 0x5A, 16);
+            written = true;
+        }));
+    });
+    ASSERT_TRUE(qztest::wait_until([&] { return inside.load(); }));
+    bool written_before_unmapped = false;
+    std::thread owner([&] {
+        unmapping = true;
+        host_range_unmap(host.data());
+        written_before_unmapped = written.load();
+    });
+    ASSERT_TRUE(qztest::wait_until([&] { return unmapping.load(); }));
+    release = true;
+    owner.join();
+    device.join();
+    EXPECT_TRUE(written_before_unmapped);
+    EXPECT_EQ(host[100], 0x5A);
+    EXPECT_FALSE(with_phys_range(pa + 100, 16, [](void*) { ADD_FAILURE() << "reached an unmapped range"; }));
+    // Out of the range, or running past its end: refused while it is mapped too.
+    pa = host_range_map(host.data(), host.size());
+    EXPECT_FALSE(with_phys_range(pa + 4090, 16, [](void*) {}));
+    EXPECT_TRUE(with_phys_range(pa + 4080, 16, [](void*) {}));
+    host_range_unmap(host.data());
+
+    // Closing (the process ends) unmaps every range and gives none from then on; in a child,
+    // since it cannot be undone.
+    int rc = qztest::run_in_child([&] {
+        QZ_PHY a = host_range_map(host.data(), host.size());
+        if (!a || !with_phys_range(a, 1, [](void*) {})) return 1;
+        host_ranges_close();
+        if (with_phys_range(a, 1, [](void*) {}) || phys_to_virt(a)) return 2;
+        return host_range_map(host.data(), host.size()) == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(SimArena, SemaphoresAreSharedAndTimedLockTimesOut) {

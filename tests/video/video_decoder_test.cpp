@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "av_feed.h"
+#include "es_parse.h"
 #include "qz_video.h"
 #include "qz_vmon.h"
 #include "qztest.h"
@@ -196,6 +197,90 @@ TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
         ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
         EXPECT_EQ(pts1, pts2);
     }
+}
+
+// The board's decoder takes pictures up to its bound: a stream whose header declares more, by
+// one pixel either way, is refused (no picture, no size to read, an error counted), from the
+// model's own header parser and from the codec without one alike; so is such an I-frame.
+TEST_F(VideoDecoder, BoardBoundRefusesLargerPictures) {
+    struct Stream {
+        const char* file;
+        uint16_t pid;
+        QZ_U32 codec;
+    } streams[] = {{"dvbc_786000.ts", 0x353, E_QZ_VIDEO_CODEC_H264},
+                   {"dvbc_786000.ts", 848, E_QZ_VIDEO_CODEC_MPEG2},
+                   {"hevc_176x144.ts", 0x201, E_QZ_VIDEO_CODEC_HEVC}};
+    struct Bound {
+        uint32_t w, h;
+        bool takes;
+    } bounds[] = {{176, 144, true}, {175, 144, false}, {176, 143, false}, {8192, 8192, true}};
+    for (const auto& s : streams) {
+        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + s.file);
+        tstest::PidData d = tstest::read_pid(ts, s.pid, 0x1FFF);
+        ASSERT_GT(d.pes.size(), 10u) << s.file;
+        qzsim::es::Pes first;
+        ASSERT_TRUE(qzsim::es::parse_pes(d.pes[0].data(), d.pes[0].size(), &first));
+        for (const auto& b : bounds) {
+            SCOPED_TRACE(std::string(s.file) + " codec " + std::to_string(s.codec) + " bound " + std::to_string(b.w) +
+                         "x" + std::to_string(b.h));
+            dev_.patch_board({{"video", {{"max_width", b.w}, {"max_height", b.h}}}});
+            ASSERT_EQ(QZ_VIDEO_Start(dec_, s.codec), QZ_OK);
+            feed(d);
+            QZ_VIDEO_PictureInfo_t pi{};
+            pi.u16Size = sizeof(pi);
+            QZ_VIDEO_DebugCounters_t c{};
+            ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+            if (b.takes) {
+                ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_OK);
+                EXPECT_EQ(pi.u16Width, 176);
+                EXPECT_EQ(pi.u16Height, 144);
+                EXPECT_GT(c.u32Decoded, 0u);
+            } else {
+                EXPECT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_ERR_NOT_AVAILABLE);
+                EXPECT_EQ(c.u32Decoded, 0u);
+                EXPECT_GT(c.u32Error, 0u);
+            }
+            ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+            // The stream's first picture (its headers in front) as an I-frame.
+            QZ_VIDEO_IFrameData_t rec{first.payload, static_cast<QZ_U32>(first.payload_len), s.codec};
+            EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), b.takes ? QZ_OK : QZ_ERR_INVALID_PARAMETER);
+            EXPECT_EQ(QZ_VIDEO_StopIFrame(dec_), QZ_OK);
+        }
+    }
+}
+
+// On the default board a stream whose headers declare 16383 x 16383 (the committed MPEG-2
+// stream with its sequence header and size extension raised) is refused: an error for each
+// such header, no picture.
+TEST_F(VideoDecoder, HugeDeclaredPictureIsRefused) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 848, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    size_t raised = 0;
+    for (auto& pes : d.pes) {
+        for (size_t i = 0; i + 8 < pes.size(); ++i) {
+            if (pes[i] || pes[i + 1] || pes[i + 2] != 1) continue;
+            if (pes[i + 3] == 0xB3) {
+                pes[i + 4] = pes[i + 5] = pes[i + 6] = 0xFF;  // 4095 x 4095
+                ++raised;
+            } else if (pes[i + 3] == 0xB5 && (pes[i + 4] >> 4) == 1) {
+                pes[i + 5] |= 0x01;  // horizontal size extension 3: 16383
+                pes[i + 6] |= 0xE0;  // vertical size extension 3: 16383
+            }
+        }
+    }
+    ASSERT_GT(raised, 0u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_MPEG2), QZ_OK);
+    feed(d);
+    ASSERT_EQ(QZ_VIDEO_SetEndOfStream(dec_, E_QZ_VIDEO_FLUSH_KEEP_PICTURE), QZ_OK);
+    QZ_VIDEO_PictureInfo_t pi{};
+    pi.u16Size = sizeof(pi);
+    EXPECT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_PICTURE_INFO, &pi), QZ_ERR_NOT_AVAILABLE);
+    QZ_VIDEO_DebugCounters_t c{};
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    EXPECT_EQ(c.u32Decoded, 0u);
+    EXPECT_GE(c.u32Error, raised);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
 }
 
 TEST_F(VideoDecoder, HandlesAndRecords) {

@@ -20,7 +20,9 @@ DFBResult DirectFBLayerSetForceWrite(IDirectFBDisplayLayer* pLayer, int bEnable)
 
 /* Locks the surface as its Lock does and gives, besides address and pitch, the physical
  * address at which the capture engine and the decoder reach the surface's pixels. The
- * address stays valid for the surface's life (use DirectFBSurfaceForget before releasing). */
+ * address stays valid for the surface's life (use DirectFBSurfaceForget before releasing;
+ * it waits for a capture writing into the surface). At exit, before DirectFB's own clean-up,
+ * every such address goes, and Lock2 and DirectFBLayerSetLevel answer DFB_DESTROYED. */
 DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** ppVa, QZ_PHY* pu32Pa, int* piPitch);
 void DirectFBSurfaceForget(IDirectFBSurface* pSurface);
 

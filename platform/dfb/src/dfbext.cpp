@@ -26,10 +26,30 @@ struct LayerState {
     IDirectFBDisplayLayer* layer = nullptr;
     IDirectFBSurface* surface = nullptr;
     int level = 0;
+    bool gone = false;  // DirectFB is about to free its surfaces: the layer is never read again
 };
 LayerState& layer_state() {
     static auto* s = new LayerState;
     return *s;
+}
+
+// DirectFB frees its surfaces in its own exit handler while the model's threads may still be
+// capturing into one or composing the layer. This handler is installed once a surface is
+// handed to the model, so after DirectFB's (installed when its core came up) and it runs
+// first: it waits for a read or write under way and refuses every later one.
+void surfaces_leaving() {
+    {
+        LayerState& s = layer_state();
+        std::lock_guard<std::mutex> g(s.mu);
+        s.gone = true;
+        s.layer = nullptr;
+        s.surface = nullptr;
+    }
+    qzsim::host_ranges_close();
+}
+void guard_exit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(surfaces_leaving); });
 }
 
 // A copy of the layer's pixels for the display model (on the model's thread).
@@ -79,13 +99,19 @@ DFBResult DirectFBGetMIFHALOffset(int iUnit, unsigned int* pu32Offset) {
 
 DFBResult DirectFBLayerSetForceWrite(IDirectFBDisplayLayer* pLayer, int) { return pLayer ? DFB_OK : DFB_INVARG; }
 
+// Each addition that calls DirectFB holds the layer state's lock and looks at `gone` first, so
+// that none reaches DirectFB once its clean-up at exit has begun.
 DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** ppVa, QZ_PHY* pu32Pa, int* piPitch) {
     if (!pSurface || !ppVa || !pu32Pa || !piPitch) return DFB_INVARG;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return DFB_DESTROYED;
     int w = 0, h = 0;
     DFBResult r = pSurface->GetSize(pSurface, &w, &h);
     if (r != DFB_OK) return r;
     r = pSurface->Lock(pSurface, eFlags, ppVa, piPitch);
     if (r != DFB_OK) return r;
+    guard_exit();
     QZ_PHY pa = qzsim::host_range_map(*ppVa, uint64_t(*piPitch) * static_cast<uint64_t>(h));
     if (!pa) {
         pSurface->Unlock(pSurface);
@@ -97,19 +123,23 @@ DFBResult Lock2(IDirectFBSurface* pSurface, DFBSurfaceLockFlags eFlags, void** p
 
 void DirectFBSurfaceForget(IDirectFBSurface* pSurface) {
     if (!pSurface) return;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return;  // every surface was forgotten then
     void* p = nullptr;
     int pitch = 0;
     if (pSurface->Lock(pSurface, DSLF_READ, &p, &pitch) == DFB_OK) {
         qzsim::host_range_unmap(p);
         pSurface->Unlock(pSurface);
     }
-    LayerState& s = layer_state();
-    std::lock_guard<std::mutex> g(s.mu);
     if (s.surface == pSurface) s.surface = nullptr;
 }
 
 DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
     if (!pLayer) return DFB_INVARG;
+    LayerState& s = layer_state();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.gone) return DFB_DESTROYED;
     DFBResult r = pLayer->SetLevel(pLayer, iLevel);
     if (r == DFB_UNSUPPORTED) {
         static bool told = false;  // once a process
@@ -118,8 +148,6 @@ DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
         r = DFB_OK;
     }
     if (r == DFB_OK) {
-        LayerState& s = layer_state();
-        std::lock_guard<std::mutex> g(s.mu);
         s.layer = pLayer;
         s.level = iLevel;
     }
@@ -127,9 +155,11 @@ DFBResult DirectFBLayerSetLevel(IDirectFBDisplayLayer* pLayer, int iLevel) {
 }
 
 void DirectFBLayerAttachSurface(IDirectFBDisplayLayer* pLayer, IDirectFBSurface* pSurface) {
+    guard_exit();
     LayerState& s = layer_state();
     {
         std::lock_guard<std::mutex> g(s.mu);
+        if (s.gone) return;
         s.layer = pLayer;
         s.surface = pSurface;
     }

@@ -214,10 +214,13 @@ struct Decoder::Impl {
     AVPacket* pkt = nullptr;
     AVFrame* frame = nullptr;
     std::vector<uint8_t> buf;
+    int max_w = int(kMaxPictureSide), max_h = int(kMaxPictureSide);
+    bool refused = false;  // a picture came out beyond the bounds
 
     void receive(std::vector<PicturePtr>* out) {
         while (avcodec_receive_frame(ctx, frame) == 0) {
-            if (frame->width > 0 && frame->height > 0 && frame->width <= 8192 && frame->height <= 8192) {
+            if (frame->width > max_w || frame->height > max_h) refused = true;
+            if (frame->width > 0 && frame->height > 0 && frame->width <= max_w && frame->height <= max_h) {
                 AVFrame* kept = av_frame_alloc();
                 if (kept) {
                     av_frame_move_ref(kept, frame);
@@ -232,11 +235,13 @@ struct Decoder::Impl {
 Decoder::Decoder() : impl_(new Impl) {}
 Decoder::~Decoder() { close(); }
 
-bool Decoder::open(uint32_t codec) {
+bool Decoder::open(uint32_t codec, uint32_t max_width, uint32_t max_height) {
     close();
     const AVCodec* c = avcodec_find_decoder(codec_id(codec));
     if (!c) return false;
     Impl& m = *impl_;
+    m.max_w = int(std::min(std::max(max_width, 1u), kMaxPictureSide));
+    m.max_h = int(std::min(std::max(max_height, 1u), kMaxPictureSide));
     m.ctx = avcodec_alloc_context3(c);
     m.pkt = av_packet_alloc();
     m.frame = av_frame_alloc();
@@ -248,6 +253,10 @@ bool Decoder::open(uint32_t codec) {
     m.ctx->idct_algo = FF_IDCT_SIMPLE;
     m.ctx->thread_count = 1;
     m.ctx->err_recognition = 0;
+    // libavcodec refuses by area before it allocates; the MPEG-2 decoder checks a padded frame of
+    // some 3.5 times the picture's, so the area allows a little more. Each side is held to the
+    // bound exactly as the picture comes out.
+    m.ctx->max_pixels = int64_t(m.max_w) * m.max_h * 15 / 4;
     av_log_set_level(AV_LOG_QUIET);
     qzav::route_log();
     if (avcodec_open2(m.ctx, c, nullptr) < 0) {
@@ -287,8 +296,9 @@ bool Decoder::decode(const uint8_t* data, size_t len, bool has_pts, uint64_t pts
     }
     m.pkt->data = nullptr;
     m.pkt->size = 0;
+    m.refused = false;
     m.receive(out);
-    return r >= 0;
+    return r >= 0 && !m.refused;
 }
 
 void Decoder::drain(std::vector<PicturePtr>* out) {
@@ -302,9 +312,9 @@ void Decoder::flush() {
     if (impl_->ctx) avcodec_flush_buffers(impl_->ctx);
 }
 
-PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len) {
+PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {
     Decoder d;
-    if (!d.open(codec)) return nullptr;
+    if (!d.open(codec, max_width, max_height)) return nullptr;
     std::vector<PicturePtr> out;
     d.decode(data, len, false, 0, &out);
     d.drain(&out);

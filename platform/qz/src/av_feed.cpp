@@ -1,5 +1,6 @@
 #include "av_feed.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,8 @@ struct Registry {
     std::mutex mu;
     std::map<std::pair<uint32_t, int>, std::shared_ptr<PesEntry>> pes;
     std::map<uint32_t, std::shared_ptr<PcrEntry>> pcr;
+    // pcr.size(), read without the lock (pcr_wanted).
+    std::atomic<size_t> pcr_sinks{0};
 };
 
 Registry& reg() {
@@ -73,6 +76,7 @@ void attach_pcr_sink(uint32_t path, PcrSink sink) {
     e->fn = std::move(sink);
     std::lock_guard<std::mutex> g(reg().mu);
     reg().pcr[path] = std::move(e);
+    reg().pcr_sinks = reg().pcr.size();
 }
 
 void detach_pcr_sink(uint32_t path) {
@@ -83,6 +87,7 @@ void detach_pcr_sink(uint32_t path) {
         if (it == reg().pcr.end()) return;
         e = std::move(it->second);
         reg().pcr.erase(it);
+        reg().pcr_sinks = reg().pcr.size();
     }
     std::lock_guard<std::mutex> wait(e->busy);
 }
@@ -99,7 +104,10 @@ void deliver_pes(uint32_t path, Kind kind, const uint8_t* pes, size_t len) {
     if (e->fn) e->fn(pes, len);
 }
 
+bool pcr_wanted() { return reg().pcr_sinks.load(std::memory_order_relaxed) != 0; }
+
 void deliver_pcr(uint32_t path, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us) {
+    if (!pcr_wanted()) return;
     std::shared_ptr<PcrEntry> e;
     {
         std::lock_guard<std::mutex> g(reg().mu);

@@ -31,5 +31,7 @@ void detach_pcr_sink(uint32_t path);
 // Demultiplexer side.
 void deliver_pes(uint32_t path, Kind kind, const uint8_t* pes, size_t len);
 void deliver_pcr(uint32_t path, uint16_t pid, uint64_t pcr_27mhz, uint64_t arrival_us);
+// Whether any PCR sink is attached (without a lock: every PCR of a live stream asks).
+bool pcr_wanted();
 
 }  // namespace qzsim::av

@@ -157,9 +157,12 @@ void capture_one(QZ_HANDLE h, uint64_t at_us = 0) {
     uint32_t row = uint32_t(o.u16Width) * bpp;
     uint64_t room = uint64_t(o.u32BufferAddr) + o.u32BufferSize - pa;
     uint32_t rows = static_cast<uint32_t>(std::min<uint64_t>(o.u16Height, room / row));
-    auto* dst = static_cast<uint8_t*>(qzsim::phys_range_to_virt(pa, uint64_t(rows) * row));
-    if (dst && rows) write_frame(argb, o.u16Width, o.u16Height, rows, o.eMemFormat, dst, room);
-    if (snap.data_fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
+    // The buffer may be a graphics surface: it is held for the write, so that its owner cannot
+    // free it meanwhile (DirectFB's clean-up at exit), and one already gone gets no frame.
+    bool written = !rows || qzsim::with_phys_range(pa, uint64_t(rows) * row, [&](void* dst) {
+        write_frame(argb, o.u16Width, o.u16Height, rows, o.eMemFormat, static_cast<uint8_t*>(dst), room);
+    });
+    if (written && snap.data_fn && (snap.cb.flags & QZ_CAP_EVENT_DATA)) {
         QZ_CAP_FrameInfo_t info{pa, frame_size(o), static_cast<QZ_U16>(buf), 0};
         snap.data_fn(h, QZ_CAP_EVENT_DATA, &info);
     } else {

@@ -91,6 +91,7 @@ struct Dmx {
     std::map<uint32_t, QZ_DMX_PathSet_t> registered;
     std::map<uint8_t, uint32_t> switched;  // port -> path chosen by PathSwitch
     std::vector<Pending> pending;           // filled under mu by the feeding thread
+    std::vector<Pending> spare;             // the last flushed list, kept for its room
     qzsim::ObjectTable<Recorder> recs{Module::DMX, kRecSlots};
     std::vector<Recorder*> recording;       // started recorders
 };
@@ -113,6 +114,7 @@ public:
         deliver(*static_cast<Filter*>(ef.owner), data, len);
     }
     void on_pcr(uint16_t pid, uint64_t pcr) override {
+        if (!qzsim::av::pcr_wanted()) return;  // no sync listens: most packets of a stream come by
         // The decoder paths of this source: port 0x10 (decoder 0) and 0x20 (decoder 1) at the
         // indexes the console's path map gives them.
         static const uint8_t kIdx[4][2] = {{0x00, 0x01}, {0x06, 0x07}, {0x0c, 0x0d}, {0x12, 0x13}};
@@ -155,7 +157,9 @@ void attach_descrambler(uint8_t source, qzdmx::Engine& e) {
         e.set_descrambler({});
         return;
     }
-    e.set_descrambler([source](uint8_t* const* pkts, size_t n) { descrambler()(source, pkts, n); });
+    e.set_descrambler([source](const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
+        return descrambler()(source, in, out, done, n);
+    });
 }
 
 Input& input(uint8_t source) {
@@ -266,10 +270,17 @@ void deliver(Filter& f, const uint8_t* data, size_t len) {
     }
 }
 
+// The PCRs of one feed arrived together: they share one arrival time.
 void flush_pending(std::vector<Pending>& out) {
+    uint64_t arrival = 0;
+    bool stamped = false;
     for (auto& p : out) {
-        if (p.pes) qzsim::av::deliver_pes(p.path, p.kind, p.data.data(), p.data.size());
-        else qzsim::av::deliver_pcr(p.path, p.pid, p.pcr, qzsim::now_us());
+        if (p.pes) {
+            qzsim::av::deliver_pes(p.path, p.kind, p.data.data(), p.data.size());
+        } else {
+            if (!stamped) arrival = qzsim::now_us(), stamped = true;
+            qzsim::av::deliver_pcr(p.path, p.pid, p.pcr, arrival);
+        }
     }
     out.clear();
 }
@@ -338,6 +349,28 @@ void dump(bool all) {
 
 namespace qzsim::dmx {
 
+namespace {
+
+// Under mu: takes the deliveries a feed made, leaving the spare list's room for the next.
+std::vector<Pending> take_pending() {
+    Dmx& d = ::dmx();
+    std::vector<Pending> out;
+    out.swap(d.pending);
+    d.pending.swap(d.spare);
+    return out;
+}
+
+// Delivers them without the lock, and keeps the list for its room.
+void hand_over(std::vector<Pending>& out) {
+    flush_pending(out);
+    if (!out.capacity()) return;
+    Dmx& d = ::dmx();
+    std::lock_guard<std::mutex> g(d.mu);
+    if (d.spare.capacity() < out.capacity()) d.spare.swap(out);
+}
+
+}  // namespace
+
 void feed(uint8_t source, const uint8_t* data, size_t len) {
     Dmx& d = ::dmx();
     std::vector<Pending> out;
@@ -345,16 +378,21 @@ void feed(uint8_t source, const uint8_t* data, size_t len) {
         std::lock_guard<std::mutex> g(d.mu);
         if (!d.up) return;
         input(source).engine().feed(data, len);
-        out.swap(d.pending);
+        out = take_pending();
     }
-    flush_pending(out);
+    hand_over(out);
 }
 
 void set_descrambler(Descrambler fn) {
     BatchDescrambler each;
     if (fn)
-        each = [fn = std::move(fn)](uint8_t source, uint8_t* const* pkts, size_t n) {
-            for (size_t i = 0; i < n; ++i) fn(source, pkts[i]);
+        each = [fn = std::move(fn)](uint8_t source, const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                std::memcpy(out[i], in[i], qzts::kPacket);
+                fn(source, out[i]);
+                done[i] = true;
+            }
+            return size_t{0};
         };
     set_batch_descrambler(std::move(each));
 }
@@ -386,9 +424,9 @@ void feed_live(const uint8_t* data, size_t len) {
         input(kLive1);  // live input 1 is always there
         for (auto& [s, in] : d.inputs)
             if (live_source(s)) in->engine().feed(data, len);
-        out.swap(d.pending);
+        out = take_pending();
     }
-    flush_pending(out);
+    hand_over(out);
 }
 
 void live_reset() {

@@ -55,40 +55,65 @@ void Engine::reset() {
         }
 }
 
-void Engine::packets(const uint8_t* first, size_t count) {
-    if (!descrambler_) {
-        for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
-        return;
-    }
-    uint8_t* copies[kCopies];
-    if (copies_.empty()) copies_.resize(kCopies * qzts::kPacket);
-    size_t k = 0;
-    while (k < count) {
-        // The packets up to the kCopies-th scrambled one, descrambled together, then routed.
-        size_t end = k, m = 0;
-        for (; end < count && m < kCopies; ++end) {
-            const uint8_t* p = first + end * qzts::kPacket;
-            if (qzts::scrambling(p) == 0) continue;
-            copies[m] = copies_.data() + m * qzts::kPacket;
-            std::memcpy(copies[m], p, qzts::kPacket);
-            ++m;
-        }
-        if (m) descrambler_(copies, m);
-        m = 0;
-        for (; k < end; ++k) {
-            const uint8_t* p = first + k * qzts::kPacket;
-            route(qzts::scrambling(p) == 0 ? p : copies[m++]);
-        }
-    }
-}
-
-void Engine::route(const uint8_t* p) {
+// Every packet passes here, most of them to no filter: the rest is apart.
+inline void Engine::route(const uint8_t* p) {
     uint16_t id = qzts::pid(p);
     uint64_t v;
     if ((p[3] & 0x20) && qzts::pcr(p, &v)) sink_->on_pcr(id, v);
     if (tap_) sink_->on_packet(id, p);
     PidState* st = pids_[id].get();
-    if (!st || st->filters.empty()) return;
+    if (st && !st->filters.empty()) deliver(st, p);
+}
+
+void Engine::packets(const uint8_t* first, size_t count) {
+    if (!descrambler_) {
+        for (size_t k = 0; k < count; ++k) route(first + k * qzts::kPacket);
+        return;
+    }
+    if (copies_.empty()) {
+        copies_.resize(kCopies * qzts::kPacket);
+        in_.resize(kCopies);
+        out_.resize(kCopies);
+        for (size_t m = 0; m < kCopies; ++m) out_[m] = copies_.data() + m * qzts::kPacket;
+        done_.reset(new bool[kCopies]);
+    }
+    const uint8_t** in = in_.data();
+    uint8_t* const* out = out_.data();
+    bool* done = done_.get();
+    size_t k = 0;
+    while (k < count) {
+        // The packets up to the group_-th scrambled one of a parity, descrambled together,
+        // then routed.
+        const size_t group = group_;
+        size_t end = k, m = 0, parity[2] = {0, 0};
+        for (; end < count && parity[0] < group && parity[1] < group; ++end) {
+            const uint8_t* p = first + end * qzts::kPacket;
+            uint8_t sc = qzts::scrambling(p);
+            if (sc == 0) continue;
+            ++parity[sc & 1];
+            in[m] = p;
+            done[m] = false;
+            ++m;
+        }
+        if (m) {
+            size_t want = descrambler_(in, out, done, m);
+            group_ = want && want < kGroup ? want : kGroup;
+        }
+        // The scrambled packets are known by their place, not read again.
+        const size_t scrambled = m;
+        m = 0;
+        for (; k < end; ++k) {
+            const uint8_t* p = first + k * qzts::kPacket;
+            if (m < scrambled && p == in[m]) {
+                if (done[m]) p = out[m];
+                ++m;
+            }
+            route(p);
+        }
+    }
+}
+
+void Engine::deliver(PidState* st, const uint8_t* p) {
     bool scrambled = qzts::scrambling(p) != 0;
     // Sinks never attach or detach filters (the model serialises that), so the list is stable
     // for the whole packet.
@@ -144,10 +169,13 @@ size_t Engine::scan(const uint8_t* d, size_t n) {
         // In sync, the common case: each packet confirmed by the next one's sync byte.
         if (!lost_) {
             for (;;) {
-                size_t run = 0;
-                while (run < kRun && i + (run + 2) * qzts::kPacket <= n && d[i + run * qzts::kPacket] == qzts::kSync &&
-                       d[i + (run + 1) * qzts::kPacket] == qzts::kSync)
-                    ++run;
+                // Packets confirmed, each by the sync byte of the one after (the first checked
+                // on its own, the others as the one after the last).
+                size_t run = 0, room = (n - i) / qzts::kPacket;
+                if (room >= 2 && d[i] == qzts::kSync) {
+                    size_t most = std::min(kRun, room - 1);
+                    while (run < most && d[i + (run + 1) * qzts::kPacket] == qzts::kSync) ++run;
+                }
                 if (!run) break;
                 packets(d + i, run);
                 i += run * qzts::kPacket;

@@ -61,11 +61,16 @@ public:
     void feed(const uint8_t* data, size_t len);
     // Drops every assembly in progress (the input's stream changed).
     void reset();
-    // Called on copies of the scrambled packets of a run in sync (or of one packet found on
-    // its own) before they are routed; it may descramble the payloads in place and clear the
-    // scrambling bits (the descrambler model).
-    using Descrambler = std::function<void(uint8_t* const* pkts, size_t n)>;
-    void set_descrambler(Descrambler d) { descrambler_ = std::move(d); }
+    // Called on the scrambled packets of a run in sync (or on one packet found on its own)
+    // before they are routed (the descrambler model): for each in[i] it descrambles, it writes
+    // the whole packet, descrambled and with its scrambling bits cleared, to out[i] and sets
+    // done[i] (false on entry); the others are routed as they came, uncopied. It returns how
+    // many packets of one parity it would take together in its next call (0: all it can).
+    using Descrambler = std::function<size_t(const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n)>;
+    void set_descrambler(Descrambler d) {
+        descrambler_ = std::move(d);
+        group_ = kGroup;
+    }
     uint64_t sync_losses() const { return sync_losses_; }
     // Whether the sink sees every packet (a recorder is running on this input).
     void set_tap(bool on) { tap_ = on; }
@@ -78,17 +83,26 @@ private:
         qzts::PesAssembler pes_asm;
     };
     // Packets that arrive together are taken in runs of at most kRun, and the scrambled ones
-    // of a run go to the descrambler together (up to kCopies of them): the bitslice cipher
-    // works in batches per key, and every run ends a batch short, so runs are long.
-    static constexpr size_t kRun = 1024;
-    static constexpr size_t kCopies = 1024;
+    // of a run go to the descrambler in groups that end when one parity has group_ of them
+    // (at most kGroup), as the descrambler asks: the bitslice cipher works in batches per key,
+    // so long groups leave fewer batches part-filled, while the block ciphers are quicker
+    // with groups whose copies stay in the first-level cache until they are routed.
+    static constexpr size_t kRun = 4096;
+    static constexpr size_t kGroup = 1024;
+    static constexpr size_t kCopies = 2 * kGroup;
     void packets(const uint8_t* first, size_t count);
     void packet(const uint8_t* p) { packets(p, 1); }
-    void route(const uint8_t* p);
+    void route(const uint8_t* p);  // inline in the source, its only caller
+    void deliver(PidState* st, const uint8_t* p);
     size_t scan(const uint8_t* d, size_t n);
     Sink* sink_;
     Descrambler descrambler_;
-    std::vector<uint8_t> copies_;  // the scrambled packets of a run, for the descrambler
+    size_t group_ = kGroup;
+    // A group's scrambled packets, the descrambler's output for them and what it descrambled.
+    std::vector<const uint8_t*> in_;
+    std::vector<uint8_t*> out_;
+    std::unique_ptr<bool[]> done_;
+    std::vector<uint8_t> copies_;
     std::array<std::unique_ptr<PidState>, 8192> pids_{};
     std::vector<uint8_t> carry_;  // a packet start the last feed could not finish
     bool lost_ = false;

@@ -37,8 +37,12 @@ void set_watch_hooks(void (*before)(), void (*changed)());
 using Descrambler = std::function<void(uint8_t source, uint8_t* pkt)>;
 void set_descrambler(Descrambler fn);
 // The same for the packets that arrived together (one call per run of packets in sync), so
-// the descrambler can cipher them as a batch; pkts[0..n) are copies it may change.
-using BatchDescrambler = std::function<void(uint8_t source, uint8_t* const* pkts, size_t n)>;
+// the descrambler can cipher them as a batch: for each in[i] it descrambles, it writes the
+// whole packet, descrambled and with its scrambling bits cleared, to out[i] and sets done[i]
+// (false on entry); the others go on as they came. It returns how many packets of one parity
+// it would take together in its next call on that source (0: all that came together).
+using BatchDescrambler =
+    std::function<size_t(uint8_t source, const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n)>;
 void set_batch_descrambler(BatchDescrambler fn);
 
 }  // namespace qzsim::dmx

@@ -21,6 +21,9 @@ namespace {
 using qzsim::Module;
 
 constexpr uint32_t kMaxSlots = 64;
+// The packets of one parity a block cipher takes at a time: with their copies (about 47 KiB)
+// they stay in a first-level cache from their ciphering to their routing.
+constexpr size_t kBlockGroup = 128;
 
 struct Descrambler {
     uint32_t algo = 0;
@@ -37,11 +40,27 @@ struct DscModel {
     qzmodel::BasicModule basic{Module::DSC, sizeof(QZ_DSC_InitParams_t)};
     std::mutex mu;  // guards the slots' content; taken inside the demultiplexer's lock
     qzsim::ObjectTable<Descrambler> slots{Module::DSC, kMaxSlots};
+    // The open slots in slot order, under mu: the packet path reads this rather than the
+    // table, whose every read takes the table's lock.
+    std::vector<std::shared_ptr<Descrambler>> open;
+    // A slot's share of the packets in hand, under mu.
+    std::vector<const uint8_t*> share_in;
+    std::vector<uint8_t*> share_out;
+    std::vector<size_t> where;
+    std::unique_ptr<bool[]> share_done;
 };
 
 DscModel& dsc() {
     static auto* m = new DscModel;  // immortal: the demultiplexer's threads call into it
     return *m;
+}
+
+// Under mu, after a slot opened or ended.
+void reindex() {
+    auto& m = dsc();
+    m.open.clear();
+    for (uint32_t i = 0; i < kMaxSlots; ++i)
+        if (auto d = m.slots.at(i)) m.open.push_back(std::move(d));
 }
 
 uint32_t slot_count() {
@@ -52,39 +71,48 @@ uint32_t slot_count() {
 // Runs on the demultiplexer's feeding thread, with its lock held, for packets that arrived
 // together. A packet goes to the first slot of its source and PID that holds the key of its
 // parity; each slot ciphers its share as one batch.
-void descramble(uint8_t source, uint8_t* const* pkts, size_t n) {
+// Returns the packets of one parity it wants together next: for CSA all that come (the
+// bitslice cipher's batches fill up), for the block ciphers kBlockGroup.
+size_t descramble(uint8_t source, const uint8_t* const* in, uint8_t* const* out, bool* done, size_t n) {
     auto& m = dsc();
-    if (!m.basic.inited()) return;
-    thread_local std::vector<uint8_t*> share;
-    thread_local std::vector<size_t> where;
-    thread_local std::vector<char> left;
-    thread_local std::unique_ptr<bool[]> done;
-    thread_local size_t done_size = 0;
-    if (done_size < n) {
-        done.reset(new bool[n]);
-        done_size = n;
-    }
-    left.assign(n, 1);
-    size_t remaining = n;
+    if (!m.basic.inited()) return 0;
     std::lock_guard<std::mutex> g(m.mu);
-    for (uint32_t i = 0; i < kMaxSlots && remaining; ++i) {
-        auto d = m.slots.at(i);
-        if (!d || d->source != source || d->pids.empty()) continue;
-        share.clear();
-        where.clear();
+    size_t want = kBlockGroup;
+    for (const auto& d : m.open)
+        if (d->source == source && d->cipher->cipher() == qzts::Cipher::Csa) want = 0;
+    if (m.share_in.size() < n) {
+        m.share_in.resize(n);
+        m.share_out.resize(n);
+        m.where.resize(n);
+        m.share_done.reset(new bool[n]);
+    }
+    size_t remaining = n;
+    for (size_t i = 0; i < m.open.size() && remaining; ++i) {
+        Descrambler* d = m.open[i].get();
+        if (d->source != source || d->pids.empty()) continue;
+        // The common case, one slot taking every packet, is found without a copy of the lists.
+        size_t s = 0;
+        for (size_t k = 0; k < n; ++k) s += !done[k] && d->connected[qzts::pid(in[k])];
+        if (!s) continue;
+        if (s == n) {
+            remaining -= d->cipher->descramble(in, out, n, done);
+            continue;
+        }
+        s = 0;
         for (size_t k = 0; k < n; ++k)
-            if (left[k] && d->connected[qzts::pid(pkts[k])]) {
-                share.push_back(pkts[k]);
-                where.push_back(k);
+            if (!done[k] && d->connected[qzts::pid(in[k])]) {
+                m.share_in[s] = in[k];
+                m.share_out[s] = out[k];
+                m.where[s++] = k;
             }
-        if (share.empty()) continue;
-        d->cipher->descramble(share.data(), share.size(), done.get());
-        for (size_t j = 0; j < share.size(); ++j)
-            if (done[j]) {
-                left[where[j]] = 0;
+        d->cipher->descramble(m.share_in.data(), m.share_out.data(), s, m.share_done.get());
+        for (size_t j = 0; j < s; ++j)
+            if (m.share_done[j]) {
+                done[m.where[j]] = true;
                 --remaining;
             }
     }
+    return want;
 }
 
 // The demultiplexer's hook is (re)installed whenever the module comes up.
@@ -142,6 +170,7 @@ QZ_RESULT QZ_DSC_DeInit(void) {
     return dsc().basic.deinit(__func__, [] {
         std::lock_guard<std::mutex> g(dsc().mu);
         dsc().slots.clear();
+        dsc().open.clear();
     });
 }
 
@@ -165,6 +194,7 @@ QZ_RESULT QZ_DSC_Open(const QZ_DSC_OpenParams_t* p, QZ_HANDLE* out) {
         uint32_t n = slot_count(), i = 0;
         while (i < n && dsc().slots.is_open(i)) ++i;
         r = i < n ? dsc().slots.open(i, std::move(d), out) : QZ_ERR_BUSY;
+        reindex();
     }
     TRACE(__func__, p ? qzsim::fmt("algo %u, path 0x%x", p->eDscAlgo, p->u32DmxPath) : "null", r);
     return r;
@@ -179,6 +209,7 @@ QZ_RESULT QZ_DSC_Close(QZ_HANDLE h) {
         {
             std::lock_guard<std::mutex> g(dsc().mu);
             r = dsc().slots.close(h, &last);
+            reindex();
         }
     }
     TRACE(__func__, qzsim::fmt("0x%x", h), r);

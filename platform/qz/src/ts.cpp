@@ -4,23 +4,6 @@
 
 namespace qzts {
 
-size_t payload_offset(const uint8_t* p) {
-    uint8_t a = afc(p);
-    if (!(a & 1)) return 0;
-    if (!(a & 2)) return 4;
-    size_t off = 5 + static_cast<size_t>(p[4]);
-    return off < kPacket ? off : 0;
-}
-
-bool pcr(const uint8_t* p, uint64_t* out) {
-    if (!(afc(p) & 2) || p[4] < 7 || !(p[5] & 0x10)) return false;
-    uint64_t base = (static_cast<uint64_t>(p[6]) << 25) | (static_cast<uint64_t>(p[7]) << 17) |
-                    (static_cast<uint64_t>(p[8]) << 9) | (static_cast<uint64_t>(p[9]) << 1) | (p[10] >> 7);
-    uint64_t ext = (static_cast<uint64_t>(p[10] & 1) << 8) | p[11];
-    *out = base * 300 + ext;
-    return true;
-}
-
 namespace {
 
 struct CrcTable {

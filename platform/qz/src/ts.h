@@ -27,10 +27,23 @@ inline bool has_payload(const uint8_t* p) { return (afc(p) & 1) != 0; }
 
 // Offset of the payload in the packet, or 0 when there is none or the adaptation field
 // claims more than the packet holds.
-size_t payload_offset(const uint8_t* p);
+inline size_t payload_offset(const uint8_t* p) {
+    uint8_t a = afc(p);
+    if (!(a & 1)) return 0;
+    if (!(a & 2)) return 4;
+    size_t off = 5 + static_cast<size_t>(p[4]);
+    return off < kPacket ? off : 0;
+}
 
 // The PCR of the packet's adaptation field (base * 300 + extension), if it carries one.
-bool pcr(const uint8_t* p, uint64_t* pcr_27mhz);
+inline bool pcr(const uint8_t* p, uint64_t* pcr_27mhz) {
+    if (!(afc(p) & 2) || p[4] < 7 || !(p[5] & 0x10)) return false;
+    uint64_t base = (static_cast<uint64_t>(p[6]) << 25) | (static_cast<uint64_t>(p[7]) << 17) |
+                    (static_cast<uint64_t>(p[8]) << 9) | (static_cast<uint64_t>(p[9]) << 1) | (p[10] >> 7);
+    uint64_t ext = (static_cast<uint64_t>(p[10] & 1) << 8) | p[11];
+    *pcr_27mhz = base * 300 + ext;
+    return true;
+}
 
 // MPEG-2 CRC_32 (polynomial 0x04C11DB7, initial all ones, no reflection). A whole section
 // including its CRC_32 gives 0.

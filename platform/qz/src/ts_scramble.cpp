@@ -36,12 +36,17 @@ const EVP_CIPHER* evp_of(Cipher c) {
     }
 }
 
-// Under this many packets of one key the bitslice cipher costs more than one packet at a time.
-constexpr size_t kBatchFrom = 4;
+// Under this many packets of one key the bitslice cipher costs more than one packet at a time:
+// a batch call costs about what 15 one-packet calls do at 128 packets a batch.
+size_t batch_from() {
+    static const size_t n = dvbcsa_bs_batch_size() / 8;
+    return n;
+}
 
 }  // namespace
 
-PacketCipher::PacketCipher(Cipher c) : cipher_(c) {}
+PacketCipher::PacketCipher(Cipher c)
+    : cipher_(c), block_(c == Cipher::AesEcb || c == Cipher::AesCbc ? 16 : c == Cipher::TdesEcb ? 8 : 1), iv_(uses_iv(c)) {}
 
 PacketCipher::~PacketCipher() {
     for (auto& k : keys_) free_key(k);
@@ -96,61 +101,96 @@ bool PacketCipher::set_iv(int parity, const uint8_t* iv, size_t len) {
     return true;
 }
 
-bool PacketCipher::run(uint8_t* payload, size_t len, const Key& k, bool encrypt) {
+namespace {
+
+// A payload through a block mode's kept context. Block modes leave the residue under one
+// block (`mask` keeps whole blocks) in clear, as the hardware does; each packet starts from
+// the IV afresh where the mode takes one (and a counter mode from a whole block).
+inline bool block_pass(void* context, const uint8_t* iv, size_t mask, bool encrypt, uint8_t* payload, size_t len) {
+    int n = static_cast<int>(len & mask), out = 0;
+    if (n == 0) return true;
+    auto* ctx = static_cast<EVP_CIPHER_CTX*>(context);
+    if (iv && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, iv, -1) != 1) return false;
+    int r = encrypt ? EVP_EncryptUpdate(ctx, payload, &out, payload, n) : EVP_DecryptUpdate(ctx, payload, &out, payload, n);
+    return r == 1 && out == n;
+}
+
+}  // namespace
+
+inline bool PacketCipher::run(uint8_t* payload, size_t len, const Key& k, bool encrypt) {
     if (cipher_ == Cipher::Csa) {
         auto* key = static_cast<dvbcsa_key_t*>(k.csa);
         if (encrypt) dvbcsa_encrypt(key, payload, static_cast<unsigned>(len));
         else dvbcsa_decrypt(key, payload, static_cast<unsigned>(len));
         return true;
     }
-    // Block modes leave the residue under one block in clear, as the hardware does.
-    size_t block = cipher_ == Cipher::AesCtr ? 1 : cipher_ == Cipher::TdesEcb ? 8 : 16;
-    size_t n = len - len % block;
-    if (n == 0) return true;
-    auto* ctx = static_cast<EVP_CIPHER_CTX*>(k.ctx[encrypt ? 1 : 0]);
-    // Each packet starts from the IV afresh (and a counter mode from a whole block).
-    if (uses_iv(cipher_) && EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, k.iv.data(), -1) != 1) return false;
-    int out = 0;
-    return EVP_CipherUpdate(ctx, payload, &out, payload, static_cast<int>(n)) == 1 && static_cast<size_t>(out) == n;
+    return block_pass(k.ctx[encrypt ? 1 : 0], iv_ ? k.iv.data() : nullptr, ~(block_ - 1), encrypt, payload, len);
 }
 
-bool PacketCipher::descramble(uint8_t* pkt) {
-    uint8_t sc = scrambling(pkt);
-    if (sc < 2) return false;
-    const Key& k = keys_[sc & 1];
-    if (!k.set) return false;
+// A scrambled packet whose parity's key is set.
+inline bool PacketCipher::descramble_with(uint8_t* pkt, const Key& k) {
     size_t off = payload_offset(pkt);
     if (off && off < kPacket && !run(pkt + off, kPacket - off, k, false)) return false;
     pkt[3] &= 0x3F;
     return true;
 }
 
-size_t PacketCipher::descramble(uint8_t* const* pkts, size_t n, bool* done) {
+bool PacketCipher::descramble(uint8_t* pkt) {
+    uint8_t sc = scrambling(pkt);
+    if (sc < 2) return false;
+    const Key& k = keys_[sc & 1];
+    return k.set && descramble_with(pkt, k);
+}
+
+size_t PacketCipher::descramble(const uint8_t* const* in, uint8_t* const* out, size_t n, bool* done) {
     size_t count = 0;
     if (cipher_ != Cipher::Csa) {
-        for (size_t i = 0; i < n; ++i) count += done[i] = descramble(pkts[i]);
+        // Each packet copied next to its ciphering, while it is in the cache; what the keys
+        // give is read once for the batch.
+        void* ctx[2];
+        const uint8_t* iv[2];
+        for (int par = 0; par < 2; ++par) {
+            ctx[par] = keys_[par].set ? keys_[par].ctx[0] : nullptr;
+            iv[par] = iv_ ? keys_[par].iv.data() : nullptr;
+        }
+        const size_t mask = ~(block_ - 1);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* p = in[i];
+            uint8_t* o = out[i];
+            uint8_t sc = scrambling(p);
+            done[i] = false;
+            if (sc < 2 || !ctx[sc & 1]) continue;
+            if (o != p) std::memcpy(o, p, kPacket);
+            size_t off = payload_offset(o);
+            if (off && !block_pass(ctx[sc & 1], iv[sc & 1], mask, false, o + off, kPacket - off)) continue;
+            o[3] &= 0x3F;
+            done[i] = true;
+            ++count;
+        }
         return count;
     }
-    // The payloads of each parity, ciphered a batch at a time (the list ends with a null entry).
+    // The payloads of each parity, ciphered a batch at a time in out (the list ends with a
+    // null entry).
     thread_local std::vector<dvbcsa_bs_batch_s> group[2];
     thread_local std::vector<dvbcsa_bs_batch_s> one;
     group[0].clear();
     group[1].clear();
     for (size_t i = 0; i < n; ++i) {
-        uint8_t* p = pkts[i];
+        const uint8_t* p = in[i];
         uint8_t sc = scrambling(p);
         done[i] = sc >= 2 && keys_[sc & 1].set;
         if (!done[i]) continue;
         ++count;
+        if (out[i] != p) std::memcpy(out[i], p, kPacket);
         size_t off = payload_offset(p);
         if (off && off < kPacket) {
-            group[sc & 1].push_back(dvbcsa_bs_batch_s{p + off, static_cast<unsigned>(kPacket - off)});
+            group[sc & 1].push_back(dvbcsa_bs_batch_s{out[i] + off, static_cast<unsigned>(kPacket - off)});
         }
     }
     for (int par = 0; par < 2; ++par) {
         auto& g = group[par];
         const Key& k = keys_[par];
-        if (g.size() < kBatchFrom) {
+        if (g.size() < batch_from()) {
             for (auto& b : g) dvbcsa_decrypt(static_cast<dvbcsa_key_t*>(k.csa), b.data, b.len);
             continue;
         }
@@ -163,7 +203,7 @@ size_t PacketCipher::descramble(uint8_t* const* pkts, size_t n, bool* done) {
         }
     }
     for (size_t i = 0; i < n; ++i)
-        if (done[i]) pkts[i][3] &= 0x3F;
+        if (done[i]) out[i][3] &= 0x3F;
     return count;
 }
 

@@ -37,10 +37,11 @@ public:
     // Descrambles a packet whose scrambling control is 10 or 11 with the key of that parity and
     // clears the bits; false (packet unchanged) when that key is missing or the packet is clear.
     bool descramble(uint8_t* pkt);
-    // The same for packets that arrive together: CSA runs them through libdvbcsa's batch
-    // (bitslice) cipher. done[i] tells what descramble(pkts[i]) would have returned; the
-    // result is the number descrambled.
-    size_t descramble(uint8_t* const* pkts, size_t n, bool* done);
+    // The same for packets that arrive together, out of place: done[i] tells what
+    // descramble(in[i]) would have returned, and when it is set out[i] holds the packet that
+    // call would have left (out[i] may be in[i]). CSA runs the batch through libdvbcsa's
+    // batch (bitslice) cipher. The result is the number descrambled.
+    size_t descramble(const uint8_t* const* in, uint8_t* const* out, size_t n, bool* done);
     // Scrambles a clear packet with a payload under `parity` and sets the bits to 10 or 11.
     bool scramble(uint8_t* pkt, int parity);
 
@@ -54,8 +55,12 @@ private:
         void* ctx[2] = {};       // OpenSSL contexts: [0] decrypts, [1] encrypts
     };
     void free_key(Key& k);
+    // Defined inline in the source, the only place that calls them: the packet loops inline them.
     bool run(uint8_t* payload, size_t len, const Key& k, bool encrypt);
+    bool descramble_with(uint8_t* pkt, const Key& k);
     Cipher cipher_;
+    size_t block_;  // what a block mode ciphers at a time, a power of two (1 for the stream ciphers)
+    bool iv_;
     Key keys_[2];
 };
 

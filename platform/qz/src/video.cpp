@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <thread>
+#include <utility>
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
@@ -35,6 +36,7 @@ struct Decoder {
     bool started = false;
     bool driven = false;  // started by the injection player, which stops it again
     uint32_t codec = 0;
+    uint32_t max_w = qzmedia::kMaxPictureSide, max_h = qzmedia::kMaxPictureSide;  // the board's, at Start
     qzsim::es::VideoInfo info;
     bool have_header = false;   // a sequence header was read
     bool shown = false;         // the first picture was decoded
@@ -119,6 +121,15 @@ uint32_t max_decoders() {
     }
 }
 
+// The largest picture the board's decoder takes; the picture path's own bound by default.
+std::pair<uint32_t, uint32_t> max_picture() {
+    try {
+        return {qzsim::board_value<uint32_t>("/video/max_width"), qzsim::board_value<uint32_t>("/video/max_height")};
+    } catch (...) {
+        return {qzmedia::kMaxPictureSide, qzmedia::kMaxPictureSide};
+    }
+}
+
 std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
 
 // Codecs whose headers are read here; the others report from the decoded pictures.
@@ -159,6 +170,15 @@ uint32_t on_picture(Decoder& d, char type, bool has_pts, uint64_t pts) {
         events |= 0x4u;  // display change: the picture size can be read now
     }
     return events;
+}
+
+// A sequence header declaring a picture larger than the board's decoder takes is refused, as a
+// chip refuses it: nothing decodes until a header it can take.
+bool header_fits(Decoder& d, const qzsim::es::VideoInfo& vi) {
+    if (vi.width <= d.max_w && vi.height <= d.max_h) return true;
+    ++d.counters.u32Error;
+    d.have_header = false;
+    return false;
 }
 
 // What the picture's colours derive from: the stream's sequence header and the path, so that
@@ -272,7 +292,7 @@ void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
             uint8_t type = u[0] & 0x1F;
             if (type == 7) {
                 qzsim::es::VideoInfo vi;
-                if (qzsim::es::h264_parse_sps(u, ul, &vi)) {
+                if (qzsim::es::h264_parse_sps(u, ul, &vi) && header_fits(*d, vi)) {
                     d->info = vi;
                     d->have_header = true;
                     if (!d->seed) d->seed = header_seed(d->path, u, ul);
@@ -283,14 +303,15 @@ void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
         } else if (d->codec == E_QZ_VIDEO_CODEC_MPEG2) {
             if (u[0] == 0xB3) {
                 qzsim::es::VideoInfo vi;
-                if (qzsim::es::mpeg2_parse_sequence(u + 1, ul - 1, &vi)) {
+                if (qzsim::es::mpeg2_parse_sequence(u + 1, ul - 1, &vi) && header_fits(*d, vi)) {
                     vi.interlaced = d->info.interlaced;
                     d->info = vi;
                     d->have_header = true;
                     if (!d->seed) d->seed = header_seed(d->path, u, ul);
                 }
             } else if (u[0] == 0xB5 && d->have_header) {
-                qzsim::es::mpeg2_parse_sequence_ext(u + 1, ul - 1, &d->info);
+                qzsim::es::VideoInfo vi = d->info;
+                if (qzsim::es::mpeg2_parse_sequence_ext(u + 1, ul - 1, &vi) && header_fits(*d, vi)) d->info = vi;
             } else if (u[0] == 0x00) {
                 pic = qzsim::es::mpeg2_picture_type(u + 1, ul - 1);
             }
@@ -445,10 +466,13 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
     // A start while started begins again: what the old codec still had queued goes.
     qzsim::av::detach_pes_sink(qzsim::video::live_path(d->path), qzsim::av::Kind::Video);
     stop_worker(*d);
+    const auto bound = max_picture();
     {
         std::lock_guard<std::mutex> g(st().mu);
         d->started = true;
         d->codec = eCodec;
+        d->max_w = bound.first;
+        d->max_h = bound.second;
         d->info = {};
         d->have_header = false;
         d->shown = false;
@@ -469,7 +493,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
         std::lock_guard<std::mutex> dg(d->dec_mu);
-        d->dec.open(eCodec);
+        d->dec.open(eCodec, bound.first, bound.second);
         std::lock_guard<std::mutex> g(st().mu);
         d->dec.set_intra_only(d->trick != E_QZ_VIDEO_TRICK_DEC_ALL);
     }
@@ -918,8 +942,9 @@ QZ_RESULT QZ_VIDEO_PlayIFrame(QZ_HANDLE hDec, const QZ_VIDEO_IFrameData_t* pstIF
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
             // Decoded on the caller's thread: the picture size can be read as soon as this returns.
+            const auto bound = max_picture();
             auto pic = qzmedia::decode_still(pstIFrame->eCodec, static_cast<const uint8_t*>(pstIFrame->pData),
-                                                  pstIFrame->u32Size);
+                                             pstIFrame->u32Size, bound.first, bound.second);
             std::lock_guard<std::mutex> g(st().mu);
             if (!pic) {
                 r = QZ_ERR_INVALID_PARAMETER;  // not a picture of that codec

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <shared_mutex>
 #include <vector>
 
 #include "core_internal.h"
@@ -62,6 +63,10 @@ struct Arena {
     size_t size = 0;
     std::vector<Area> areas;
     std::vector<HostRange> host;
+    // Held shared while a device writes or reads a host range, alone while one is unmapped: the
+    // memory behind a range goes only once no device is in it. Taken before `mu`.
+    std::shared_mutex host_use;
+    bool host_closed = false;  // the process is ending: no more host ranges
 };
 
 // The host range holding [phy, phy + len) whole, with the lock held.
@@ -220,6 +225,7 @@ QZ_PHY host_range_map(void* p, uint64_t len) {
     if (!p || !len || len > kHostSlot) return 0;
     Arena& ar = arena();
     std::lock_guard<std::mutex> g(ar.mu);
+    if (ar.host_closed) return 0;
     for (auto& h : ar.host)
         if (h.p == p) {
             h.len = len;
@@ -238,12 +244,29 @@ QZ_PHY host_range_map(void* p, uint64_t len) {
 
 void host_range_unmap(void* p) {
     Arena& ar = arena();
+    std::unique_lock<std::shared_mutex> use(ar.host_use);
     std::lock_guard<std::mutex> g(ar.mu);
     for (size_t i = 0; i < ar.host.size(); ++i)
         if (ar.host[i].p == p) {
             ar.host.erase(ar.host.begin() + static_cast<long>(i));
             return;
         }
+}
+
+void host_ranges_close() {
+    Arena& ar = arena();
+    std::unique_lock<std::shared_mutex> use(ar.host_use);
+    std::lock_guard<std::mutex> g(ar.mu);
+    ar.host.clear();
+    ar.host_closed = true;
+}
+
+bool with_phys_range(QZ_PHY phy, uint64_t len, const std::function<void(void*)>& fn) {
+    std::shared_lock<std::shared_mutex> use(arena().host_use);
+    void* p = phys_range_to_virt(phy, len);
+    if (!p) return false;
+    fn(p);
+    return true;
 }
 
 bool virt_to_phys(const void* p, QZ_PHY* out) {
@@ -351,7 +374,10 @@ QZ_RESULT hwsem_unlock(uint32_t id) {
 
 namespace detail {
 
-void arena_after_fork() { new (&arena().mu) std::mutex; }
+void arena_after_fork() {
+    new (&arena().mu) std::mutex;
+    new (&arena().host_use) std::shared_mutex;  // a device thread of the parent may have held it
+}
 
 void arena_reload() {
     Arena& ar = arena();

@@ -295,7 +295,10 @@ void ensure_fork_handlers() {
 }
 
 void threads_after_fork() {
-    for (size_t i = 0; i < kModules; ++i) queues()[i].store(nullptr);
+    // The parent's queues stay reachable, so that a child ending with exit() shows no leak.
+    static auto* left = new std::vector<CallbackQueue*>;
+    for (size_t i = 0; i < kModules; ++i)
+        if (CallbackQueue* q = queues()[i].exchange(nullptr)) left->push_back(q);
     tl_callback_module = Module::COUNT_;
     tl_worker = nullptr;
 }

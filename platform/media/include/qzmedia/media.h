@@ -61,6 +61,9 @@ bool convert(const Picture& pic, const Rect& src, Format fmt, uint32_t w, uint32
 bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w, uint32_t h,
                   uint8_t* dst, size_t stride);
 
+// The largest picture side the picture path takes.
+constexpr uint32_t kMaxPictureSide = 8192;
+
 // Codecs of the API: 1 MPEG-2, 11 H.264, 12 AVS, 16 HEVC.
 bool codec_known(uint32_t codec);
 
@@ -73,15 +76,18 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // False for a codec outside the API's four, or when libavcodec cannot open it.
-    bool open(uint32_t codec);
+    // False for a codec outside the API's four, or when libavcodec cannot open it. A picture
+    // wider or higher than the bounds is refused before its frame is allocated (by its area in
+    // libavcodec, by each side when it comes out), as a chip's decoder refuses what its board
+    // cannot take.
+    bool open(uint32_t codec, uint32_t max_width = kMaxPictureSide, uint32_t max_height = kMaxPictureSide);
     void close();
     bool is_open() const;
     // Trick modes decode intra pictures only.
     void set_intra_only(bool on);
     // One access unit or several (a part of one is kept until the rest arrives); appends the
-    // pictures that came out, in display order. False when the data was refused; the decoder
-    // stays usable.
+    // pictures that came out, in display order. False when the data, or a picture beyond the
+    // bounds, was refused; the decoder stays usable.
     bool decode(const uint8_t* data, size_t len, bool has_pts, uint64_t pts, std::vector<PicturePtr>* out);
     // End of input: the pictures still held for reordering.
     void drain(std::vector<PicturePtr>* out);
@@ -93,8 +99,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Decodes one whole picture (an I-frame given by the application) in one call.
-PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len);
+// Decodes one whole picture (an I-frame given by the application) in one call, within the
+// bounds as Decoder::open takes them.
+PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width = kMaxPictureSide,
+                        uint32_t max_height = kMaxPictureSide);
 // A packed 4:2:2 frame (Y0 U Y1 V, `pitch` bytes a row) as a picture.
 PicturePtr picture_from_yuy2(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
 

@@ -255,7 +255,13 @@ bool virt_to_phys(const void* p, QZ_PHY* out);
 // [p, p + len) gets a physical range of its own, outside the board's areas, until unmapped.
 // Mapping the same `p` again updates its length and keeps its address. 0 when no room is left.
 QZ_PHY host_range_map(void* p, uint64_t len);
-void host_range_unmap(void* p);
+void host_range_unmap(void* p);  // waits for a device that is in the range (with_phys_range)
+// The memory behind every host range is about to go (the process is ending): all are unmapped,
+// once no device is in one, and none is given from then on.
+void host_ranges_close();
+// A device's access to [phy, phy + len): `fn` gets its memory, and while `fn` runs a host range
+// holding it is not unmapped. False, without calling `fn`, when the range is not mapped whole.
+bool with_phys_range(QZ_PHY phy, uint64_t len, const std::function<void(void*)>& fn);
 
 // Hardware semaphores: process-shared robust mutexes in the arena's header, ids 0..63.
 // Timed lock answers QZ_OK or QZ_ERR_TIMEOUT; a holder that died leaves the lock usable.
