@@ -1,8 +1,9 @@
 # FFmpeg's libraries, found with pkg-config (Debian: libavcodec-dev, libavutil-dev,
 # libswscale-dev, libswresample-dev; libavformat-dev for the tests).
-#   qz::ffmpeg    decoding, scaling and resampling: the video and audio decoder models, the
-#                 capture and the encoder link this one target
-#   qz::avformat  reading container files: tests, tools and the benchmarks' peers only
+#   qz::ffmpeg    decoding, scaling and resampling: only the media module (platform/media), which
+#                 the models load on first use, links it (and tests that compare with FFmpeg)
+#   qz::avformat  reading container files: the media module (the coprocessor's files), tests,
+#                 tools and the benchmarks' peers
 pkg_check_modules(QZ_LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil libswscale libswresample)
 add_library(qz_ffmpeg INTERFACE)
 target_link_libraries(qz_ffmpeg INTERFACE PkgConfig::QZ_LIBAV)

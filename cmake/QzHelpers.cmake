@@ -160,3 +160,14 @@ function(qz_instrument_libraries_for_fuzzing)
     target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link -O1)
   endforeach()
 endfunction()
+
+# A program's C++ runtime linked into it: loading libstdc++ and libgcc_s is about a millisecond
+# of every start. Only for programs whose other shared libraries are C: the media module brings
+# the shared runtime along, and the few library types it shares at its entry are laid out alike
+# by both and allocate with the same malloc. The sanitizers bring their own operator new and
+# keep the shared runtime.
+function(qz_program_runtime target)
+  if(NOT QZ_SANITIZE AND NOT QZ_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

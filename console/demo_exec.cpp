@@ -13,13 +13,20 @@
 namespace demo_symbols {
 
 bool demo_exec::str_cmp::less(const char* a, size_t alen, const char* b, size_t blen) {
+    // The first byte where they differ, eight at a time: the table's names share long prefixes
+    // and the start builds the table by a compare for each step of each insert.
     const size_t n = std::min(alen, blen);
-    for (size_t i = 0; i < n; ++i) {
-        if (a[i] == '?' || b[i] == '?') return false;
-        const auto ca = static_cast<unsigned char>(a[i]);
-        const auto cb = static_cast<unsigned char>(b[i]);
-        if (ca != cb) return ca < cb;
+    size_t i = 0;
+    for (uint64_t x, y; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) break;
     }
+    while (i < n && a[i] == b[i]) ++i;
+    // A '?' up to there (that byte included) makes them equal from there on.
+    const size_t seen = i < n ? i + 1 : n;
+    if (std::memchr(a, '?', seen) || std::memchr(b, '?', seen)) return false;
+    if (i < n) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
     return alen < blen && b[alen] != '?';
 }
 

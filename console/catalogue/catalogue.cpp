@@ -18,9 +18,15 @@ const demo_family families[] = {
     {"board", register_board},
 };
 
-std::vector<demo_family_commands>& built_families() {
-    static auto* list = new std::vector<demo_family_commands>;
-    return *list;
+// Each family's commands: a run of the table's insertion order, named when first asked for
+// (tests ask; a start builds the table only).
+struct FamilyRun {
+    const char* name;
+    size_t first, end;
+};
+std::vector<FamilyRun>& family_runs() {
+    static auto* runs = new std::vector<FamilyRun>;
+    return *runs;
 }
 
 // Runs one family's registrations and notes which commands it added.
@@ -28,12 +34,7 @@ void build(const char* name, void (*reg)()) {
     demo_exec& table = demo_exec::instance();
     const size_t first = table.insertion_order.size();
     reg();
-    demo_family_commands added{name, {}};
-    for (size_t i = first; i < table.insertion_order.size(); ++i) {
-        const auto it = table.insertion_order[i];
-        added.commands.emplace_back(it->first, it->second->arity);
-    }
-    built_families().push_back(std::move(added));
+    family_runs().push_back({name, first, table.insertion_order.size()});
 }
 
 } // namespace
@@ -46,6 +47,17 @@ void demo_cmd_catalogue_init() {
     build("framework", register_help);  // help closes the framework's list
 }
 
-const std::vector<demo_family_commands>& demo_catalogue_families() { return built_families(); }
+const std::vector<demo_family_commands>& demo_catalogue_families() {
+    static auto* list = new std::vector<demo_family_commands>;
+    const demo_exec& table = demo_exec::instance();
+    for (size_t n = list->size(); n < family_runs().size(); ++n) {
+        const FamilyRun& r = family_runs()[n];
+        demo_family_commands f{r.name, {}};
+        for (size_t i = r.first; i < r.end; ++i)
+            f.commands.emplace_back(table.insertion_order[i]->first, table.insertion_order[i]->second->arity);
+        list->push_back(std::move(f));
+    }
+    return *list;
+}
 
 } // namespace demo_symbols

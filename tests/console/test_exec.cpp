@@ -97,6 +97,15 @@ TEST(StrCmp, WildcardOrdering) {
         {"Kit_x", "QZ_x", true},             {"Sleep", "example_args", true},  // upper case first
         {"abc", "abcd", true},               {"abcd", "abc", false},
         {"\xe9", "z", false},                // bytes compare unsigned
+        // Names longer than a word, differing or wild beyond the first eight bytes.
+        {"QZ_DEMO_SCRIPT_DMX_A", "QZ_DEMO_SCRIPT_DMX_B", true},
+        {"QZ_DEMO_SCRIPT_DMX_B", "QZ_DEMO_SCRIPT_DMX_A", false},
+        {"QZ_DEMO_SCRIPT_?", "QZ_DEMO_SCRIPT_DMX_B", false},
+        {"QZ_DEMO_SCRIPT_DMX_B", "QZ_DEMO_SCRIPT_?", false},
+        {"QZ_DEMO_SCRIPT_DMW_?", "QZ_DEMO_SCRIPT_DMX_A", true},
+        {"QZ_DEMO_SCRIPT_DMZ_?", "QZ_DEMO_SCRIPT_DMX_A", false},
+        {"QZ_DEMO_SCRIPT_DMX", "QZ_DEMO_SCRIPT_DMX_", true},
+        {"QZ_DEMO_SCRIPT_\xe9", "QZ_DEMO_SCRIPT_z", false},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(demo_exec::str_cmp{}(r.a, r.b), r.less) << r.a << " < " << r.b;

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "qztest.h"
 
@@ -101,6 +103,14 @@ bool PipedProgram::read_some(int wait_ms) {
         }
     }
     return out_fd_ >= 0 || err_fd_ >= 0;
+}
+
+bool PipedProgram::maps(std::string_view path_part) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/maps");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(path_part) != std::string::npos) return true;
+    return false;
 }
 
 bool PipedProgram::wait_for(std::string_view text, int timeout_ms, size_t from) {

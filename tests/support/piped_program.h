@@ -22,6 +22,8 @@ public:
     PipedProgram& operator=(const PipedProgram&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Whether the running program has a file whose path holds `path_part` mapped (what it loaded).
+    bool maps(std::string_view path_part) const;
     const std::string& error() const { return error_; }
 
     // Writes to the program's standard input; close_input() gives it the end of input.

@@ -265,6 +265,44 @@ TEST_F(VencModel, IntraOnlyFlushAndStop) {
     EXPECT_FALSE(sink.after_stop);
 }
 
+// A stop that comes while a frame's buffers are handed out (here from the callback of its
+// header) never splits them: that header's I frame still arrives, and nothing after it.
+QZ_HANDLE g_stop_at_second_header = QZ_INVALID_HANDLE;
+void on_stream_stopping(QZ_HANDLE hv, QZ_U32 flags, void* p) {
+    on_stream(hv, flags, p);
+    auto* b = static_cast<const QZ_VENC_StreamBuffer_t*>(p);
+    if (!(flags & QZ_VENC_EVENT_STREAM) || !b || b->eFrameType != E_QZ_VENC_FRAME_TYPE_HEADER) return;
+    size_t headers = 0;
+    {
+        std::lock_guard<std::mutex> g(g_sink->mu);
+        headers = size_t(std::count(g_sink->types.begin(), g_sink->types.end(), uint32_t(E_QZ_VENC_FRAME_TYPE_HEADER)));
+    }
+    if (headers == 2) {
+        EXPECT_EQ(QZ_VENC_Stop(g_stop_at_second_header), QZ_OK);
+    }
+}
+
+TEST_F(VencModel, AStopNeverLeavesAHeaderWithoutItsFrame) {
+    const uint32_t W = 160, H = 96;
+    Frames fr(W, H);
+    QZ_VENC_OpenParams_t p = open_record(W, H, 2);
+    ASSERT_EQ(QZ_VENC_Open(&p, &h), QZ_OK);
+    g_stop_at_second_header = h;
+    QZ_VENC_CallbackParams_t cb{0xFFFF, on_stream_stopping, 0};
+    ASSERT_EQ(QZ_VENC_RegisterCallback(h, &cb), QZ_OK);
+    ASSERT_EQ(QZ_VENC_Start(h), QZ_OK);
+    for (int i = 0; i < 3; ++i) {
+        fr.draw(i, i);
+        QZ_VENC_InputFrame_t in = fr.input(i, uint16_t(i));
+        ASSERT_EQ(QZ_VENC_PutFrame(h, &in), QZ_OK) << i;
+        ASSERT_TRUE(sink.wait_frames(i + 1)) << "frame " << i << " never came";
+    }
+    std::lock_guard<std::mutex> g(sink.mu);
+    EXPECT_EQ(sink.types, (std::vector<uint32_t>{E_QZ_VENC_FRAME_TYPE_HEADER, E_QZ_VENC_FRAME_TYPE_I,
+                                                 E_QZ_VENC_FRAME_TYPE_P, E_QZ_VENC_FRAME_TYPE_HEADER,
+                                                 E_QZ_VENC_FRAME_TYPE_I}));
+}
+
 // Frames the encoder cannot read as the opened size are refused before anything is read, and a
 // refusal after accepted frames asks the client for an I frame; open refuses what it cannot make.
 TEST_F(VencModel, RefusesFramesAndSizesItCannotTake) {

@@ -1,7 +1,8 @@
 /* A DirectFB input driver for the simulated device: one input device per board entry (the
  * front-panel keypad, the IR remote), each sending its key timeline from its open on, as the
- * chip's keypad and IR drivers feed DirectFB. Registered with DirectFB's input core when the
- * program starts, beside the drivers DirectFB loads as modules. */
+ * chip's keypad and IR drivers feed DirectFB. Registered with DirectFB's input core once the
+ * program loads DirectFB, beside the drivers DirectFB loads as modules. */
+#include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>
 #include <stdlib.h>
@@ -19,7 +20,24 @@
 
 #include "sim_input.h"
 
-DFB_INPUT_DRIVER(qz_sim_input)
+/* DirectFB's, looked up when it is loaded (the program does not link it). */
+static void (*input_dispatch)(CoreInputDevice* device, DFBInputEvent* event);
+static DirectModuleDir* input_modules;
+static void (*modules_unregister)(DirectModuleDir* directory, const char* name);
+
+static void unregister_driver(void) { modules_unregister(input_modules, "qz_sim_input"); }
+
+int qz_sim_input_register(void* directfb) {
+    void (*modules_register)(DirectModuleDir*, unsigned int, const char*, const void*);
+    *(void**)&modules_register = dlsym(directfb, "direct_modules_register");
+    *(void**)&modules_unregister = dlsym(directfb, "direct_modules_unregister");
+    *(void**)&input_dispatch = dlsym(directfb, "dfb_input_dispatch");
+    input_modules = dlsym(directfb, "dfb_input_modules");
+    if (!modules_register || !modules_unregister || !input_dispatch || !input_modules) return 0;
+    modules_register(input_modules, DFB_INPUT_DRIVER_ABI_VERSION, "qz_sim_input", &driver_funcs);
+    atexit(unregister_driver);
+    return 1;
+}
 
 enum { kMaxKeys = 256 };
 
@@ -77,7 +95,7 @@ static void* send_keys(void* arg) {
             ev.flags |= DIEF_KEYCODE;
             ev.key_code = k->code;
         }
-        dfb_input_dispatch(d->device, &ev);
+        input_dispatch(d->device, &ev);
     }
     return NULL;
 }

@@ -21,6 +21,10 @@ int qz_sim_input_device(int n, char* name, unsigned int len, int* remote);
 /* Up to `max` of device n's events into `out`, sorted by their moment; their number. */
 int qz_sim_input_keys(int n, qz_sim_key_t* out, int max);
 
+/* Offers the driver to DirectFB, whose library handle (dlopen) is `directfb`, before its input
+ * core starts; 0 when the library lacks what the driver needs. */
+int qz_sim_input_register(void* directfb);
+
 #ifdef __cplusplus
 }
 #endif

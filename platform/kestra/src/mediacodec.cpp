@@ -1,12 +1,12 @@
 // Model of the media-codec coprocessor: the other side of the media player's mailbox. It
 // takes the shared block, checks it against the memory map, demultiplexes the player's file
-// with libavformat through an I/O context whose every byte comes through the player's file
-// service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells the player the
-// audio codec it found, feeds the video to decoder 0 (opened for memory streams) and decodes
-// the audio (libavcodec) for the audio decoder without an input, both at the stream's own
-// pace; audio it cannot decode leaves the play to the video. Every answer it waits for has a
-// time limit (quvane.answer_timeout_ms); a wrong or missing one ends the decoding with
-// DECODE_ERROR.
+// with libavformat (in the media module) through an I/O context whose every byte comes through
+// the player's file service (FILE_READ / FILE_SEEK / FILE_SIZE into the bitstream area), tells
+// the player the audio codec it found, feeds the video to decoder 0 (opened for memory streams)
+// and decodes the audio (libavcodec, in the media module) for the audio decoder without an
+// input, both at the stream's own pace; audio it cannot decode leaves the play to the video.
+// Every answer it waits for has a time limit (quvane.answer_timeout_ms); a wrong or missing one
+// ends the decoding with DECODE_ERROR.
 #include "quvane.h"
 
 #include <algorithm>
@@ -17,17 +17,11 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavcodec/bsf.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-}
-
 #include "audio_pcm.h"
 #include "av_feed.h"
 #include "qz_audio.h"
 #include "qz_video.h"
+#include "qzmedia/media.h"
 #include "qzsim/qzsim.h"
 #include "quvane_msg.h"
 #include "video_model.h"
@@ -52,59 +46,6 @@ uint32_t le32_at(const uint8_t* block, uint32_t off) {
 
 void trace_note(const std::string& what) {
     if (qzsim::trace_enabled()) qzsim::trace(qzsim::Module::KESTRA, "coprocessor", what, 0);
-}
-
-// What the coprocessor tells the player about the audio: the codec type word, and for PCM and
-// ADPCM the parameters of AUDIO_OPEN.
-struct AudioFound {
-    uint32_t type = 0;  // 0: no audio
-    uint32_t sample_rate = 0, channels = 0, bits = 0, block_align = 0;
-};
-
-AudioFound audio_type(const AVCodecParameters* cp) {
-    AudioFound a;
-    if (!cp) return a;
-    a.sample_rate = static_cast<uint32_t>(cp->sample_rate);
-    a.channels = static_cast<uint32_t>(cp->ch_layout.nb_channels);
-    a.bits = static_cast<uint32_t>(cp->bits_per_coded_sample);
-    a.block_align = static_cast<uint32_t>(cp->block_align);
-    switch (cp->codec_id) {
-        case AV_CODEC_ID_MP2: a.type = 0x2000040; break;
-        case AV_CODEC_ID_MP3: a.type = 0x2000041; break;
-        case AV_CODEC_ID_COOK: a.type = 0x2000080; break;
-        case AV_CODEC_ID_AC3: a.type = 0x2000100; break;
-        case AV_CODEC_ID_EAC3: a.type = 0x2000101; break;
-        case AV_CODEC_ID_AAC: a.type = 0x2000200; break;
-        case AV_CODEC_ID_AAC_LATM: a.type = 0x2000201; break;
-        case AV_CODEC_ID_PCM_S16LE: a.type = 0x2000400; break;
-        case AV_CODEC_ID_PCM_S16BE: a.type = 0x2000401; break;
-        case AV_CODEC_ID_PCM_S24LE: a.type = 0x2000402; break;
-        case AV_CODEC_ID_PCM_U8: a.type = 0x2000403; break;
-        case AV_CODEC_ID_PCM_S32LE: a.type = 0x2000404; break;
-        case AV_CODEC_ID_PCM_ALAW: a.type = 0x2000405; break;
-        case AV_CODEC_ID_PCM_MULAW: a.type = 0x2000406; break;
-        case AV_CODEC_ID_ADPCM_MS: a.type = 0x2000801; break;
-        case AV_CODEC_ID_ADPCM_IMA_WAV: a.type = 0x2000802; break;
-        case AV_CODEC_ID_WMAV1: a.type = 0x2001000; break;
-        case AV_CODEC_ID_WMAV2: a.type = 0x2001001; break;
-        case AV_CODEC_ID_WMAPRO: a.type = 0x2001002; break;
-        case AV_CODEC_ID_DTS: a.type = 0x2002000; break;
-        case AV_CODEC_ID_FLAC: a.type = 0x2004000; break;
-        case AV_CODEC_ID_VORBIS: a.type = 0x2008000; break;
-        case AV_CODEC_ID_AMR_NB: a.type = 0x2020000; break;
-        case AV_CODEC_ID_AMR_WB: a.type = 0x2040000; break;
-        default: a.type = 0x2FFFFFF; break;  // a codec the player does not know
-    }
-    return a;
-}
-
-uint32_t video_codec(AVCodecID id) {
-    switch (id) {
-        case AV_CODEC_ID_MPEG2VIDEO: return E_QZ_VIDEO_CODEC_MPEG2;
-        case AV_CODEC_ID_H264: return E_QZ_VIDEO_CODEC_H264;
-        case AV_CODEC_ID_HEVC: return E_QZ_VIDEO_CODEC_HEVC;
-        default: return 0;
-    }
 }
 
 class Coprocessor {
@@ -138,10 +79,7 @@ private:
     int64_t pos_ = 0;
     std::mutex mu_;
     std::condition_variable cv_;
-    AVFormatContext* fmt_ = nullptr;
-    AVIOContext* io_ = nullptr;
-    AVBSFContext* bsf_ = nullptr;
-    AVCodecContext* adec_ = nullptr;  // the file's audio, when the player was told of it
+    qzmedia::Demuxer dmx_;
 
     bool send(uint8_t index, std::initializer_list<uint8_t> params) {
         ZDrv_VMBX_Msg_t m{};
@@ -253,8 +191,9 @@ private:
     }
 
     // ------------------------------------------------------------ the file service
+    // The bytes read, 0 at the end of the file, -1 when the player did not answer.
     int read(uint8_t* buf, int size) {
-        if (size <= 0) return AVERROR(EINVAL);
+        if (size <= 0) return -1;
         uint32_t len = std::min<uint32_t>(static_cast<uint32_t>(size), bitstream_size_);
         uint8_t tag = ++tag_;
         ZDrv_VMBX_Msg_t m{};
@@ -264,32 +203,33 @@ private:
         p[8] = tag;
         uint32_t not_read;
         if (playing_) {
-            if (!send(FILE_READ_NONBLOCKING, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]})) return AVERROR(EIO);
+            if (!send(FILE_READ_NONBLOCKING, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]})) return -1;
             if (!await([tag](const ZDrv_VMBX_Msg_t& r) {
                     return r.u8Index == FILE_READ_NONBLOCKING_DONE && r.u8ParamCount >= 5 && r.au8Param[4] == tag;
                 }, &m))
-                return AVERROR(EIO);
+                return -1;
             not_read = be32(m.au8Param);
         } else {
-            if (!send(FILE_READ, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]})) return AVERROR(EIO);
+            if (!send(FILE_READ, {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]})) return -1;
             if (!await([tag](const ZDrv_VMBX_Msg_t& r) {
                     return r.u8Class == kClassMain && r.u8Index == REPLY && r.u8ParamCount >= 6 &&
                            r.au8Param[0] == FILE_READ && r.au8Param[5] == tag;
                 }, &m))
-                return AVERROR(EIO);
+                return -1;
             not_read = be32(m.au8Param + 1);
         }
-        if (not_read > len) return AVERROR(EIO);
+        if (not_read > len) return -1;
         uint32_t got = len - not_read;
-        if (got == 0) return AVERROR_EOF;
+        if (got == 0) return 0;
         std::atomic_thread_fence(std::memory_order_acquire);
         std::memcpy(buf, bitstream_, got);
         pos_ += got;
         return static_cast<int>(got);
     }
 
+    // whence 0: to `off`, 1: from here, 2: the file's size.
     int64_t seek(int64_t off, int whence) {
-        if (whence & AVSEEK_SIZE) {
+        if (whence == 2) {
             ZDrv_VMBX_Msg_t m;
             if (!send(FILE_SIZE, {}) || !await_reply(FILE_SIZE, &m)) return -1;
             if (m.u8ParamCount < 9) return -1;
@@ -297,8 +237,7 @@ private:
             for (int i = 1; i <= 8; ++i) size = size << 8 | m.au8Param[i];
             return size == ~uint64_t(0) ? -1 : static_cast<int64_t>(size);  // all ones: not known
         }
-        whence &= ~AVSEEK_FORCE;
-        int64_t to = whence == SEEK_SET ? off : whence == SEEK_CUR ? pos_ + off : -1;
+        int64_t to = whence == 0 ? off : whence == 1 ? pos_ + off : -1;
         if (to < 0) return -1;
         uint8_t tag = ++tag_;
         uint8_t p[9];
@@ -323,11 +262,6 @@ private:
         return to;
     }
 
-    static int io_read(void* self, uint8_t* buf, int size) { return static_cast<Coprocessor*>(self)->read(buf, size); }
-    static int64_t io_seek(void* self, int64_t off, int whence) {
-        return static_cast<Coprocessor*>(self)->seek(off, whence);
-    }
-
     // ------------------------------------------------------------ the media player
     bool start_up() {
         ZDrv_VMBX_Msg_t m;
@@ -340,33 +274,17 @@ private:
     }
 
     bool open_file() {
-        constexpr int kIoBuffer = 0x10000;
-        auto* buf = static_cast<uint8_t*>(av_malloc(kIoBuffer));
-        if (!buf) return false;
-        io_ = avio_alloc_context(buf, kIoBuffer, 0, this, io_read, nullptr, io_seek);
-        if (!io_) {
-            av_free(buf);
-            return false;
-        }
-        fmt_ = avformat_alloc_context();
-        if (!fmt_) return false;
-        fmt_->pb = io_;
-        fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&fmt_, nullptr, nullptr, nullptr) < 0) {
-            fmt_ = nullptr;  // freed by the failed open
-            trace_note("no container found");
-            return false;
-        }
-        if (avformat_find_stream_info(fmt_, nullptr) < 0) {
-            trace_note("no streams found");
-            return false;
-        }
-        return true;
+        std::string why;
+        if (dmx_.open([this](uint8_t* buf, int size) { return read(buf, size); },
+                      [this](int64_t off, int whence) { return seek(off, whence); }, &why))
+            return true;
+        trace_note(why.empty() ? "the media module is not there" : why);
+        return false;
     }
 
     // True when the player is told to open its audio decoder for the stream.
-    bool tell_audio(int stream) {
-        AudioFound a = audio_type(stream >= 0 ? fmt_->streams[stream]->codecpar : nullptr);
+    bool tell_audio() {
+        qzmedia::Demuxer::Audio a = dmx_.audio();
         if (qzsim::board_value<bool>("/quvane/audio_unsupported") || a.type == 0) {
             send(AUDIO_UNSUPPORT, {});
             return false;
@@ -378,48 +296,21 @@ private:
                                  uint8_t(a.block_align >> 8), uint8_t(a.block_align)});
     }
 
-    // libavcodec's decoder of the audio stream; false (no sound) when there is none.
-    bool open_audio(const AVStream* st) {
-        const AVCodec* dec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!dec || !(adec_ = avcodec_alloc_context3(dec))) return false;
-        adec_->thread_count = 1;
-        if (avcodec_parameters_to_context(adec_, st->codecpar) < 0 || avcodec_open2(adec_, dec, nullptr) < 0) {
-            avcodec_free_context(&adec_);
-            trace_note("audio not decodable");
-            return false;
-        }
-        return true;
+    // The file's audio decoder; false (no sound) when it cannot be opened.
+    bool open_audio() {
+        if (dmx_.start_audio()) return true;
+        trace_note("audio not decodable");
+        return false;
     }
 
-    // One audio packet decoded for the audio decoder of path 0; a packet that does not decode
-    // is skipped.
-    void sound(const AVPacket* pkt, AVFrame* frame) {
-        if (avcodec_send_packet(adec_, pkt) < 0) return;
-        while (avcodec_receive_frame(adec_, frame) >= 0) {
-            qzsim::audio::feed_frame(0, frame);
-            av_frame_unref(frame);
-        }
-    }
-
-    bool open_bsf(const AVStream* st) {
-        const char* name = nullptr;
-        const AVCodecParameters* cp = st->codecpar;
-        // MP4 and Matroska keep H.264 and HEVC in length-prefixed form; the decoder reads start codes.
-        if (cp->extradata_size > 0 && cp->extradata[0] == 1) {
-            if (cp->codec_id == AV_CODEC_ID_H264) name = "h264_mp4toannexb";
-            if (cp->codec_id == AV_CODEC_ID_HEVC) name = "hevc_mp4toannexb";
-        }
-        const AVBitStreamFilter* f = av_bsf_get_by_name(name ? name : "null");
-        if (!f || av_bsf_alloc(f, &bsf_) < 0) return false;
-        avcodec_parameters_copy(bsf_->par_in, cp);
-        bsf_->time_base_in = st->time_base;
-        return av_bsf_init(bsf_) >= 0;
+    // One decoded frame of the file's sound for the audio decoder of path 0.
+    static void sound(const qzmedia::Demuxer::Sound& s) {
+        qzsim::audio::feed_pcm(0, s.pcm, s.frames, s.ok, s.rate, s.channels);
     }
 
     // One access unit as a PES packet of decoder 0's live path.
-    static void deliver(const AVPacket* pkt, AVRational tb) {
-        std::vector<uint8_t> pes(14 + static_cast<size_t>(pkt->size));
-        uint64_t pts = pkt->pts != AV_NOPTS_VALUE ? static_cast<uint64_t>(av_rescale_q(pkt->pts, tb, {1, 90000})) : 0;
+    static void deliver(const uint8_t* data, size_t len, uint64_t pts) {
+        std::vector<uint8_t> pes(14 + len);
         uint8_t* h = pes.data();
         h[0] = 0, h[1] = 0, h[2] = 1, h[3] = 0xE0, h[4] = 0, h[5] = 0;  // video, unbounded length
         h[6] = 0x80, h[7] = 0x80, h[8] = 5;
@@ -428,7 +319,7 @@ private:
         h[11] = uint8_t(0x01 | ((pts >> 14) & 0xFE));
         h[12] = uint8_t(pts >> 7);
         h[13] = uint8_t(0x01 | ((pts << 1) & 0xFE));
-        std::memcpy(h + 14, pkt->data, static_cast<size_t>(pkt->size));
+        std::memcpy(h + 14, data, len);
         qzsim::av::deliver_pes(qzsim::video::live_path(0), qzsim::av::Kind::Video, pes.data(), pes.size());
     }
 
@@ -446,77 +337,50 @@ private:
     bool play() {
         ZDrv_VMBX_Msg_t m;
         if (!start_up() || !open_file()) return false;
-        int vs = av_find_best_stream(fmt_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-        int as = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        const bool told = tell_audio(as);
+        const bool told = tell_audio();
         if (!send(SETUP_DISPLAY, {}) || !await_reply(SETUP_DISPLAY, &m)) return false;
         if (!send(AUDIO_START, {}) || !await_reply(AUDIO_OPEN, &m) || m.u8ParamCount < 2 || m.au8Param[1] != 0) return false;
         if (!send(STATE, {STATE_PLAY, 0})) return false;
         playing_ = true;
 
-        uint32_t vcodec = vs >= 0 ? video_codec(fmt_->streams[vs]->codecpar->codec_id) : 0;
+        uint32_t vcodec = dmx_.video_codec();
         bool shows = vcodec && qzsim::video::opened_stream_type(0) == E_QZ_VIDEO_STREAM_MEMORY &&
-                     qzsim::video::drive(0, vcodec) && open_bsf(fmt_->streams[vs]);
-        const bool hears = told && open_audio(fmt_->streams[as]);
+                     qzsim::video::drive(0, vcodec) && dmx_.start_video();
+        const bool hears = told && open_audio();
         const uint32_t error_at = qzsim::board_value<uint32_t>("/quvane/decode_error_at_ms");
         const uint64_t start = qzsim::now_ms();
         int64_t first_ms = -1;
         bool first_frame = false;
-        AVPacket* pkt = av_packet_alloc();
-        AVPacket* out = av_packet_alloc();
-        AVFrame* frame = av_frame_alloc();
-        bool ok = pkt && out && frame;
-        while (ok && !stop.load() && !force_end_) {
+        bool ok = true;
+        while (!stop.load() && !force_end_) {
             if (error_at && qzsim::now_ms() - start >= error_at) {
                 ok = false;
                 break;
             }
-            int r = av_read_frame(fmt_, pkt);
-            if (r < 0) break;  // the end of the file (or a read the player could not serve)
-            const bool video = pkt->stream_index == vs && shows, audio = pkt->stream_index == as && hears;
-            if (video || audio) {
-                // Each stream's packets leave at their own time on the file's clock.
-                AVRational tb = fmt_->streams[pkt->stream_index]->time_base;
-                int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-                if (ts != AV_NOPTS_VALUE) {
-                    int64_t ms = av_rescale_q(ts, tb, {1, 1000});
-                    if (first_ms < 0) first_ms = ms;
-                    if (ms > first_ms && !wait_until(start + static_cast<uint64_t>(ms - first_ms))) break;
-                }
+            qzmedia::Demuxer::Packet pkt;
+            if (!dmx_.next(&pkt)) break;  // the end of the file (or a read the player could not serve)
+            const bool video = pkt.video && shows, audio = pkt.audio && hears;
+            // Each stream's packets leave at their own time on the file's clock.
+            if ((video || audio) && pkt.has_ms) {
+                if (first_ms < 0) first_ms = pkt.ms;
+                if (pkt.ms > first_ms && !wait_until(start + static_cast<uint64_t>(pkt.ms - first_ms))) break;
             }
-            if (audio) sound(pkt, frame);
+            if (audio) dmx_.sound(qzsim::pcm::kRate, sound);
             if (video) {
-                if (av_bsf_send_packet(bsf_, pkt) >= 0) {
-                    while (av_bsf_receive_packet(bsf_, out) >= 0) {
-                        deliver(out, bsf_->time_base_out);
-                        av_packet_unref(out);
-                    }
-                }
+                dmx_.units(deliver);
                 if (!first_frame && qzsim::video::decoded_pictures(0) > 0) {
                     first_frame = true;
                     send(FIRST_FRAME_DONE, {});
                 }
             }
-            av_packet_unref(pkt);
         }
-        av_packet_free(&pkt);
-        av_packet_free(&out);
-        av_frame_free(&frame);
         if (!ok || stop.load()) return stop.load();
         send(FILE_CLOSE, {});
         send(DECODE_DONE, {});
         return true;
     }
 
-    void release() {
-        if (bsf_) av_bsf_free(&bsf_);
-        avcodec_free_context(&adec_);
-        if (fmt_) avformat_close_input(&fmt_);
-        if (io_) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
-        }
-    }
+    void release() { dmx_.close(); }
 };
 
 struct Runner {

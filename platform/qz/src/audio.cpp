@@ -1,7 +1,7 @@
 // Audio decoder model: decoders addressed by path and player type, fed by the audio filter
 // (main decoders) or the audio-description filter (the AD decoder) of the live
-// demultiplexer path of their path. Each PES payload is decoded with libavcodec and turned
-// by libswresample into 48 kHz 16-bit stereo in the decoder's PCM ring, which the capture
+// demultiplexer path of their path. Each PES payload is decoded by the media module (libavcodec,
+// then libswresample) into 48 kHz 16-bit stereo in the decoder's PCM ring, which the capture
 // model reads. The frame-header readers give sample rate and channels before the first
 // decoded frame; the PTS is kept.
 #include "qz_audio.h"
@@ -12,20 +12,13 @@
 #include <cstring>
 #include <map>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include "atv_model.h"
 #include "audio_pcm.h"
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
-#include "qz_avlog.h"
 #include "qz_video.h"
+#include "qzmedia/media.h"
 
 namespace {
 
@@ -36,32 +29,6 @@ constexpr uint32_t kSlots = QZ_AUDIO_MAX_PATHS * QZ_AUDIO_MAX_PLAYER_TYPES;
 constexpr uint64_t kDryAfterMs = 500;
 // How long the standard detection takes.
 constexpr uint64_t kDetectMs = 300;
-
-// libavcodec state of one started decoder; touched only under Decoder::dec_mu.
-struct Codec {
-    AVCodecContext* ctx = nullptr;
-    AVCodecParserContext* parser = nullptr;
-    SwrContext* swr = nullptr;
-    AVPacket* pkt = nullptr;
-    AVFrame* frame = nullptr;
-    int swr_rate = 0;
-    int swr_fmt = -1;
-    AVChannelLayout swr_layout{};
-    std::vector<int16_t> pcm;  // one converted frame, kept for the next (it only grows)
-
-    ~Codec() { reset(); }
-    void reset() {
-        if (parser) av_parser_close(parser);
-        parser = nullptr;
-        avcodec_free_context(&ctx);
-        swr_free(&swr);
-        av_packet_free(&pkt);
-        av_frame_free(&frame);
-        av_channel_layout_uninit(&swr_layout);
-        swr_rate = 0;
-        swr_fmt = -1;
-    }
-};
 
 struct Decoder {
     uint32_t slot = 0;
@@ -94,7 +61,7 @@ struct Decoder {
     std::shared_ptr<qzsim::pcm::Ring> ring = std::make_shared<qzsim::pcm::Ring>();
 
     std::mutex dec_mu;
-    Codec av;
+    qzmedia::AudioDecoder av;  // touched only under dec_mu
 };
 
 struct State : qzmodel::AvModel<Decoder> {
@@ -128,156 +95,6 @@ QZ_RESULT input_ok(QZ_HANDLE h) {
 
 uint32_t slot_of(uint32_t path, uint32_t player) { return path * QZ_AUDIO_MAX_PLAYER_TYPES + player; }
 uint32_t live_path(uint32_t path) { return path == 1 ? QZ_VIDEO_LIVE_PATH_1 : QZ_VIDEO_LIVE_PATH_0; }
-
-// The libavcodec decoder of a codec value; MPEG audio is told apart by its layer.
-AVCodecID codec_id(uint32_t codec, const uint8_t* p, size_t n) {
-    switch (codec) {
-    case E_QZ_AUDIO_CODEC_AC3:
-    case E_QZ_AUDIO_CODEC_AD_AC3: return AV_CODEC_ID_AC3;
-    case E_QZ_AUDIO_CODEC_EAC3: return AV_CODEC_ID_EAC3;
-    case E_QZ_AUDIO_CODEC_AAC:
-    case E_QZ_AUDIO_CODEC_AD_AAC:
-        // LATM (stream type 0x11) syncs on 0x2B7, ADTS on 0xFFF.
-        return n >= 2 && p[0] == 0x56 && (p[1] & 0xE0) == 0xE0 ? AV_CODEC_ID_AAC_LATM : AV_CODEC_ID_AAC;
-    case E_QZ_AUDIO_CODEC_LPCM: return AV_CODEC_ID_PCM_BLURAY;
-    case E_QZ_AUDIO_CODEC_MPEG:
-    case E_QZ_AUDIO_CODEC_MP3:
-    case E_QZ_AUDIO_CODEC_AD_MPEG:
-        for (size_t i = 0; i + 1 < n; ++i) {
-            if (p[i] == 0xFF && (p[i + 1] & 0xE0) == 0xE0) {
-                switch ((p[i + 1] >> 1) & 3) {
-                case 3: return AV_CODEC_ID_MP1;
-                case 2: return AV_CODEC_ID_MP2;
-                case 1: return AV_CODEC_ID_MP3;
-                default: break;
-                }
-            }
-        }
-        return AV_CODEC_ID_NONE;
-    default: return AV_CODEC_ID_NONE;
-    }
-}
-
-// The fixed-point decoder where libavcodec has one: it gives the same samples on every
-// platform (the float ones differ in the last bit between instruction sets).
-const AVCodec* find_decoder(AVCodecID id) {
-    const char* fixed = id == AV_CODEC_ID_AC3 ? "ac3_fixed" : id == AV_CODEC_ID_AAC ? "aac_fixed" : nullptr;
-    const AVCodec* dec = fixed ? avcodec_find_decoder_by_name(fixed) : nullptr;
-    return dec ? dec : avcodec_find_decoder(id);
-}
-
-bool open_codec(Codec& c, AVCodecID id) {
-    qzav::route_log();
-    const AVCodec* dec = find_decoder(id);
-    if (!dec) return false;
-    c.ctx = avcodec_alloc_context3(dec);
-    c.pkt = av_packet_alloc();
-    c.frame = av_frame_alloc();
-    if (!c.ctx || !c.pkt || !c.frame) return false;
-    c.ctx->thread_count = 1;
-    if (avcodec_open2(c.ctx, dec, nullptr) < 0) return false;
-    c.parser = av_parser_init(id);  // none for LPCM: one PES payload is one packet
-    return true;
-}
-
-// Converts one decoded frame into the ring; false when the frame cannot be converted.
-bool emit(Codec& c, qzsim::pcm::Ring& ring) {
-    AVFrame* f = c.frame;
-    if (f->nb_samples <= 0 || f->sample_rate <= 0) return false;
-    AVChannelLayout in_layout{};
-    if (f->ch_layout.nb_channels > 0) av_channel_layout_copy(&in_layout, &f->ch_layout);
-    else av_channel_layout_default(&in_layout, c.ctx && c.ctx->ch_layout.nb_channels > 0 ? c.ctx->ch_layout.nb_channels : 2);
-    if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        int n = in_layout.nb_channels;
-        av_channel_layout_uninit(&in_layout);
-        av_channel_layout_default(&in_layout, n);
-    }
-    if (!c.swr || c.swr_rate != f->sample_rate || c.swr_fmt != f->format ||
-        av_channel_layout_compare(&c.swr_layout, &in_layout) != 0) {
-        swr_free(&c.swr);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&c.swr, &stereo, AV_SAMPLE_FMT_S16, qzsim::pcm::kRate, &in_layout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-            swr_init(c.swr) < 0) {
-            swr_free(&c.swr);
-            av_channel_layout_uninit(&in_layout);
-            return false;
-        }
-        c.swr_rate = f->sample_rate;
-        c.swr_fmt = f->format;
-        av_channel_layout_uninit(&c.swr_layout);
-        av_channel_layout_copy(&c.swr_layout, &in_layout);
-    }
-    av_channel_layout_uninit(&in_layout);
-    int max_out = swr_get_out_samples(c.swr, f->nb_samples);
-    if (max_out <= 0) return true;
-    if (c.pcm.size() < static_cast<size_t>(max_out) * 2) c.pcm.resize(static_cast<size_t>(max_out) * 2);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(c.pcm.data());
-    int got = swr_convert(c.swr, &dst, max_out, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-    if (got < 0) return false;
-    ring.write(c.pcm.data(), static_cast<size_t>(got));
-    return true;
-}
-
-// Sends one packet and drains the frames. Counts decoded frames and errors.
-void decode_packet(Codec& c, qzsim::pcm::Ring& ring, const uint8_t* p, size_t n, uint32_t* frames, uint32_t* errors) {
-    c.pkt->data = const_cast<uint8_t*>(p);
-    c.pkt->size = static_cast<int>(n);
-    if (avcodec_send_packet(c.ctx, c.pkt) < 0) {
-        ++*errors;
-        return;
-    }
-    for (;;) {
-        int r = avcodec_receive_frame(c.ctx, c.frame);
-        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
-        if (r < 0) {
-            ++*errors;
-            break;
-        }
-        if (emit(c, ring)) ++*frames;
-        else ++*errors;
-        av_frame_unref(c.frame);
-    }
-}
-
-// Decodes one PES payload; the counts say what came of it.
-void decode_payload(Decoder& d, uint32_t codec, const uint8_t* p, size_t n, uint32_t* frames, uint32_t* errors) {
-    Codec& c = d.av;
-    if (!c.ctx) {
-        AVCodecID id = codec_id(codec, p, n);
-        if (id == AV_CODEC_ID_NONE) {
-            ++*errors;
-            return;
-        }
-        if (!open_codec(c, id)) {
-            c.reset();
-            ++*errors;
-            return;
-        }
-    }
-    if (!c.parser) {
-        decode_packet(c, *d.ring, p, n, frames, errors);
-        return;
-    }
-    // The parser reads ahead of the data: it gets it with libavcodec's zero padding after it.
-    std::vector<uint8_t> padded(p, p + n);
-    padded.resize(n + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    p = padded.data();
-    while (n > 0) {
-        uint8_t* out = nullptr;
-        int out_len = 0;
-        int used = av_parser_parse2(c.parser, c.ctx, &out, &out_len, p, static_cast<int>(n), AV_NOPTS_VALUE,
-                                    AV_NOPTS_VALUE, 0);
-        if (used < 0) {
-            ++*errors;
-            return;
-        }
-        p += used;
-        n -= static_cast<size_t>(used);
-        if (out_len > 0) decode_packet(c, *d.ring, out, static_cast<size_t>(out_len), frames, errors);
-        if (used == 0 && out_len == 0) break;
-    }
-}
 
 // What one delivery of data came to: decoded frames and errors, the stream's figures as far
 // as known (0: not known), the data's size and PTS.
@@ -354,11 +171,13 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
     uint32_t rate = 0, chans = 0, bitrate = 0;
     {
         std::lock_guard<std::mutex> dg(d->dec_mu);
-        decode_payload(*d, codec, p, n, &frames, &errors);
-        if (d->av.ctx) {
-            rate = static_cast<uint32_t>(d->av.ctx->sample_rate);
-            chans = static_cast<uint32_t>(d->av.ctx->ch_layout.nb_channels);
-            bitrate = static_cast<uint32_t>(d->av.ctx->bit_rate);
+        qzsim::pcm::Ring& ring = *d->ring;
+        d->av.decode(codec, p, n, qzsim::pcm::kRate, [&ring](const int16_t* pcm, size_t f) { ring.write(pcm, f); },
+                     &frames, &errors);
+        if (d->av.is_open()) {
+            rate = d->av.sample_rate();
+            chans = d->av.channels();
+            bitrate = d->av.bit_rate();
         }
     }
     if (have_hdr) {
@@ -596,7 +415,7 @@ bool ad_mix_enabled() {
 namespace qzsim::audio {
 
 bool drive(uint32_t path, uint32_t codec) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited() || !qzmedia::available()) return false;
     for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
         if (player == E_QZ_AUDIO_PLAYER_AD) continue;
         auto d = st().table.at(slot_of(path, player));
@@ -613,8 +432,8 @@ bool drive(uint32_t path, uint32_t codec) {
     return false;
 }
 
-bool feed_frame(uint32_t path, const AVFrame* frame) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited() || !frame) return false;
+bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels) {
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
     for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
         if (player == E_QZ_AUDIO_PLAYER_AD) continue;
         auto d = st().table.at(slot_of(path, player));
@@ -623,19 +442,16 @@ bool feed_frame(uint32_t path, const AVFrame* frame) {
             std::lock_guard<std::mutex> g(st().mu);
             if (d->input != QZ_INVALID_HANDLE || !d->started || d->paused) continue;
         }
-        Decoded r;
-        {
+        if (ok && pcm && frames) {
             std::lock_guard<std::mutex> dg(d->dec_mu);
-            Codec& c = d->av;
-            if (!c.frame) c.frame = av_frame_alloc();
-            if (!c.frame || av_frame_ref(c.frame, frame) < 0) return false;
-            (emit(c, *d->ring) ? r.frames : r.errors) = 1;
-            av_frame_unref(c.frame);
+            d->ring->write(pcm, frames);
         }
-        r.rate = static_cast<uint32_t>(frame->sample_rate);
-        r.chans = static_cast<uint32_t>(frame->ch_layout.nb_channels);
+        Decoded r;
+        (ok ? r.frames : r.errors) = 1;
+        r.rate = rate;
+        r.chans = channels;
         note_decoded(d, r);
-        return r.frames == 1;
+        return ok;
     }
     return false;
 }
@@ -729,7 +545,9 @@ QZ_RESULT QZ_AUDIO_DisconnectInput(QZ_HANDLE hAud, QZ_HANDLE hInput) {
 QZ_RESULT QZ_AUDIO_Start(QZ_HANDLE hAud, QZ_U8 eCodec) {
     QZ_RESULT r = QZ_OK;
     auto d = st().lookup(hAud, &r);
-    if (d) {
+    if (d && !qzmedia::available()) {
+        r = QZ_ERR_FAILED;  // no decoding without the media module (its loader said why)
+    } else if (d) {
         start_decoder(d, eCodec);
     }
     return st().traced(__func__, qzsim::fmt("%s, %u", hx(hAud).c_str(), eCodec), r);

@@ -55,16 +55,15 @@ MixLevels mix_levels();
 
 }  // namespace qzsim::pcm
 
-struct AVFrame;
-
 namespace qzsim::audio {
 // The injection player drives the audio decoder of `path` (the first open one without an
 // external input): started with `codec` when not started (true when one plays, whoever
 // started it); release stops it again only if drive started it.
 bool drive(uint32_t path, uint32_t codec);
 void release(uint32_t path);
-// Sound decoded elsewhere (the media-codec coprocessor) for the started decoder of `path`
-// without an input: the frame goes to its ring as the decoder's own would; false when no such
-// decoder plays or the frame does not convert.
-bool feed_frame(uint32_t path, const AVFrame* frame);
+// One frame of sound decoded elsewhere (the media-codec coprocessor), already 16-bit stereo
+// at kRate, for the started decoder of `path` without an input: it goes to its ring and is
+// counted as the decoder's own would be (`ok` false: a frame that did not convert, an error);
+// `rate` and `channels` are the stream's. False when no such decoder plays or `ok` is false.
+bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels);
 }  // namespace qzsim::audio

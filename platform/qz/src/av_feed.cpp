@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 
-#include "qz_avlog.h"
 
 namespace qzsim::av {
 namespace {
@@ -45,9 +44,6 @@ uint32_t decoder_path(uint32_t path) {
 }  // namespace
 
 void attach_pes_sink(uint32_t path, Kind kind, PesSink sink) {
-    // A decoder is about to get data: FFmpeg's log goes to the model's messages before its
-    // first packet.
-    qzav::route_log();
     auto e = std::make_shared<PesEntry>();
     e->fn = std::move(sink);
     std::lock_guard<std::mutex> g(reg().mu);

@@ -293,6 +293,8 @@ QZ_RESULT QZ_CAP_Start(QZ_HANDLE hCap) {
         return QZ_OK;
     });
     if (r != QZ_OK) return r;
+    // The frames' conversions need the media module: loaded now, not inside the first tick.
+    qzmedia::available();
     QZ_RESULT e = QZ_OK;
     obj = st().lookup(hCap, &e);
     qzsim::post_callback(qzsim::Module::CAP, slot, [hCap] { stream_info(hCap); });

@@ -77,9 +77,12 @@ std::unique_ptr<Codec> make_codec(const QZ_VENC_AttrParams_t& a, std::vector<uin
 }
 
 // The client's callback for event `flag`, on the callback thread, while the encoder runs and
-// the flag is registered; `data` (a stream buffer or null) lives as long as the call.
-void post_event(QZ_HANDLE h, QZ_U32 flag, std::shared_ptr<QZ_VENC_StreamBuffer_t> data) {
-    qzsim::post_callback(qzsim::Module::VENC, 0, [h, flag, data] {
+// the flag is registered, once for each of `data` (stream buffers, or one null) in turn: the
+// buffers of one frame arrive together or not at all, so a stop never leaves a header without
+// its frame. The buffers live as long as the calls.
+using Buffers = std::vector<std::shared_ptr<QZ_VENC_StreamBuffer_t>>;
+void post_event(QZ_HANDLE h, QZ_U32 flag, Buffers data) {
+    qzsim::post_callback(qzsim::Module::VENC, 0, [h, flag, data = std::move(data)] {
         QZ_RESULT r;
         auto e = st().lookup(h, &r);
         if (!e) return;
@@ -89,12 +92,13 @@ void post_event(QZ_HANDLE h, QZ_U32 flag, std::shared_ptr<QZ_VENC_StreamBuffer_t
             if (!e->started || !(e->cb.flags & flag)) return;
             fn = e->cb.fn;
         }
-        if (fn) fn(h, flag, data.get());
+        if (fn)
+            for (const auto& b : data) fn(h, flag, b.get());
     });
 }
 
 // One stream buffer holding a copy of `bytes`.
-void deliver(QZ_HANDLE h, uint32_t type, const uint8_t* bytes, size_t n, uint16_t index) {
+std::shared_ptr<QZ_VENC_StreamBuffer_t> stream_buffer(uint32_t type, const uint8_t* bytes, size_t n, uint16_t index) {
     struct Owned : QZ_VENC_StreamBuffer_t {
         std::vector<uint8_t> bytes;
     };
@@ -107,10 +111,10 @@ void deliver(QZ_HANDLE h, uint32_t type, const uint8_t* bytes, size_t n, uint16_
     v.eFrameType = type;
     v.u8BufferIndexLow = uint8_t(index);
     v.u8BufferIndexHigh = uint8_t(index >> 8);
-    post_event(h, QZ_VENC_EVENT_STREAM, b);
+    return b;
 }
 
-void ask_for_iframe(QZ_HANDLE h) { post_event(h, QZ_VENC_EVENT_REQUEST_IFRAME, nullptr); }
+void ask_for_iframe(QZ_HANDLE h) { post_event(h, QZ_VENC_EVENT_REQUEST_IFRAME, {nullptr}); }
 
 // One frame through the codec: the header before an IDR frame, then the frame's buffer.
 void encode_one(QZ_HANDLE h, Encoder& e, Input& in) {
@@ -139,8 +143,10 @@ void encode_one(QZ_HANDLE h, Encoder& e, Input& in) {
     const size_t w = k->width(), hgt = k->height();
     if (in.nv12.size() != w * hgt * 3 / 2) return;  // made before new attributes: dropped
     k->encode(in.nv12.data(), in.nv12.data() + w * hgt, idr, [&](const uint8_t* data, size_t n, bool key) {
-        if (key) deliver(h, E_QZ_VENC_FRAME_TYPE_HEADER, e.header.data(), e.header.size(), in.index);
-        deliver(h, key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P, data, n, in.index);
+        Buffers out;
+        if (key) out.push_back(stream_buffer(E_QZ_VENC_FRAME_TYPE_HEADER, e.header.data(), e.header.size(), in.index));
+        out.push_back(stream_buffer(key ? E_QZ_VENC_FRAME_TYPE_I : E_QZ_VENC_FRAME_TYPE_P, data, n, in.index));
+        post_event(h, QZ_VENC_EVENT_STREAM, std::move(out));
         std::lock_guard<std::mutex> g(st().mu);
         ++e.encoded;
     });

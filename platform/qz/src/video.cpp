@@ -534,6 +534,7 @@ bool drive(uint32_t dec_path, uint32_t codec) {
     if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return false;
     auto d = st().table.at(dec_path);
     if (!d || codec == E_QZ_VIDEO_CODEC_NONE || codec > E_QZ_VIDEO_CODEC_MAX) return false;
+    if (!qzmedia::available()) return false;
     {
         std::lock_guard<std::mutex> g(st().mu);
         if (d->started) return true;  // a decoder its owner started plays on as it is
@@ -680,6 +681,8 @@ QZ_RESULT QZ_VIDEO_Start(QZ_HANDLE hDec, QZ_U32 eCodec) {
     if (d) {
         if (eCodec == E_QZ_VIDEO_CODEC_NONE || eCodec > E_QZ_VIDEO_CODEC_MAX) {
             r = QZ_ERR_INVALID_PARAMETER;
+        } else if (!qzmedia::available()) {
+            r = QZ_ERR_FAILED;  // no decoding without the media module (its loader said why)
         } else {
             start_decoder(d, eCodec);
         }

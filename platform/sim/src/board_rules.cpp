@@ -61,6 +61,8 @@ const ElementShape kElementShapes[] = {
 };
 
 bool path_matches(std::string_view pattern, std::string_view path) {
+    // Most paths are of another section: told at the first letter, for every integer the board holds.
+    if (pattern.size() > 1 && path.size() > 1 && pattern[1] != '*' && pattern[1] != path[1]) return false;
     while (!pattern.empty() && !path.empty()) {
         if (pattern.front() != '/' || path.front() != '/') return false;
         pattern.remove_prefix(1);

@@ -19,7 +19,9 @@ void handles_after_fork();  // object tables and life cycles
 void arena_reload();
 void trace_reload();
 
-// board.json checking and merging: `def` is the default's shape, `user` the given value.
+// board.json checking and merging: `def` is the default's shape, `user` the given value,
+// checked and completed with the defaults it leaves out where it stands (fill) or into `out`.
+bool board_fill(const nlohmann::json& def, nlohmann::json& user, const std::string& path, std::string* error);
 bool board_merge(const nlohmann::json& def, const nlohmann::json& user, const std::string& path,
                  nlohmann::json* out, std::string* error);
 // The defaults with free-form ("*") objects emptied: what board() answers for absent keys.

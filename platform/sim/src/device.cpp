@@ -25,6 +25,7 @@ using nlohmann::json;
 namespace qzsim {
 
 bool board_check_into(const json& doc, json* out, std::string* error);
+static bool board_check_taken(json doc, json* out, std::string* error);
 std::string default_device_dir();
 
 namespace {
@@ -201,7 +202,7 @@ bool load_board_file(const std::string& file, json* out, std::string* error) {
                  std::to_string(col) + ": " + detail;
         return false;
     }
-    return board_check_into(doc, out, error);
+    return board_check_taken(std::move(doc), out, error);
 }
 
 }  // namespace
@@ -332,66 +333,70 @@ json board_clean(const json& def) {
     return def;
 }
 
-bool board_merge(const json& def, const json& user, const std::string& path, json* out,
-                 std::string* error) {
+bool board_fill(const json& def, json& user, const std::string& path, std::string* error) {
     switch (def.type()) {
         case json::value_t::null:  // no shape given: anything goes
-            *out = user;
             return true;
         case json::value_t::object: {
             if (!user.is_object()) return type_error(path, def, user, error);
             const bool any = free_form(def);
-            json r = any ? json::object() : board_clean(def);
+            if (any) user.erase("*");  // the shape shown in the default file, not an entry
             for (auto it = user.begin(); it != user.end(); ++it) {
                 const std::string& k = it.key();
+                const json* d = nullptr;
                 if (any) {
-                    if (k == "*") continue;  // the shape shown in the default file, not an entry
-                    if (!board_merge(def["*"], it.value(), key_path(path, k), &r[k], error)) return false;
-                    continue;
+                    d = &def["*"];
+                } else {
+                    auto f = def.find(k);
+                    if (f == def.end()) return refuse(key_path(path, k), "unknown key", error);
+                    d = &*f;
                 }
-                auto d = def.find(k);
-                if (d == def.end()) return refuse(key_path(path, k), "unknown key", error);
-                if (!board_merge(*d, it.value(), key_path(path, k), &r[k], error)) return false;
+                if (!board_fill(*d, it.value(), key_path(path, k), error)) return false;
             }
-            *out = std::move(r);
+            // Keys the user left out take their defaults; only those are cleaned.
+            if (!any)
+                for (auto it = def.begin(); it != def.end(); ++it)
+                    if (!user.contains(it.key())) user[it.key()] = board_clean(it.value());
             return true;
         }
         case json::value_t::array: {
             if (!user.is_array()) return type_error(path, def, user, error);
             const json* shape = def.empty() ? board_element_shape(path) : &def[0];
-            if (!shape) {
-                *out = user;
-                return true;
-            }
-            json r = json::array();
-            for (size_t i = 0; i < user.size(); ++i) {
-                json e;
-                if (!board_merge(*shape, user[i], path + "/" + std::to_string(i), &e, error)) return false;
-                r.push_back(std::move(e));
-            }
-            *out = std::move(r);
+            if (!shape) return true;
+            for (size_t i = 0; i < user.size(); ++i)
+                if (!board_fill(*shape, user[i], path + "/" + std::to_string(i), error)) return false;
             return true;
         }
         case json::value_t::number_integer:
         case json::value_t::number_unsigned:
             if (!user.is_number_integer()) return type_error(path, def, user, error);
-            if (!board_int_in_range(path, def, user, error)) return false;
-            break;
+            return board_int_in_range(path, def, user, error);
         case json::value_t::number_float:
             if (!user.is_number()) return type_error(path, def, user, error);
-            break;
+            return true;
         default:
             if (def.type() != user.type()) return type_error(path, def, user, error);
-            break;
+            return true;
     }
+}
+
+bool board_merge(const json& def, const json& user, const std::string& path, json* out,
+                 std::string* error) {
     *out = user;
-    return true;
+    return board_fill(def, *out, path, error);
 }
 
 }  // namespace detail
 
 bool board_check_into(const json& doc, json* out, std::string* error) {
     return detail::board_merge(raw_defaults(), doc, "", out, error) && detail::board_check_whole(*out, error);
+}
+
+// The same on a document of its own, checked and completed where it stands.
+static bool board_check_taken(json doc, json* out, std::string* error) {
+    if (!detail::board_fill(raw_defaults(), doc, "", error) || !detail::board_check_whole(doc, error)) return false;
+    *out = std::move(doc);
+    return true;
 }
 
 bool board_check_against(const json& defaults, const json& doc, json* merged, std::string* error) {

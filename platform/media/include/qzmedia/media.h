@@ -137,4 +137,107 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// ---------------------------------------------------------------- sound
+
+// The API's audio codecs through libavcodec (its fixed-point decoders where it has them) and
+// libswresample: whatever the stream carries comes out as 16-bit stereo.
+class AudioDecoder {
+public:
+    AudioDecoder();
+    ~AudioDecoder();
+    AudioDecoder(const AudioDecoder&) = delete;
+    AudioDecoder& operator=(const AudioDecoder&) = delete;
+
+    // Interleaved stereo frames, `frames` of them.
+    using PcmSink = std::function<void(const int16_t* pcm, size_t frames)>;
+    // One PES payload of `codec` (the first one opens the decoder); `frames` and `errors` count
+    // what came of it.
+    void decode(uint32_t codec, const uint8_t* p, size_t n, uint32_t out_rate, const PcmSink& out, uint32_t* frames,
+                uint32_t* errors);
+    bool is_open() const;
+    // As the decoder reads them from the stream (0 before it knows).
+    uint32_t sample_rate() const;
+    uint32_t channels() const;
+    uint32_t bit_rate() const;
+    // A fresh decoder for the next start.
+    void reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- containers
+
+// libavformat over a file that someone else reads: the coprocessor's media files.
+class Demuxer {
+public:
+    Demuxer();
+    ~Demuxer();
+    Demuxer(const Demuxer&) = delete;
+    Demuxer& operator=(const Demuxer&) = delete;
+
+    // Up to `size` bytes into `buf`: the count, 0 at the end of the file, below 0 on an error.
+    using Read = std::function<int(uint8_t* buf, int size)>;
+    // whence 0: to `off`; 1: `off` from here; 2: the file's size. The place or the size, below
+    // 0 when refused or not known.
+    using Seek = std::function<int64_t(int64_t off, int whence)>;
+    // False, with the reason in `why`, when no container or no stream is found.
+    bool open(Read read, Seek seek, std::string* why);
+
+    struct Audio {
+        uint32_t type = 0;  // the player's codec type word; 0: no audio
+        uint32_t sample_rate = 0, channels = 0, bits = 0, block_align = 0;
+    };
+    Audio audio() const;
+    // The API codec of the video stream: 0 when there is none or not one of MPEG-2, H.264, HEVC.
+    uint32_t video_codec() const;
+    // Sets up the video's access units in start-code form; false when that cannot be done.
+    bool start_video();
+    // Opens libavcodec's decoder of the file's audio; false when there is none it can open.
+    bool start_audio();
+
+    // A packet of the video or the audio stream (neither: a packet of another stream).
+    struct Packet {
+        bool video = false;
+        bool audio = false;
+        bool has_ms = false;
+        int64_t ms = 0;  // its time in the file, in milliseconds
+    };
+    // The next packet; false at the end of the file (or a read that failed).
+    bool next(Packet* p);
+    // The access units of the last video packet, start-code form, PTS in 90 kHz.
+    using UnitSink = std::function<void(const uint8_t* data, size_t len, uint64_t pts)>;
+    void units(const UnitSink& out);
+    // One decoded frame of sound: `frames` interleaved stereo frames at the rate asked for
+    // (`ok` false when it did not convert), with the frame's own rate and channel count.
+    struct Sound {
+        const int16_t* pcm = nullptr;
+        size_t frames = 0;
+        bool ok = false;
+        uint32_t rate = 0, channels = 0;
+    };
+    // The sound of the last audio packet, once started, one call for each frame it decodes; a
+    // packet that does not decode gives none.
+    using SoundSink = std::function<void(const Sound&)>;
+    void sound(uint32_t out_rate, const SoundSink& out);
+    // Lets go of the file.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- the module
+
+// FFmpeg's libraries live in a module of their own, loaded on the first call that needs them.
+// True once it is loaded; false (with one message on stderr naming the module) when it cannot
+// be, and then every call above fails as if the data were refused.
+bool available();
+// Tests: the module file to load, before the first use.
+void set_module_path(const std::string& path);
+// The module's file name, as the build installs it beside the programs.
+const char* module_name();
+
 }  // namespace qzmedia
