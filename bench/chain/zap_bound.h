@@ -1,7 +1,7 @@
 // The stream's own bound for a channel change, shared by the zapping benchmarks: where the
-// PATs, PMTs and random-access points (every I picture, IDR or not) of a programme start in a
-// transport stream, its packet rate, its picture-group length, the distance from any moment
-// to the next of each, and zap moments drawn independently of each other.
+// random-access points (every I picture, IDR or not) and the PES starts of a programme lie in a
+// transport stream, its picture-group length on the stream's clock, the wait from any moment
+// until the next I picture is complete, and zap moments drawn independently of each other.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include "../stream_clock.h"
 
 namespace zap_bound {
 
@@ -61,10 +63,10 @@ inline bool starts_with_i_slice(const std::vector<uint8_t>& es) {
     return false;
 }
 
-// Packet indexes of PAT starts, of PMT starts of `pmt`, and of the PES starts of `video` whose
-// picture is an I picture: the points a decoder can start on.
+// Packet indexes of the PES starts of `video` whose picture is an I picture: the points a
+// decoder can start on.
 struct Marks {
-    std::vector<size_t> pat, pmt, rap;
+    std::vector<size_t> rap;
 };
 inline Marks marks(const std::vector<uint8_t>& ts, const Prog& pr) {
     Marks m;
@@ -87,8 +89,6 @@ inline Marks marks(const std::vector<uint8_t>& ts, const Prog& pr) {
         const uint16_t pid = pid_of(p);
         const bool start = p[1] & 0x40;
         const size_t n = i / 188;
-        if (start && pid == 0) m.pat.push_back(n);
-        else if (start && pid == pr.pmt) m.pmt.push_back(n);
         if (pid != pr.video || !(p[3] & 0x10)) continue;
         if (start) {
             close_pes();
@@ -102,46 +102,41 @@ inline Marks marks(const std::vector<uint8_t>& ts, const Prog& pr) {
     return m;
 }
 
-// The first mark at or after `from` (looping), as a distance in packets.
-inline size_t next_after(const std::vector<size_t>& v, size_t from, size_t total) {
-    auto it = std::lower_bound(v.begin(), v.end(), from);
-    return it != v.end() ? *it - from : v.front() + total - from;
-}
-
-inline double packets_per_second(const std::vector<uint8_t>& ts, uint16_t pcr_pid) {
-    double first = -1, last = -1;
-    size_t first_n = 0, last_n = 0;
-    for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
-        const uint8_t* p = &ts[i];
-        if (pid_of(p) != pcr_pid || !(p[3] & 0x20) || p[4] < 7 || !(p[5] & 0x10)) continue;
-        double base = static_cast<double>((uint64_t(p[6]) << 25) | (uint64_t(p[7]) << 17) | (uint64_t(p[8]) << 9) |
-                                          (uint64_t(p[9]) << 1) | (p[10] >> 7));
-        if (first < 0) {
-            first = base;
-            first_n = i / 188;
-        }
-        last = base;
-        last_n = i / 188;
-    }
-    return (last_n - first_n) / ((last - first) / 90000.0);
-}
-
-// The picture-group length: distances between consecutive random-access points (looping), in ms.
+// The picture-group length: distances between consecutive random-access points (looping) on
+// the stream's clock, in ms.
 struct Gop {
     double min_ms = 0, mean_ms = 0, max_ms = 0;
 };
-inline Gop gop(const std::vector<size_t>& rap, size_t total, double pps) {
+inline Gop gop(const bench::StreamClock& c, const std::vector<size_t>& rap) {
     Gop g;
     if (rap.empty()) return g;
     g.min_ms = 1e300;
     for (size_t i = 0; i < rap.size(); ++i) {
-        size_t d = i + 1 < rap.size() ? rap[i + 1] - rap[i] : rap.front() + total - rap[i];
-        double ms = d * 1000.0 / pps;
+        double ms = ((i + 1 < rap.size() ? c.moment(rap[i + 1], 0) : c.moment(rap.front(), 1)) - c.moment(rap[i], 0)) / 1000;
         g.min_ms = std::min(g.min_ms, ms);
         g.max_ms = std::max(g.max_ms, ms);
-        g.mean_ms += ms / rap.size();
+        g.mean_ms += ms / static_cast<double>(rap.size());
     }
     return g;
+}
+
+// The wait from stream moment `t` until the first I picture from then on is complete: a video
+// PES without a length is complete when the next PES of the PID begins (`pes`: its PES starts).
+inline double picture_wait_us(const bench::StreamClock& c, const std::vector<size_t>& rap,
+                              const std::vector<size_t>& pes, double t) {
+    return c.after(c.next(rap, t), pes).us - t;
+}
+
+// The mean and the largest of that wait over every moment of a pass, in ms.
+inline void picture_wait_over_pass(const bench::StreamClock& c, const std::vector<size_t>& rap,
+                                   const std::vector<size_t>& pes, double* mean_ms, double* max_ms) {
+    constexpr int kSteps = 20000;
+    *mean_ms = *max_ms = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const double ms = picture_wait_us(c, rap, pes, c.at.front() + c.pass_us * k / kSteps) / 1000;
+        *mean_ms += ms / kSteps;
+        *max_ms = std::max(*max_ms, ms);
+    }
 }
 
 // Waits before each zap, drawn independently and uniformly over [floor, floor + span): with a
@@ -158,22 +153,13 @@ private:
     std::mt19937 rng_{20261227};
 };
 
-// Packet indexes of the PES starts on `pid`, and of the packets carrying a PCR on `pid`.
+// Packet indexes of the PES starts on `pid`.
 inline std::vector<size_t> pes_starts(const std::vector<uint8_t>& ts, uint16_t pid) {
     std::vector<size_t> v;
     for (size_t i = 0; i + 188 <= ts.size(); i += 188)
         if (ts[i] == 0x47 && (ts[i + 1] & 0x40) && pid_of(&ts[i]) == pid) v.push_back(i / 188);
     return v;
 }
-inline std::vector<size_t> pcr_packets(const std::vector<uint8_t>& ts, uint16_t pid) {
-    std::vector<size_t> v;
-    for (size_t i = 0; i + 188 <= ts.size(); i += 188) {
-        const uint8_t* p = &ts[i];
-        if (p[0] == 0x47 && pid_of(p) == pid && (p[3] & 0x20) && p[4] >= 7 && (p[5] & 0x10)) v.push_back(i / 188);
-    }
-    return v;
-}
-
 // The whole file, or empty when it cannot be read.
 inline std::vector<uint8_t> read_stream(const char* path) {
     std::vector<uint8_t> ts;

@@ -1,21 +1,29 @@
 // The zapping demo's zap between programmes 1 and 2 of the 786000 kHz multiplex (video 851 and
-// 821): the start-to-done time and its seven phases, against the stream's bound from the zap
-// moment (the target's next I picture, IDR or not, complete, then in until-sync mode its next
-// PCR), plus the demo's own polling for two commands (2 x (50 + 20) ms). The zap moments are
-// drawn independently over two of the stream's longest picture groups (read from the stream),
-// so that their mean is the mean over every moment, as the bound's is. "freeze" as the second
-// argument zaps with the frozen last frame. Runs on a copy of the build's default simulated
-// device (or of $QZ_SIM) in a private temporary folder.
+// 821): the start-to-done time and its seven phases. The demo's steps up to the new start (its
+// workers' polling, 50 ms each and 20 ms for the controller, for two commands; the tuner's
+// re-lock) are taken as they came; from the new start on, the bound is the stream's: the
+// target's next I picture (IDR or not) complete, which for a video PES without a length is when
+// the next PES of the PID begins, then in until-sync mode its next PCR. Each zap's moment on the
+// stream comes from a PCR tap on the live input (bench/stream_clock.h), so each zap is judged
+// against its own bound; the bound's mean over every moment of the stream is printed beside it.
+// The zap moments are drawn independently over two of the stream's longest picture groups.
+// "freeze" as the second argument zaps with the frozen last frame. Runs on a copy of the
+// build's default simulated device (or of $QZ_SIM) in a private temporary folder.
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "../bench_tmp.h"
 #include "../chain/zap_bound.h"
+#include "../stream_clock.h"
 #include "dtv/qz_demo_dtv.h"
 
 using namespace zap_bound;
@@ -37,6 +45,39 @@ QZ_DEMO_DTV_ProgEntry_t entry(QZ_U16 vid, QZ_U16 aud) {
     return e;
 }
 
+// The model's trace, read on from where the last call left it: the moments (ms) at which the
+// two ends of the video path last started, the filter on `video_pid` and the decoder.
+class VideoStarts {
+public:
+    explicit VideoStarts(std::string path) : path_(std::move(path)) {}
+    bool next(uint16_t video_pid, double* filter_ms, double* decoder_ms) {
+        std::ifstream in(path_);
+        in.seekg(static_cast<std::streamoff>(read_));
+        std::string line;
+        double dmx = -1, dec = -1;
+        while (std::getline(in, line)) {
+            read_ += line.size() + 1;
+            unsigned long long at;
+            unsigned h, v;
+            char call[64];
+            if (std::sscanf(line.c_str(), "%llu %*s %63[^(](0x%x, %u", &at, call, &h, &v) < 3) continue;
+            const std::string fn = call;
+            if (fn == "QZ_DMX_SetPid") pids_[h] = v;
+            else if (fn == "QZ_DMX_Start" && pids_.count(h) && pids_[h] == video_pid) dmx = static_cast<double>(at);
+            else if (fn == "QZ_VIDEO_Start") dec = static_cast<double>(at);
+        }
+        if (dmx < 0 || dec < 0) return false;
+        *filter_ms = dmx;
+        *decoder_ms = dec;
+        return true;
+    }
+
+private:
+    std::string path_;
+    size_t read_ = 0;
+    std::map<unsigned, unsigned> pids_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,27 +85,21 @@ int main(int argc, char** argv) {
     bool freeze = argc > 2 && !std::strcmp(argv[2], "freeze");
     bench::TempDir tmp;
     if (!tmp || tmp.device().empty()) return 1;
+    const std::string trace = tmp.file("trace");
+    setenv("QZ_SIM_TRACE", trace.c_str(), 1);
+    qzsim::device_reload();
     std::vector<uint8_t> ts = read_stream(QZ_STREAMS_DIR "/dvbc_786000.ts");
     if (ts.empty()) return 1;
-    size_t total = ts.size() / 188;
-    double pps = packets_per_second(ts, kProgs[0].pcr);
-    double bound_ms[2] = {0, 0};
+    const bench::StreamClock clock = bench::stream_clock(ts);
+    std::vector<size_t> rap[2], pes[2];
     Gop gops[2];
+    double bound_mean_ms[2] = {0, 0}, bound_max_ms[2] = {0, 0};
     for (int p = 0; p < 2; ++p) {
-        Marks m = marks(ts, kProgs[p]);
-        std::vector<size_t> pes = pes_starts(ts, kProgs[p].video), pcr = pcr_packets(ts, kProgs[p].pcr);
-        if (m.rap.empty() || pes.empty() || pcr.empty()) return 1;
-        gops[p] = gop(m.rap, total, pps);
-        double sum = 0;
-        for (size_t at = 0; at < total; ++at) {
-            size_t d1 = next_after(m.rap, at, total);
-            size_t a2 = (at + d1 + 1) % total;
-            size_t d2 = next_after(pes, a2, total) + 1;  // the I picture's PES ends where the next begins
-            size_t a3 = (a2 + d2) % total;
-            size_t d3 = next_after(pcr, a3, total);
-            sum += (d1 + d2 + d3) * 1000.0 / pps;
-        }
-        bound_ms[p] = sum / total;
+        rap[p] = marks(ts, kProgs[p]).rap;
+        pes[p] = pes_starts(ts, kProgs[p].video);
+        if (rap[p].empty() || pes[p].empty() || clock.at.empty()) return 1;
+        gops[p] = gop(clock, rap[p]);
+        picture_wait_over_pass(clock, rap[p], pes[p], &bound_mean_ms[p], &bound_max_ms[p]);
     }
 
     static char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
@@ -81,11 +116,23 @@ int main(int argc, char** argv) {
         InitDfbFreeze();
         _bDtvDfbFreeze = 1;
     }
-    // One series of statistics per target programme.
+    bench::PcrTap tap;
+    if (!tap.open(0x100000, clock.pid)) {
+        std::fprintf(stderr, "bench_dtv_zap: no packet filter for the stream's PCRs\n");
+        return 1;
+    }
+    // One series of statistics per target programme, and each zap's times against its bound.
     QZ_DEMO_DTV_ZappingTime_t stats[2];
     std::memset(stats, 0, sizeof stats);
     for (auto& s : stats)
         for (auto& m : s.au32Min) m = 0xFFFFFFFFu;
+    struct Zap {
+        double to_start_ms, after_ms, bound_after_ms;
+    };
+    VideoStarts starts(trace);
+    double filter_ms, decoder_ms;
+    starts.next(0, &filter_ms, &decoder_ms);  // what the first programme's start left
+    std::vector<Zap> done[2];
     // Past the video-on wait of the last zap, a settling wait; then a moment drawn afresh.
     ZapMoments moments(600, gops[0].max_ms >= gops[1].max_ms ? gops[0] : gops[1]);
     int cur = 0, missed = 0;
@@ -93,14 +140,28 @@ int main(int argc, char** argv) {
         int next = 1 - cur;
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(moments.next_ms()));
         _stZappingTime = stats[next];
+        const double t0 = bench::wall_us();
         QZ_DEMO_DTV_StopPlay();
         QZ_DEMO_DTV_PlayProgram(&prog[next], 1);
-        if (_DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS) && _PrintZappingTimeResult() == 1)
+        double at;
+        if (_DtvWaitVideoOn(DTV_VIDEO_ON_WAIT_MS) && _PrintZappingTimeResult() == 1 && tap.stream_us(t0, &at) &&
+            starts.next(kProgs[next].video, &filter_ms, &decoder_ms)) {
             stats[next] = _stZappingTime;
-        else
+            // From the zap's start, whose moment the demo takes in whole ms as the trace does: the
+            // filter takes the I picture's first packet on, the decoder must have started by the
+            // time its PES is complete.
+            const double t0_ms = std::floor(t0 / 1000), start_ms = filter_ms - t0_ms;
+            const double on_ms = _stZappingTime.au32Point[DTV_TP_VIDEO_ON];
+            double from = at + start_ms * 1000, wait;
+            while ((wait = picture_wait_us(clock, rap[next], pes[next], from)) + from < at + (decoder_ms - t0_ms) * 1000)
+                from += wait;
+            done[next].push_back({start_ms, on_ms - start_ms, (from + wait - (at + start_ms * 1000)) / 1000});
+        } else {
             ++missed;
+        }
         cur = next;
     }
+    tap.close();
     if (freeze) {
         DeInitDfbFreeze();
         _bDtvDfbFreeze = 0;
@@ -111,22 +172,33 @@ int main(int argc, char** argv) {
     static const char* const labels[7] = {"start -> old stop",  "old stop -> locked", "locked -> new start",
                                           "new start -> info",  "new start -> frame", "new start -> video on",
                                           "start -> done"};
-    const double polling = 2 * (50 + 20);
-    std::printf("\nDTV zap%s, %d zaps (%d without video on), stream %.0f packets/s\n", freeze ? " (frozen frame)" : "",
-                zaps, missed, pps);
+    std::printf("\nDTV zap%s, %d zaps (%d without video on), stream paced by the PCRs of PID 0x%x\n",
+                freeze ? " (frozen frame)" : "", zaps, missed, clock.pid);
     for (int p = 0; p < 2; ++p)
-        std::printf("programme %d picture group (I picture to I picture): %.0f ms mean, %.0f ~ %.0f ms\n", p + 1,
-                    gops[p].mean_ms, gops[p].min_ms, gops[p].max_ms);
+        std::printf("programme %d picture group (I picture to I picture): %.0f ms mean, %.0f ~ %.0f ms; wait for a "
+                    "complete I picture over every moment: mean %.1f ms, max %.1f ms\n",
+                    p + 1, gops[p].mean_ms, gops[p].min_ms, gops[p].max_ms, bound_mean_ms[p], bound_max_ms[p]);
     std::printf("zap moments drawn uniformly over %.0f ms after a 600 ms settling wait\n", moments.span_ms());
     for (int p = 0; p < 2; ++p) {
         const QZ_DEMO_DTV_ZappingTime_t& s = stats[p];
-        if (!s.u32Count) continue;
+        if (!s.u32Count || done[p].empty()) continue;
         std::printf("to programme %d (video %u), %u zaps:\n", p + 1, kProgs[p].video, s.u32Count);
         for (int d = 0; d < 7; ++d)
             std::printf("  %-22s mean %4u ms  [%4u ~ %4u]\n", labels[d], s.au32Avg[d], s.au32Min[d], s.au32Max[d]);
-        double mean = s.au32Avg[6];
-        std::printf("  bound %.1f ms + polling %.0f ms = %.1f ms; measured / (bound + polling) = %.2f\n", bound_ms[p],
-                    polling, bound_ms[p] + polling, mean / (bound_ms[p] + polling));
+        double to_start = 0, after = 0, bound_after = 0, over_max = -HUGE_VAL;
+        for (const Zap& z : done[p]) {
+            to_start += z.to_start_ms;
+            after += z.after_ms;
+            bound_after += z.bound_after_ms;
+            over_max = std::max(over_max, z.after_ms - z.bound_after_ms);
+        }
+        const double k = static_cast<double>(done[p].size());
+        std::printf("  start -> the video path started (the demo's polling and steps) mean %.1f ms; then to video on "
+                    "mean %.1f ms against the stream's wait for a complete I picture from that moment, mean %.1f ms: "
+                    "measured - bound mean %.1f ms, max %.1f ms\n",
+                    to_start / k, after / k, bound_after / k, (after - bound_after) / k, over_max);
+        std::printf("  start -> done mean %.1f ms; bound (the demo's steps as they came + the stream's wait) %.1f ms\n",
+                    (to_start + after) / k, (to_start + bound_after) / k);
     }
     return 0;
 }

@@ -29,6 +29,7 @@ QZ_U32 u32MaxSupportVidDecNum = 0;
 QZ_U32 _eDecoderPath = 0;
 QZ_HANDLE _hVideoDisplayWindow = 0;
 QZ_U8 gbFreezeImageTest = 0;
+std::atomic<QZ_U32> gu32FreezeCount{0};
 volatile QZ_U32 gu32VideoOnTime = 0;
 volatile QZ_U32 gu32FirstFrameTime = 0;
 volatile QZ_U32 gu32SetDisplayTime = 0;
@@ -479,9 +480,14 @@ QZ_U32 _VMonCallback(QZ_HANDLE hMon, QZ_U32 u32EventFlags, void* pData) {
         std::puts("[VIDEO Notify]Yes, Get VIDEO_EVENT_START_DONE Notify! ");
         gu32VideoOnTime = _QZ_DEMO_VIDEO_TimeStamp();
         if (gbFreezeImageTest == 1) {
+            // The start-done of a programme that a zap froze meanwhile (the first one's, when the
+            // zap comes within this wait) is not that zap's: its frozen picture stays.
+            const QZ_U32 freezes = gu32FreezeCount.load();
             usleep(60 * 1000);
-            QZ_DISPLAY_SetWindowZOrder(_hVideoDisplayWindow, 0);
-            if (QZ_DEMO_ShowFreezeImageHook) QZ_DEMO_ShowFreezeImageHook(0);
+            if (freezes == gu32FreezeCount.load()) {
+                QZ_DISPLAY_SetWindowZOrder(_hVideoDisplayWindow, 0);
+                if (QZ_DEMO_ShowFreezeImageHook) QZ_DEMO_ShowFreezeImageHook(0);
+            }
         }
     }
     if (u32EventFlags & QZ_VMON_EVENT_DISPLAY_CHANGE) {

@@ -3,6 +3,8 @@
 // window follow the decoded picture.
 #pragma once
 
+#include <atomic>
+
 #include "qz_common.h"
 #include "qz_video.h"
 #include "qz_vmon.h"
@@ -19,6 +21,9 @@ extern QZ_U32 u32MaxSupportVidDecNum;
 extern QZ_U32 _eDecoderPath;
 extern QZ_HANDLE _hVideoDisplayWindow;
 extern QZ_U8 gbFreezeImageTest;
+// Frozen pictures the freeze test has put up so far: a start-done takes one away only when no
+// later one came while it waited.
+extern std::atomic<QZ_U32> gu32FreezeCount;
 // Time stamps of the last start done, display change and applied geometry (ms, 32-bit).
 extern volatile QZ_U32 gu32VideoOnTime;
 extern volatile QZ_U32 gu32FirstFrameTime;

@@ -248,6 +248,7 @@ QZ_U32 QZ_DEMO_VIDEO_TestFreezeImage(const char* pszSystem, const char* pszFreq,
     // Five zaps, to programmes 0, 1, 2, 0, 1 of a three-programme stream.
     for (; !failed && u32TestChannel <= 4; ++u32TestChannel) {
         QZ_DEMO_VIDEO_SetMuteType(1);
+        ++gu32FreezeCount;
         QZ_DEMO_DISPLAY_FreezeWindow(_hVideoDisplayWindow);
         if (QZ_DEMO_ShowFreezeImageByDFB(1) == 0) {
             std::printf("QZ_DEMO_ShowFreezeImageByDFB ERR!");

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <qzsim/qzsim.h>
@@ -31,6 +35,7 @@ struct Holder {
 struct Player {
     std::mutex mu;
     std::vector<Holder> holders;  // the last one plays
+    std::atomic<uint64_t> changes{0};  // of the holders: the player reads them again
     qzsim::Worker* worker = new qzsim::Worker;
     bool started = false;
 };
@@ -161,56 +166,209 @@ void drop(Player& p, uint32_t key) {
         }
 }
 
-// The stream's own clock: the PCRs of the first PID that carries one, each pass later by the
-// file's duration. A packet with a PCR goes out when its moment comes; the clock starts over
-// at a jump of more than a second (a stall, a discontinuity in the file).
-struct Clock {
-    static constexpr int64_t kLookahead = 20000;  // us
-    bool known = false;
-    uint16_t pid = 0;
-    uint64_t first = 0;     // 27 MHz
-    int64_t first_us = 0;   // play time at which `first` went out
-    int64_t next_us = -1;   // play time of the packet that waits (-1: none)
-    bool due(const uint8_t* pkt, uint64_t pass, const qzts::LoopInfo& info, uint64_t elapsed_us) {
-        uint64_t pcr;
-        if (!qzts::pcr(pkt, &pcr) || (known && qzts::pid(pkt) != pid)) return true;
-        if (!known) {
-            known = true;
-            pid = qzts::pid(pkt);
-            first = pcr;
-            first_us = static_cast<int64_t>(elapsed_us);
-            return true;
-        }
-        int64_t at = first_us + (static_cast<int64_t>(pcr) - static_cast<int64_t>(first) +
-                                 static_cast<int64_t>(pass * info.duration_27mhz)) / 27;
-        int64_t now = static_cast<int64_t>(elapsed_us);
-        if (at > now + 1000000 || at < now - 1000000) {
-            first_us += now - at;
-            return true;
-        }
-        // Up to kLookahead early: one wake-up sends two PCR intervals' worth.
-        next_us = at > now + kLookahead ? at - kLookahead : -1;
-        return at <= now + kLookahead;
+// The stream's own pace: every packet goes out at its own moment, by its position between
+// the PCRs of the first PID that carries one (each pass later by the file's duration), so that
+// a section or PES is there when its last packet is, and a filter opened between two packets
+// sees the second. Before the first PCR the rate of the first PCR interval holds, and where
+// the PCRs jump (a discontinuity in the file) the file's mean rate.
+class Pace {
+public:
+    void start(const Stream& s, const qzts::LoopInfo& info) {
+        *this = Pace();
+        fd_ = s.fd;
+        start_ = s.start;
+        bytes_ = s.bytes;
+        pass_27mhz_ = info.duration_27mhz;
+        if (info.bytes_per_second > 0) mean_ = info.bytes_per_second / 1e6;
+        Mark first = find(0);
+        const Mark second = first.has_pcr ? find(first.pos + qzts::kPacket) : Mark();
+        first.us = plausible(first, second)
+                       ? static_cast<double>(first.pos) * static_cast<double>(second.pcr - first.pcr) / 27.0 /
+                             static_cast<double>(second.pos - first.pos)
+                       : static_cast<double>(first.pos) / mean_;
+        to_ = first;
     }
+    // Microseconds from the start of play at which the packet at `pos` (bytes sent) is due.
+    double moment(uint64_t pos) {
+        while (pos > to_.pos) {
+            Mark next = find(to_.pos + qzts::kPacket);
+            next.us = plausible(to_, next) ? to_.us + static_cast<double>(next.pcr - to_.pcr) / 27.0
+                                           : to_.us + static_cast<double>(next.pos - to_.pos) / mean_;
+            from_ = to_;
+            to_ = next;
+        }
+        if (to_.pos == from_.pos) return to_.us;
+        return from_.us + (to_.us - from_.us) * static_cast<double>(pos - from_.pos) /
+                              static_cast<double>(to_.pos - from_.pos);
+    }
+    // The whole schedule moves later (play stalled).
+    void delay(double us) {
+        from_.us += us;
+        to_.us += us;
+    }
+
+private:
+    struct Mark {
+        uint64_t pos = 0;  // bytes from the start of play
+        bool has_pcr = false;
+        uint64_t pcr = 0;  // 27 MHz, moved on by the passes before it
+        double us = 0;
+    };
+    // A PCR is searched this far ahead (the PCRs of a stream come at most 100 ms apart).
+    static constexpr uint64_t kSearch = 4u << 20;
+    static bool plausible(const Mark& a, const Mark& b) {
+        return a.has_pcr && b.has_pcr && b.pcr > a.pcr && b.pcr - a.pcr <= 27000000u && b.pos > a.pos;
+    }
+    // The next packet from `pos` on that carries a PCR on the clock's PID (the first PID that
+    // carries one), at most kSearch ahead; else a mark without a PCR that far ahead.
+    Mark find(uint64_t pos) {
+        uint8_t buf[qzts::kPacket * 64];
+        const uint64_t limit = std::min(kSearch, bytes_);
+        for (uint64_t looked = 0; looked < limit;) {
+            const uint64_t in = (pos + looked) % bytes_;
+            const uint64_t n = std::min<uint64_t>({sizeof buf, bytes_ - in, limit - looked});
+            if (!Stream::read_at(fd_, buf, static_cast<size_t>(n), start_ + in)) break;
+            for (uint64_t k = 0; k < n; k += qzts::kPacket) {
+                const uint8_t* p = buf + k;
+                uint64_t v;
+                if (p[0] != qzts::kSync || (have_pid_ && qzts::pid(p) != pid_) || !qzts::pcr(p, &v)) continue;
+                have_pid_ = true;
+                pid_ = qzts::pid(p);
+                Mark m;
+                m.pos = pos + looked + k;
+                m.has_pcr = true;
+                m.pcr = v + (m.pos / bytes_) * pass_27mhz_;
+                return m;
+            }
+            looked += n;
+        }
+        Mark none;
+        none.pos = pos + kSearch / qzts::kPacket * qzts::kPacket;
+        return none;
+    }
+    int fd_ = -1;
+    uint64_t start_ = 0, bytes_ = qzts::kPacket, pass_27mhz_ = 0;
+    double mean_ = 0.25;  // bytes a microsecond
+    bool have_pid_ = false;
+    uint16_t pid_ = 0;
+    Mark from_, to_;
 };
 
-void run(qzsim::Worker& w) {
-    Player& p = player();
-    std::string current;  // stream playing
-    uint32_t current_key = 0;
+// Packets due this close to a wake-up go out with it.
+constexpr double kEarlyUs = 100;
+// The player wakes at least this often while playing (us), and looks this far ahead for the
+// next packet that is watched.
+constexpr double kLongestSleepUs = 40000;
+constexpr int kLookAhead = 2048;
+
+// The stream being played: the player's thread sends it, and a filter's start first asks for
+// what is due (so that a filter sees exactly the packets after its start).
+struct Play {
+    std::mutex mu;
     Stream data;
     qzts::LoopInfo info;
     qzts::LoopState loop;
-    uint64_t sent = 0, t0 = 0;
+    Pace pace;
+    uint64_t sent = 0, t0 = 0;  // t0: 0 until play starts (after the lock delay)
     std::vector<uint8_t> chunk;
-    Clock clock;
+    std::string what;  // for messages
+};
+
+Play& play() {
+    static Play* p = [] {
+        auto* pl = new Play;  // immortal, as the player
+        qzsim::on_fork_child([pl] { new (&pl->mu) std::mutex(); });
+        return pl;
+    }();
+    return *p;
+}
+
+// Whether someone sees this packet come: 2 for a watched PID's every packet (sections, packets,
+// recorders: a flow may answer one packet before the next); 1 for the packets of decoders and
+// PES filters that start a PES (and so complete the last one) or carry a PCR; 0 for none.
+int observed(const uint8_t* pkt) {
+    const uint8_t w = qzsim::dmx::live_watch(qzts::pid(pkt));
+    if (w >= 2) return 2;
+    uint64_t v;
+    return w == 1 && (qzts::pusi(pkt) || qzts::pcr(pkt, &v)) ? 1 : 0;
+}
+
+// Sends what is due by now (under pl.mu); returns the moment (us of play) to wake at: the next
+// watched packet's, at most kLongestSleepUs on, and in *precise whether that packet must go out
+// at its very moment (else up to a millisecond later). Every packet goes out within kEarlyUs
+// before its moment or later; those nobody watches may go late, with the next one that is
+// watched or at a filter's start.
+double send_due(Play& pl, bool* precise) {
+    *precise = false;
+    if (pl.data.fd < 0 || !pl.t0) return -1;
+    const double now = static_cast<double>(qzsim::now_us() - pl.t0);
+    // After a stall (a stopped process, a starved machine) the stream goes on from where it
+    // was rather than rushing to catch up.
+    if (double late = now - pl.pace.moment(pl.sent); late > 1e6) pl.pace.delay(late);
+    pl.chunk.clear();
+    bool due = true;
+    while (pl.chunk.size() < kWindow) {
+        if (pl.pace.moment(pl.sent) > now + kEarlyUs) {
+            due = false;
+            break;
+        }
+        const uint64_t pos = pl.sent % pl.info.bytes;
+        const uint8_t* pkt = pl.data.packet(pos);
+        if (!pkt) {
+            std::fprintf(stderr, "[TUNER] %s can no longer be read; playing stops\n", pl.what.c_str());
+            pl.data.close();
+            return -1;
+        }
+        if (pos == 0 && pl.sent) qzts::begin_pass(pl.loop, pl.info);
+        size_t at = pl.chunk.size();
+        pl.chunk.insert(pl.chunk.end(), pkt, pkt + qzts::kPacket);
+        qzts::rewrite(pl.chunk.data() + at, pl.loop, pl.info);
+        pl.sent += qzts::kPacket;
+    }
+    if (!pl.chunk.empty()) qzsim::dmx::feed_live(pl.chunk.data(), pl.chunk.size());
+    if (due) return now;  // more than a window was due: on at once
+    // A copy looks ahead: the pace only moves forward.
+    Pace ahead = pl.pace;
+    const double limit = now + kLongestSleepUs;
+    uint64_t at = pl.sent;
+    for (int k = 0; k < kLookAhead; ++k, at += qzts::kPacket) {
+        const double m = ahead.moment(at);
+        if (m >= limit) return limit;
+        const uint8_t* pkt = pl.data.packet(at % pl.info.bytes);
+        const int seen = pkt ? observed(pkt) : 1;
+        if (seen) {
+            *precise = seen == 2;
+            return m;
+        }
+    }
+    return ahead.moment(at);
+}
+
+// A filter or recorder is about to start: the stream first goes out up to now.
+void catch_up() {
+    Play& pl = play();
+    std::lock_guard<std::mutex> g(pl.mu);
+    bool precise;
+    send_due(pl, &precise);
+}
+
+void run(qzsim::Worker& w) {
+    Player& p = player();
+    Play& pl = play();
+    std::string current;  // stream playing
+    uint32_t current_key = 0;
+    std::string want;
+    uint32_t key = 0;
+    uint64_t from = 0, seen = ~uint64_t(0);
+    Channel ch;
     while (!w.should_stop()) {
-        std::string want;
-        uint32_t key = 0;
-        uint64_t from = 0;
-        Channel ch;
-        {
+        if (uint64_t c = p.changes.load(); c != seen) {
+            seen = c;
             std::lock_guard<std::mutex> g(p.mu);
+            want.clear();
+            key = 0;
+            from = 0;
+            ch = Channel();
             if (!p.holders.empty()) {
                 ch = p.holders.back().ch;
                 want = ch.stream;
@@ -218,77 +376,60 @@ void run(qzsim::Worker& w) {
                 from = p.holders.back().from_ms;
             }
         }
+        std::unique_lock<std::mutex> g(pl.mu);
         if (want != current || key != current_key) {
             current = want;
             current_key = key;
-            data.close();
+            pl.data.close();
+            pl.t0 = 0;
             qzsim::dmx::live_reset();
             if (!want.empty()) {
                 // What one channel's file does must never stop the player for the next.
                 std::string file = qzsim::root_path(want), why;
                 bool ok = false;
                 try {
-                    ok = open_stream(file, &data, &info, &why);
+                    ok = open_stream(file, &pl.data, &pl.info, &why);
                 } catch (const std::exception& e) {
                     why = e.what();
                 }
                 if (!ok) {
                     std::fprintf(stderr, "[TUNER] channel %s %u kHz: cannot play %s: %s\n", ch.standard.c_str(),
                                  ch.frequency, want.c_str(), why.c_str());
-                    data.close();
+                    pl.data.close();
                 } else {
-                    loop = qzts::LoopState();
-                    sent = 0;
-                    t0 = 0;
-                    clock = Clock();
+                    pl.loop = qzts::LoopState();
+                    pl.sent = 0;
+                    pl.what = qzsim::fmt("channel %s %u kHz: %s", ch.standard.c_str(), ch.frequency, want.c_str());
                 }
             }
         }
         // Nothing to play: sleep until a hold or a release changes that.
-        if (data.fd < 0) {
+        if (pl.data.fd < 0) {
+            g.unlock();
             w.wait();
             continue;
         }
         if (uint64_t now = qzsim::now_ms(); now < from) {
+            g.unlock();
             w.wait_for(static_cast<uint32_t>(from - now));
             continue;
         }
-        if (!t0) t0 = qzsim::now_us();
-        uint64_t due = static_cast<uint64_t>(static_cast<double>(qzsim::now_us() - t0) * info.bytes_per_second / 1e6);
-        due = due / qzts::kPacket * qzts::kPacket;
-        // Never more than a second's worth at once (after a stall the stream just goes on).
-        uint64_t cap = static_cast<uint64_t>(info.bytes_per_second) / qzts::kPacket * qzts::kPacket + qzts::kPacket;
-        // Once the stream's clock is known, its PCRs set the pace; the byte rate bounds a step.
-        if (clock.known) due = sent + cap;
-        else if (due > sent + cap) sent = due - cap;
-        chunk.clear();
-        const uint64_t elapsed = qzsim::now_us() - t0;
-        clock.next_us = -1;
-        while (sent < due) {
-            uint64_t pos = sent % info.bytes;
-            const uint8_t* pkt = data.packet(pos);
-            if (!pkt) {
-                std::fprintf(stderr, "[TUNER] channel %s %u kHz: %s can no longer be read; playing stops\n",
-                             ch.standard.c_str(), ch.frequency, want.c_str());
-                data.close();
-                break;
-            }
-            if (!clock.due(pkt, sent / info.bytes, info, elapsed)) break;
-            if (pos == 0 && sent) qzts::begin_pass(loop, info);
-            size_t at = chunk.size();
-            chunk.insert(chunk.end(), pkt, pkt + qzts::kPacket);
-            qzts::rewrite(chunk.data() + at, loop, info);
-            sent += qzts::kPacket;
+        if (!pl.t0) {
+            pl.t0 = qzsim::now_us();
+            pl.pace.start(pl.data, pl.info);
         }
-        if (!chunk.empty()) qzsim::dmx::feed_live(chunk.data(), chunk.size());
-        // Asleep until the waiting packet's moment (the PCRs come every few tens of ms), so that
-        // a playing channel wakes the player only when there is something to send.
-        uint32_t sleep_ms = 5;
-        if (clock.known && clock.next_us >= 0) {
-            int64_t left = clock.next_us - static_cast<int64_t>(qzsim::now_us() - t0);
-            sleep_ms = static_cast<uint32_t>(std::clamp<int64_t>((left + 999) / 1000, 1, 40));
-        }
-        w.wait_for(sleep_ms);
+        bool precise;
+        const double next = send_due(pl, &precise);
+        const uint64_t t0 = pl.t0;
+        g.unlock();
+        if (next < 0) continue;
+        // Asleep until that moment (up to a millisecond after it unless precise: then the last
+        // stretch is slept through), or until what is watched changes.
+        const double left = next - kEarlyUs - static_cast<double>(qzsim::now_us() - t0);
+        if (left <= 0) continue;
+        if (!precise) w.wait_for(static_cast<uint32_t>(std::ceil(left / 1000)));
+        else if (left >= 2000) w.wait_for(static_cast<uint32_t>(left / 1000 - 1));
+        else std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(left)));
     }
 }
 
@@ -334,8 +475,10 @@ void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {
     std::lock_guard<std::mutex> g(p.mu);
     drop(p, key);
     p.holders.push_back(Holder{key, ch, qzsim::now_ms() + delay_ms});
+    ++p.changes;
     if (!p.started) {
         p.started = true;
+        qzsim::dmx::set_watch_hooks(catch_up, [] { player().worker->wake(); });
         p.worker->start("qz-broadcast", run);
     }
     p.worker->wake();
@@ -345,6 +488,7 @@ void release(uint32_t key) {
     Player& p = player();
     std::lock_guard<std::mutex> g(p.mu);
     drop(p, key);
+    ++p.changes;
     if (p.started) p.worker->wake();
 }
 

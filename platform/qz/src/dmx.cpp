@@ -4,6 +4,7 @@
 #include "qz_dmx.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -179,12 +180,46 @@ void retap() {
     }
 }
 
+bool live_source(uint8_t s) { return s >= 0x10 && s <= 0x40 && (s & 0x0F) == 0; }
+
+std::array<std::atomic<uint8_t>, 8192>& watch() {
+    static auto* w = new std::array<std::atomic<uint8_t>, 8192>();  // immortal, as the model
+    return *w;
+}
+std::atomic<void (*)()> before_start{nullptr}, watch_changed{nullptr};
+
+// Under mu, after a filter or recorder started or stopped: what the live inputs watch.
+void rewatch() {
+    std::array<uint8_t, 8192> w{};
+    Dmx& d = dmx();
+    for (uint32_t i = 0; i < d.filters.capacity(); ++i) {
+        auto f = d.filters.at(i);
+        if (!f || !f->started || !live_source(f->source) || f->ef.pid > 0x1FFF) continue;
+        const qzdmx::Kind k = f->ef.kind;
+        const uint8_t level = k == qzdmx::Kind::Section || k == qzdmx::Kind::Packet ? 2 : 1;
+        w[f->ef.pid] = std::max(w[f->ef.pid], level);
+    }
+    for (Recorder* r : d.recording)
+        if (live_source(r->source))
+            for (size_t pid = 0; pid < w.size(); ++pid)
+                if (r->pids[pid]) w[pid] = 2;
+    bool changed = false;
+    for (size_t pid = 0; pid < w.size(); ++pid)
+        if (watch()[pid].exchange(w[pid], std::memory_order_relaxed) != w[pid]) changed = true;
+    if (auto fn = watch_changed.load(); changed && fn) fn();
+}
+
+void call_before_start() {
+    if (auto fn = before_start.load()) fn();
+}
+
 void rec_stop_locked(Recorder& r) {
     if (!r.started) return;
     auto& v = dmx().recording;
     v.erase(std::remove(v.begin(), v.end(), &r), v.end());
     r.started = false;
     retap();
+    rewatch();
 }
 
 // Called under mu from the feeding thread.
@@ -255,6 +290,7 @@ void stop_locked(Filter& f) {
     if (!f.started) return;
     input(f.source).engine().detach(&f.ef);
     f.started = false;
+    rewatch();
 }
 
 qzdmx::Kind kind_of(uint32_t type) {
@@ -372,9 +408,12 @@ void input_reset(uint8_t source) {
     input(source).engine().reset();
 }
 
-namespace {
-bool live_source(uint8_t s) { return s >= 0x10 && s <= 0x40 && (s & 0x0F) == 0; }
-}  // namespace
+uint8_t live_watch(uint16_t pid) { return watch()[pid & 0x1FFF].load(std::memory_order_relaxed); }
+
+void set_watch_hooks(void (*before)(), void (*changed)()) {
+    before_start = before;
+    watch_changed = changed;
+}
 
 void feed_live(const uint8_t* data, size_t len) {
     Dmx& d = ::dmx();
@@ -433,6 +472,7 @@ QZ_RESULT QZ_DMX_DeInit(void) {
         d.filters.clear();
         d.recording.clear();
         d.recs.clear();
+        rewatch();
         for (auto& [s, in] : d.inputs) in->engine().set_tap(false);
         d.registered.clear();
         d.switched.clear();
@@ -583,12 +623,16 @@ QZ_RESULT QZ_DMX_DupHandle(QZ_HANDLE h, QZ_BOOL strong, QZ_HANDLE* out) {
 }
 
 QZ_RESULT QZ_DMX_SetPid(QZ_HANDLE h, QZ_U16 pid) {
+    call_before_start();
     return on_filter("QZ_DMX_SetPid", h, pid, [pid](Filter& f) {
         if (pid > 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
         bool was = f.started;
         if (was) input(f.source).engine().detach(&f.ef);
         f.ef.pid = pid;
-        if (was) input(f.source).engine().attach(&f.ef);
+        if (was) {
+            input(f.source).engine().attach(&f.ef);
+            rewatch();
+        }
         return QZ_OK;
     });
 }
@@ -645,6 +689,7 @@ QZ_RESULT QZ_DMX_ClearPattern(QZ_HANDLE h) {
 }
 
 QZ_RESULT QZ_DMX_Start(QZ_HANDLE h) {
+    call_before_start();
     return on_filter("QZ_DMX_Start", h, 0, [](Filter& f) {
         if (f.ef.pid > 0x1FFF) return QZ_ERR_FAILED;
         if (!f.started) {
@@ -652,6 +697,7 @@ QZ_RESULT QZ_DMX_Start(QZ_HANDLE h) {
             f.ef.packets = 0;
             f.started = true;
             input(f.source).engine().attach(&f.ef);
+            rewatch();
         }
         return QZ_OK;
     });
@@ -883,6 +929,7 @@ QZ_RESULT QZ_DMX_RecClose(QZ_HANDLE h) {
 }
 
 QZ_RESULT QZ_DMX_RecStart(QZ_HANDLE h, const QZ_DMX_RecStartParams_t* p) {
+    call_before_start();
     return on_rec("QZ_DMX_RecStart", h, p ? p->bFlag : 0, [p](Recorder& r) {
         if (p && p->u16Size != 0 && p->u16Size != sizeof(QZ_DMX_RecStartParams_t)) return QZ_ERR_INVALID_PARAMETER;
         if (!r.started) {
@@ -890,6 +937,7 @@ QZ_RESULT QZ_DMX_RecStart(QZ_HANDLE h, const QZ_DMX_RecStartParams_t* p) {
             dmx().recording.push_back(&r);
             input(r.source);  // so that the tap has an input to sit on
             retap();
+            rewatch();
         }
         return QZ_OK;
     });
@@ -911,9 +959,11 @@ QZ_RESULT QZ_DMX_RecReset(QZ_HANDLE h) {
 }
 
 QZ_RESULT QZ_DMX_RecAddPid(QZ_HANDLE h, QZ_U16 pid) {
+    call_before_start();
     return on_rec("QZ_DMX_RecAddPid", h, pid, [pid](Recorder& r) {
         if (pid > 0x1FFF) return QZ_ERR_INVALID_PARAMETER;
         r.pids[pid] = true;  // adding a PID twice (PCR on the video PID) is harmless
+        if (r.started) rewatch();
         return QZ_OK;
     });
 }
@@ -922,6 +972,7 @@ QZ_RESULT QZ_DMX_RecRemovePid(QZ_HANDLE h, QZ_U16 pid) {
     return on_rec("QZ_DMX_RecRemovePid", h, pid, [pid](Recorder& r) {
         if (pid > 0x1FFF || !r.pids[pid]) return QZ_ERR_INVALID_PARAMETER;
         r.pids[pid] = false;
+        if (r.started) rewatch();
         return QZ_OK;
     });
 }

@@ -20,6 +20,15 @@ void input_reset(uint8_t source);
 // used, so a flow on any live path sees the channel.
 void feed_live(const uint8_t* data, size_t len);
 void live_reset();
+// What the started filters and recorders of the live inputs watch on `pid`: 0 nothing, 1 its
+// PES (decoder and PES filters), 2 its every packet (section and packet filters, recorders).
+// Read without a lock, so that the broadcast can ask for every packet.
+uint8_t live_watch(uint16_t pid);
+// `before` is called before a filter or recorder starts (or a started one changes PID), without
+// the demultiplexer's lock: the broadcast sends what is due first, so that the filter sees
+// exactly the packets that come after its start. `changed` is called when what live_watch
+// answers changed (under the lock: it must not call the DMX API).
+void set_watch_hooks(void (*before)(), void (*changed)());
 
 // The descrambler model: called (with the demultiplexer's lock held, so it must not call the
 // DMX API) on a copy of every scrambled packet of `source` before it is routed; it may
