@@ -171,3 +171,14 @@ function(qz_program_runtime target)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()
+
+# qz_library_soname(VAR LIBRARY): VAR is the name a program loads LIBRARY by (its soname), for
+# the libraries the models load by their first use rather than link.
+function(qz_library_soname var library)
+  execute_process(COMMAND ${CMAKE_READELF} -d "${library}" OUTPUT_VARIABLE dynamic)
+  string(REGEX MATCH "Library soname: \\[([^]]+)\\]" found "${dynamic}")
+  if(NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "cannot read the library name of ${library}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

@@ -1,5 +1,5 @@
-// demo_qz at its prompt has loaded neither FFmpeg (the media module) nor DirectFB: a start
-// pays for neither. The first command that needs one brings it, and works.
+// demo_qz at its prompt has loaded neither FFmpeg (the media module), DirectFB nor libcrypto: a
+// start pays for none of them. The first command that needs one brings it, and works.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +21,7 @@ TEST(LateLibraries, NoneAtThePromptEachWithTheFirstCommandThatUsesIt) {
     qztest::PipedProgram p({console}, dev.env());
     ASSERT_TRUE(p.started()) << p.error();
     ASSERT_TRUE(p.wait_for("QZ > ", 10000)) << p.out();
-    for (const char* lib : {"libavcodec", "qzmedia_ffmpeg", "libdirectfb", "libdirect-"})
+    for (const char* lib : {"libavcodec", "qzmedia_ffmpeg", "libdirectfb", "libdirect-", "libcrypto"})
         EXPECT_FALSE(p.maps(lib)) << lib << " mapped at the prompt";
 
     // A picture shown on the video path: DirectFB decodes the file, the display model's scaler
