@@ -697,6 +697,7 @@ int DEMO_BOOTVIDEO_main(int, char**) {
             if (ts) inject_end();
             else quvane_stop();
         }
+        mbx_join();
         teardown();
         raise(g_flags.exit);
         QZ_SYS_DeInit();

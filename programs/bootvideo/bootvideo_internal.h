@@ -25,6 +25,8 @@ bool quvane_setup();
 void quvane_stop();
 // Forgets the coprocessor path's state.
 void mbx_reset();
+// Ends the coprocessor path's mailbox thread and waits for it (main thread).
+void mbx_join();
 // The transport-stream path's part of end_play() (main thread): a play that started and has
 // not stopped stops.
 void inject_end();

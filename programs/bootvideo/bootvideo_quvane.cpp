@@ -28,6 +28,10 @@ constexpr uint32_t kShareBytes = 0x1000, kSv51Bytes = 0x10000;
 Areas g_areas;
 MbxContext g_ctx;
 std::atomic<uint8_t> g_mbx_state{0};
+// The mailbox thread, joined before the teardown: what it does at the decoding's end (the
+// stop, its messages) is over before the program goes on to leave.
+pthread_t g_mbx_thread;
+bool g_mbx_running = false;
 std::atomic<uint8_t> g_display_set_up{0};
 std::FILE* g_file = nullptr;
 
@@ -449,15 +453,14 @@ bool quvane_setup() {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 0x100000);
-    pthread_t t;
-    bool started = pthread_create(&t, &attr, mailbox_thread, nullptr) == 0;
+    bool started = pthread_create(&g_mbx_thread, &attr, mailbox_thread, nullptr) == 0;
     pthread_attr_destroy(&attr);
     if (!started) {
         std::printf("create thread fail \n");
         std::printf("local mm init failed \n");
         return false;
     }
-    pthread_detach(t);
+    g_mbx_running = true;
     if (!local_mm_init(&g_areas)) return false;
     if (ZDrv_VMBX_RegisterMSG(kClassMain, 32) != ZDRV_VMBX_OK) {
         std::printf("ZDrv_VMBX_RegisterMSG failed");
@@ -479,5 +482,12 @@ bool quvane_setup() {
 }
 
 void quvane_stop() { decode_end(); }
+
+void mbx_join() {
+    if (!g_mbx_running) return;
+    raise(flags().exit);  // the thread's loop ends on it
+    pthread_join(g_mbx_thread, nullptr);
+    g_mbx_running = false;
+}
 
 }  // namespace bootvideo
