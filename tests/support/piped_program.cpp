@@ -106,11 +106,7 @@ bool PipedProgram::read_some(int wait_ms) {
 }
 
 bool PipedProgram::maps(std::string_view path_part) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/maps");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(path_part) != std::string::npos) return true;
-    return false;
+    return qztest::maps_contain(std::to_string(pid_), path_part);
 }
 
 bool PipedProgram::wait_for(std::string_view text, int timeout_ms, size_t from) {

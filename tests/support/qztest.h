@@ -59,6 +59,10 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000);
 // cannot start threads in a child forked from a threaded process.
 bool under_emulator();
 
+// Whether a mapping of process `pid` ("self": this one) has `path_part` in its line of
+// /proc/<pid>/maps: which libraries a process has loaded.
+bool maps_contain(const std::string& pid, std::string_view path_part);
+
 // True in the sanitizer build, whose instrumented model runs several times slower than the
 // board's clock: tests that judge wall-clock pacing skip there.
 constexpr bool under_sanitizer() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -53,6 +54,14 @@ std::string program_path(const std::string& name) {
 int ms_left(std::chrono::steady_clock::time_point end) {
     auto d = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     return d > 0 ? static_cast<int>(d) : 0;
+}
+
+bool maps_contain(const std::string& pid, std::string_view path_part) {
+    std::ifstream in("/proc/" + pid + "/maps");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find(path_part) != std::string::npos) return true;
+    return false;
 }
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,7 @@
 
 namespace {
 
-bool mapped(const std::string& what) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find(what) != std::string::npos) return true;
-    return false;
-}
+bool mapped(const std::string& what) { return qztest::maps_contain("self", what); }
 
 class MediaModule : public ::testing::Test {
 protected:
