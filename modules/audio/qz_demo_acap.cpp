@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include "qzsim/qzsim.h"
 
 QZ_HANDLE hAcapHandle = 0;
 FILE* _fpAcapFile = nullptr;
@@ -91,9 +94,10 @@ QZ_U32 QZ_DEMO_SCRIPT_ACAP_Open(void) {
         std::lock_guard<std::mutex> g(file_mu);
         std::fclose(_fpAcapFile);  // a new open starts a new file
     }
-    _fpAcapFile = std::fopen(kCapFile, "wb+");
+    std::string why;
+    _fpAcapFile = qzsim::fopen_output(kCapFile, "wb+", &why);
     if (!_fpAcapFile) {
-        std::printf("FOPEN cap.PCM fail!!!!!!!\n");
+        std::printf("FOPEN cap.PCM fail!!!!!!! (%s)\n", why.c_str());
         return 0;
     }
     return 1;
@@ -199,9 +203,10 @@ QZ_U32 QZ_DEMO_ACAPTEST(void) {
         std::printf("QZ_DEMO_ACAPTEST: cap.PCM is open by the console capture, close it first\n");
         return 0;
     }
-    FILE* f = std::fopen(kCapFile, "wb+");
+    std::string why;
+    FILE* f = qzsim::fopen_output(kCapFile, "wb+", &why);
     if (!f) {
-        std::printf("FOPEN cap.PCM fail!!!!!!!\n");
+        std::printf("FOPEN cap.PCM fail!!!!!!! (%s)\n", why.c_str());
         return 0;
     }
     auto fail = [&](const char* line) {

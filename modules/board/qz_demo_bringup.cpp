@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "qz_sys.h"
 #include "qzsim/qzsim.h"
@@ -142,8 +143,13 @@ int binder_walker::analyze() const {
         }
         row.dev = st.st_rdev;
     }
-    FILE* misc = std::fopen(qz_sim_path("/proc/misc").c_str(), "r");
-    if (!misc) return result;
+    std::string why;
+    const std::string misc_path = qz_sim_path("/proc/misc");
+    FILE* misc = qzsim::fopen_regular(misc_path, &why);
+    if (!misc) {
+        if (qzsim::file_present(misc_path)) std::printf("%s\n", why.c_str());
+        return result;
+    }
     // One "minor name" pair a line; a name longer than the buffer is cut, not run into the
     // next pair.
     char line[256];

@@ -89,26 +89,10 @@ QZ_U32 _QZ_DEMO_DISPLAY_DumpBmp(const QZ_U8* pPixels, QZ_U32 u32W, QZ_U32 u32H, 
                                 QZ_U8 bFailure) {
     const std::string name = frame_name(*e, bFailure != 0, u32ColorFmt == 0 ? "RGB" : "YUV");
     const std::string path = qz_sim_path(name.c_str());
-    const std::string tmp = path + ".part";
     std::vector<uint8_t> file = bmp::file_of(pPixels, u32W, u32H);
-    int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        perror(" ");
-        std::printf("[%s %d] open \"%s\" failed \n", "_QZ_DEMO_DISPLAY_DumpBmp", __LINE__, name.c_str());
-        return 0;
-    }
-    size_t done = 0;
-    while (done < file.size()) {
-        ssize_t n = write(fd, file.data() + done, file.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == file.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        perror(" ");
-        unlink(tmp.c_str());
+    std::string err;
+    if (!qzsim::replace_file(path, file.data(), file.size(), &err)) {
+        std::printf("%s\n", err.c_str());
         std::printf("[%s %d] write \"%s\" failed \n", "_QZ_DEMO_DISPLAY_DumpBmp", __LINE__, name.c_str());
         return 0;
     }
@@ -121,9 +105,10 @@ QZ_U32 _QZ_DEMO_DISPLAY_DumpBmp(const QZ_U8* pPixels, QZ_U32 u32W, QZ_U32 u32H, 
 // file is seen) and checks it.
 bool _QZ_DEMO_DISPLAY_ReadBaseBmp(const char* pPath, std::vector<QZ_U8>* pPixels) {
     static const char kName[] = "_QZ_DEMO_DISPLAY_ReadBaseBmp";
-    int fd = open(qz_sim_path(pPath).c_str(), O_RDONLY);
+    std::string err;
+    int fd = qzsim::open_regular(qz_sim_path(pPath), &err);
     if (fd < 0) {
-        perror(" ");
+        std::printf("%s\n", err.c_str());
         std::printf("[%s %d] open \"%s\" failed \n", kName, __LINE__, pPath);
         return false;
     }
@@ -136,7 +121,6 @@ bool _QZ_DEMO_DISPLAY_ReadBaseBmp(const char* pPath, std::vector<QZ_U8>* pPixels
         got += static_cast<size_t>(n);
     }
     close(fd);
-    std::string err;
     if (!bmp::parse_base(data.data(), got, pPixels, &err)) {
         std::printf("[%s %d] %s\n", kName, __LINE__, err.c_str());
         return false;

@@ -360,9 +360,12 @@ QZ_U32 QZ_DEMO_PVR_RecordStart(const char* pszFile) {
         return 0;
     }
     if (_stPvrRecordTask.s32TaskId > 0) return 1;
-    _stPvrRecordTask.pFile = std::fopen(pszFile, "wb");
+    // The recording is a stream: a FIFO that a reader holds may take it, but no open waits.
+    std::string why;
+    _stPvrRecordTask.pFile = qzsim::fopen_output(pszFile, "wb", &why, true);
     if (!_stPvrRecordTask.pFile) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", "_QZ_DEMO_PVR_RecordStart", __LINE__, pszFile);
+        std::printf("Error: %s(%d) failed to open file %s!!! (%s)\n", "_QZ_DEMO_PVR_RecordStart", __LINE__, pszFile,
+                    why.c_str());
         return 0;
     }
     _bPvrRecordFailed = 0;
@@ -709,9 +712,11 @@ QZ_U32 QZ_DEMO_PVR_PlaybackStart(const char* pszFile, QZ_U32 u32VideoPid, QZ_U32
     QZ_DISPLAY_DisableWindowMute(_hPvrWin0, 1);
     if (_stPvrPlaybackTask.s32TaskId > 0) return 1;
     bool ok = false;
-    _stPvrPlaybackTask.pFile = std::fopen(pszFile, "rb");
+    std::string why;
+    _stPvrPlaybackTask.pFile = qzsim::fopen_regular(pszFile, &why);
     if (!_stPvrPlaybackTask.pFile) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", "_QZ_DEMO_PVR_PlaybackStart", 490, pszFile);
+        std::printf("Error: %s(%d) failed to open file %s!!! (%s)\n", "_QZ_DEMO_PVR_PlaybackStart", 490,
+                    pszFile, why.c_str());
     } else {
         _stPvrPlaybackTask.hPlayer = _hPvrInjPlay;
         _stPvrPlaybackTask.bExit = 0;

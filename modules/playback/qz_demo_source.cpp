@@ -705,9 +705,11 @@ void injplay_complete(QZ_U8* buf, QZ_U32 size, bool eos) {
 // and waits until it has played out.
 QZ_U32 feed(const Sink& sink) {
     const std::string path = qz_sim_path(kStreamFile);
-    FILE* fp = std::fopen(path.c_str(), "r");
+    std::string why;
+    FILE* fp = qzsim::fopen_regular(path, &why);
     if (!fp) {
         SRC_LINE("[error]file open error ret\n");
+        SRC_LINE("%s\n", why.c_str());
         return 0;
     }
     _u32FedSeconds = SourceStreamSeconds(path.c_str());
@@ -743,7 +745,8 @@ QZ_U32 feed(const Sink& sink) {
 }  // namespace
 
 QZ_U32 SourceStreamSeconds(const char* pPath) {
-    FILE* fp = std::fopen(pPath, "rb");
+    std::string why;
+    FILE* fp = pPath ? qzsim::fopen_regular(pPath, &why) : nullptr;
     if (!fp) return 0;
     // Any PCR of any PID; the file's packets are 188 bytes apart from its first sync byte.
     auto scan = [fp](long from, long len, bool last, unsigned long long* out) {

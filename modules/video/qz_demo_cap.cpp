@@ -87,9 +87,10 @@ QZ_U32 QZ_DEMO_CAP_Init(void) {
         std::lock_guard<std::mutex> g(_CapDumpMutex);
         if (!_pCapDumpFile) {
             const std::string& path = _pFilePath[_eCurCapType & 1];
-            _pCapDumpFile = path.empty() ? nullptr : std::fopen(path.c_str(), "w+");
+            std::string why = "no file named";
+            _pCapDumpFile = path.empty() ? nullptr : qzsim::fopen_output(path, "w", &why, true);
             if (!_pCapDumpFile) {
-                std::printf("open file %s failed\n", path.c_str());
+                std::printf("open file %s failed (%s)\n", path.c_str(), why.c_str());
                 CAP_FAIL(__func__);
                 return 0;
             }

@@ -6,6 +6,7 @@
 
 #include "display/qz_demo_display_script.h"
 #include "qz_sys.h"
+#include "qzsim/qzsim.h"
 #include "video/qz_demo_cap.h"
 
 namespace b = qz_demo_blocks;
@@ -324,10 +325,11 @@ QZ_U32 QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(const char* ps8FileName) {
     info_fmt(__func__, __LINE__, "File Save Name:%s\n", ps8FileName);
     std::lock_guard<std::mutex> g(_CapDumpMutex);
     if (!_pCapDumpFile) {
-        _pCapDumpFile = std::fopen(ps8FileName, "w+");
-        char text[300];
+        std::string why;
+        _pCapDumpFile = qzsim::fopen_output(ps8FileName, "w", &why, true);
+        char text[600];
         if (!_pCapDumpFile) {
-            std::snprintf(text, sizeof text, "open file %s failed\n", ps8FileName);
+            std::snprintf(text, sizeof text, "open file %s failed (%s)\n", ps8FileName, why.c_str());
             b::err_text(LV, __func__, __LINE__, text);
             return 0;
         }

@@ -89,9 +89,10 @@ QZ_U32 _QZ_DEMO_VENC_DumpFile(const void* pVa, QZ_U32 u32Size) {
     std::lock_guard<std::mutex> g(_VencDumpMutex);
     if (!_pVencDumpFile) {
         std::string path = qz_sim_path(_pVencFilePath[1]);
-        _pVencDumpFile = std::fopen(path.c_str(), "ab+");
+        std::string why;
+        _pVencDumpFile = qzsim::fopen_output(path, "ab", &why, true);
         if (!_pVencDumpFile) {
-            std::printf("open file %s failed\n", _pVencFilePath[1]);
+            std::printf("open file %s failed (%s)\n", _pVencFilePath[1], why.c_str());
             return 3;
         }
         std::printf("open file %s success\n", _pVencFilePath[1]);

@@ -662,10 +662,15 @@ int DEMO_BOOTVIDEO_main(int, char**) {
     std::printf("boovideo main start %d \n", now_ms());
     // The name is a path of the device, set by its start-up system.
     g_path = qz_sim_path(g_name);
-    play_file() = std::fopen(g_path.c_str(), "rb");
+    // A "1" left by an earlier run would tell a watcher that this play has ended.
+    if (property_set(kFinishedProperty, "0") != 0) write_line("property_set failed ");
+    // Only a regular file plays: a FIFO, device or folder would hold the open or the reads.
+    std::string why;
+    play_file() = qzsim::fopen_regular(g_path, &why);
     bool waited = false;
     if (!play_file()) {
         write_line("file open failed, please check file is existed ");
+        if (qzsim::file_present(g_path)) std::printf("%s\n", why.c_str());
     } else {
         bool set_up = true;
         for (auto entry : {Thread_QzDmx, Thread_QzVideo, Thread_QzDisplay, Thread_QzAout, Thread_QzSync})
@@ -703,7 +708,7 @@ int DEMO_BOOTVIDEO_main(int, char**) {
         QZ_SYS_DeInit();
         ZApp_MediaCodec_Destroy();
     }
-    if (property_set("zorva.videoadvert.finished", "1") != 0) write_line("property_set failed ");
+    if (property_set(kFinishedProperty, "1") != 0) write_line("property_set failed ");
     std::fflush(stdout);
     // 1 tells the starting system the video played to its end; 0 that it did not.
     if (g_flags.decode_error.load() || g_flags.start_failed.load() || !waited) return 0;

@@ -17,6 +17,9 @@
 int DEMO_BOOTVIDEO_main(int argc, char** argv);
 int QZ_DEMO_BOOTVIDEO_Test(char* file);
 
+// "1" once the player is done, whichever way it ends; "0" while it plays.
+inline constexpr char kFinishedProperty[] = "zorva.videoadvert.finished";
+
 void* Thread_QzDmx(void*);
 void* Thread_QzVideo(void*);
 void* Thread_QzDisplay(void*);

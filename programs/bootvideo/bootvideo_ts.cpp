@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "bootvideo.h"
@@ -16,6 +17,7 @@
 #include "qz_injplay.h"
 #include "qz_os.h"
 #include "qz_si.h"
+#include "qzsim/qzsim.h"
 
 namespace bootvideo {
 
@@ -108,9 +110,11 @@ int start_file_reader(const char* file) {
     Reader& rd = g_reader;
     if (g_player.load() == QZ_INVALID_HANDLE) return 8;
     if (rd.task > 0) return 0;
-    rd.file = std::fopen(file, "rb");
+    std::string why;
+    rd.file = qzsim::fopen_regular(file, &why);
     if (!rd.file) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", "_QZ_DEMO_BOOTVIDEO_StartFileReader", __LINE__, file);
+        std::printf("Error: %s(%d) failed to open file %s!!! (%s)\n", "_QZ_DEMO_BOOTVIDEO_StartFileReader", __LINE__, file,
+                    why.c_str());
         stop_file_reader();
         return 3;
     }
@@ -253,9 +257,11 @@ bool open_and_start(const char* file, const PlayProgram& pp) {
 }  // namespace
 
 int get_ts_stream_info(const char* file, PlayProgram* out) {
-    std::FILE* f = std::fopen(file, "rb");
+    std::string why;
+    std::FILE* f = qzsim::fopen_regular(file, &why);
     if (!f) {
-        std::printf("Error: %s(%d) failed to open file %s!!!\n", "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo", __LINE__, file);
+        std::printf("Error: %s(%d) failed to open file %s!!! (%s)\n", "_QZ_DEMO_BOOTVIDEO_GetTsStrmInfo", __LINE__, file,
+                    why.c_str());
         return 3;
     }
     std::vector<QZ_U8> buf(kReadBuffer);

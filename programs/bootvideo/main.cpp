@@ -3,8 +3,10 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "bootvideo.h"
+#include "qzprops.h"
 #include "qzsim/qzsim.h"
 
 namespace {
@@ -38,6 +40,16 @@ void take_end_signals() {
 }  // namespace
 
 const char* qz_program_name(int, char**) { return "qz_demo_bootvideo"; }
+
+// A device the player cannot use plays nothing: that is not the end of a video (status 1), and
+// the starting system still hears that the player is done where the device has its folder.
+int qz_program_refused(int, char**) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(qzsim::device_dir(), ec) && property_set(kFinishedProperty, "1") != 0)
+        std::printf("property_set failed \n");
+    return 0;
+}
+
 int qz_program_main(int argc, char** argv) {
     take_end_signals();
     return DEMO_BOOTVIDEO_main(argc, argv);

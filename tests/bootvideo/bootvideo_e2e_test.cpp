@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -235,6 +236,54 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
     }
 }
 
+// A name that is no playable file ends the player at once, as a missing file does: the FIFO
+// would hold the open for ever (and the end signals with it), a folder reads as an empty file,
+// a link may lead out of the device or to nothing. Each is named, no module is touched, the
+// property is set and the status is 0.
+TEST_F(BootVideoE2E, ANameThatIsNoPlayableFileEndsAtOnceNamingIt) {
+    const std::string outside = qztest::source_dir() + "/streams/bootvideo.ts";
+    const struct {
+        const char* what;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"FIFO", "/data/fifo.ts", " is a FIFO, not a regular file"},
+        {"FIFO, coprocessor path", "/data/fifo.mp4", " is a FIFO, not a regular file"},
+        {"folder", "/data/folder.ts", " is a folder, not a regular file"},
+        {"dangling link", "/data/dangling.mp4", " is a symbolic link to nothing"},
+        {"link out of the device", "/data/out.ts", " is a symbolic link leading out of the device folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_device();
+        const std::string path = device->root(std::string(c.file).substr(1));
+        const std::string what = c.what;
+        if (what.rfind("FIFO", 0) == 0) {
+            ASSERT_TRUE(qztest::make_unreadable(path, qztest::Unreadable::fifo));
+        }
+        if (what == "folder") {
+            ASSERT_TRUE(qztest::make_unreadable(path, qztest::Unreadable::folder));
+        }
+        if (what == "dangling link") {
+            std::filesystem::create_symlink(device->root("data/none.mp4"), path);
+        }
+        if (what == "link out of the device") {
+            std::filesystem::create_symlink(outside, path);
+        }
+        // A "1" of an earlier run is no answer: the player clears it, then sets it again.
+        ASSERT_TRUE(qztest::write_file(device->state("props/zorva.videoadvert.finished"), "1"));
+        auto env = device->env();
+        env["BootVideoFile"] = c.file;
+        qztest::ProgramResult r = qztest::run_program({qztest::program_path("qz_demo_bootvideo")}, "", env, 20000);
+        ASSERT_FALSE(r.timed_out) << "the player waited on the file\n" << r.out;
+        EXPECT_EQ(0, r.exit_code) << r.out << r.err;
+        EXPECT_EQ("1", property());
+        EXPECT_TRUE(has(r.out, "file open failed, please check file is existed")) << r.out;
+        EXPECT_TRUE(has(r.out, path + c.message)) << r.out;
+        for (const auto& l : device->trace_lines()) ADD_FAILURE() << "traced: " << l;
+    }
+}
+
 // On a failure path the tear-down waits for the start-up threads, then takes each module that
 // came up down once, in the same order run after run; nothing touches a module after its
 // de-initialisation.
@@ -299,6 +348,8 @@ TEST_F(BootVideoE2E, EndSignalsMidPlayLeaveThroughTheSameWayOut) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + " " + (c.file ? c.file : "default") + " after " + c.at);
         make_device();
+        // Left by an earlier run: no watcher may read it while this one plays.
+        ASSERT_TRUE(qztest::write_file(device->state("props/zorva.videoadvert.finished"), "1"));
         auto env = device->env();
         if (c.file) env["BootVideoFile"] = c.file;
         qztest::PipedProgram p({qztest::program_path("qz_demo_bootvideo")}, env);
@@ -308,6 +359,7 @@ TEST_F(BootVideoE2E, EndSignalsMidPlayLeaveThroughTheSameWayOut) {
         while (trace_with(c.at).empty() && qztest::ms_left(end) > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_FALSE(trace_with(c.at).empty()) << "never reached " << c.at;
+        EXPECT_EQ("0", property()) << "the finished property of an earlier run stands during the play";
         p.signal(c.sig);
         EXPECT_EQ(0, p.wait_exit(60000)) << p.out() << p.err();
         EXPECT_TRUE(has(p.out(), "bootvideo finish")) << p.out();

@@ -180,9 +180,10 @@ TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
     EXPECT_EQ(0, qztest::thread_wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
 }
 
-// A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
-// huge file: each bad one is refused with a message naming the channel, nothing is created,
-// and the player goes on to play the next tuning at once.
+// A channel whose stream is no regular file (a FIFO), lies outside root/ by its path or by a
+// link (to a device, or to a good stream elsewhere), or is a huge file: each bad one is refused
+// with a message naming the channel and the link, nothing is created, and the player goes on to
+// play the next tuning at once.
 TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
     namespace fs = std::filesystem;
     const std::string escape = "escape_" + std::to_string(getpid());
@@ -197,6 +198,7 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
     channel(700002, "../../../../" + escape + "/dir/x.ts");
     channel(700003, "streams/nothing.ts");
     channel(700004, "streams/huge.ts");
+    channel(700005, "streams/out_link.ts");
     qztest::TempDevice dev(nlohmann::json{{"tuner", {{"lock_delay_ms", 20}, {"channels", channels}}}});
     fs::create_directories(dev.root("streams"));
     ASSERT_EQ(mkfifo(dev.root("streams/fifo.ts").c_str(), 0600), 0) << dev.root("streams/fifo.ts");
@@ -212,10 +214,15 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
         close(fd);
     }
 
+    // A stream that plays, but outside the device.
+    const std::string outside = dev.dir() + ".outside.ts";
+    ASSERT_TRUE(qztest::write_file(outside, std::string(ts.begin(), ts.end())));
+    fs::create_symlink(outside, dev.root("streams/out_link.ts"));
+
     PesOnTuner rx;
     ASSERT_NO_FATAL_FAILURE(rx.open());
     qztest::capture_stderr();
-    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700004u}) {
+    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700005u, 700004u}) {
         ASSERT_NO_FATAL_FAILURE(rx.tune(freq));
         // The player takes a new tuning within its 5 ms cycle; give it a few.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -230,7 +237,15 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
     rx.close();
 
     EXPECT_NE(err.find("channel DVBC 700000 kHz: cannot play streams/fifo.ts: it is a FIFO"), std::string::npos) << err;
-    EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: it is a device"), std::string::npos) << err;
+    const std::string out_of_device = " is a symbolic link leading out of the device folder";
+    EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: " + dev.root("streams/zero.ts") +
+                       out_of_device),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("channel DVBC 700005 kHz: cannot play streams/out_link.ts: " + dev.root("streams/out_link.ts") +
+                       out_of_device),
+              std::string::npos)
+        << err;
     EXPECT_NE(err.find("channel DVBC 700002 kHz: cannot play ../../../../" + escape + "/dir/x.ts: the path leaves"),
               std::string::npos) << err;
     EXPECT_NE(err.find("channel DVBC 700003 kHz: cannot play streams/nothing.ts: it holds no transport-stream"),
@@ -241,6 +256,7 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
         EXPECT_FALSE(fs::exists(p / escape)) << p;
         if (p == p.root_path() || p.empty()) break;
     }
+    fs::remove(outside);
 }
 
 }  // namespace

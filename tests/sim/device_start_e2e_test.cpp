@@ -32,6 +32,11 @@ const Program kPrograms[] = {
     {"qz_demo_bootvideo", {}},             // plays the boot video
 };
 
+// The boot-video player ends with 0 on a device it cannot use (1 says that a video played to
+// its end), and still tells the starting system that it is done where the device has its folder.
+bool is_bootvideo(const Program& p) { return std::string(p.name) == "qz_demo_bootvideo"; }
+const char kFinished[] = "props/zorva.videoadvert.finished";
+
 qztest::ProgramResult run(const qztest::TempDevice& dev, const Program& p,
                           const std::map<std::string, std::string>& env) {
     std::string exe = qztest::program_path(p.name);
@@ -68,7 +73,10 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
             SCOPED_TRACE(std::string(b.what) + " / " + p.name);
             qztest::ProgramResult r = run(dev, p, dev.env());
             EXPECT_FALSE(r.timed_out) << "the program ran on";
-            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_EQ(r.exit_code, is_bootvideo(p) ? 0 : 1) << r.out << r.err;
+            if (is_bootvideo(p)) {
+                EXPECT_EQ(qztest::read_file(dev.state(kFinished)), "1");
+            }
             EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: "), std::string::npos) << r.err;
             EXPECT_NE(r.err.find(b.message), std::string::npos) << r.err;
             EXPECT_EQ(r.out.find("help Usage:"), std::string::npos) << "a command ran";
@@ -97,7 +105,10 @@ TEST(DeviceStart, ABoardFileThatIsNoFileEndsEveryProgramAtStart) {
             SCOPED_TRACE(std::string(k.what) + " / " + p.name);
             qztest::ProgramResult r = run(dev, p, dev.env());
             EXPECT_FALSE(r.timed_out) << "the program ran on, or hung";
-            EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+            EXPECT_EQ(r.exit_code, is_bootvideo(p) ? 0 : 1) << r.out << r.err;
+            if (is_bootvideo(p)) {
+                EXPECT_EQ(qztest::read_file(dev.state(kFinished)), "1");
+            }
             EXPECT_NE(r.err.find(std::string(p.name) + ": board.json: cannot read it: " + board + " "), std::string::npos)
                 << r.err;
             EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
@@ -112,7 +123,7 @@ TEST(DeviceStart, AQzSimThatNamesNoFolderEndsEveryProgramAtStart) {
         SCOPED_TRACE(p.name);
         qztest::ProgramResult r = run(dev, p, {{"QZ_SIM", missing}});
         EXPECT_FALSE(r.timed_out) << "the program ran on";
-        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        EXPECT_EQ(r.exit_code, is_bootvideo(p) ? 0 : 1) << r.out << r.err;
         EXPECT_NE(r.err.find("QZ_SIM=" + missing + " names no folder"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("copying the default device (cp -r "), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(missing)) << "the device folder was made";

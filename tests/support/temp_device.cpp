@@ -22,7 +22,9 @@ std::string env_or(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
-// Streams are big and only read: link them; everything else is copied so a test may change it.
+// Streams are big and only read: hard-link them (a symbolic link would lead out of the device,
+// which the device refuses), copied where the default device is on another file system;
+// everything else is copied so a test may change it.
 bool link_instead_of_copy(const fs::path& p) {
     std::error_code ec;
     return p.extension() == ".ts" || fs::file_size(p, ec) > (4u << 20);
@@ -40,7 +42,8 @@ void copy_tree(const fs::path& from, const fs::path& to) {
         if (it->is_directory(ec)) {
             fs::create_directories(dst, ec);
         } else if (link_instead_of_copy(it->path())) {
-            fs::create_symlink(fs::canonical(it->path(), ec), dst, ec);
+            fs::create_hard_link(fs::canonical(it->path(), ec), dst, ec);
+            if (ec) fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
         } else {
             fs::copy_file(it->path(), dst, fs::copy_options::overwrite_existing, ec);
         }

@@ -2,10 +2,6 @@
 // over the old one, so a reader sees the old value or the new one, never a part.
 #include "qzprops.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,14 +39,14 @@ extern "C" {
 int property_get(const char* key, char* value, const char* default_value) {
     if (!value) return 0;
     if (key_ok(key)) {
-        int fd = open(key_file(key).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buf[PROP_VALUE_MAX];
-            ssize_t n;
-            do n = read(fd, buf, sizeof buf - 1);
-            while (n < 0 && errno == EINTR);
-            close(fd);
-            if (n >= 0) return copy_out(value, buf, static_cast<size_t>(n));
+        const std::string file = key_file(key);
+        std::string text, err;
+        // A value is never longer than PROP_VALUE_MAX - 1; a FIFO, folder or bigger file in
+        // its place is no value (and must not hold the caller), so the default answers.
+        if (qzsim::file_present(file)) {
+            if (qzsim::read_regular(file, PROP_VALUE_MAX - 1, &text, &err))
+                return copy_out(value, text.data(), text.size());
+            std::fprintf(stderr, "property %s: %s\n", key, err.c_str());
         }
     }
     if (default_value) return copy_out(value, default_value, strlen(default_value));
@@ -62,21 +58,9 @@ int property_set(const char* key, const char* value) {
     if (!key_ok(key) || !value) return -1;
     size_t n = strnlen(value, PROP_VALUE_MAX);
     if (n >= PROP_VALUE_MAX) return -1;
-    const std::string path = key_file(key);
-    const std::string tmp = path + ".new." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = write(fd, value + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    bool ok = done == n && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    std::string err;
+    if (!qzsim::replace_file(key_file(key), value, n, &err)) {
+        std::fprintf(stderr, "property %s not set: %s\n", key, err.c_str());
         return -1;
     }
     return 0;

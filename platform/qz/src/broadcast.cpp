@@ -113,6 +113,8 @@ bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::
         *why = "the path leaves the device's root/";
         return false;
     }
+    // A link inside root/ does not take the player to a file outside the device.
+    if (!qzsim::inside_device(path, why)) return false;
     // Not blocking, so that opening a FIFO cannot hold the player.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "av_model.h"
@@ -120,24 +119,25 @@ std::string image_path(const Device& d) { return qzsim::state_path(qzsim::fmt("d
 
 // The bytes of a firmware file, or false for a missing, empty, unreadable, special or oversized one.
 bool read_firmware(const char* path, uint64_t max, std::vector<uint8_t>* out) {
-    struct stat sb{};
-    if (!path || ::stat(path, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size <= 0 ||
-        static_cast<uint64_t>(sb.st_size) > max)
+    std::string err;
+    if (!path) return false;
+    if (!qzsim::read_regular(path, max, out, &err)) {
+        std::fprintf(stderr, "firmware refused: %s\n", err.c_str());
         return false;
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out->assign(static_cast<size_t>(sb.st_size), 0);
-    f.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(out->size()));
-    return f.gcount() == static_cast<std::streamsize>(out->size());
+    }
+    return !out->empty();
 }
 
 // Writes `bytes` (at `rate` bytes per second when a worker paces it) beside the image and
 // renames it over the old one once it is synced; `progress` sees the part written.
 bool store_image(const std::string& dest, const std::vector<uint8_t>& bytes, qzsim::Worker* pace, uint64_t rate,
                  const std::function<void(uint64_t)>& progress) {
-    std::string tmp = dest + ".part";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
+    std::string tmp = dest + ".part", err;
+    FILE* f = qzsim::fopen_output(tmp, "wb", &err);
+    if (!f) {
+        std::fprintf(stderr, "firmware not stored: %s\n", err.c_str());
+        return false;
+    }
     const uint64_t chunk = pace ? std::max<uint64_t>(1, rate / 10) : bytes.size();
     bool ok = true;
     for (uint64_t at = 0; ok && at < bytes.size(); at += chunk) {

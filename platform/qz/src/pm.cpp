@@ -13,6 +13,7 @@
 
 #include "basic_module.h"
 #include "model_config.h"
+#include "state_file.h"
 
 namespace {
 
@@ -57,25 +58,11 @@ int64_t host_secs() {
 }
 
 int64_t rtc_offset() {
-    FILE* f = std::fopen(qzsim::state_path("pm-rtc-offset").c_str(), "r");
-    if (!f) return 0;
-    char buf[32] = {};
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    return std::strtoll(buf, nullptr, 10);
+    return qzmodel::load_number(qzsim::state_path("pm-rtc-offset"), 0);
 }
 
 // Written whole through a temporary file, so another process never reads half of it.
-void rtc_offset_set(int64_t off) {
-    std::string path = qzsim::state_path("pm-rtc-offset");
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return;
-    std::fprintf(f, "%lld\n", static_cast<long long>(off));
-    std::fclose(f);
-    std::rename(tmp.c_str(), path.c_str());
-}
+void rtc_offset_set(int64_t off) { qzmodel::save_number(qzsim::state_path("pm-rtc-offset"), off); }
 
 uint32_t rtc_now() { return static_cast<uint32_t>(host_secs() + rtc_offset()); }
 

@@ -6,13 +6,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "basic_module.h"
+#include "state_file.h"
 
 namespace {
 
@@ -51,18 +51,8 @@ QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
 }
 
 void count_bite(const std::string& name) {
-    std::string file = qzsim::state_path("wdt.bites");
-    unsigned long n = 0;
-    {
-        std::ifstream in(file);
-        in >> n;
-    }
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << n + 1 << "\n";
-    }
-    std::rename(tmp.c_str(), file.c_str());
+    const std::string file = qzsim::state_path("wdt.bites");
+    qzmodel::save_number(file, qzmodel::load_number(file, 0) + 1);
     if (qzsim::trace_enabled()) qzsim::trace(Module::WDT, "bite", name, QZ_ERR_TIMEOUT);
 }
 

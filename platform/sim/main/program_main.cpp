@@ -1,9 +1,21 @@
 // The entry every program starts through: the device is checked before any of the program's
 // own code runs, so no program can run on a device it would refuse, nor make one that is not
-// there. Each program supplies qz_program_name() and qz_program_main().
+// there. Each program supplies qz_program_name() and qz_program_main(), and may supply
+// qz_program_refused() for its way out on a refused device.
+#include <cstdio>
+#include <string>
+
 #include "qzsim/qzsim.h"
 
+// A refused device ends a program with status 1 unless the program says otherwise.
+__attribute__((weak)) int qz_program_refused(int, char**) { return 1; }
+
 int main(int argc, char** argv) {
-    qzsim::device_start_or_exit(qz_program_name(argc, argv));
+    const char* name = qz_program_name(argc, argv);
+    std::string err;
+    if (!qzsim::device_start(&err)) {
+        std::fprintf(stderr, "%s: %s\n", name, err.c_str());
+        return qz_program_refused(argc, argv);
+    }
     return qz_program_main(argc, argv);
 }

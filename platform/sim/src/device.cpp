@@ -449,14 +449,10 @@ const json& board() {
 QZ_RESULT debug_level_set(Module m, uint32_t level) {
     if (level > QZ_DBG_LEVEL_HANDLE_DUMP) return QZ_ERR_INVALID_PARAMETER;
     std::string file = state_path(std::string("debug/") + module_name(m));
-    // Written aside and renamed, so a reader in another process never sees half a file.
-    std::string tmp = file + ".tmp." + std::to_string(getpid());
-    FILE* f = fopen(tmp.c_str(), "w");
-    if (!f) return QZ_ERR_FAILED;
-    bool ok = fprintf(f, "%u\n", level) > 0;
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), file.c_str()) != 0) {
-        unlink(tmp.c_str());
+    const std::string text = std::to_string(level) + "\n";
+    std::string err;
+    if (!replace_file(file, text.data(), text.size(), &err)) {
+        fprintf(stderr, "qzsim: debug level of %s not stored: %s\n", module_name(m), err.c_str());
         return QZ_ERR_FAILED;
     }
     return QZ_OK;
@@ -464,12 +460,14 @@ QZ_RESULT debug_level_set(Module m, uint32_t level) {
 
 uint32_t debug_level_get(Module m) {
     std::string file = device_dir() + "/state/debug/" + module_name(m);
-    FILE* f = fopen(file.c_str(), "r");
-    if (!f) return QZ_DBG_LEVEL_ERR;
+    std::string text, err;
+    if (!file_present(file)) return QZ_DBG_LEVEL_ERR;  // never set
+    if (!read_regular(file, 16, &text, &err)) {
+        fprintf(stderr, "qzsim: debug level of %s not read: %s\n", module_name(m), err.c_str());
+        return QZ_DBG_LEVEL_ERR;
+    }
     unsigned v = 0;
-    int n = fscanf(f, "%u", &v);
-    fclose(f);
-    if (n != 1 || v > QZ_DBG_LEVEL_HANDLE_DUMP) return QZ_DBG_LEVEL_ERR;
+    if (sscanf(text.c_str(), "%u", &v) != 1 || v > QZ_DBG_LEVEL_HANDLE_DUMP) return QZ_DBG_LEVEL_ERR;
     return v;
 }
 

@@ -1,10 +1,13 @@
-// Opening and reading the files that readers are given: only regular files, read in bounded
-// chunks, never more than the reader's format allows.
+// Opening, reading and writing the files that programs are given: only regular files (or, for
+// a stream written, a FIFO that a reader holds), read in bounded chunks, never more than the
+// reader's format allows; no open waits, and a path of the device stays inside the device.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "qzsim/qzsim.h"
@@ -26,13 +29,83 @@ void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+std::string real_path(const std::string& path) {
+    char* r = ::realpath(path.c_str(), nullptr);
+    if (!r) return {};
+    std::string out = r;
+    std::free(r);
+    return out;
+}
+
+bool below(const std::string& path, const std::string& folder, std::string* rest) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
+    if (path.size() > folder.size() && path[folder.size()] != '/') return false;
+    *rest = path.substr(folder.size());
+    return true;
+}
+
+// A link whose file is gone: an open for writing would make the file it names, wherever that is.
+bool dangling_link(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0;
+}
+
 }  // namespace
+
+bool inside_device(const std::string& path, std::string* error) {
+#ifdef QZ_REAL_DEVICE
+    (void)path;
+    (void)error;
+    return true;
+#else
+    // Only a path below the device folder is a device path; one that a user typed elsewhere is
+    // the user's. Each part of it that exists is followed as the open would, and must land
+    // inside the device folder.
+    const std::string& dir = device_dir();
+    const std::string real_dir = real_path(dir);
+    if (real_dir.empty()) return true;
+    std::string rest;
+    std::string at;
+    if (below(path, dir, &rest)) at = dir;
+    else if (below(path, real_dir, &rest)) at = real_dir;
+    else return true;
+    size_t pos = 0;
+    while (pos < rest.size()) {
+        size_t next = rest.find('/', pos + 1);
+        if (next == std::string::npos) next = rest.size();
+        at += rest.substr(pos, next - pos);
+        pos = next;
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) break;  // nothing further exists to follow
+        const std::string real = real_path(at);
+        if (real.empty()) {
+            set_error(error, at + " is a symbolic link to nothing" +
+                                 (errno == ELOOP ? std::string(" (a loop)") : std::string()));
+            return false;
+        }
+        std::string ignored;
+        if (!below(real, real_dir, &ignored)) {
+            set_error(error, S_ISLNK(st.st_mode)
+                                 ? at + " is a symbolic link leading out of the device folder " + dir + ": refused"
+                                 : path + " leads out of the device folder " + dir + ": refused");
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
+bool file_present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
 
 int open_regular(const std::string& path, std::string* error, uint64_t* size) {
     if (path.empty()) {
         set_error(error, "no file named");
         return -1;
     }
+    if (!inside_device(path, error)) return -1;
     // Not blocking, so that a FIFO without a writer cannot hold the open; a socket does not
     // open at all (ENXIO), which is reported as what it is.
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -41,6 +114,8 @@ int open_regular(const std::string& path, std::string* error, uint64_t* size) {
         const int err = errno;
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             set_error(error, path + " is " + kind_of(st.st_mode) + ", not a regular file");
+        else if (dangling_link(path))
+            set_error(error, path + " is a symbolic link to nothing");
         else
             set_error(error, path + ": " + std::strerror(err));
         return -1;
@@ -70,6 +145,107 @@ FILE* fopen_regular(const std::string& path, std::string* error, uint64_t* size)
         ::close(fd);
     }
     return f;
+}
+
+int open_output(const std::string& path, int flags, std::string* error, bool stream) {
+    if (path.empty()) {
+        set_error(error, "no file named");
+        return -1;
+    }
+    if (!inside_device(path, error)) return -1;
+    if (dangling_link(path)) {
+        set_error(error, path + " is a symbolic link to nothing: refused, nothing written");
+        return -1;
+    }
+    const bool both = (flags & O_ACCMODE) == O_RDWR;
+    // Not blocking: a FIFO without a reader fails at once (ENXIO) instead of holding the open.
+    int fd = ::open(path.c_str(), (flags & ~O_ACCMODE) | (both ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK |
+                                      O_CLOEXEC | O_NOCTTY,
+                    0644);
+    struct stat st {};
+    auto refuse = [&](const struct stat& s, bool no_reader) {
+        set_error(error, path + " is " + kind_of(s.st_mode) +
+                             (no_reader ? " with no reader" : ", not a regular file") + ": refused, nothing written");
+        return -1;
+    };
+    if (fd < 0) {
+        const int err = errno;
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return refuse(st, stream && S_ISFIFO(st.st_mode) && err == ENXIO);
+        set_error(error, path + ": " + std::strerror(err));
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0) {
+        set_error(error, path + ": " + std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    // A stream may go to a FIFO that a reader holds; read back, it could not be.
+    if (!S_ISREG(st.st_mode) && !(stream && !both && S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        return refuse(st, false);
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream) {
+    const std::string m = mode ? mode : "w";
+    int flags = m.find('+') != std::string::npos ? O_RDWR : O_WRONLY;
+    flags |= m[0] == 'a' ? O_APPEND : O_TRUNC;
+    int fd = open_output(path, flags, error, stream);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, m.c_str());
+    if (!f) {
+        set_error(error, path + ": " + std::strerror(errno));
+        ::close(fd);
+    }
+    return f;
+}
+
+bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode) {
+    if (path.empty()) {
+        set_error(error, "no file named");
+        return false;
+    }
+    if (!inside_device(path, error)) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) {
+            set_error(error, path + " is a symbolic link to nothing: refused, nothing written");
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            set_error(error, path + " is " + kind_of(st.st_mode) + ", not a regular file: refused, nothing written");
+            return false;
+        }
+    }
+    // A name of its own beside the file, made new: a FIFO or a link planted at a fixed
+    // temporary name can neither hold the write nor take it elsewhere.
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        set_error(error, path + ": " + std::strerror(errno));
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd, p + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    const int err = done == n ? 0 : errno;
+    bool ok = done == n && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        set_error(error, path + ": " + std::strerror(err ? err : errno));
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 template <class Bytes>

@@ -88,38 +88,22 @@ bool parse_hex16(const std::string& text, uint8_t out[16]) {
 
 }  // namespace
 
-bool write_file_atomic(const std::string& path, const uint8_t* data, size_t len) {
-    std::string tmp = write_temp(path, data, len);
-    if (tmp.empty()) return false;
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+bool write_file_atomic(const std::string& path, const uint8_t* data, size_t len, std::string* error) {
+    std::string err;
+    bool ok = qzsim::replace_file(path, data, len, &err, 0600);
+    if (ok && !sync_folder(folder_of(path))) {
+        err = folder_of(path) + ": " + std::strerror(errno);
+        ok = false;
     }
-    return sync_folder(folder_of(path));
+    if (!ok && error) *error = err;
+    return ok;
 }
 
-bool read_whole_file(const std::string& path, std::string* out, size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out->clear();
-    char buf[65536];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        if (out->size() + static_cast<size_t>(n) > limit) {
-            ok = false;
-            break;
-        }
-        out->append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok;
+bool read_whole_file(const std::string& path, std::string* out, size_t limit, std::string* error) {
+    std::string err;
+    if (qzsim::read_regular(path, limit, out, &err)) return true;
+    if (error) *error = err;
+    return false;
 }
 
 std::string device_keys_dir() {
@@ -154,12 +138,13 @@ bool device_keys_load(const std::string& dir, bool create, DeviceKeys* out, std:
         }
     }
     std::string text;
-    if (!read_whole_file(root_file, &text, 256) || !parse_hex16(text, out->root)) {
+    if (!read_whole_file(root_file, &text, 256, err)) return false;
+    if (!parse_hex16(text, out->root)) {
         *err = root_file + ": not 32 hexadecimal digits";
         return false;
     }
-    if (!read_whole_file(pem_file, &out->ta_pem, 65536) ||
-        out->ta_pem.find("PRIVATE KEY") == std::string::npos) {
+    if (!read_whole_file(pem_file, &out->ta_pem, 65536, err)) return false;
+    if (out->ta_pem.find("PRIVATE KEY") == std::string::npos) {
         *err = pem_file + ": not a PEM private key";
         return false;
     }

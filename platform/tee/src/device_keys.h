@@ -21,7 +21,9 @@ std::string device_keys_dir();
 
 // Writes `data` as the file `path`: temporary file beside it, fsync, rename, fsync of the
 // folder. Mode 0600. False (and the old file untouched) on any failure.
-bool write_file_atomic(const std::string& path, const uint8_t* data, size_t len);
-bool read_whole_file(const std::string& path, std::string* out, size_t limit);
+// What is there and is not a regular file is refused. *error, when given, says why.
+bool write_file_atomic(const std::string& path, const uint8_t* data, size_t len, std::string* error = nullptr);
+// A regular file of at most `limit` bytes, whole (the shared reader: nothing waits on a FIFO).
+bool read_whole_file(const std::string& path, std::string* out, size_t limit, std::string* error = nullptr);
 
 }  // namespace teeta

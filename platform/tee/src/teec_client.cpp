@@ -62,8 +62,9 @@ teeta::Session* find(uint32_t id) {
 bool load_sfile(const teeta::DeviceKeys& keys, const std::string& ta, const char* path,
                 std::vector<uint8_t>* data, std::string* why) {
     std::string raw;
-    if (!path || !teeta::read_whole_file(path, &raw, teeta::SFILE_MAX_DATA + 4096)) {
-        *why = std::string("cannot read ") + (path ? path : "(none)");
+    std::string err;
+    if (!path || !teeta::read_whole_file(path, &raw, teeta::SFILE_MAX_DATA + 4096, &err)) {
+        *why = std::string("cannot read ") + (path ? err : std::string("(none)"));
         return false;
     }
     auto kind = teeta::sfile_decode(keys.root, ta, reinterpret_cast<const uint8_t*>(raw.data()),
@@ -159,8 +160,9 @@ int TeecWriteSFile(uint32_t session, const char* path, const uint8_t* data, uint
     int ok = 0;
     if (s && path && (data || len == 0) && len <= teeta::SFILE_MAX_DATA) {
         auto f = teeta::sfile_encode(c.keys.root, s->ta, data, len);
-        ok = teeta::write_file_atomic(path, f.data(), f.size()) ? 1 : 0;
-        if (!ok) lib_error(__func__, qzsim::fmt("cannot write %s: %s", path, std::strerror(errno)));
+        std::string err;
+        ok = teeta::write_file_atomic(path, f.data(), f.size(), &err) ? 1 : 0;
+        if (!ok) lib_error(__func__, "cannot write " + err);
     }
     qzsim::trace(qzsim::Module::TEE, "TeecWriteSFile", qzsim::fmt("%u, %s, %u", session, path ? path : "", len), ok);
     return ok;
@@ -199,8 +201,9 @@ int TeecReEncrypt(uint32_t session, const char* path, const char* src_ta, const 
     if (find(session) && src_ta && dst_ta && std::strcmp(dst_ta, "commonTA") == 0 &&
         load_sfile(c.keys, src_ta, path, &data, &why)) {
         auto f = teeta::sfile_encode(c.keys.root, dst_ta, data.data(), data.size());
-        ok = teeta::write_file_atomic(path, f.data(), f.size()) ? 1 : 0;
-        if (!ok) why = "cannot write the file";
+        std::string err;
+        ok = teeta::write_file_atomic(path, f.data(), f.size(), &err) ? 1 : 0;
+        if (!ok) why = "cannot write " + err;
     }
     if (!ok) lib_error(__func__, why);
     qzsim::trace(qzsim::Module::TEE, "TeecReEncrypt", qzsim::fmt("%u, %s", session, path ? path : ""), ok);
@@ -217,8 +220,12 @@ uint32_t _getfileLen(const char* path) {
 
 int _read(const char* path, uint8_t* buf, uint32_t len) {
     if (!path || (!buf && len)) return -1;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return -1;
+    std::string err;
+    FILE* f = qzsim::fopen_regular(path, &err);
+    if (!f) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return -1;
+    }
     size_t n = std::fread(buf, 1, len, f);
     std::fclose(f);
     return n == len ? 0 : -1;

@@ -25,6 +25,9 @@ std::string qz_sim_path(std::string_view device_path);
 // sound, and the name its start-up messages carry.
 int qz_program_main(int argc, char** argv);
 const char* qz_program_name(int argc, char** argv);
+// The exit status on a device that device_start refuses (its message already printed); a
+// program that defines none ends with 1.
+int qz_program_refused(int argc, char** argv);
 
 namespace qzsim {
 
@@ -71,6 +74,25 @@ FILE* fopen_regular(const std::string& path, std::string* error, uint64_t* size 
 // the reader's format allows) is refused naming the path and the bound, before it is read.
 bool read_regular(const std::string& path, uint64_t max_bytes, std::vector<uint8_t>* out, std::string* error);
 bool read_regular(const std::string& path, uint64_t max_bytes, std::string* out, std::string* error);
+// A path below the device folder resolves inside it: a symbolic link (or "..") that leads out
+// of it, or a link to nothing, is refused with its name. Any other path is the user's and true.
+// Every open here checks it first.
+bool inside_device(const std::string& path, std::string* error);
+// Something is there by that name (any kind of file, a link to nothing too).
+bool file_present(const std::string& path);
+
+// ---------------------------------------------------------------- writing files
+// Every writer of a file that a user or the device names opens it here, without waiting: a
+// regular file opens (created 0644 when missing; `flags` adds O_TRUNC, O_APPEND or O_RDWR); a
+// FIFO that a reader holds opens only for a stream written (`stream`), write only; anything
+// else, a FIFO without a reader and a link to nothing are refused at once naming the path.
+int open_output(const std::string& path, int flags, std::string* error, bool stream = false);
+// The same as a stdio stream, by fopen's mode ("wb", "ab+", "w+").
+FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream = false);
+// Replaces a small whole file: written and synced under a new name beside it and renamed over
+// it, so a reader finds the old content or the new one. What is there and not a regular file
+// (or a link to one) is refused and left as it is.
+bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode = 0644);
 
 // ---------------------------------------------------------------- board.json
 // board.json merged over the built-in defaults. Every key has a default; a key of the wrong
