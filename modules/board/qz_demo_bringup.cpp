@@ -143,20 +143,23 @@ int binder_walker::analyze() const {
         }
         row.dev = st.st_rdev;
     }
-    std::string why;
+    // The kernel's list of misc devices is small; read whole and bounded, so that what stands
+    // in its place (a FIFO, a huge file) cannot hold the walk.
+    std::string why, text;
     const std::string misc_path = qz_sim_path("/proc/misc");
-    FILE* misc = qzsim::fopen_regular(misc_path, &why);
-    if (!misc) {
+    if (!qzsim::read_regular(misc_path, 1 << 20, &text, &why)) {
         if (qzsim::file_present(misc_path)) std::printf("%s\n", why.c_str());
         return result;
     }
-    // One "minor name" pair a line; a name longer than the buffer is cut, not run into the
-    // next pair.
-    char line[256];
-    while (std::fgets(line, sizeof line, misc)) {
+    // One "minor name" pair a line.
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         unsigned minor_id = 0;
         char name[64] = {0};
-        if (std::sscanf(line, "%u %63s", &minor_id, name) != 2) continue;
+        if (std::sscanf(line.c_str(), "%u %63s", &minor_id, name) != 2) continue;
         printf_level(3, "\033[1;37m%s <%d> name:%s slaveid:%d\033[0m\n", fn, __LINE__, name, static_cast<int>(minor_id));
         for (const NodeRow& row : rows) {
             if (!std::strstr(name, row.name)) continue;
@@ -168,13 +171,7 @@ int binder_walker::analyze() const {
                 break;
             }
         }
-        if (!std::strchr(line, '\n')) {  // the rest of an overlong line
-            int c;
-            while ((c = std::fgetc(misc)) != EOF && c != '\n') {
-            }
-        }
     }
-    std::fclose(misc);
     return result;
 }
 

@@ -745,9 +745,12 @@ QZ_U32 feed(const Sink& sink) {
 }  // namespace
 
 QZ_U32 SourceStreamSeconds(const char* pPath) {
-    std::string why;
+    std::string why = "no file named";
     FILE* fp = pPath ? qzsim::fopen_regular(pPath, &why) : nullptr;
-    if (!fp) return 0;
+    if (!fp) {
+        SRC_LINE("%s\n", why.c_str());
+        return 0;
+    }
     // Any PCR of any PID; the file's packets are 188 bytes apart from its first sync byte.
     auto scan = [fp](long from, long len, bool last, unsigned long long* out) {
         std::vector<QZ_U8> b(static_cast<size_t>(len));
