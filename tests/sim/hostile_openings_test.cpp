@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,10 +93,15 @@ protected:
         qztest::capture_stdout();
         qztest::capture_stderr();
         auto done = std::async(std::launch::async, [&] { o.open(path); });
-        const bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        if (!ended && g == Given::fifo) {
+        const bool ended = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        // Both ends of the FIFO come and go until the opening has ended: its open goes through,
+        // what it writes is drained, and its reads see the end.
+        while (!ended && g == Given::fifo && done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
-            done.wait();
+            char drain[4096];
+            while (fd >= 0 && ::read(fd, drain, sizeof drain) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (fd >= 0) ::close(fd);
         }
         done.wait();
