@@ -485,9 +485,11 @@ int demo_autorunscriptdir_times_backgroud(const char* dir, unsigned int times, c
     step_list steps;
     int r = load_dir(dir, steps);
     if (r <= 0) return 0;
-    int log_fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // The log is a stream: a FIFO that a reader holds may take it, but the open never waits.
+    std::string why;
+    int log_fd = qzsim::open_output(log ? log : "", O_APPEND, &why, true);
     if (log_fd < 0) {
-        std::printf("open logfile failed!\n");
+        std::printf("open logfile failed!\n%s\n", why.c_str());
         return 0;
     }
     std::printf("all file load done! press any key to drop loop to backgroud %u times\n", times);

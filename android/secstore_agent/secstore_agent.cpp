@@ -89,9 +89,10 @@ int _GetPaAddr(int argc, char** argv) {
 // each other. The lock lives as long as the process (the kernel drops it when it dies).
 bool take_device_lock() {
     const std::string file = qzsim::state_path("secstore_agent.lock");
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    std::string err;
+    int fd = qzsim::open_output(file, O_RDWR, &err, false, 0600);
     if (fd < 0) {
-        LOG_ERR("cannot open the lock file %s: %s\n", file.c_str(), std::strerror(errno));
+        LOG_ERR("cannot open the lock file: %s\n", err.c_str());
         return false;
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

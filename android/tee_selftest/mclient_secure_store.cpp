@@ -50,8 +50,12 @@ bool begin_case(const char* name, char (&path)[kPathMax], const char* folder, co
 }
 
 bool write_plain(const char* path, const uint8_t* data, uint32_t len) {
-    FILE* f = std::fopen(path, "wb+");
-    if (!f) return false;
+    std::string err;
+    FILE* f = qzsim::fopen_output(path, "wb", &err);
+    if (!f) {
+        CA_ERROR("%s", err.c_str());
+        return false;
+    }
     bool ok = std::fwrite(data, 1, len, f) == len;
     return (std::fclose(f) == 0) && ok;
 }
@@ -75,12 +79,12 @@ int secure_round_trip(uint32_t session, const char* path, const uint8_t* data, u
     }
     wait_ms(kWaitMs);
     if (append_four) {
-        FILE* f = std::fopen(path, "rb+");
+        std::string err;
+        FILE* f = qzsim::fopen_output(path, "ab", &err);
         if (!f) {
-            CA_ERROR("fopen file failed ");
+            CA_ERROR("fopen file failed %s", err.c_str());
             return -1;
         }
-        std::fseek(f, 0, SEEK_END);
         size_t n = std::fwrite(data, 1, 4, f);
         std::fclose(f);
         if (n != 4) {
@@ -222,9 +226,10 @@ bool is_dir(const std::string& p) {
 }
 
 int readfile(const char* path, uint8_t* buf, uint32_t* capacity) {
-    FILE* f = std::fopen(path, "rb");
+    std::string err;
+    FILE* f = qzsim::fopen_regular(path, &err);
     if (!f) {
-        CA_ERROR("fopen fail");
+        CA_ERROR("fopen fail %s", err.c_str());
         return -1;
     }
     std::fseek(f, 0, SEEK_END);
@@ -306,7 +311,8 @@ int8_t unplug_power_test_case() {
         CA_ERROR("malloc fail ");
         return -1;
     }
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::string err;
+    if (FILE* f = qzsim::fopen_regular(path, &err)) {
         // The data begins 96 bytes into a stored secure file; one version of the file is one
         // repeated byte, so its encrypted blocks are all equal.
         std::fseek(f, 96, SEEK_SET);

@@ -192,8 +192,9 @@ int8_t auto_test() {
         pid_t pid = fork();
         if (pid < 0) return -1;
         if (pid == 0) {
-            int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (i == 0 ? O_TRUNC : O_APPEND);
-            int fd = ::open(report.c_str(), flags, 0600);
+            std::string err;
+            int fd = qzsim::open_output(report, i == 0 ? O_TRUNC : O_APPEND, &err, false, 0600);
+            if (fd < 0) std::fprintf(stderr, "%s\n", err.c_str());
             if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(127);
             const char* args[5] = {"tee_selftest.exe", "-m", kAutoRuns[i][0], kAutoRuns[i][1], nullptr};
             execv("/proc/self/exe", const_cast<char* const*>(args));
@@ -204,7 +205,8 @@ int8_t auto_test() {
         }
     }
     // Show the whole report.
-    if (FILE* f = std::fopen(report.c_str(), "rb")) {
+    std::string err;
+    if (FILE* f = qzsim::fopen_regular(report, &err)) {
         char buf[8192];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, stdout);

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -186,9 +185,12 @@ QZ_RESULT QZ_IRRT_TransmitRequire(QZ_HANDLE h, QZ_U32 key) {
     QZ_RESULT r = QZ_OK;
     if (!ir().basic.inited()) r = QZ_ERR_NOT_INITED;
     else if (ir().table.lookup(h, &r)) {
-        std::ofstream out(qzsim::state_path("ir0.sent"), std::ios::app);
-        out << qzsim::fmt("0x%x\n", key);
-        if (!out) r = QZ_ERR_FAILED;
+        std::string err;
+        FILE* out = qzsim::fopen_output(qzsim::state_path("ir0.sent"), "a", &err);
+        bool ok = out && std::fprintf(out, "0x%x\n", key) > 0;
+        if (out) ok = std::fclose(out) == 0 && ok;
+        if (!out) std::fprintf(stderr, "qzsim: %s\n", err.c_str());
+        if (!ok) r = QZ_ERR_FAILED;
     }
     return traced(__func__, qzsim::fmt("0x%x, 0x%x", h, key), r);
 }

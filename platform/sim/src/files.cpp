@@ -147,7 +147,7 @@ FILE* fopen_regular(const std::string& path, std::string* error, uint64_t* size)
     return f;
 }
 
-int open_output(const std::string& path, int flags, std::string* error, bool stream) {
+int open_output(const std::string& path, int flags, std::string* error, bool stream, unsigned mode) {
     if (path.empty()) {
         set_error(error, "no file named");
         return -1;
@@ -161,7 +161,7 @@ int open_output(const std::string& path, int flags, std::string* error, bool str
     // Not blocking: a FIFO without a reader fails at once (ENXIO) instead of holding the open.
     int fd = ::open(path.c_str(), (flags & ~O_ACCMODE) | (both ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK |
                                       O_CLOEXEC | O_NOCTTY,
-                    0644);
+                    static_cast<mode_t>(mode));
     struct stat st {};
     auto refuse = [&](const struct stat& s, bool no_reader) {
         set_error(error, path + " is " + kind_of(s.st_mode) +

@@ -86,7 +86,7 @@ bool file_present(const std::string& path);
 // regular file opens (created 0644 when missing; `flags` adds O_TRUNC, O_APPEND or O_RDWR); a
 // FIFO that a reader holds opens only for a stream written (`stream`), write only; anything
 // else, a FIFO without a reader and a link to nothing are refused at once naming the path.
-int open_output(const std::string& path, int flags, std::string* error, bool stream = false);
+int open_output(const std::string& path, int flags, std::string* error, bool stream = false, unsigned mode = 0644);
 // The same as a stdio stream, by fopen's mode ("wb", "ab+", "w+").
 FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream = false);
 // Replaces a small whole file: written and synced under a new name beside it and renamed over
