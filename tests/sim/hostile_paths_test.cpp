@@ -1,6 +1,7 @@
 // Files that are no readable input, handed to every reader: a FIFO with no writer, a folder, a
 // huge sparse file and a missing one. Each reader refuses them at once (a FIFO would hold it
 // for ever, a huge file fill memory) and the program goes on.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -101,6 +102,100 @@ TEST(HostilePaths, TheFileHelperRefusesAllButRegularFilesAndBoundsWhatItReads) {
         }
     }
     ::close(s);
+}
+
+// A device path resolves inside the device folder: a link (or "..") that leads out of it is
+// refused with its name, for reading and writing alike; a link that stays inside is followed,
+// and a path a user typed outside the device is the user's.
+TEST(HostilePaths, DevicePathsStayInsideTheDeviceFolder) {
+    namespace fs = std::filesystem;
+    qztest::TempDevice dev;
+    const std::string outside = dev.dir() + ".outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(qztest::write_file(outside + "/secret", "outside"));
+    ASSERT_TRUE(qztest::write_file(dev.root("data/inner"), "inside"));
+    fs::create_directories(dev.root("links"));
+    fs::create_symlink(outside + "/secret", dev.root("links/file_out"));
+    fs::create_directory_symlink(outside, dev.root("links/dir_out"));
+    fs::create_symlink("../data/inner", dev.root("links/file_in"));
+    fs::create_symlink("loop", dev.root("links/loop"));
+    const std::string out_msg = " is a symbolic link leading out of the device folder";
+    const struct {
+        std::string path;
+        bool ok;
+        std::string message;  // after the path it names
+    } cases[] = {
+        {dev.root("links/file_in"), true, ""},
+        {outside + "/secret", true, ""},  // typed by a user
+        {dev.root("links/file_out"), false, dev.root("links/file_out") + out_msg},
+        {dev.root("links/dir_out/secret"), false, dev.root("links/dir_out") + out_msg},
+        {dev.root("links/dir_out/new"), false, dev.root("links/dir_out") + out_msg},
+        {dev.root("links/loop"), false, dev.root("links/loop") + " is a symbolic link to nothing (a loop)"},
+        {qz_sim_path("/../../" + fs::path(outside).filename().string() + "/secret"), false,
+         " leads out of the device folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string err;
+        EXPECT_EQ(qzsim::inside_device(c.path, &err), c.ok) << err;
+        std::string text;
+        EXPECT_EQ(qzsim::read_regular(c.path, 1 << 10, &text, &err), c.ok && fs::exists(c.path)) << err;
+        if (c.ok) continue;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(qzsim::open_output(c.path, O_TRUNC, &err), -1);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_FALSE(qzsim::replace_file(c.path, "x", 1, &err));
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+    EXPECT_EQ(qztest::read_file(outside + "/secret"), "outside") << "written through a link";
+    EXPECT_FALSE(fs::exists(outside + "/new")) << "made through a link";
+    fs::remove_all(outside);
+}
+
+// A writer never waits on its file: a FIFO without a reader is refused at once, one with a
+// reader takes a stream written but nothing else; a folder or a link to nothing is refused.
+TEST(HostilePaths, WritersNeverWaitAndTakeOnlyRegularFilesOrAStreamsReader) {
+    qztest::TempDevice dev;
+    make_hostile(dev);
+    const std::string fifo = dev.root("hostile/fifo"), dangling = dev.root("hostile/dangling");
+    std::filesystem::create_symlink(dev.root("hostile/gone"), dangling);
+    std::string err;
+    const struct {
+        std::string path;
+        bool stream;
+        const char* message;
+    } refused[] = {
+        {fifo, true, " is a FIFO with no reader"},
+        {fifo, false, " is a FIFO, not a regular file"},
+        {dev.root("hostile/folder"), true, " is a folder"},
+        {dangling, false, " is a symbolic link to nothing"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path + (c.stream ? " (stream)" : ""));
+        EXPECT_EQ(qzsim::open_output(c.path, O_TRUNC, &err, c.stream), -1);
+        EXPECT_NE(err.find(c.path + c.message), std::string::npos) << err;
+        EXPECT_EQ(qzsim::fopen_output(c.path, "ab", &err, c.stream), nullptr);
+        EXPECT_NE(err.find(c.path + c.message), std::string::npos) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dev.root("hostile/gone"))) << "made through the link";
+    // With a reader there, a stream goes to the FIFO; a file to read back does not.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(qzsim::open_output(fifo, O_TRUNC, &err, false), -1);
+    EXPECT_EQ(qzsim::open_output(fifo, O_RDWR | O_TRUNC, &err, true), -1);
+    int w = qzsim::open_output(fifo, O_TRUNC, &err, true);
+    ASSERT_GE(w, 0) << err;
+    EXPECT_EQ(::write(w, "abc", 3), 3);
+    char got[4] = {};
+    EXPECT_EQ(::read(reader, got, 3), 3);
+    EXPECT_STREQ(got, "abc");
+    ::close(w);
+    ::close(reader);
+    // A huge regular file is written anew.
+    w = qzsim::open_output(dev.root("hostile/huge"), O_TRUNC, &err);
+    ASSERT_GE(w, 0) << err;
+    ::close(w);
+    EXPECT_EQ(std::filesystem::file_size(dev.root("hostile/huge")), 0u);
 }
 
 class HostileReaders : public ::testing::Test {

@@ -77,6 +77,9 @@ bool inside_device(const std::string& path, std::string* error) {
         pos = next;
         struct stat st {};
         if (::lstat(at.c_str(), &st) != 0) break;  // nothing further exists to follow
+        // Only a link or ".." can lead out of a folder that is inside.
+        const std::string part = at.substr(at.rfind('/') + 1);
+        if (!S_ISLNK(st.st_mode) && part != "..") continue;
         const std::string real = real_path(at);
         if (real.empty()) {
             set_error(error, at + " is a symbolic link to nothing" +
