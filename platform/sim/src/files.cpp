@@ -50,6 +50,39 @@ bool dangling_link(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0;
 }
 
+// Opens without waiting (a FIFO without a writer, or for writing without a reader, cannot
+// hold the open; a socket does not open at all, ENXIO) and keeps only a regular file, or a FIFO
+// where `fifo_ok`; the descriptor is made blocking again. -1 with the reason naming the path,
+// `tail` after it.
+int open_checked(const std::string& path, int oflags, mode_t mode, bool fifo_ok, const char* tail,
+                 std::string* error, uint64_t* size) {
+    int fd = ::open(path.c_str(), oflags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            const bool no_reader = fifo_ok && S_ISFIFO(st.st_mode) && err == ENXIO;
+            set_error(error, path + " is " + kind_of(st.st_mode) + (no_reader ? " with no reader" : ", not a regular file") +
+                                 tail);
+        } else if (fd < 0 && dangling_link(path)) {
+            set_error(error, path + " is a symbolic link to nothing" + tail);
+        } else {
+            set_error(error, path + ": " + std::strerror(err));
+        }
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) && !(fifo_ok && S_ISFIFO(st.st_mode))) {
+        set_error(error, path + " is " + kind_of(st.st_mode) + ", not a regular file" + tail);
+        ::close(fd);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
 }  // namespace
 
 bool inside_device(const std::string& path, std::string* error) {
@@ -109,34 +142,7 @@ int open_regular(const std::string& path, std::string* error, uint64_t* size) {
         return -1;
     }
     if (!inside_device(path, error)) return -1;
-    // Not blocking, so that a FIFO without a writer cannot hold the open; a socket does not
-    // open at all (ENXIO), which is reported as what it is.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    if (fd < 0) {
-        const int err = errno;
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            set_error(error, path + " is " + kind_of(st.st_mode) + ", not a regular file");
-        else if (dangling_link(path))
-            set_error(error, path + " is a symbolic link to nothing");
-        else
-            set_error(error, path + ": " + std::strerror(err));
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0) {
-        set_error(error, path + ": " + std::strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        set_error(error, path + " is " + kind_of(st.st_mode) + ", not a regular file");
-        ::close(fd);
-        return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    if (size) *size = static_cast<uint64_t>(st.st_size);
-    return fd;
+    return open_checked(path, O_RDONLY, 0, false, "", error, size);
 }
 
 FILE* fopen_regular(const std::string& path, std::string* error, uint64_t* size) {
@@ -156,41 +162,15 @@ int open_output(const std::string& path, int flags, std::string* error, bool str
         return -1;
     }
     if (!inside_device(path, error)) return -1;
+    const char* tail = ": refused, nothing written";
     if (dangling_link(path)) {
-        set_error(error, path + " is a symbolic link to nothing: refused, nothing written");
-        return -1;
-    }
-    const bool both = (flags & O_ACCMODE) == O_RDWR;
-    // Not blocking: a FIFO without a reader fails at once (ENXIO) instead of holding the open.
-    int fd = ::open(path.c_str(), (flags & ~O_ACCMODE) | (both ? O_RDWR : O_WRONLY) | O_CREAT | O_NONBLOCK |
-                                      O_CLOEXEC | O_NOCTTY,
-                    static_cast<mode_t>(mode));
-    struct stat st {};
-    auto refuse = [&](const struct stat& s, bool no_reader) {
-        set_error(error, path + " is " + kind_of(s.st_mode) +
-                             (no_reader ? " with no reader" : ", not a regular file") + ": refused, nothing written");
-        return -1;
-    };
-    if (fd < 0) {
-        const int err = errno;
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return refuse(st, stream && S_ISFIFO(st.st_mode) && err == ENXIO);
-        set_error(error, path + ": " + std::strerror(err));
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0) {
-        set_error(error, path + ": " + std::strerror(errno));
-        ::close(fd);
+        set_error(error, path + " is a symbolic link to nothing" + tail);
         return -1;
     }
     // A stream may go to a FIFO that a reader holds; read back, it could not be.
-    if (!S_ISREG(st.st_mode) && !(stream && !both && S_ISFIFO(st.st_mode))) {
-        ::close(fd);
-        return refuse(st, false);
-    }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-    return fd;
+    const bool both = (flags & O_ACCMODE) == O_RDWR;
+    return open_checked(path, (flags & ~O_ACCMODE) | (both ? O_RDWR : O_WRONLY) | O_CREAT, static_cast<mode_t>(mode),
+                        stream && !both, tail, error, nullptr);
 }
 
 FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream) {
