@@ -529,8 +529,10 @@ int trace_fd() {
         t.checked = true;
         const char* file = getenv("QZ_SIM_TRACE");
         if (file && *file) {
-            t.fd = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (t.fd < 0) fprintf(stderr, "qzsim: cannot open trace file %s: %s\n", file, strerror(errno));
+            // A stream of lines: a FIFO that a reader holds may take it, but the open never waits.
+            std::string err;
+            t.fd = open_output(file, O_APPEND, &err, true);
+            if (t.fd < 0) fprintf(stderr, "qzsim: cannot open trace file %s: %s\n", file, err.c_str());
         }
     }
     return t.fd;
