@@ -460,7 +460,15 @@ QZ_S32 _DtvRemoteMode(void) {
     };
     for (const char* l : lines) DTV_COLOR("%s\n", l);
     std::fflush(stdout);
-    int fd = open(qz_sim_path("/dev/input/event0").c_str(), O_RDONLY);
+    // The remote's input device waits for its keys by design (its open too, on the model's FIFO),
+    // but it is the device's own: a link out of the device is not followed.
+    const std::string input = qz_sim_path("/dev/input/event0");
+    std::string why;
+    if (!qzsim::inside_device(input, &why)) {
+        DTV_COLOR("%s\n", why.c_str());
+        return 0;
+    }
+    int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         DTV_COLOR("input 'su' before run demo_qz?\n");
         return 0;

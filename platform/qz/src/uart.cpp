@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,13 +59,10 @@ QZ_RESULT traced(const char* fn, const std::string& args, QZ_RESULT r) {
 
 // The pseudo-terminal, made on the first open and published in the state folder.
 void publish(const char* name) {
-    std::string file = qzsim::state_path("uart0.pty");
-    std::string tmp = file + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << name << "\n";
-    }
-    std::rename(tmp.c_str(), file.c_str());
+    const std::string text = std::string(name ? name : "") + "\n";
+    std::string err;
+    if (!qzsim::replace_file(qzsim::state_path("uart0.pty"), text.data(), text.size(), &err))
+        std::fprintf(stderr, "qzsim: the serial port's name is not published: %s\n", err.c_str());
 }
 
 bool ensure_pty_locked(UartModel& u) {
