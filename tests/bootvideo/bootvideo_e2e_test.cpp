@@ -284,6 +284,22 @@ TEST_F(BootVideoE2E, ANameThatIsNoPlayableFileEndsAtOnceNamingIt) {
     }
 }
 
+// The resolution property read by the audio-output thread, as a FIFO: the read refuses it at
+// once (the teardown would join the thread for ever), output 5 stays closed, the video plays.
+TEST_F(BootVideoE2E, AResolutionPropertyThatIsNoFileLeavesOutputFiveClosed) {
+    make_device();
+    const std::string prop = device->state("props/zorva.resolution");
+    std::filesystem::create_directories(device->state("props"));
+    ASSERT_TRUE(qztest::make_unreadable(prop, qztest::Unreadable::fifo));
+    qztest::ProgramResult r = qztest::run_program({qztest::program_path("qz_demo_bootvideo")}, "", device->env(), 60000);
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    EXPECT_EQ(1, r.exit_code) << r.out << r.err;
+    EXPECT_EQ("1", property());
+    EXPECT_TRUE(has(r.err, "property zorva.resolution: " + prop + " is a FIFO, not a regular file")) << r.err;
+    EXPECT_TRUE(trace_with("QZ_AOUT_Open({path 5}").empty() && !trace_with("QZ_AOUT_Open({path 6}").empty())
+        << "outputs 2, 4 and 6 open, 5 stays closed";
+}
+
 // On a failure path the tear-down waits for the start-up threads, then takes each module that
 // came up down once, in the same order run after run; nothing touches a module after its
 // de-initialisation.
