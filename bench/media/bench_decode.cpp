@@ -260,10 +260,10 @@ int main(int argc, char** argv) {
     const double av_per_s = avformat_play(src + "/streams/dvbc_786000.ts", 851, 852, secs, &probe_s) / secs;
     if (live_sd.ok)
         std::printf("SD programme live: %.1f pictures decoded/s, %.1f shown/s; CPU %.1f ms a second, libavformat and "
-                    "libavcodec reading and decoding its video and audio (its probe left out) %.1f ms a second: %.1f times; goal within 2 times: %s\n",
+                    "libavcodec reading and decoding its video and audio %.1f ms a second (its opening and probe of "
+                    "the file, %.1f ms once, left out): %.1f times; goal within 2 times: %s\n",
                     live_sd.decoded_per_s, live_sd.shown_per_s, live_sd.cpu_per_s * 1000, av_per_s * 1000,
-                    live_sd.cpu_per_s / av_per_s, live_sd.cpu_per_s <= 2 * av_per_s ? "met" : "missed");
-    std::printf("  (the peer's opening and probe of the file, left out above: %.1f ms once)\n", probe_s * 1000);
+                    probe_s * 1000, live_sd.cpu_per_s / av_per_s, live_sd.cpu_per_s <= 2 * av_per_s ? "met" : "missed");
     else
         std::printf("SD programme live: did not come up\n");
 
