@@ -99,7 +99,7 @@ TEST(PesAssembler, BoundedAndUnboundedPacketsComeOutWhole) {
     Bytes bounded(5000, 0x11);
     bounded[0] = 0, bounded[1] = 0, bounded[2] = 1, bounded[3] = 0xBD;
     bounded[4] = static_cast<uint8_t>((5000 - 6) >> 8), bounded[5] = static_cast<uint8_t>(5000 - 6);
-    Bytes video(700, 0x22);  // PES_packet_length 0: ends at the next start
+    Bytes video(700, 0x22);  // PES_packet_length 0: ends at its stuffed last packet
     video[0] = 0, video[1] = 0, video[2] = 1, video[3] = 0xE0, video[4] = 0, video[5] = 0;
     Bytes ts;
     uint8_t cc = 0;
@@ -109,8 +109,7 @@ TEST(PesAssembler, BoundedAndUnboundedPacketsComeOutWhole) {
     for (size_t at = 0; at < ts.size(); at += 188) a.feed(&ts[at], [&](const uint8_t* p, size_t n) { got.emplace_back(p, p + n); });
     ASSERT_EQ(3u, got.size());
     EXPECT_EQ(bounded, got[0]);
-    // The unbounded one is complete once the next start arrives; the adaptation-field stuffing
-    // of its last packet is not part of it.
+    // The adaptation-field stuffing of the unbounded one's last packet is not part of it.
     EXPECT_EQ(video, got[1]);
     EXPECT_EQ(bounded, got[2]);
 }
