@@ -90,8 +90,8 @@ private:
 // Reassembles PES packets of one PID: from one payload_unit_start to the next, or complete as
 // soon as a non-zero PES_packet_length is reached, or, without a length, as soon as a packet
 // stuffed before its payload shows that the PES ends there (a decoder need not wait for the
-// next PES to begin). Only whole packets starting 00 00 01 are
-// delivered; a continuity jump drops the one in progress.
+// next PES to begin). Only whole packets starting 00 00 01 are delivered; a continuity jump
+// drops the one in progress.
 class PesAssembler {
 public:
     using Sink = std::function<void(const uint8_t* pes, size_t len)>;
