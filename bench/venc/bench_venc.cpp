@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,8 +45,19 @@ std::atomic<int> g_outstanding{0};
 // Captured frames equal to the one before (a sparse hash of the frame's bytes).
 std::atomic<int> g_same{0};
 uint64_t g_last_hash = 0;
-// Where each capture buffer lies (physical address by buffer index), for the encoder's limit.
-QZ_U32 g_buffer_at[64] = {};
+// The last captured frames that differ from the one before, copied, for the encoder's limit.
+constexpr size_t kKept = 6;
+std::mutex g_kept_mu;
+std::vector<std::vector<uint8_t>> g_kept;
+size_t g_kept_next = 0;
+
+void keep(const QZ_CAP_FrameInfo_t& info) {
+    const auto* p = static_cast<const uint8_t*>(qzsim::phys_range_to_virt(info.u32BufferAddr, info.u32FrameSize));
+    if (!p) return;
+    std::lock_guard<std::mutex> g(g_kept_mu);
+    if (g_kept.size() < kKept) g_kept.emplace_back(p, p + info.u32FrameSize);
+    else g_kept[g_kept_next++ % kKept].assign(p, p + info.u32FrameSize);
+}
 
 uint64_t frame_hash(const QZ_CAP_FrameInfo_t& info) {
     const auto* p = static_cast<const uint8_t*>(qzsim::phys_range_to_virt(info.u32BufferAddr, info.u32FrameSize));
@@ -66,9 +78,9 @@ void on_capture(QZ_HANDLE, QZ_U32 flags, void* p) {
         ++g_captured;
         const uint64_t h = frame_hash(*info);
         if (h == g_last_hash) ++g_same;
+        else keep(*info);
         g_last_hash = h;
     }
-    g_buffer_at[info->u16BufferIndex % 64] = info->u32BufferAddr;
     if (!g_accept) {
         hand_back(info->u16BufferIndex);
         return;
@@ -151,13 +163,25 @@ int main(int argc, char** argv) {
     QZ_U8 id = 0;
     QZ_DEMO_CAP_UninstallEnv(&id);
 
-    // The encoder's own limit: the capture's last frames (each buffer's, a moving picture) put
-    // in turn as fast as the queue takes them, for 3 s.
+    // The encoder's own limit: the last distinct frames the capture gave, laid into its memory
+    // area (free now) one after the other and put in turn as fast as the queue takes them, for
+    // 3 s.
+    qzsim::MemArea area;
+    qzsim::mem_area("E_MMAP_ID_DIP_10M_1", &area);
     std::vector<QZ_VENC_InputFrame_t> again;
-    for (QZ_U16 i = 0; i < 64; ++i)
-        if (g_buffer_at[i]) again.push_back(_QZ_DEMO_VENC_FrameOfCapture(g_buffer_at[i], i));
-    if (again.empty()) {
-        std::fprintf(stderr, "bench_venc: nothing was captured\n");
+    {
+        std::lock_guard<std::mutex> g(g_kept_mu);
+        for (size_t k = 0; k < g_kept.size(); ++k) {
+            const size_t size = g_kept[k].size();
+            const QZ_U32 at = area.phy + QZ_U32(k * size);
+            void* dst = (k + 1) * size <= area.size ? qzsim::phys_range_to_virt(at, size) : nullptr;
+            if (!dst) break;
+            std::memcpy(dst, g_kept[k].data(), size);
+            again.push_back(_QZ_DEMO_VENC_FrameOfCapture(at, QZ_U16(k)));
+        }
+    }
+    if (again.size() < 2) {
+        std::fprintf(stderr, "bench_venc: fewer than two distinct frames were captured\n");
         return 1;
     }
     int before = g_encoded, bytes = g_bytes;
@@ -189,7 +213,7 @@ int main(int argc, char** argv) {
     double limit = 6000 / 100.0;  // the board's cap.max_rate_x100 default
     std::printf("capture and encoding of %ux%u at %.0f frames/s for %.1f s (board capture limit %.0f frames/s)\n", W,
                 H, RATE / 100.0, took, limit);
-    std::printf("encoder limit: %.1f frames/s of %ux%u put back to back (the %zu capture buffers' frames in turn)\n",
+    std::printf("encoder limit: %.1f frames/s of %ux%u put back to back (%zu distinct captured frames in turn)\n",
                 max_rate, W, H, again.size());
     std::printf("captured %d frames (%.1f/s) of the whole display, %d of them (%.1f%%) equal to the one before; put "
                 "and refused %d, encoded %d (%.1f/s), %.0f kbit/s out\n",
