@@ -7,8 +7,9 @@
 // pictures (a set of distinct 720 x 576 pictures, encoded here and decoded by the decoders) and
 // the display's colour changes, so nothing composed before can be reused; the bench checks that
 // each composed frame differs from the one before. The PIP window is opaque, then half
-// transparent. The capture is the capture engine's single frame of the display into its memory
-// area, start to callback. Goals: at most the peer's time, and within 10 times the copy.
+// transparent. The capture is the capture engine's single frame of a changed display into its
+// memory area, start to callback, printed whole and less the composition inside it. Goals: at
+// most the peer's time, and within 10 times the copy.
 // Usage: bench_compose [frames, default 200]
 #include <algorithm>
 #include <chrono>
@@ -359,6 +360,7 @@ int main(int argc, char** argv) {
     line("composition, PIP opaque:", opaque_ms, peer_opaque_ms);
     line("composition, PIP half transparent:", blended_ms, peer_blended_ms);
     line("composition of an unchanged display:", unchanged_ms, 0);
-    line("capture of a changed display (start to callback):", capture_ms, 0);
+    std::printf("capture of a changed display (start to callback, its composition included): %.2f ms\n", capture_ms);
+    line("the capture less its composition:", capture_ms - opaque_ms, 0);
     return 0;
 }
