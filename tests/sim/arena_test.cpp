@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -25,6 +31,25 @@ const nlohmann::json kMemory = nlohmann::json::parse(R"({"memory": [
   {"name": "ODD", "phy": 1048576, "size": 100},
   {"name": "HIGH", "phy": 268435456, "size": 65536}
 ]})");
+
+// The process ends as a process the kernel does not look after would (under an emulator, or
+// a lock word copied from elsewhere): the locks it holds stay locked, with its thread's id.
+void forget_robust_list() {
+    static robust_list_head empty;
+    empty.list.next = &empty.list;
+    empty.futex_offset = 0;
+    empty.list_op_pending = nullptr;
+    syscall(SYS_set_robust_list, &empty, sizeof empty);
+}
+
+// The owner words of the semaphores follow the header's first four words in state/phys.mem.
+bool write_owner_word(const qztest::TempDevice& dev, uint32_t id, uint32_t pid) {
+    int fd = ::open(dev.state("phys.mem").c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::pwrite(fd, &pid, sizeof pid, 16 + 4 * id) == sizeof pid;
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace
 
@@ -155,4 +180,81 @@ TEST(SimArena, ASemaphoreWhoseHolderDiedIsUsable) {
     EXPECT_EQ(hwsem_unlock(9), QZ_OK);
     EXPECT_EQ(hwsem_lock(9, 100), QZ_OK);
     EXPECT_EQ(hwsem_unlock(9), QZ_OK);
+}
+
+TEST(SimArena, ALockWhoseHolderIsGoneOrWasNeverRecordedIsFreed) {
+    qztest::TempDevice dev;
+    ASSERT_EQ(hwsem_lock(19, 100), QZ_OK);  // maps the arena here too
+    ASSERT_EQ(hwsem_unlock(19), QZ_OK);
+    struct Case {
+        const char* what;
+        bool rewrite;
+        uint32_t owner;      // the owner word left in the file
+        uint64_t least_ms;   // a record of no holder is watched a while before it is believed
+    } cases[] = {
+        {"the holder's own pid, now of no process", false, 0, 0},
+        // pid 1 lives, and started long before the holder did.
+        {"a pid now of an unrelated live process", true, 1, 0},
+        {"no owner recorded", true, 0, 1000},
+    };
+    uint32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int rc = in_other_process([&] {
+            if (hwsem_lock(id, 100) != QZ_OK) return 1;
+            forget_robust_list();
+            return !c.rewrite || write_owner_word(dev, id, c.owner) ? 0 : 2;
+        });
+        ASSERT_EQ(rc, 0);
+        const uint64_t t0 = now_ms();
+        EXPECT_EQ(hwsem_lock(id, 20000), QZ_OK);
+        EXPECT_GE(now_ms() - t0, c.least_ms);
+        EXPECT_EQ(hwsem_unlock(id), QZ_OK);
+        EXPECT_EQ(in_other_process([&] { return hwsem_lock(id, 1000) == QZ_OK && hwsem_unlock(id) == QZ_OK ? 0 : 1; }), 0)
+            << "made anew, it works for everyone";
+        ++id;
+    }
+    // A live holder keeps its lock for longer than any of those waits.
+    ASSERT_EQ(hwsem_lock(id, 100), QZ_OK);
+    EXPECT_EQ(in_other_process([&] { return hwsem_lock(id, 2500) == QZ_ERR_TIMEOUT ? 0 : 1; }), 0);
+    EXPECT_EQ(hwsem_unlock(id), QZ_OK);
+}
+
+TEST(SimArena, ACopyOfADeviceWhoseLockWasHeldStartsWithItFree) {
+    qztest::TempDevice from;
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        device_reload();
+        char c = hwsem_lock(30, 1000) == QZ_OK ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        while (read(release[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        qztest::TempDevice to;
+        std::filesystem::copy_file(from.state("phys.mem"), to.state("phys.mem"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(in_other_process([] { return hwsem_lock(30, 100) == QZ_OK ? 0 : 1; }), 0)
+            << "the holder holds the lock of the other device, not of this one";
+    }
+    EXPECT_EQ(in_other_process([] { return hwsem_lock(30, 100) == QZ_ERR_TIMEOUT ? 0 : 1; }), 0)
+        << "on its own device the holder keeps it";
+    close(release[1]);
+    int status = 0;
+    while (waitpid(holder, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
 }
