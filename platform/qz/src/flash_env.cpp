@@ -1,6 +1,7 @@
 // The flash environment image: CRC and "name=value" entries.
 #include "flash_env.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -101,6 +102,28 @@ bool find(const uint8_t* img, size_t n, std::string_view name, std::string* valu
             return true;
         }
     return false;
+}
+
+Vars merge(const Vars& current, const Vars& base, const Vars& mine) {
+    auto value_in = [](const Vars& vars, const std::string& name) -> const std::string* {
+        for (const auto& [k, v] : vars)
+            if (k == name) return &v;
+        return nullptr;
+    };
+    Vars out = current;
+    for (const auto& [k, v] : base)
+        if (!value_in(mine, k))
+            out.erase(std::remove_if(out.begin(), out.end(), [&k](const auto& e) { return e.first == k; }), out.end());
+    for (const auto& [k, v] : mine) {
+        const std::string* was = value_in(base, k);
+        if (was && *was == v) continue;  // not this writer's edit
+        auto it = std::find_if(out.begin(), out.end(), [&k](const auto& e) { return e.first == k; });
+        if (it != out.end())
+            it->second = v;
+        else
+            out.emplace_back(k, v);
+    }
+    return out;
 }
 
 }  // namespace qzmodel::flashenv
