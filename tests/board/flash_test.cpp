@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -198,13 +199,22 @@ TEST(FlashEnv, AStoreKilledMidwayLeavesTheEnvironmentWhole) {
         uint32_t type;
         uint32_t copies[2];  // where the default board keeps the environment's two copies
     } media[] = {{E_QZ_FLASH_TYPE_EMMC, {1048576, 1048576 + 65536}}, {E_QZ_FLASH_TYPE_SPI, {4128768, 4128768 - 65536}}};
-    int cut_short = 0;
+    int cut_short = 0, kills = 0;
     for (const Medium& m : media) {
         SCOPED_TRACE(m.type);
         qztest::TempDevice dev;
         QZ_HANDLE h = open_flash(m.type);
         ASSERT_TRUE(set_and_store(h, m.type, "kept", "from before"));
-        for (int kill_no = 0; kill_no < 15; ++kill_no) {
+        // The kills are spread over the time a store takes on this machine.
+        std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+        ASSERT_EQ(QZ_FLASH_LoadEnv(h, m.type, env.data()), QZ_OK);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(QZ_FLASH_StoreEnv(h, m.type, env.data()), QZ_OK);
+        const auto store_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 5;
+        // Fifteen kills a medium, and more (up to a hundred) until some came in the middle of a
+        // store, so that the test shows what it means to on a machine of any speed.
+        for (int kill_no = 0; kill_no < 15 || (cut_short < 2 && kill_no < 100); ++kill_no, ++kills) {
             int fds[2];
             ASSERT_EQ(pipe(fds), 0);
             pid_t child = fork();
@@ -223,7 +233,7 @@ TEST(FlashEnv, AStoreKilledMidwayLeavesTheEnvironmentWhole) {
             uint32_t gen = 0;
             for (int i = 0; i < 1 + kill_no % 3; ++i) ASSERT_EQ(read(fds[0], &gen, sizeof gen), ssize_t(sizeof gen));
             // The kill comes at another point of the store each time.
-            std::this_thread::sleep_for(std::chrono::microseconds(kill_no * 97 % 700));
+            std::this_thread::sleep_for(std::chrono::microseconds(store_us * (kill_no * 7 % 15) / 15));
             kill(child, SIGKILL);
             int status = 0;
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -236,13 +246,13 @@ TEST(FlashEnv, AStoreKilledMidwayLeavesTheEnvironmentWhole) {
             // A copy neither whole, obsolete nor erased: the kill came in the middle of a store.
             for (uint32_t at : m.copies) {
                 Bytes c = image_bytes(dev, m.type, at, 65536);
-                if (stored_crc(c) != boot_loader_crc(c) && stored_crc(c) != 0 && stored_crc(c) != 0xFFFFFFFFu) ++cut_short;
+                if (stored_crc(c) != boot_loader_crc(c) && stored_crc(c) != 0 && c != Bytes(65536, 0xFF)) ++cut_short;
             }
         }
         deinit_all();
     }
     EXPECT_GT(cut_short, 0) << "no kill came during a store: the test showed nothing";
-    std::printf("%d of 30 kills came in the middle of a store\n", cut_short);
+    std::printf("%d of %d kills came in the middle of a store\n", cut_short, kills);
 }
 
 TEST(FlashEnv, TwoWritersAtOnceKeepEachOthersVariables) {
