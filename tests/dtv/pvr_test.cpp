@@ -23,6 +23,7 @@ extern "C" {
 #include "dtv/qz_demo_tuner.h"
 #include "qz_cipher.h"
 #include "qz_injplay.h"
+#include "qzsim/qzsim.h"
 #include "qztest.h"
 #include "ts.h"
 
@@ -192,13 +193,13 @@ TEST(PvrTrick, StepsSeekByTheSpeedsPlayTime) {
     }
 }
 
-TEST(PvrInstall, ACipherThatCannotBeKeyedFailsTheInstall) {
+// A key that is no AES-128 key never reaches the cipher: the device is refused at start with the
+// key named, before any recording could be made with it.
+TEST(PvrInstall, AKeyThatIsNoKeyIsRefusedWithTheDevice) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"pvr": {"key": "not-a-key"}})"));
-    qztest::capture_stdout();
-    EXPECT_EQ(0u, QZ_DEMO_PVR_InstallEnv(1, 0, 0, 0, 0));
-    std::string out = qztest::captured_stdout();
-    EXPECT_NE(std::string::npos, out.find("QZ_CIPHER_SetAttr fail")) << out;
-    EXPECT_EQ(0, _bPvrCipherEnable);
+    std::string err;
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_NE(std::string::npos, err.find("\"/pvr/key\": \"not-a-key\" is not an AES-128 key")) << err;
 }
 
 TEST_F(Pvr, PlaybackPlaysToItsEndWhoseEventStopsIt) {

@@ -373,7 +373,10 @@ bool board_fill(const json& def, json& user, const std::string& path, std::strin
             return board_int_in_range(path, def, user, error);
         case json::value_t::number_float:
             if (!user.is_number()) return type_error(path, def, user, error);
-            return true;
+            return board_number_in_range(path, user, error);
+        case json::value_t::string:
+            if (!user.is_string()) return type_error(path, def, user, error);
+            return board_string_in_form(path, user, error);
         default:
             if (def.type() != user.type()) return type_error(path, def, user, error);
             return true;
