@@ -111,17 +111,17 @@ Vars merge(const Vars& current, const Vars& base, const Vars& mine) {
         return nullptr;
     };
     Vars out = current;
-    for (const auto& [k, v] : base)
-        if (!value_in(mine, k))
-            out.erase(std::remove_if(out.begin(), out.end(), [&k](const auto& e) { return e.first == k; }), out.end());
-    for (const auto& [k, v] : mine) {
-        const std::string* was = value_in(base, k);
-        if (was && *was == v) continue;  // not this writer's edit
-        auto it = std::find_if(out.begin(), out.end(), [&k](const auto& e) { return e.first == k; });
+    auto named = [](const std::string& name) { return [&name](const auto& e) { return e.first == name; }; };
+    for (const auto& b : base)
+        if (!value_in(mine, b.first)) out.erase(std::remove_if(out.begin(), out.end(), named(b.first)), out.end());
+    for (const auto& m : mine) {
+        const std::string* was = value_in(base, m.first);
+        if (was && *was == m.second) continue;  // not this writer's edit
+        auto it = std::find_if(out.begin(), out.end(), named(m.first));
         if (it != out.end())
-            it->second = v;
+            it->second = m.second;
         else
-            out.emplace_back(k, v);
+            out.push_back(m);
     }
     return out;
 }
