@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <linux/futex.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -31,25 +29,6 @@ const nlohmann::json kMemory = nlohmann::json::parse(R"({"memory": [
   {"name": "ODD", "phy": 1048576, "size": 100},
   {"name": "HIGH", "phy": 268435456, "size": 65536}
 ]})");
-
-// The process ends as a process the kernel does not look after would (under an emulator, or
-// a lock word copied from elsewhere): the locks it holds stay locked, with its thread's id.
-void forget_robust_list() {
-    static robust_list_head empty;
-    empty.list.next = &empty.list;
-    empty.futex_offset = 0;
-    empty.list_op_pending = nullptr;
-    syscall(SYS_set_robust_list, &empty, sizeof empty);
-}
-
-// The owner words of the semaphores follow the header's first four words in state/phys.mem.
-bool write_owner_word(const qztest::TempDevice& dev, uint32_t id, uint32_t pid) {
-    int fd = ::open(dev.state("phys.mem").c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::pwrite(fd, &pid, sizeof pid, 16 + 4 * id) == sizeof pid;
-    ::close(fd);
-    return ok;
-}
 
 }  // namespace
 
@@ -188,24 +167,18 @@ TEST(SimArena, ALockWhoseHolderIsGoneOrWasNeverRecordedIsFreed) {
     ASSERT_EQ(hwsem_unlock(19), QZ_OK);
     struct Case {
         const char* what;
-        bool rewrite;
-        uint32_t owner;      // the owner word left in the file
-        uint64_t least_ms;   // a record of no holder is watched a while before it is believed
+        std::optional<uint32_t> owner;  // the owner word left in the file, if not the holder's
+        uint64_t least_ms;              // a record of no holder is watched a while before it is believed
     } cases[] = {
-        {"the holder's own pid, now of no process", false, 0, 0},
+        {"the holder's own pid, now of no process", std::nullopt, 0},
         // pid 1 lives, and started long before the holder did.
-        {"a pid now of an unrelated live process", true, 1, 0},
-        {"no owner recorded", true, 0, 1000},
+        {"a pid now of an unrelated live process", 1u, 0},
+        {"no owner recorded", 0u, 1000},
     };
     uint32_t id = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int rc = in_other_process([&] {
-            if (hwsem_lock(id, 100) != QZ_OK) return 1;
-            forget_robust_list();
-            return !c.rewrite || write_owner_word(dev, id, c.owner) ? 0 : 2;
-        });
-        ASSERT_EQ(rc, 0);
+        ASSERT_TRUE(qztest::leave_stale_lock(dev, id, c.owner));
         const uint64_t t0 = now_ms();
         EXPECT_EQ(hwsem_lock(id, 20000), QZ_OK);
         EXPECT_GE(now_ms() - t0, c.least_ms);
