@@ -228,6 +228,8 @@ TEST(SimBoard, RefusesStringsOfTheWrongFormAndNumbersOutsideTheirPhysicalRange) 
          R"(board.json: "/smc/slots/0/ifsc": 255 is out of range (1 to 254))"},
         {"logical address 16", R"({"cec":{"peers":[{"logical":16}]}})",
          R"(board.json: "/cec/peers/0/logical": 16 is out of range (0 to 15))"},
+        {"GPIO timeline from another start", R"({"gpio":{"inputs":[{"from":"open"}]}})",
+         R"(board.json: "/gpio/inputs/0/from": "open" is not a start of the input's timeline: "init" or "interrupt")"},
         {"input type of another chip", R"({"extin":{"inputs":[{"type":"dvi"}]}})",
          R"(board.json: "/extin/inputs/0/type": "dvi" is not an input type: ypbpr, vga, hdmi, cvbs, svideo or scart)"},
         {"area name with a space", R"({"memory":[{"name":"E SECURE"}]})",

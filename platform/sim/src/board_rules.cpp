@@ -105,6 +105,8 @@ const StringRule kStringRules[] = {
      "a monitor name: at most 13 printable ASCII characters"},
     {"/extin/inputs/*/type", Form::OneOf, 0, 0, "ypbpr|vga|hdmi|cvbs|svideo|scart",
      "an input type: ypbpr, vga, hdmi, cvbs, svideo or scart"},
+    {"/gpio/inputs/*/from", Form::OneOf, 0, 0, "init|interrupt",
+     "a start of the input's timeline: \"init\" or \"interrupt\""},
     {"/tuner/channels/*/standard", Form::OneOf, 0, 0, "DVBT|DVBC|DVBS|DTMB|ATSC|PAL|SEC|NTSC|ISDBC|DVBT2|ISDBT|ISDBS",
      "a standard: DVBT, DVBC, DVBS, DTMB, ATSC, PAL, SEC, NTSC, ISDBC, DVBT2, ISDBT or ISDBS"},
     {"/memory/*/name", Form::Identifier, 1, 63, nullptr, "an area name: 1 to 63 letters, digits or '_'"},
