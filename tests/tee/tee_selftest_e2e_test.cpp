@@ -358,6 +358,16 @@ TEST_F(TeeSelftest, TheSemaphoreTestEndsOverALockLeftByAHolderThatIsGone) {
     EXPECT_NE(r.err.find("hardware semaphore 8 freed: its holder was never recorded"), std::string::npos) << r.err;
 }
 
+// The same semaphore left locked by a holder whose pid now names another live process (pid 1,
+// which started long before): the daemon and the TA's writes take it over and the files are
+// written.
+TEST_F(TeeSelftest, SecureStorageRunsOverALockWhosePidIsNowAnotherProcesss) {
+    ASSERT_TRUE(qztest::leave_stale_lock(tee_.dev(), ZDRV_SEM_RESOURCE_TEE & 0x3F, 1u));
+    teetest::Daemon daemon(tee_);
+    ASSERT_TRUE(daemon.ready());
+    expect_pass(tee_.run({"-m", "ask-TA-do-sstore"}), "ask-TA-do-sstore");
+}
+
 TEST_F(TeeSelftest, EightProcessesTakeTurnsOnTheSemaphore) {
     std::string trace = tee_.dev().enable_trace();
     qztest::ProgramResult r = tee_.run({"-m", "sema-test"});
