@@ -387,7 +387,7 @@ size_t Ring::read(uint64_t* cursor, int16_t* out, size_t frames, uint32_t timeou
     claim_ = std::max(claim_, *cursor + frames);
     last_read_us_ = qzsim::now_us();
     cv_.wait_until(g, until, [&] { return !live_ || written_ >= *cursor + frames; });
-    --waiting_;
+    if (--waiting_ == 0) claim_ = 0;
     size_t cap = buf_.size();
     if (written_ > cap && *cursor < written_ - cap) *cursor = written_ - cap;
     size_t avail = written_ > *cursor ? static_cast<size_t>(written_ - *cursor) : 0;
