@@ -248,6 +248,50 @@ TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
     EXPECT_GE(psnr(got, want->bgra), 40.0);
 }
 
+// Steps on a paused live decoder: each shows the picture after the one shown, in display
+// order, while the stream goes on arriving, and the window shows it.
+TEST_F(VideoCapture, StepsWhilePausedShowTheNextPictures) {
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 60u);
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<int64_t> pts;
+    for (const auto& p : d.pes) {
+        size_t hl = 9 + p[8];
+        units.emplace_back(p.begin() + hl, p.end());
+        pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
+    }
+    std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
+    std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    auto deliver = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+        ASSERT_TRUE(qzsim::video::settle(0));
+    };
+    deliver(0, 30);
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    QZ_U64 shown = 0;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &shown), QZ_OK);
+    deliver(30, 45);  // live: the stream goes on while paused
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
+        deliver(45 + step, 46 + step);
+        auto next = std::upper_bound(ref.begin(), ref.end(), static_cast<int64_t>(shown),
+                                     [](int64_t v, const Frame& f) { return v < f.pts; });
+        ASSERT_NE(next, ref.end());
+        QZ_U64 now = 0;
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &now), QZ_OK);
+        EXPECT_EQ(static_cast<int64_t>(now), next->pts) << "after PTS " << shown;
+        EXPECT_EQ(next->md5, fixture_md5("dvbc_786000.851.framemd5", next->pts));
+        std::vector<uint8_t> got = capture_window(next->w, next->h);
+        EXPECT_GE(psnr(got, next->bgra), 40.0);
+        shown = now;
+    }
+    EXPECT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
+}
+
 TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
     struct Case {
         QZ_U32 codec;
