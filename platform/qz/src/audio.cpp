@@ -432,49 +432,52 @@ bool ad_mix_enabled() {
 
 namespace qzsim::audio {
 
-bool drive(uint32_t path, uint32_t codec) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited() || !qzmedia::available()) return false;
+namespace {
+// The open decoders of `path` that play data rather than an external input, in player order
+// (the audio-description decoder aside): what the injection player and the coprocessor feed.
+std::vector<std::shared_ptr<Decoder>> data_decoders(uint32_t path) {
+    std::vector<std::shared_ptr<Decoder>> out;
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return out;
     for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
         if (player == E_QZ_AUDIO_PLAYER_AD) continue;
         auto d = st().table.at(slot_of(path, player));
         if (!d) continue;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            if (d->input != QZ_INVALID_HANDLE) continue;
-            if (d->started) return true;  // its owner's start stands
-            d->driven = true;
-        }
-        start_decoder(d, static_cast<QZ_U8>(codec));
-        return true;
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->input == QZ_INVALID_HANDLE) out.push_back(d);
     }
-    return false;
+    return out;
 }
+}  // namespace
 
-bool played_out(uint32_t path) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return true;
-    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
-        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
-        auto d = st().table.at(slot_of(path, player));
-        if (!d) continue;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            if (d->input != QZ_INVALID_HANDLE) continue;
-            if (!d->started) return true;
-        }
-        return d->ring->played_out();
+bool drive(uint32_t path, uint32_t codec) {
+    if (!qzmedia::available()) return false;
+    const auto decoders = data_decoders(path);
+    if (decoders.empty()) return false;
+    const auto& d = decoders.front();
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->started) return true;  // its owner's start stands
+        d->driven = true;
     }
+    start_decoder(d, static_cast<QZ_U8>(codec));
     return true;
 }
 
+bool played_out(uint32_t path) {
+    const auto decoders = data_decoders(path);
+    if (decoders.empty()) return true;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!decoders.front()->started) return true;
+    }
+    return decoders.front()->ring->played_out();
+}
+
 bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
-    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
-        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
-        auto d = st().table.at(slot_of(path, player));
-        if (!d) continue;
+    for (const auto& d : data_decoders(path)) {
         {
             std::lock_guard<std::mutex> g(st().mu);
-            if (d->input != QZ_INVALID_HANDLE || !d->started || d->paused) continue;
+            if (!d->started || d->paused) continue;
         }
         if (ok && pcm && frames) {
             std::lock_guard<std::mutex> dg(d->dec_mu);
