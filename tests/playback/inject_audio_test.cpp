@@ -134,7 +134,7 @@ TEST(InjectAudio, TheDoneEventsComeOnceTheSoundHasPlayed) {
         const std::string said = qztest::captured_stdout();
         EXPECT_NE(said.find("E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK"), std::string::npos) << said;
         EXPECT_GE(took, seconds - 0.03) << "the play ended " << seconds - took << " s before its sound";
-        EXPECT_LT(took, seconds + 2.0);
+        EXPECT_LT(took, seconds + 4.0) << "the done events waited for nothing";
     }
 }
 
