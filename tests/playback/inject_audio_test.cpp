@@ -31,7 +31,7 @@ constexpr size_t kLast = 4800;  // 100 ms at 48 kHz
 struct Stream {
     const char* file;       // under streams/ of the device and the source tree
     size_t lead;            // bytes before the first packet
-    AVCodecID codec;
+    const char* decoder;    // libavcodec's fixed-point decoder, as the model's
     const char* framemd5;   // ffmpeg's checksums, under tests/playback/fixtures/
 };
 
@@ -41,12 +41,12 @@ using soundref::Decoded;
 Decoded decode_reference(const Stream& s) {
     std::vector<uint8_t> file = tstest::read_all(qztest::source_dir() + "/streams/" + s.file);
     std::vector<uint8_t> ts(file.begin() + static_cast<std::ptrdiff_t>(s.lead), file.end());
-    return soundref::decode(tstest::read_pid(ts, kPid, 0x1FFF).pes, avcodec_find_decoder(s.codec));
+    return soundref::decode(tstest::read_pid(ts, kPid, 0x1FFF).pes, avcodec_find_decoder_by_name(s.decoder));
 }
 
 const Stream kStreams[] = {
-    {"inject_aac.ts", 0, AV_CODEC_ID_AAC, "inject_aac.framemd5"},
-    {"inject_mp2_unaligned.ts", 100, AV_CODEC_ID_MP2, "inject_mp2.framemd5"},
+    {"inject_aac.ts", 0, "aac_fixed", "inject_aac.framemd5"},
+    {"inject_mp2_unaligned.ts", 100, "mp2", "inject_mp2.framemd5"},
 };
 
 TEST(InjectAudioReference, OwnDecodingMatchesFfmpegFrameByFrame) {
