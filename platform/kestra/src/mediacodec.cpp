@@ -358,7 +358,10 @@ private:
                 break;
             }
             qzmedia::Demuxer::Packet pkt;
-            if (!dmx_.next(&pkt)) break;  // the end of the file (or a read the player could not serve)
+            if (!dmx_.next(&pkt)) {  // the end of the file (or a read the player could not serve)
+                if (hears) dmx_.sound(qzsim::pcm::kRate, sound);  // the sound's tail
+                break;
+            }
             const bool video = pkt.video && shows, audio = pkt.audio && hears;
             // Each stream's packets leave at their own time on the file's clock.
             if ((video || audio) && pkt.has_ms) {
