@@ -25,6 +25,10 @@ std::string qz_sim_path(std::string_view device_path);
 // sound, and the name its start-up messages carry.
 int qz_program_main(int argc, char** argv);
 const char* qz_program_name(int argc, char** argv);
+// The program's usage: its synopsis and what its arguments mean. The shared main() prints it
+// on standard output for "-h" or "--help" (exit status 0, before the device is looked at); a
+// program that refuses an argument prints it on standard error (exit status 2).
+void qz_program_usage(int argc, char** argv, FILE* to);
 
 namespace qzsim {
 
