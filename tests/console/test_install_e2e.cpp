@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,9 +170,14 @@ int main(void) {
 }
 )"));
     const std::string lib = prefix() + "/" + QZ_INSTALL_LIBDIR;
-    auto cc = qztest::run_program({QZ_C_COMPILER, src, "-I" + prefix() + "/include", "-L" + lib, "-lqz_resmgr_glibc",
-                                   "-lqz_rmclient", "-Wl,-rpath," + lib, "-o", exe},
-                                  "", {}, 120000);
+    // The README's line, with this build's sanitizer flags where it has them.
+    std::vector<std::string> args{QZ_C_COMPILER};
+    std::istringstream flags(QZ_C_FLAGS);
+    for (std::string f; flags >> f;) args.push_back(f);
+    for (const std::string& a : {src, "-I" + prefix() + "/include", "-L" + lib, std::string("-lqz_resmgr_glibc"),
+                                 std::string("-lqz_rmclient"), "-Wl,-rpath," + lib, std::string("-o"), exe})
+        args.push_back(a);
+    auto cc = qztest::run_program(args, "", {}, 120000);
     ASSERT_TRUE(cc.exited_ok()) << cc.out << cc.err;
     auto r = qztest::run_program({exe}, "", dev.env(), 20000);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
