@@ -174,7 +174,8 @@ int main(void) {
     std::vector<std::string> args{QZ_C_COMPILER};
     std::istringstream flags(QZ_C_FLAGS);
     for (std::string f; flags >> f;) args.push_back(f);
-    for (const std::string& a : {src, "-I" + prefix() + "/include", "-L" + lib, std::string("-lqz_resmgr_glibc"),
+    for (const std::string& a : {std::string("-x"), std::string("c"), src, std::string("-x"), std::string("none"),
+                                 "-I" + prefix() + "/include", "-L" + lib, std::string("-lqz_resmgr_glibc"),
                                  std::string("-lqz_rmclient"), "-Wl,-rpath," + lib, std::string("-o"), exe})
         args.push_back(a);
     auto cc = qztest::run_program(args, "", {}, 120000);
