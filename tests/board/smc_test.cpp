@@ -258,17 +258,22 @@ TEST_F(SmcT1, ChainsALongReplyAndRecoversFromEdcErrors) {
     EXPECT_EQ(st.u32Protocol, 1u);
 }
 
-TEST(SmcModel, WaitingTimesCapacityAndPps) {
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"apdus": [
-        {"command": "D2 42 00 00 01 1D", "reply": "90 19", "delay_ms": 300}]}]}})"));
+// The module up, slot 0 open and its card reset.
+void card_up(QZ_HANDLE* h) {
     QZ_SMC_InitParams_t init{24, 0, 2, {}};
     ASSERT_EQ(QZ_SMC_Init(&init), QZ_OK);
     QZ_SMC_OpenParams_t open{};
     open.u16SizeofStructure = sizeof open;
-    QZ_HANDLE h;
-    ASSERT_EQ(QZ_SMC_Open(&open, &h), QZ_OK);
+    ASSERT_EQ(QZ_SMC_Open(&open, h), QZ_OK);
     QZ_SMC_ResetParams_t rst{1, {0, 0, 0}, 500};
-    ASSERT_EQ(QZ_SMC_Reset(h, &rst), QZ_OK);
+    ASSERT_EQ(QZ_SMC_Reset(*h, &rst), QZ_OK);
+}
+
+TEST(SmcModel, WaitingTimesCapacityAndPps) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"apdus": [
+        {"command": "D2 42 00 00 01 1D", "reply": "90 19", "delay_ms": 300}]}]}})"));
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_NO_FATAL_FAILURE(card_up(&h));
     Bytes cmd = hex("D2 42 00 00 01 1D");
     Bytes rx(4, 0xEE);
     QZ_SMC_Transfer_t t{6, cmd.data(), 4, rx.data()};
@@ -334,14 +339,8 @@ TEST(SmcModel, PpsIsJudgedByValueAndRefusesReservedCodes) {
     for (const Pps& p : pps) {
         SCOPED_TRACE(std::string(p.card->what) + ": " + p.why);
         qztest::TempDevice dev(nlohmann::json{{"smc", {{"slots", {{{"atr", p.card->atr}}}}}}});
-        QZ_SMC_InitParams_t init{24, 0, 2, {}};
-        ASSERT_EQ(QZ_SMC_Init(&init), QZ_OK);
-        QZ_SMC_OpenParams_t open{};
-        open.u16SizeofStructure = sizeof open;
-        QZ_HANDLE h;
-        ASSERT_EQ(QZ_SMC_Open(&open, &h), QZ_OK);
-        QZ_SMC_ResetParams_t rst{1, {0, 0, 0}, 500};
-        ASSERT_EQ(QZ_SMC_Reset(h, &rst), QZ_OK);
+        QZ_HANDLE h = QZ_INVALID_HANDLE;
+        ASSERT_NO_FATAL_FAILURE(card_up(&h));
         QZ_SMC_Pps_t rec{p.t, p.di, p.fi, {0, 0}};
         EXPECT_EQ(QZ_SMC_SetPps(h, &rec), p.r);
         QZ_SMC_Status_t st{};
