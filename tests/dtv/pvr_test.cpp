@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -261,6 +262,8 @@ public:
             ::dup2(saved_, STDIN_FILENO);
             ::close(saved_);
         }
+        // What the menu's reads took from the pipe but never used is no later reader's input.
+        __fpurge(stdin);
         std::clearerr(stdin);
     }
     void type(const std::string& lines) {
@@ -310,7 +313,7 @@ TEST_F(Pvr, TheMenuRecordsAndPlaysFromItsLines) {
                 "pvr_playback_start " + file + " 851 852 11 2\n");
         const bool playing = qztest::wait_until([&] { return calls_of(dev_, "QZ_INJPLAY_Start", " = 0") == 1; });
         op.type("pvr_playback_pause\npvr_playback_resume\npvr_play_setspeed 2\npvr_play_setspeed 1\n"
-                "pvr_playback_stop\npvr_uninstallenv\nnever_read\n");
+                "pvr_playback_stop\npvr_uninstallenv\nnot_read\n");
         op.end();
         menu.join();
         EXPECT_TRUE(recorded);
