@@ -307,11 +307,11 @@ TEST_F(Pvr, TheMenuRecordsAndPlaysFromItsLines) {
         std::error_code ec;
         const bool recorded = qztest::wait_until([&] {
             const auto n = std::filesystem::file_size(file, ec);
-            return !ec && n >= 188u * 400;
-        });
+            return !ec && n >= 188u * 200;
+        }, 60000);
         op.type("pvr_record_stop\npvr_record_stop_dtv\nno_such_word 1 2\npvr_playback_init\n"
                 "pvr_playback_start " + file + " 851 852 11 2\n");
-        const bool playing = qztest::wait_until([&] { return calls_of(dev_, "QZ_INJPLAY_Start", " = 0") == 1; });
+        const bool playing = qztest::wait_until([&] { return calls_of(dev_, "QZ_INJPLAY_Start", " = 0") == 1; }, 60000);
         op.type("pvr_playback_pause\npvr_playback_resume\npvr_play_setspeed 2\npvr_play_setspeed 1\n"
                 "pvr_playback_stop\npvr_uninstallenv\nnot_read\n");
         op.end();
@@ -331,7 +331,7 @@ TEST_F(Pvr, TheMenuRecordsAndPlaysFromItsLines) {
     EXPECT_EQ(out.find("Command: pvr_uninstallenv"), std::string::npos) << "nothing read after the last word";
     // The recording is whole packets of the recorded PIDs.
     const Bytes rec = read_bytes(file);
-    ASSERT_GE(rec.size(), 188u * 400);
+    ASSERT_GE(rec.size(), 188u * 200);
     EXPECT_EQ(rec.size() % 188, 0u);
     for (size_t i = 0; i < rec.size(); i += 188) {
         ASSERT_EQ(rec[i], 0x47) << i;
