@@ -4,7 +4,10 @@
 // links the models alone (no FFmpeg), so its memory map tells what the models loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,61 @@ TEST_F(MediaModule, LoadedByTheFirstDecodeWhichPlaysAsBefore) {
     ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
     EXPECT_GT(c.u32Decoded, d.pes.size() * 8 / 10);
     EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+}
+
+// The coprocessor's sound of a file at another rate comes whole: at the end of the file the
+// resampler gives what it held back (1.5 s at 44.1 kHz is 72,000 frames at 48 kHz).
+TEST_F(MediaModule, AFilesSoundAtAnotherRateComesWholeAtTheEnd) {
+    constexpr uint32_t kRate = 44100, kFrames = kRate * 3 / 2;
+    std::vector<uint8_t> wav(44 + kFrames * 4);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) wav[at + i] = uint8_t(v >> (8 * i)); };
+    auto put16 = [&](size_t at, uint16_t v) { wav[at] = uint8_t(v), wav[at + 1] = uint8_t(v >> 8); };
+    std::memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    std::memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, kRate);
+    put32(28, kRate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(&wav[36], "data", 4);
+    put32(40, kFrames * 4);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05)));
+        put16(44 + i * 4, v);
+        put16(46 + i * 4, v);
+    }
+    size_t at = 0;
+    qzmedia::Demuxer dmx;
+    std::string why;
+    ASSERT_TRUE(dmx.open(
+        [&](uint8_t* buf, int size) {
+            const size_t n = std::min(wav.size() - at, static_cast<size_t>(size));
+            std::memcpy(buf, wav.data() + at, n);
+            at += n;
+            return static_cast<int>(n);
+        },
+        [&](int64_t off, int whence) {
+            const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(at) : static_cast<int64_t>(wav.size());
+            if (whence == 2 && off == 0) return static_cast<int64_t>(wav.size());
+            at = static_cast<size_t>(std::clamp<int64_t>(base + off, 0, static_cast<int64_t>(wav.size())));
+            return static_cast<int64_t>(at);
+        },
+        &why))
+        << why;
+    ASSERT_TRUE(dmx.start_audio());
+    size_t frames = 0;
+    auto sink = [&](const qzmedia::Demuxer::Sound& s) {
+        EXPECT_TRUE(s.ok);
+        frames += s.frames;
+    };
+    qzmedia::Demuxer::Packet p;
+    while (dmx.next(&p))
+        if (p.audio) dmx.sound(48000, sink);
+    dmx.sound(48000, sink);  // the tail
+    EXPECT_EQ(frames, 72000u);
 }
 
 }  // namespace

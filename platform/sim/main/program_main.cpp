@@ -1,8 +1,9 @@
 // The entry every program starts through: the device is checked before any of the program's
 // own code runs, so no program can run on a device it would refuse, nor make one that is not
-// there. Each program supplies qz_program_name() and qz_program_main(), and may supply
-// qz_program_refused() for its way out on a refused device.
+// there. Each program supplies qz_program_name(), qz_program_usage() and qz_program_main(), and
+// may supply qz_program_refused() for its way out on a refused device.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "qzsim/qzsim.h"
@@ -11,6 +12,11 @@
 __attribute__((weak)) int qz_program_refused(int, char**) { return 1; }
 
 int main(int argc, char** argv) {
+    // A request for the usage needs no device.
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        qz_program_usage(argc, argv, stdout);
+        return 0;
+    }
     const char* name = qz_program_name(argc, argv);
     std::string err;
     if (!qzsim::device_start(&err)) {
