@@ -129,7 +129,8 @@ TEST_F(Install, AMissingPartIsNamedAndNotTakenFromTheBuildTree) {
                                 "qz_demo_bootvideo", "demo_setdbglv", "tee_selftest", "secstore_agent"}) {
         SCOPED_TRACE(program);
         auto r = qztest::run_program({no_device + "/bin/" + program}, "", default_device_env(), 20000);
-        EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+        // The boot-video player's 1 would say that a video played to its end.
+        EXPECT_EQ(r.exit_code, std::string(program) == "qz_demo_bootvideo" ? 0 : 1) << r.out << r.err;
         EXPECT_EQ(qztest::count(r.err, want), 1u) << r.err;
         EXPECT_EQ(r.out, "");
     }
