@@ -1,7 +1,9 @@
 // The models' side of the media module: the header's classes over the module's table. The
-// module (and with it FFmpeg's libraries) is loaded on the first call that needs it.
+// module (and with it FFmpeg's libraries) is loaded on the first call that needs it, or ahead
+// of it on a thread of its own once a call makes the need certain.
 #include <dlfcn.h>
 #include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,15 +18,35 @@ namespace qzmedia {
 namespace {
 
 struct Loader {
-    std::mutex mu;
+    std::mutex mu;  // held through the load
     std::string path;  // set by a test
     bool tried = false;
     const abi::Ops* ops = nullptr;
+    std::atomic<const abi::Ops*> ready{nullptr};  // once loaded, read without the lock
+    std::atomic<bool> ahead{false};  // a thread of this process was started to load it
 };
 
+void fork_prepare();
+void fork_parent();
+void fork_child();
+
 Loader& loader() {
-    static auto* l = new Loader;  // immortal: decoder threads may outlive main
+    static Loader* l = [] {
+        auto* p = new Loader;  // immortal: decoder threads may outlive main
+        // A fork waits for a load under way: a child must not start with half of FFmpeg mapped
+        // and the lock held by a thread it does not have.
+        pthread_atfork(fork_prepare, fork_parent, fork_child);
+        return p;
+    }();
     return *l;
+}
+
+void fork_prepare() { loader().mu.lock(); }
+void fork_parent() { loader().mu.unlock(); }
+void fork_child() {
+    Loader& l = loader();
+    l.ahead = l.tried;  // the parent's thread is not here: a load not begun may be started again
+    l.mu.unlock();
 }
 
 uint64_t host_now_ms() { return qzsim::now_ms(); }
@@ -73,22 +95,42 @@ const abi::Ops* load_locked(Loader& l) {
 }
 
 const abi::Ops* ops() {
-    // Once loaded, no lock: the scalers ask for every frame.
-    static std::atomic<const abi::Ops*> ready{nullptr};
-    if (const abi::Ops* o = ready.load(std::memory_order_acquire)) return o;
     Loader& l = loader();
+    // Once loaded, no lock: the scalers ask for every frame.
+    if (const abi::Ops* o = l.ready.load(std::memory_order_acquire)) return o;
     std::lock_guard<std::mutex> g(l.mu);
     if (!l.tried) {
         l.tried = true;
         l.ops = load_locked(l);
-        ready.store(l.ops, std::memory_order_release);
+        l.ready.store(l.ops, std::memory_order_release);
     }
     return l.ops;
+}
+
+void* load_thread(void*) {
+    qzsim::block_console_signals();
+    pthread_setname_np(pthread_self(), "qz-media-load");
+    ops();
+    return nullptr;
 }
 
 }  // namespace
 
 bool available() { return ops() != nullptr; }
+
+void load_ahead() {
+    Loader& l = loader();
+    if (l.ready.load(std::memory_order_acquire) || l.ahead.exchange(true)) return;
+    pthread_attr_t attr;
+    pthread_t t;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        started = pthread_create(&t, &attr, load_thread, nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) l.ahead = false;  // no thread to spare: the first call that needs it loads it
+}
 
 void set_module_path(const std::string& path) {
     Loader& l = loader();
@@ -156,11 +198,6 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
                   uint8_t* dst, size_t stride) {
     const abi::Ops* o = ops();
     return o && o->convert_bgra(src, sw, sh, src_stride, fmt, w, h, dst, stride);
-}
-
-bool codec_known(uint32_t codec) {
-    const abi::Ops* o = ops();
-    return o && o->codec_known(codec);
 }
 
 PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {

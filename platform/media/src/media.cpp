@@ -207,8 +207,6 @@ PicturePtr wrap(AVFrame* moved, uint32_t rate_x1000) {
 
 }  // namespace
 
-bool codec_known(uint32_t codec) { return codec_id(codec) != AV_CODEC_ID_NONE; }
-
 struct Decoder::Impl {
     AVCodecContext* ctx = nullptr;
     AVPacket* pkt = nullptr;

@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -39,7 +39,6 @@ struct Ops {
     bool (*convert)(const void* pic, const Rect& src, Format fmt, uint32_t w, uint32_t h, uint8_t* dst, size_t stride);
     bool (*convert_bgra)(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w,
                          uint32_t h, uint8_t* dst, size_t stride);
-    bool (*codec_known)(uint32_t codec);
     void* (*decode_still)(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height);
     void* (*picture_from_yuy2)(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
 
