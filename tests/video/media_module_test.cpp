@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -188,6 +189,32 @@ TEST_F(MediaModule, LoadedAheadByTheVideoInitWhichPlaysAsBefore) {
     ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
     EXPECT_GT(c.u32Decoded, d.pes.size() * 8 / 10);
     EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+
+    // Pictures need no container library: libavformat comes with the first container opened.
+    EXPECT_FALSE(mapped("libavformat")) << "libavformat loaded for a channel's pictures";
+    std::vector<uint8_t> mp4 = tstest::read_all(tstest::source_dir() + "/streams/boot.mp4");
+    ASSERT_FALSE(mp4.empty());
+    size_t at = 0;
+    qzmedia::Demuxer dmx;
+    std::string why;
+    ASSERT_TRUE(dmx.open(
+        [&](uint8_t* buf, int size) {
+            const size_t n = std::min(mp4.size() - at, static_cast<size_t>(size));
+            std::memcpy(buf, mp4.data() + at, n);
+            at += n;
+            return static_cast<int>(n);
+        },
+        [&](int64_t off, int whence) -> int64_t {
+            if (whence == 2) return static_cast<int64_t>(mp4.size());
+            const int64_t to = whence == 0 ? off : static_cast<int64_t>(at) + off;
+            if (to < 0 || to > static_cast<int64_t>(mp4.size())) return -1;
+            at = static_cast<size_t>(to);
+            return to;
+        },
+        &why))
+        << why;
+    EXPECT_TRUE(mapped("libavformat"));
+    EXPECT_EQ(dmx.video_codec(), static_cast<uint32_t>(E_QZ_VIDEO_CODEC_H264));
 }
 
 }  // namespace

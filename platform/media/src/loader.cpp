@@ -24,6 +24,11 @@ struct Loader {
     const abi::Ops* ops = nullptr;
     std::atomic<const abi::Ops*> ready{nullptr};  // once loaded, read without the lock
     std::atomic<bool> ahead{false};  // a thread of this process was started to load it
+    // libavformat in the module, loaded by the first container or ahead of it: 0 not yet, 1
+    // loaded, -1 not to be had.
+    std::mutex containers_mu;  // held through its load
+    std::atomic<int> containers{0};
+    std::atomic<bool> containers_ahead{false};
 };
 
 void fork_prepare();
@@ -41,11 +46,20 @@ Loader& loader() {
     return *l;
 }
 
-void fork_prepare() { loader().mu.lock(); }
-void fork_parent() { loader().mu.unlock(); }
+void fork_prepare() {
+    loader().mu.lock();
+    loader().containers_mu.lock();
+}
+void fork_parent() {
+    loader().containers_mu.unlock();
+    loader().mu.unlock();
+}
 void fork_child() {
     Loader& l = loader();
-    l.ahead = l.tried;  // the parent's thread is not here: a load not begun may be started again
+    // The parent's threads are not here: a load not begun may be started again.
+    l.ahead = l.tried;
+    l.containers_ahead = l.containers != 0;
+    l.containers_mu.unlock();
     l.mu.unlock();
 }
 
@@ -107,11 +121,36 @@ const abi::Ops* ops() {
     return l.ops;
 }
 
-void* load_thread(void*) {
+bool containers_ready() {
+    Loader& l = loader();
+    if (const int c = l.containers.load(std::memory_order_acquire)) return c > 0;
+    const abi::Ops* o = ops();
+    if (!o) return false;
+    std::lock_guard<std::mutex> g(l.containers_mu);
+    if (!l.containers) l.containers = o->containers_load() ? 1 : -1;
+    return l.containers > 0;
+}
+
+void* load_thread(void* containers) {
     qzsim::block_console_signals();
     pthread_setname_np(pthread_self(), "qz-media-load");
-    ops();
+    if (containers) containers_ready();
+    else ops();
     return nullptr;
+}
+
+// A detached thread for the load (`containers`: libavformat's too), once per `flag`.
+void start_load_thread(std::atomic<bool>& flag, bool containers) {
+    if (flag.exchange(true)) return;
+    pthread_attr_t attr;
+    pthread_t t;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        started = pthread_create(&t, &attr, load_thread, containers ? &flag : nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) flag = false;  // no thread to spare: the first call that needs it loads it
 }
 
 }  // namespace
@@ -120,16 +159,12 @@ bool available() { return ops() != nullptr; }
 
 void load_ahead() {
     Loader& l = loader();
-    if (l.ready.load(std::memory_order_acquire) || l.ahead.exchange(true)) return;
-    pthread_attr_t attr;
-    pthread_t t;
-    bool started = pthread_attr_init(&attr) == 0;
-    if (started) {
-        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        started = pthread_create(&t, &attr, load_thread, nullptr) == 0;
-        pthread_attr_destroy(&attr);
-    }
-    if (!started) l.ahead = false;  // no thread to spare: the first call that needs it loads it
+    if (!l.ready.load(std::memory_order_acquire)) start_load_thread(l.ahead, false);
+}
+
+void load_containers_ahead() {
+    Loader& l = loader();
+    if (!l.containers.load(std::memory_order_acquire)) start_load_thread(l.containers_ahead, true);
 }
 
 void set_module_path(const std::string& path) {
@@ -315,6 +350,7 @@ bool Demuxer::open(Read read, Seek seek, std::string* why) {
         if (why) *why = std::string("the media module ") + module_name() + " is not there";
         return false;
     }
+    containers_ready();  // loaded here, once, under the loader's lock (the open says why it failed)
     return impl_->ops->demuxer_open(impl_->obj, std::move(read), std::move(seek), why);
 }
 Demuxer::Audio Demuxer::audio() const {

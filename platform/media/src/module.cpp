@@ -89,6 +89,7 @@ const qzmedia::abi::Ops kOps = {
     },
     [](void* a) { obj<qzmedia::AudioDecoder>(a).reset(); },
 
+    qzmedia::containers_load,
     []() -> void* { return new qzmedia::Demuxer; },
     [](void* m) { delete static_cast<qzmedia::Demuxer*>(m); },
     [](void* m, qzmedia::Demuxer::Read read, qzmedia::Demuxer::Seek seek, std::string* why) {

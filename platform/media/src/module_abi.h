@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -70,6 +70,9 @@ struct Ops {
     void (*audio_format)(const void* a, uint32_t* rate, uint32_t* channels, uint32_t* bit_rate);
     void (*audio_reset)(void* a);
 
+    // libavformat, which the module loads by the first container rather than with itself: true
+    // once it is loaded.
+    bool (*containers_load)();
     void* (*demuxer_new)();
     void (*demuxer_free)(void* m);
     bool (*demuxer_open)(void* m, Demuxer::Read read, Demuxer::Seek seek, std::string* why);
@@ -86,4 +89,7 @@ struct Ops {
 using Entry = const Ops* (*)(const Host* host);
 
 }  // namespace abi
+
+// The module's own (demux.cpp): loads libavformat once; false when it cannot be.
+bool containers_load();
 }  // namespace qzmedia

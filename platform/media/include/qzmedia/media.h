@@ -243,6 +243,9 @@ bool available();
 // While the libraries are mapped the dynamic loader holds up every thread creation of the
 // process: a caller that makes threads of its own calls this after them.
 void load_ahead();
+// The same with libavformat too, which the module loads by the first container opened: for a
+// caller that opens a media file next.
+void load_containers_ahead();
 // Tests: the module file to load, before the first use.
 void set_module_path(const std::string& path);
 // The module's file name, as the build installs it beside the programs.
