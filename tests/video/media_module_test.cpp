@@ -104,16 +104,17 @@ bool roads_fail_without_module() {
 }
 
 // In a forked child whose module is a FIFO: the loader's open of it blocks until a writer
-// comes, so no load can end before this child opens it. `trigger` and the GetCaps after it
-// return all the same (a call that waited for the load would hang until the alarm ends the
-// child), and the blocking open for writing returns once the load is under way. The junk
-// written then makes the module missing: one message, then every road fails.
+// comes, and its read of the header until the writer writes, so no load can end before this
+// child lets it. `trigger` returns all the same (a call that waited for the load would hang
+// until the alarm ends the child); the blocking open for writing returns once the load is
+// under way; a video Init (another trigger) and GetCaps in the middle of the load return too.
+// The junk written then makes the module missing: one message, then every road fails.
 void trigger_with_held_module(const std::string& fifo, const Trigger& trigger, bool roads) {
     alarm(60);  // the deadline: a call that waits for the load never returns
     qzmedia::set_module_path(fifo);
     bool ok = trigger.call();
-    if (init_video()) ok &= caps_codecs() == kApiCodecs;
     const int fd = open(fifo.c_str(), O_WRONLY);  // returns once the loader has it open
+    ok &= fd >= 0 && init_video() && caps_codecs() == kApiCodecs;
     ok &= fd >= 0 && write(fd, "not a module", 12) == 12;
     if (fd >= 0) close(fd);
     ok &= !qzmedia::available();  // waits for the failed load: its message is out

@@ -23,12 +23,15 @@ struct Loader {
     bool tried = false;
     const abi::Ops* ops = nullptr;
     std::atomic<const abi::Ops*> ready{nullptr};  // once loaded, read without the lock
-    std::atomic<bool> ahead{false};  // a thread of this process was started to load it
+    std::atomic<bool> failed{false};              // tried, and not to be had
     // libavformat in the module, loaded by the first container or ahead of it: 0 not yet, 1
     // loaded, -1 not to be had.
     std::mutex containers_mu;  // held through its load
     std::atomic<int> containers{0};
-    std::atomic<bool> containers_ahead{false};
+    // The thread that loads ahead: one at a time, for a thread made while a load maps its
+    // libraries would wait for it (the dynamic loader's lock).
+    std::atomic<bool> ahead_running{false};
+    std::atomic<bool> containers_wanted{false};
 };
 
 void fork_prepare();
@@ -56,9 +59,7 @@ void fork_parent() {
 }
 void fork_child() {
     Loader& l = loader();
-    // The parent's threads are not here: a load not begun may be started again.
-    l.ahead = l.tried;
-    l.containers_ahead = l.containers != 0;
+    l.ahead_running = false;  // the parent's thread is not here: a load not begun may start again
     l.containers_mu.unlock();
     l.mu.unlock();
 }
@@ -117,6 +118,7 @@ const abi::Ops* ops() {
         l.tried = true;
         l.ops = load_locked(l);
         l.ready.store(l.ops, std::memory_order_release);
+        l.failed = !l.ops;
     }
     return l.ops;
 }
@@ -131,26 +133,31 @@ bool containers_ready() {
     return l.containers > 0;
 }
 
-void* load_thread(void* containers) {
+// The module, then libavformat when it is wanted. A want that comes as the thread ends is
+// taken by the thread (it sees it) or by a new one (the caller sees the thread gone).
+void* load_thread(void*) {
     qzsim::block_console_signals();
     pthread_setname_np(pthread_self(), "qz-media-load");
-    if (containers) containers_ready();
-    else ops();
+    Loader& l = loader();
+    do {
+        if (ops() && l.containers_wanted) containers_ready();
+        l.ahead_running = false;
+    } while (l.containers_wanted && !l.containers && !l.failed && !l.ahead_running.exchange(true));
     return nullptr;
 }
 
-// A detached thread for the load (`containers`: libavformat's too), once per `flag`.
-void start_load_thread(std::atomic<bool>& flag, bool containers) {
-    if (flag.exchange(true)) return;
+void start_load_thread() {
+    Loader& l = loader();
+    if (l.ahead_running.exchange(true)) return;
     pthread_attr_t attr;
     pthread_t t;
     bool started = pthread_attr_init(&attr) == 0;
     if (started) {
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-        started = pthread_create(&t, &attr, load_thread, containers ? &flag : nullptr) == 0;
+        started = pthread_create(&t, &attr, load_thread, nullptr) == 0;
         pthread_attr_destroy(&attr);
     }
-    if (!started) flag = false;  // no thread to spare: the first call that needs it loads it
+    if (!started) l.ahead_running = false;  // no thread to spare: the first call that needs it loads it
 }
 
 }  // namespace
@@ -159,12 +166,13 @@ bool available() { return ops() != nullptr; }
 
 void load_ahead() {
     Loader& l = loader();
-    if (!l.ready.load(std::memory_order_acquire)) start_load_thread(l.ahead, false);
+    if (!l.ready.load(std::memory_order_acquire) && !l.failed) start_load_thread();
 }
 
 void load_containers_ahead() {
     Loader& l = loader();
-    if (!l.containers.load(std::memory_order_acquire)) start_load_thread(l.containers_ahead, true);
+    l.containers_wanted = true;
+    if (!l.containers.load(std::memory_order_acquire) && !l.failed) start_load_thread();
 }
 
 void set_module_path(const std::string& path) {
