@@ -11,7 +11,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-
 #include "qz_avlog.h"
 
 #include <algorithm>
