@@ -87,7 +87,7 @@ Bound ts_bound(const std::vector<uint8_t>& ts, uint16_t vpid) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     const std::string base = qzsim::default_device_dir();
     bench::TempDir tmp;
     if (!tmp) return 1;
