@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -71,6 +72,30 @@ const std::vector<Trigger>& triggers() {
     };
     return t;
 }
+
+// A file in memory, as the demuxer reads one (whence 2: its size).
+struct InMemory {
+    explicit InMemory(const std::vector<uint8_t>& b) : bytes(b) {}
+    bool open(qzmedia::Demuxer& dmx, std::string* why) {
+        return dmx.open(
+            [this](uint8_t* buf, int size) {
+                const size_t n = std::min(bytes.size() - at, static_cast<size_t>(size));
+                std::memcpy(buf, bytes.data() + at, n);
+                at += n;
+                return static_cast<int>(n);
+            },
+            [this](int64_t off, int whence) {
+                const int64_t size = static_cast<int64_t>(bytes.size());
+                if (whence == 2 && off == 0) return size;
+                const int64_t base = whence == 0 ? 0 : whence == 1 ? static_cast<int64_t>(at) : size;
+                at = static_cast<size_t>(std::clamp<int64_t>(base + off, 0, size));
+                return static_cast<int64_t>(at);
+            },
+            why);
+    }
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+};
 
 // Every road into the module, with the module missing: each fails, and GetCaps still answers.
 bool roads_fail_without_module() {
@@ -195,27 +220,53 @@ TEST_F(MediaModule, LoadedAheadByTheVideoInitWhichPlaysAsBefore) {
     EXPECT_FALSE(mapped("libavformat")) << "libavformat loaded for a channel's pictures";
     std::vector<uint8_t> mp4 = tstest::read_all(tstest::source_dir() + "/streams/boot.mp4");
     ASSERT_FALSE(mp4.empty());
-    size_t at = 0;
+    InMemory file(mp4);
     qzmedia::Demuxer dmx;
     std::string why;
-    ASSERT_TRUE(dmx.open(
-        [&](uint8_t* buf, int size) {
-            const size_t n = std::min(mp4.size() - at, static_cast<size_t>(size));
-            std::memcpy(buf, mp4.data() + at, n);
-            at += n;
-            return static_cast<int>(n);
-        },
-        [&](int64_t off, int whence) -> int64_t {
-            if (whence == 2) return static_cast<int64_t>(mp4.size());
-            const int64_t to = whence == 0 ? off : static_cast<int64_t>(at) + off;
-            if (to < 0 || to > static_cast<int64_t>(mp4.size())) return -1;
-            at = static_cast<size_t>(to);
-            return to;
-        },
-        &why))
-        << why;
+    ASSERT_TRUE(file.open(dmx, &why)) << why;
     EXPECT_TRUE(mapped("libavformat"));
     EXPECT_EQ(dmx.video_codec(), static_cast<uint32_t>(E_QZ_VIDEO_CODEC_H264));
+}
+
+// The coprocessor's sound of a file at another rate comes whole: at the end of the file the
+// resampler gives what it held back (1.5 s at 44.1 kHz is 72,000 frames at 48 kHz).
+TEST_F(MediaModule, AFilesSoundAtAnotherRateComesWholeAtTheEnd) {
+    constexpr uint32_t kRate = 44100, kFrames = kRate * 3 / 2;
+    std::vector<uint8_t> wav(44 + kFrames * 4);
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) wav[at + i] = uint8_t(v >> (8 * i)); };
+    auto put16 = [&](size_t at, uint16_t v) { wav[at] = uint8_t(v), wav[at + 1] = uint8_t(v >> 8); };
+    std::memcpy(&wav[0], "RIFF", 4);
+    put32(4, uint32_t(wav.size() - 8));
+    std::memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 2);
+    put32(24, kRate);
+    put32(28, kRate * 4);
+    put16(32, 4);
+    put16(34, 16);
+    std::memcpy(&wav[36], "data", 4);
+    put32(40, kFrames * 4);
+    for (uint32_t i = 0; i < kFrames; ++i) {
+        const auto v = static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05)));
+        put16(44 + i * 4, v);
+        put16(46 + i * 4, v);
+    }
+    InMemory file(wav);
+    qzmedia::Demuxer dmx;
+    std::string why;
+    ASSERT_TRUE(file.open(dmx, &why)) << why;
+    ASSERT_TRUE(dmx.start_audio());
+    size_t frames = 0;
+    auto sink = [&](const qzmedia::Demuxer::Sound& s) {
+        EXPECT_TRUE(s.ok);
+        frames += s.frames;
+    };
+    qzmedia::Demuxer::Packet p;
+    while (dmx.next(&p))
+        if (p.audio) dmx.sound(48000, sink);
+    dmx.sound(48000, sink);  // the tail
+    EXPECT_EQ(frames, 72000u);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ struct Demuxer::Impl {
     AVFrame* frame = nullptr;
     Resampler swr;
     int vs = -1, as = -1;
+    bool at_end = false, drained = false;  // the file has ended; its sound's tail was given
 
     ~Impl() {
         av_packet_free(&pkt);
@@ -231,7 +232,10 @@ bool Demuxer::next(Packet* p) {
     *p = Packet{};
     if (!m.fmt || !m.pkt) return false;
     av_packet_unref(m.pkt);
-    if (avformat().av_read_frame(m.fmt, m.pkt) < 0) return false;  // the end of the file (or a read the player could not serve)
+    if (avformat().av_read_frame(m.fmt, m.pkt) < 0) {  // the end of the file (or a read the player could not serve)
+        m.at_end = true;
+        return false;
+    }
     const int si = m.pkt->stream_index;
     if (si != m.vs && si != m.as) return true;
     p->video = si == m.vs;
@@ -247,16 +251,32 @@ bool Demuxer::next(Packet* p) {
 
 void Demuxer::sound(uint32_t out_rate, const SoundSink& sink) {
     Impl& m = *impl_;
-    if (!m.adec || !m.pkt || m.pkt->stream_index != m.as) return;
-    if (avcodec_send_packet(m.adec, m.pkt) < 0) return;  // a packet that does not decode is skipped
+    if (!m.adec || !m.pkt) return;
+    const bool tail = m.at_end && !m.drained;
+    if (tail) {
+        // The end of the file: what the decoder and then the resampler still hold.
+        m.drained = true;
+        avcodec_send_packet(m.adec, nullptr);
+    } else if (m.pkt->stream_index != m.as || avcodec_send_packet(m.adec, m.pkt) < 0) {
+        return;  // a packet that does not decode is skipped
+    }
+    uint32_t rate = 0, channels = 0;
     while (avcodec_receive_frame(m.adec, m.frame) >= 0) {
         Sound s;
         s.ok = m.swr.convert(m.frame, m.adec->ch_layout.nb_channels, out_rate, &s.pcm, &s.frames);
-        s.rate = static_cast<uint32_t>(m.frame->sample_rate);
-        s.channels = static_cast<uint32_t>(m.frame->ch_layout.nb_channels);
+        s.rate = rate = static_cast<uint32_t>(m.frame->sample_rate);
+        s.channels = channels = static_cast<uint32_t>(m.frame->ch_layout.nb_channels);
         if (sink) sink(s);
         av_frame_unref(m.frame);
     }
+    if (!tail) return;
+    Sound s;
+    m.swr.drain(&s.pcm, &s.frames);
+    if (!s.frames) return;
+    s.ok = true;
+    s.rate = rate ? rate : static_cast<uint32_t>(m.adec->sample_rate);
+    s.channels = channels ? channels : static_cast<uint32_t>(m.adec->ch_layout.nb_channels);
+    if (sink) sink(s);
 }
 
 void Demuxer::units(const UnitSink& sink) {

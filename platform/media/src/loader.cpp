@@ -69,22 +69,13 @@ uint32_t host_debug_level(uint8_t m) { return qzsim::debug_level_get(static_cast
 const char* host_module_name(uint8_t m) { return qzsim::module_name(static_cast<qzsim::Module>(m)); }
 const abi::Host kHost = {host_now_ms, host_debug_level, host_module_name};
 
-std::string exe_dir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    std::string s(buf);
-    size_t slash = s.rfind('/');
-    return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
-// Beside the program (installed, or a program the build puts beside it), else the build's own.
+// Beside the program (installed, or a program the build puts beside it); a program of the
+// build tree falls back to the build's own, an installed one never looks outside its install.
 std::string find_module() {
-    std::string beside = exe_dir() + "/" + module_name();
+    std::string beside = qzsim::program_dir() + "/" + module_name();
     if (access(beside.c_str(), R_OK) == 0) return beside;
 #ifdef QZMEDIA_BUILD_MODULE
-    if (access(QZMEDIA_BUILD_MODULE, R_OK) == 0) return QZMEDIA_BUILD_MODULE;
+    if (qzsim::program_in_build_tree() && access(QZMEDIA_BUILD_MODULE, R_OK) == 0) return QZMEDIA_BUILD_MODULE;
 #endif
     return beside;
 }

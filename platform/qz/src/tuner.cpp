@@ -245,7 +245,9 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
             std::lock_guard<std::mutex> g(tmodel().mu);
             t->tps = *p;
             t->tuned = true;
-            t->matched = qzsim::broadcast::find(standard_name(t->mode), freq, qam, sr, bw, &t->ch);
+            // A channel whose stream cannot play carries no signal: the tuner does not lock.
+            t->matched = qzsim::broadcast::find(standard_name(t->mode), freq, qam, sr, bw, &t->ch) &&
+                         qzsim::broadcast::playable(t->ch);
             uint32_t delay = qzmodel::cfg_u32("/tuner/lock_delay_ms", 300);
             t->lock_at_ms = qzsim::now_ms() + delay;
             if (t->matched) qzsim::broadcast::hold(t->index, t->ch, delay);

@@ -219,7 +219,8 @@ public:
         uint32_t rate = 0, channels = 0;
     };
     // The sound of the last audio packet, once started, one call for each frame it decodes; a
-    // packet that does not decode gives none.
+    // packet that does not decode gives none. After next() has found the end of the file, the
+    // first call gives the tail that the decoder and the resampler held back.
     using SoundSink = std::function<void(const Sound&)>;
     void sound(uint32_t out_rate, const SoundSink& out);
     // Lets go of the file.
