@@ -417,6 +417,9 @@ int ZApp_MediaCodec_Initialize(void) {
         r.copro = new Coprocessor;
         Coprocessor* c = r.copro;
         r.worker.start("quvane", [c](qzsim::Worker&) { c->run(); });
+        // The coprocessor opens a media file next: the media module and libavformat load
+        // meanwhile (once its thread is made: a load holds up the process's thread creations).
+        qzmedia::load_containers_ahead();
     }
     qzsim::trace(qzsim::Module::KESTRA, "ZApp_MediaCodec_Initialize", "", 1);
     return 1;

@@ -514,7 +514,10 @@ extern "C" {
 QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit) {
     // A repeated Init counts and answers QZ_OK: the sync start requires exactly 0 while the
     // audio environment is already up.
-    return st().init(__func__, pstInit, sizeof(QZ_AUDIO_InitParams_t));
+    return st().init(__func__, pstInit, sizeof(QZ_AUDIO_InitParams_t), [] {
+        qzmedia::load_ahead();  // sound will be decoded: the media module loads meanwhile
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_AUDIO_DeInit(void) {

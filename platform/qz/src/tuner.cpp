@@ -13,6 +13,7 @@
 #include "atv_model.h"
 #include "broadcast.h"
 #include "model_config.h"
+#include "qzmedia/media.h"
 
 namespace {
 
@@ -253,6 +254,10 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
             else qzsim::broadcast::release(t->index);  // off the old channel, onto nothing
             if (analog(t->mode))  // the analog plan's channel, whatever the record's own mode
                 qzmodel::atv::tuned(freq, p->stAtv.eAtvTunerMode, p->stAtv.eAtvAudioStandard);
+            // A channel's pictures follow its lock: the media module loads while the tuner
+            // locks. Last, after the broadcast's thread is made: a load holds up every thread
+            // creation of the process while it maps the libraries.
+            if (t->matched) qzmedia::load_ahead();
         }
     }
     TRACE("QZ_TUNER_Tune", qzsim::fmt("0x%x, %u kHz, %u", h, p ? p->stDvbc.u32Frequency : 0, model), r);

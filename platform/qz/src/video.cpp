@@ -635,7 +635,11 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t 
 extern "C" {
 
 QZ_RESULT QZ_VIDEO_Init(const QZ_VIDEO_InitParams_t* pstInit) {
-    return st().init(__func__, pstInit, sizeof(QZ_VIDEO_InitParams_t));
+    // Pictures will be decoded: the media module loads beside what comes before the first.
+    return st().init(__func__, pstInit, sizeof(QZ_VIDEO_InitParams_t), [] {
+        qzmedia::load_ahead();
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_VIDEO_DeInit(void) {
