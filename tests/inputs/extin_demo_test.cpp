@@ -114,7 +114,10 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
         ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
         ASSERT_TRUE(out.wait_count("\r\n **********************\n", 1)) << out.text();
     }
-    uint64_t close_at = qzsim::now_ms();
+    // The teardown's calls are the trace's lines from here on: the watch's show was written
+    // before its line was printed, and while the signal stays stable it only polls. (A time
+    // stamp would not do: the show's last call may share the millisecond of the close.)
+    const size_t close_at = calls(dev_).size();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     QZ_U32 flags = 0;
@@ -126,8 +129,10 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
     std::vector<std::string> order;
-    for (const Call& c : calls(dev_))
-        if (c.ms >= close_at && c.fn != "QZ_EXTIN_GetSignalStatus" && c.fn != "QZ_DISPLAY_GetWindowMuteStatus") order.push_back(c.fn);
+    const std::vector<Call> all = calls(dev_);
+    for (size_t i = close_at; i < all.size(); ++i)
+        if (all[i].fn != "QZ_EXTIN_GetSignalStatus" && all[i].fn != "QZ_DISPLAY_GetWindowMuteStatus")
+            order.push_back(all[i].fn);
     const std::vector<std::string> expected = {
         "QZ_DISPLAY_EnableWindowMute", "QZ_DISPLAY_SetWindowMuteColor", "QZ_DISPLAY_SetWindowZOrder",
         "QZ_DISPLAY_DisconnectWindowInput", "QZ_EXTIN_Close", "QZ_EXTIN_DeInit"};

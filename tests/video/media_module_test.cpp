@@ -88,7 +88,8 @@ TEST_F(MediaModule, LoadedByTheFirstDecodeWhichPlaysAsBefore) {
     EXPECT_FALSE(mapped("libavcodec")) << "FFmpeg loaded before any decode";
     EXPECT_FALSE(mapped(qzmedia::module_name()));
 
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
     ASSERT_GT(d.pes.size(), 10u);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);

@@ -218,7 +218,8 @@ protected:
 }  // namespace
 
 TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_GT(d.pes.size(), 30u);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
@@ -272,7 +273,8 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
 // A decoder that knows its stream's headers but has no picture (here: flushed) shows black, and
 // a muted window its mute colour, never an invented picture.
 TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
     for (size_t i = 0; i < 10; ++i)
@@ -349,8 +351,10 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
 
 // The programme's pictures (PID 851 of 786000 kHz) as this test's libavcodec decodes them, in
 // display order, checked against ffmpeg's checksums.
+// None (and a failure) without the stream.
 std::vector<Frame> programme_pictures() {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    EXPECT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData pd = tstest::read_pid(ts, 851, 0x1FFF);
     std::vector<std::vector<uint8_t>> units;
     std::vector<int64_t> pts;
