@@ -5,12 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "../stream_clock.h"
+#include "qzmedia/media.h"
 
 namespace zap_bound {
 
@@ -127,16 +129,35 @@ inline double picture_wait_us(const bench::StreamClock& c, const std::vector<siz
     return c.after(c.next(rap, t), pes).us - t;
 }
 
-// The mean and the largest of that wait over every moment of a pass, in ms.
-inline void picture_wait_over_pass(const bench::StreamClock& c, const std::vector<size_t>& rap,
-                                   const std::vector<size_t>& pes, double* mean_ms, double* max_ms) {
+// The wait from stream moment `t` until the last packet of the first I picture from then on
+// is in: the bound of a decoder that reads the picture as it arrives and knows where it ends.
+// `last`: each random-access point's last packet (last_packets). `*which`: the index in `rap`.
+inline double picture_in_us(const bench::StreamClock& c, const std::vector<size_t>& rap,
+                            const std::vector<size_t>& last, double t, size_t* which = nullptr) {
+    const bench::StreamClock::Hit h = c.next(rap, t);
+    const size_t k = static_cast<size_t>(std::lower_bound(rap.begin(), rap.end(), h.pkt) - rap.begin());
+    if (which) *which = k;
+    return c.moment(last[k], h.pass) - t;
+}
+
+// The mean and the largest of a wait over every moment of a pass, in ms.
+template <class Wait>
+inline void wait_over_pass(const bench::StreamClock& c, const Wait& wait_us, double* mean_ms, double* max_ms) {
     constexpr int kSteps = 20000;
     *mean_ms = *max_ms = 0;
     for (int k = 0; k < kSteps; ++k) {
-        const double ms = picture_wait_us(c, rap, pes, c.at.front() + c.pass_us * k / kSteps) / 1000;
+        const double ms = wait_us(c.at.front() + c.pass_us * k / kSteps) / 1000;
         *mean_ms += ms / kSteps;
         *max_ms = std::max(*max_ms, ms);
     }
+}
+inline void picture_wait_over_pass(const bench::StreamClock& c, const std::vector<size_t>& rap,
+                                   const std::vector<size_t>& pes, double* mean_ms, double* max_ms) {
+    wait_over_pass(c, [&](double t) { return picture_wait_us(c, rap, pes, t); }, mean_ms, max_ms);
+}
+inline void picture_in_over_pass(const bench::StreamClock& c, const std::vector<size_t>& rap,
+                                 const std::vector<size_t>& last, double* mean_ms, double* max_ms) {
+    wait_over_pass(c, [&](double t) { return picture_in_us(c, rap, last, t); }, mean_ms, max_ms);
 }
 
 // Waits before each zap, drawn independently and uniformly over [floor, floor + span): with a
@@ -160,6 +181,63 @@ inline std::vector<size_t> pes_starts(const std::vector<uint8_t>& ts, uint16_t p
         if (ts[i] == 0x47 && (ts[i + 1] & 0x40) && pid_of(&ts[i]) == pid) v.push_back(i / 188);
     return v;
 }
+// For each PES start of `pid` in `starts` (packet indexes), its last packet with payload: the
+// one before the next start of the PID (or the file's end).
+inline std::vector<size_t> last_packets(const std::vector<uint8_t>& ts, uint16_t pid, const std::vector<size_t>& starts) {
+    std::vector<size_t> v;
+    for (size_t s : starts) {
+        size_t last = s;
+        for (size_t i = (s + 1) * 188; i + 188 <= ts.size(); i += 188) {
+            if (ts[i] != 0x47 || pid_of(&ts[i]) != pid || !(ts[i + 3] & 0x10)) continue;
+            if (ts[i + 1] & 0x40) break;
+            last = i / 188;
+        }
+        v.push_back(last);
+    }
+    return v;
+}
+
+// The elementary-stream bytes of the PES that starts at packet `start` of `pid`.
+inline std::vector<uint8_t> pes_payload(const std::vector<uint8_t>& ts, uint16_t pid, size_t start) {
+    std::vector<uint8_t> pes;
+    for (size_t i = start * 188; i + 188 <= ts.size(); i += 188) {
+        const uint8_t* p = &ts[i];
+        if (p[0] != 0x47 || pid_of(p) != pid || !(p[3] & 0x10)) continue;
+        if ((p[1] & 0x40) && i != start * 188) break;
+        const size_t off = (p[3] & 0x20) ? 5 + p[4] : 4;
+        if (off < 188) pes.insert(pes.end(), p + off, p + 188);
+    }
+    if (pes.size() < 9 || pes.size() < 9u + pes[8]) return {};
+    return std::vector<uint8_t>(pes.begin() + 9 + pes[8], pes.end());
+}
+
+// The time libavcodec takes to decode each random-access point's picture as the decoder's first
+// (the model's decoder is opened at the start, before the picture comes), the best of a few
+// runs, in ms; `*at_once` false when a picture came out only at the end of the input.
+inline std::vector<double> first_picture_decode_ms(const std::vector<uint8_t>& ts, uint16_t pid,
+                                                   const std::vector<size_t>& rap, bool* at_once) {
+    std::vector<double> v;
+    *at_once = true;
+    for (size_t s : rap) {
+        const std::vector<uint8_t> es = pes_payload(ts, pid, s);
+        double best = HUGE_VAL;
+        for (int run = 0; run < 5; ++run) {
+            qzmedia::Decoder d;
+            if (es.empty() || !d.open(11)) break;
+            std::vector<qzmedia::PicturePtr> out;
+            const double t0 = bench::wall_us();
+            d.decode(es.data(), es.size(), false, 0, &out);
+            if (out.empty()) {
+                *at_once = false;
+                d.drain(&out);
+            }
+            best = std::min(best, (bench::wall_us() - t0) / 1000);
+        }
+        v.push_back(best == HUGE_VAL ? 0 : best);
+    }
+    return v;
+}
+
 // The whole file, or empty when it cannot be read.
 inline std::vector<uint8_t> read_stream(const char* path) {
     std::vector<uint8_t> ts;

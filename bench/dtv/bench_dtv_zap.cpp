@@ -1,9 +1,10 @@
 // The zapping demo's zap between programmes 1 and 2 of the 786000 kHz multiplex (video 851 and
 // 821): the start-to-done time and its seven phases. The demo's steps up to the new start (its
 // workers' polling, 50 ms each and 20 ms for the controller, for two commands; the tuner's
-// re-lock) are taken as they came; from the new start on, the bound is the stream's: the
-// target's next I picture (IDR or not) complete, which for a video PES without a length is when
-// the next PES of the PID begins, then in until-sync mode its next PCR. Each zap's moment on the
+// re-lock) are taken as they came; from the new start on, the bounds are the stream's: the
+// target's next I picture (IDR or not) complete, either when its last packet is in plus the
+// time libavcodec takes to decode it (a decoder that knows where the picture ends: the goal),
+// or when the next PES of the PID begins (one that must wait for the next PES start to know). Each zap's moment on the
 // stream comes from a PCR tap on the live input (bench/stream_clock.h), so each zap is judged
 // against its own bound; the bound's mean over every moment of the stream is printed beside it.
 // The zap moments are drawn independently over two of the stream's longest picture groups.
@@ -91,15 +92,20 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> ts = read_stream(QZ_STREAMS_DIR "/dvbc_786000.ts");
     if (ts.empty()) return 1;
     const bench::StreamClock clock = bench::stream_clock(ts);
-    std::vector<size_t> rap[2], pes[2];
+    std::vector<size_t> rap[2], pes[2], last[2];
+    std::vector<double> decode_ms[2];
     Gop gops[2];
-    double bound_mean_ms[2] = {0, 0}, bound_max_ms[2] = {0, 0};
+    double bound_mean_ms[2] = {0, 0}, bound_max_ms[2] = {0, 0}, in_mean_ms[2] = {0, 0}, in_max_ms[2] = {0, 0};
     for (int p = 0; p < 2; ++p) {
         rap[p] = marks(ts, kProgs[p]).rap;
         pes[p] = pes_starts(ts, kProgs[p].video);
         if (rap[p].empty() || pes[p].empty() || clock.at.empty()) return 1;
+        last[p] = last_packets(ts, kProgs[p].video, rap[p]);
+        bool at_once;
+        decode_ms[p] = first_picture_decode_ms(ts, kProgs[p].video, rap[p], &at_once);
         gops[p] = gop(clock, rap[p]);
         picture_wait_over_pass(clock, rap[p], pes[p], &bound_mean_ms[p], &bound_max_ms[p]);
+        picture_in_over_pass(clock, rap[p], last[p], &in_mean_ms[p], &in_max_ms[p]);
     }
 
     static char s1[] = "DVBC", s2[] = "786000", s3[] = "64", s4[] = "6875";
@@ -127,7 +133,7 @@ int main(int argc, char** argv) {
     for (auto& s : stats)
         for (auto& m : s.au32Min) m = 0xFFFFFFFFu;
     struct Zap {
-        double to_start_ms, after_ms, bound_after_ms;
+        double to_start_ms, after_ms, bound_after_ms, in_after_ms;
     };
     VideoStarts starts(trace);
     double filter_ms, decoder_ms;
@@ -152,10 +158,15 @@ int main(int argc, char** argv) {
             // time its PES is complete.
             const double t0_ms = std::floor(t0 / 1000), start_ms = filter_ms - t0_ms;
             const double on_ms = _stZappingTime.au32Point[DTV_TP_VIDEO_ON];
-            double from = at + start_ms * 1000, wait;
-            while ((wait = picture_wait_us(clock, rap[next], pes[next], from)) + from < at + (decoder_ms - t0_ms) * 1000)
-                from += wait;
-            done[next].push_back({start_ms, on_ms - start_ms, (from + wait - (at + start_ms * 1000)) / 1000});
+            const double begin = at + start_ms * 1000, decoder_at = at + (decoder_ms - t0_ms) * 1000;
+            double from = begin, wait;
+            while ((wait = picture_wait_us(clock, rap[next], pes[next], from)) + from < decoder_at) from += wait;
+            const double bound_after = (from + wait - begin) / 1000;
+            size_t which = 0;
+            from = begin;
+            while ((wait = picture_in_us(clock, rap[next], last[next], from, &which)) + from < decoder_at) from += wait;
+            const double in_after = (from + wait - begin) / 1000 + decode_ms[next][which];
+            done[next].push_back({start_ms, on_ms - start_ms, bound_after, in_after});
         } else {
             ++missed;
         }
@@ -175,9 +186,11 @@ int main(int argc, char** argv) {
     std::printf("\nDTV zap%s, %d zaps (%d without video on), stream paced by the PCRs of PID 0x%x\n",
                 freeze ? " (frozen frame)" : "", zaps, missed, clock.pid);
     for (int p = 0; p < 2; ++p)
-        std::printf("programme %d picture group (I picture to I picture): %.0f ms mean, %.0f ~ %.0f ms; wait for a "
-                    "complete I picture over every moment: mean %.1f ms, max %.1f ms\n",
-                    p + 1, gops[p].mean_ms, gops[p].min_ms, gops[p].max_ms, bound_mean_ms[p], bound_max_ms[p]);
+        std::printf("programme %d picture group (I picture to I picture): %.0f ms mean, %.0f ~ %.0f ms; over every "
+                    "moment, the wait until the next I picture's last packet is in: mean %.1f ms, max %.1f ms; until "
+                    "the next PES start after it: mean %.1f ms, max %.1f ms\n",
+                    p + 1, gops[p].mean_ms, gops[p].min_ms, gops[p].max_ms, in_mean_ms[p], in_max_ms[p],
+                    bound_mean_ms[p], bound_max_ms[p]);
     std::printf("zap moments drawn uniformly over %.0f ms after a 600 ms settling wait\n", moments.span_ms());
     for (int p = 0; p < 2; ++p) {
         const QZ_DEMO_DTV_ZappingTime_t& s = stats[p];
@@ -185,20 +198,24 @@ int main(int argc, char** argv) {
         std::printf("to programme %d (video %u), %u zaps:\n", p + 1, kProgs[p].video, s.u32Count);
         for (int d = 0; d < 7; ++d)
             std::printf("  %-22s mean %4u ms  [%4u ~ %4u]\n", labels[d], s.au32Avg[d], s.au32Min[d], s.au32Max[d]);
-        double to_start = 0, after = 0, bound_after = 0, over_max = -HUGE_VAL;
+        double to_start = 0, after = 0, bound_after = 0, in_after = 0, over_max = -HUGE_VAL;
         for (const Zap& z : done[p]) {
             to_start += z.to_start_ms;
             after += z.after_ms;
             bound_after += z.bound_after_ms;
-            over_max = std::max(over_max, z.after_ms - z.bound_after_ms);
+            in_after += z.in_after_ms;
+            over_max = std::max(over_max, z.after_ms - z.in_after_ms);
         }
         const double k = static_cast<double>(done[p].size());
         std::printf("  start -> the video path started (the demo's polling and steps) mean %.1f ms; then to video on "
-                    "mean %.1f ms against the stream's wait for a complete I picture from that moment, mean %.1f ms: "
-                    "measured - bound mean %.1f ms, max %.1f ms\n",
-                    to_start / k, after / k, bound_after / k, (after - bound_after) / k, over_max);
-        std::printf("  start -> done mean %.1f ms; bound (the demo's steps as they came + the stream's wait) %.1f ms\n",
-                    (to_start + after) / k, (to_start + bound_after) / k);
+                    "mean %.1f ms against the stream's wait for a complete I picture from that moment: until its last "
+                    "packet is in + decoding mean %.1f ms (measured %.3f times it, measured - bound max %.1f ms), "
+                    "until the next PES start mean %.1f ms (measured %.3f times it)\n",
+                    to_start / k, after / k, in_after / k, after / in_after, over_max, bound_after / k,
+                    after / bound_after);
+        std::printf("  start -> done mean %.1f ms; bound (the demo's steps as they came + the stream's wait) %.1f ms "
+                    "with the last packet in + decoding, %.1f ms with the next PES start\n",
+                    (to_start + after) / k, (to_start + in_after) / k, (to_start + bound_after) / k);
     }
     return 0;
 }

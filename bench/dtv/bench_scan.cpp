@@ -270,19 +270,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "  bound, each PMT after the flow's next check:            %7.1f ms over the checks' phase "
                          "(%.1f ~ %.1f)\n", s0.bound.mean_ms, s0.bound.best_ms, s0.bound.worst_ms);
     std::fprintf(stderr, "  scan from lock to full database:                        %7.1f ms\n", s0.took_ms);
-    double took = 0, bound = 0, diff_max = -HUGE_VAL, diff_min = HUGE_VAL;
+    double took = 0, bound = 0, at_once = 0, instant = 0, diff_max = -HUGE_VAL, diff_min = HUGE_VAL;
     for (const Scan& s : scans) {
         took += s.took_ms;
         bound += s.bound.mean_ms;
+        at_once += s.at_once_ms;
+        instant += s.instant_ms;
         diff_max = std::max(diff_max, s.took_ms - s.bound.mean_ms);
         diff_min = std::min(diff_min, s.took_ms - s.bound.mean_ms);
     }
     const double k = static_cast<double>(scans.size());
-    std::fprintf(stderr, "then %zu more scans on the running stream, at moments drawn over %.0f ms; all %zu:\n",
-                 scans.size() - 1, 2 * pat_gap_ms, scans.size());
-    std::fprintf(stderr, "  measured mean %.1f ms; the flow's bound at the same moments mean %.1f ms; measured - bound "
-                         "%.1f ~ %.1f ms (one scan's check phase against the mean over phases)\n",
-                 took / k, bound / k, diff_min, diff_max);
+    std::fprintf(stderr, "then %zu more scans on the running stream, at moments drawn over %.0f ms; each scan's bounds "
+                         "from its own moment (ms):\n",
+                 scans.size() - 1, 2 * pat_gap_ms);
+    std::fprintf(stderr, "  scan  measured  flow's bound (mean over phases)  every PMT at once  each PMT in turn\n");
+    for (size_t i = 0; i < scans.size(); ++i)
+        std::fprintf(stderr, "  %4zu  %8.1f  %31.1f  %17.1f  %16.1f\n", i, scans[i].took_ms, scans[i].bound.mean_ms,
+                     scans[i].at_once_ms, scans[i].instant_ms);
+    std::fprintf(stderr, "all %zu: measured mean %.1f ms; at the same moments the flow's bound mean %.1f ms, every PMT "
+                         "at once mean %.1f ms, each PMT in turn mean %.1f ms; measured - flow's bound %.1f ~ %.1f ms "
+                         "(one scan's check phase against the mean over phases)\n",
+                 scans.size(), took / k, bound / k, at_once / k, instant / k, diff_min, diff_max);
     std::fprintf(stderr, "  goal: the mean within the flow's bound + 20 ms: %s\n", took / k <= bound / k + 20 ? "met" : "missed");
     return all_ok ? 0 : 1;
 }

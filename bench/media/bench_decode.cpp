@@ -3,12 +3,15 @@
 //  - pictures a second of the video decoder model, given the PES as fast as it takes them,
 //    against libavcodec decoding the same PES with the same settings (bit-exact, one thread),
 //    on the committed SD programme and on a 1080p50 programme that tools/make-hd-stream makes
-//    in this run's temporary folder; goal: the model at least 70 % of libavcodec's rate;
+//    in this run's temporary folder, in short passes that alternate between the two, the median
+//    of the passes' ratios kept; goal: the model at least 70 % of libavcodec's rate;
 //  - the 1080p50 programme played live through the tuner: pictures decoded and shown a second;
 //    goal: its full 50;
 //  - CPU time a second of real time while the SD programme plays live (tuner, demultiplexer,
 //    video and audio decoders), against libavformat and libavcodec reading and decoding the
-//    same programme (as ffmpeg does) for as long as it plays; goal: within 2 times.
+//    same programme (as ffmpeg does) for as long as it plays, the file opened and probed once
+//    before the peer's CPU is counted (its probe is not the peer's work: the model reads no
+//    container either); goal: within 2 times.
 // Usage: bench_decode [seconds of live play, default 4]
 #include <sys/resource.h>
 #include <time.h>
@@ -97,27 +100,32 @@ size_t avcodec_decode(AVCodecID id, const std::vector<std::vector<uint8_t>>& pes
 }
 
 // What ffmpeg does with the programme: libavformat reads the file and libavcodec decodes its
-// video and audio streams, for `play_s` seconds of the stream's time (the file looped); the
-// CPU time it took on this thread.
-double avformat_play(const std::string& file, int video_id, int audio_id, double play_s) {
+// video and audio streams, for `play_s` seconds of the stream's time (the file looped by a seek
+// to its start); the CPU time it took on this thread, the file's opening and its probe
+// (avformat_find_stream_info) left out.
+// `*probe_s`: the CPU time of the opening and the probe, apart.
+double avformat_play(const std::string& file, int video_id, int audio_id, double play_s, double* probe_s) {
+    AVFormatContext* fmt = nullptr;
+    const double p0 = thread_cpu_s();
+    if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return 0;
+    avformat_find_stream_info(fmt, nullptr);
+    *probe_s = thread_cpu_s() - p0;
+    std::vector<AVCodecContext*> dec(fmt->nb_streams, nullptr);
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        if (st->id != video_id && st->id != audio_id) continue;
+        const AVCodec* c = avcodec_find_decoder(st->codecpar->codec_id);
+        dec[i] = avcodec_alloc_context3(c);
+        avcodec_parameters_to_context(dec[i], st->codecpar);
+        dec[i]->thread_count = 1;
+        if (avcodec_open2(dec[i], c, nullptr) < 0) avcodec_free_context(&dec[i]);
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* f = av_frame_alloc();
+    const double pass_s = fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : play_s;
     double c0 = thread_cpu_s();
-    double played = 0;
-    while (played < play_s) {
-        AVFormatContext* fmt = nullptr;
-        if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return 0;
-        avformat_find_stream_info(fmt, nullptr);
-        std::vector<AVCodecContext*> dec(fmt->nb_streams, nullptr);
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            AVStream* st = fmt->streams[i];
-            if (st->id != video_id && st->id != audio_id) continue;
-            const AVCodec* c = avcodec_find_decoder(st->codecpar->codec_id);
-            dec[i] = avcodec_alloc_context3(c);
-            avcodec_parameters_to_context(dec[i], st->codecpar);
-            dec[i]->thread_count = 1;
-            if (avcodec_open2(dec[i], c, nullptr) < 0) avcodec_free_context(&dec[i]);
-        }
-        AVPacket* pkt = av_packet_alloc();
-        AVFrame* f = av_frame_alloc();
+    for (double played = 0; played < play_s; played += pass_s) {
+        if (played > 0) avformat_seek_file(fmt, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
         while (av_read_frame(fmt, pkt) >= 0) {
             if (AVCodecContext* d = dec[pkt->stream_index]) {
                 avcodec_send_packet(d, pkt);
@@ -125,13 +133,13 @@ double avformat_play(const std::string& file, int video_id, int audio_id, double
             }
             av_packet_unref(pkt);
         }
-        played += fmt->duration > 0 ? fmt->duration / double(AV_TIME_BASE) : play_s;
-        av_frame_free(&f);
-        av_packet_free(&pkt);
-        for (auto* d : dec) avcodec_free_context(&d);
-        avformat_close_input(&fmt);
     }
-    return thread_cpu_s() - c0;
+    const double cpu = thread_cpu_s() - c0;
+    av_frame_free(&f);
+    av_packet_free(&pkt);
+    for (auto* d : dec) avcodec_free_context(&d);
+    avformat_close_input(&fmt);
+    return cpu;
 }
 
 // The model's decoder given the same PES as fast as its queue takes them.
@@ -154,14 +162,31 @@ size_t model_decode(QZ_U32 codec, const std::vector<std::vector<uint8_t>>& pes, 
     return c.u32Decoded;
 }
 
-void compare(const char* name, QZ_U32 codec, AVCodecID id, const std::vector<std::vector<uint8_t>>& pes, int passes) {
-    double cpu = 0, av_wall = 0, model_wall = 0;
-    size_t av_frames = avcodec_decode(id, pes, passes, &cpu, &av_wall);
-    size_t model_frames = model_decode(codec, pes, passes, &model_wall);
-    double av_rate = av_frames / av_wall, model_rate = model_frames / model_wall;
-    std::printf("%s: libavcodec %zu pictures in %.2f s (%.1f/s); model %zu pictures in %.2f s (%.1f/s): %.0f %%; goal 70 %%: %s\n",
-                name, av_frames, av_wall, av_rate, model_frames, model_wall, model_rate, 100.0 * model_rate / av_rate,
-                model_rate >= 0.7 * av_rate ? "met" : "missed");
+// `rounds` short passes each way, alternating (libavcodec, then the model, `passes` passes of
+// the PES each): the median of the rounds' rates and of their ratios.
+void compare(const char* name, QZ_U32 codec, AVCodecID id, const std::vector<std::vector<uint8_t>>& pes, int passes,
+             int rounds) {
+    std::vector<double> av_rates, model_rates, ratios;
+    size_t av_frames = 0, model_frames = 0;
+    for (int r = 0; r < rounds; ++r) {
+        double cpu = 0, av_wall = 0, model_wall = 0;
+        av_frames = avcodec_decode(id, pes, passes, &cpu, &av_wall);
+        model_frames = model_decode(codec, pes, passes, &model_wall);
+        av_rates.push_back(av_frames / av_wall);
+        model_rates.push_back(model_frames / model_wall);
+        ratios.push_back(model_rates.back() / av_rates.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ratio = median(ratios), lo = *std::min_element(ratios.begin(), ratios.end()),
+                 hi = *std::max_element(ratios.begin(), ratios.end());
+    std::printf("%s, %d alternating rounds of %d pass(es): libavcodec %zu pictures a round, median %.1f/s; model %zu "
+                "pictures a round, median %.1f/s; the model's rate against libavcodec's in the same round: median "
+                "%.0f %% (%.0f ~ %.0f %%); goal 70 %%: %s\n",
+                name, rounds, passes, av_frames, median(av_rates), model_frames, median(model_rates), 100 * ratio,
+                100 * lo, 100 * hi, ratio >= 0.7 ? "met" : "missed");
 }
 
 // Plays channel `freq` live with video on `vpid` (audio on `apid`, 0 for none) for `secs`.
@@ -226,17 +251,19 @@ int main(int argc, char** argv) {
     else std::printf("1080p50: not made (tools/make-hd-stream needs ffmpeg): its figures are left out\n");
 
     std::printf("decoding rate, the same PES given to both:\n");
-    compare("SD 176x144 H.264", E_QZ_VIDEO_CODEC_H264, AV_CODEC_ID_H264, sd.pes, 100);
-    if (!hd.pes.empty()) compare("1080p50 H.264", E_QZ_VIDEO_CODEC_H264, AV_CODEC_ID_H264, hd.pes, 1);
+    compare("SD 176x144 H.264", E_QZ_VIDEO_CODEC_H264, AV_CODEC_ID_H264, sd.pes, 15, 7);
+    if (!hd.pes.empty()) compare("1080p50 H.264", E_QZ_VIDEO_CODEC_H264, AV_CODEC_ID_H264, hd.pes, 1, 5);
 
     // Live: the SD programme (video and audio), then the 1080p50 one on a channel of its own.
     Live live_sd = play_live("786000", 851, 852, secs);
-    const double av_per_s = avformat_play(src + "/streams/dvbc_786000.ts", 851, 852, secs) / secs;
+    double probe_s = 0;
+    const double av_per_s = avformat_play(src + "/streams/dvbc_786000.ts", 851, 852, secs, &probe_s) / secs;
     if (live_sd.ok)
         std::printf("SD programme live: %.1f pictures decoded/s, %.1f shown/s; CPU %.1f ms a second, libavformat and "
-                    "libavcodec reading and decoding its video and audio %.1f ms a second: %.1f times; goal within 2 times: %s\n",
+                    "libavcodec reading and decoding its video and audio %.1f ms a second (its opening and probe of "
+                    "the file, %.1f ms once, left out): %.1f times; goal within 2 times: %s\n",
                     live_sd.decoded_per_s, live_sd.shown_per_s, live_sd.cpu_per_s * 1000, av_per_s * 1000,
-                    live_sd.cpu_per_s / av_per_s, live_sd.cpu_per_s <= 2 * av_per_s ? "met" : "missed");
+                    probe_s * 1000, live_sd.cpu_per_s / av_per_s, live_sd.cpu_per_s <= 2 * av_per_s ? "met" : "missed");
     else
         std::printf("SD programme live: did not come up\n");
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "display_compose.h"
@@ -225,6 +226,48 @@ TEST_F(DisplayModel, ComposedPictureShowsWindowsInZOrder) {
     ASSERT_TRUE(qzsim::display::compose(0, 192, 108, &px));
     EXPECT_EQ(at(10, 10), 0xFF0000u);
     EXPECT_FALSE(qzsim::display::compose(1, 192, 108, &px));  // display 1 is not open
+}
+
+// A window over a full-screen one, opaque, half transparent and transparent: each pixel is what
+// the two colours make at that alpha (per colour, rounded down), the background shows nowhere
+// under the full-screen window, and the same display composed again (kept the second time,
+// copied the third) gives the same pixels.
+TEST_F(DisplayModel, BlendedWindowOverAFullScreenOne) {
+    const QZ_DISPLAY_Color_t bg = {0x12, 0x34, 0x56}, under = {0x37, 0xC4, 0x9A}, over = {0xE1, 0x0B, 0x66};
+    ASSERT_EQ(QZ_DISPLAY_SetDisplayColor(disp_, &bg), QZ_OK);
+    QZ_DISPLAY_Rect_t whole = {0, 0, 1920, 1080}, part = {480, 270, 960, 540};
+    for (auto [w, rc, col, z] : {std::tuple{main_, whole, under, 1u}, std::tuple{sub_, part, over, 2u}}) {
+        ASSERT_EQ(QZ_DISPLAY_UpdateWindowOutputRect(w, &rc), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_ApplyWindowRect(w), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(w, &col), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_EnableWindowMute(w, 1), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_SetWindowZOrder(w, z), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_EnableWindow(w), QZ_OK);
+    }
+    auto mix = [](const QZ_DISPLAY_Color_t& a, const QZ_DISPLAY_Color_t& b, uint32_t alpha) {
+        auto c = [&](uint32_t x, uint32_t y) { return (x * (255 - alpha) + y * alpha) / 255; };
+        return (c(a.u32Red, b.u32Red) << 16) | (c(a.u32Green, b.u32Green) << 8) | c(a.u32Blue, b.u32Blue);
+    };
+    for (uint32_t alpha : {255u, 254u, 200u, 128u, 77u, 1u, 0u}) {
+        SCOPED_TRACE(alpha);
+        ASSERT_EQ(QZ_DISPLAY_SetWindowAlpha(sub_, alpha), QZ_OK);
+        std::vector<uint32_t> first;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<uint32_t> px;
+            ASSERT_TRUE(qzsim::display::compose(0, 192, 108, &px));
+            ASSERT_EQ(192u * 108u, px.size());
+            size_t wrong = 0;
+            for (int y = 0; y < 108; ++y)
+                for (int x = 0; x < 192; ++x) {
+                    const bool in = x >= 48 && x < 144 && y >= 27 && y < 81;
+                    const uint32_t want = 0xFF000000u | (in ? mix(under, over, alpha) : mix(under, under, 0));
+                    wrong += px[static_cast<size_t>(y) * 192 + x] != want;
+                }
+            EXPECT_EQ(0u, wrong) << "round " << round;
+            if (round == 0) first = px;
+            else EXPECT_EQ(first, px) << "round " << round;
+        }
+    }
 }
 
 }  // namespace

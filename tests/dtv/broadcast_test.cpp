@@ -27,15 +27,15 @@ using Bytes = std::vector<uint8_t>;
 constexpr double kRate = 2e6;  // bit/s
 constexpr int kPes = 40;
 
-// 40 numbered PES packets of 1500 bytes on PID 0x100 and a PCR on PID 0x101 every ten packets.
+// 40 numbered PES packets of 1472 bytes (8 whole packets) on PID 0x100 and a PCR on PID 0x101 every ten packets.
 Bytes numbered_stream() {
     Bytes ts;
     uint8_t cc = 0;
     size_t since_pcr = 10;
     for (uint32_t n = 0; n < kPes; ++n) {
-        Bytes e(1500, 0x5A);
-        // PES_packet_length 0, as video has: each ends only at the next start, so the last of a
-        // pass survives the seam only if the counters carry on.
+        Bytes e(1472, 0x5A);
+        // PES_packet_length 0, as video has, and no stuffing in its last packet: each ends only at
+        // the next start, so the last of a pass survives the seam only if the counters carry on.
         e[0] = 0, e[1] = 0, e[2] = 1, e[3] = 0xE0, e[4] = 0, e[5] = 0;
         e[6] = 0x80, e[7] = 0, e[8] = 0;
         e[11] = static_cast<uint8_t>(n >> 24), e[12] = static_cast<uint8_t>(n >> 16);

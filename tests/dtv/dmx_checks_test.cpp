@@ -282,8 +282,7 @@ Bytes pes_packets(uint16_t pid, size_t size) {
     unit[0] = 0, unit[1] = 0, unit[2] = 1, unit[3] = 0xBD, unit[4] = 0, unit[5] = 0;
     Bytes ts;
     uint8_t cc = 0;
-    qzts::packetize(pid, unit.data(), unit.size(), false, cc, ts);
-    qzts::packetize(pid, unit.data(), unit.size(), false, cc, ts);  // the next start ends the first
+    qzts::packetize(pid, unit.data(), unit.size(), false, cc, ts);  // complete at its stuffed last packet
     return ts;
 }
 

@@ -339,8 +339,8 @@ TEST_F(Dmx, VideoFilterFeedsTheDecoderOfItsPathAndPcrsReachSync) {
     e[0] = 0, e[1] = 0, e[2] = 1, e[3] = 0xE0, e[4] = 0, e[5] = 0;
     Bytes ts;
     uint8_t cc = 0;
+    qzts::packetize(851, e.data(), e.size(), false, cc, ts);  // complete at its stuffed last packet
     qzts::packetize(851, e.data(), e.size(), false, cc, ts);
-    qzts::packetize(851, e.data(), e.size(), false, cc, ts);  // its start completes the first
     Bytes pcr(188, 0xFF);
     pcr[0] = 0x47, pcr[1] = 0x03, pcr[2] = 0x53, pcr[3] = 0x20, pcr[4] = 183, pcr[5] = 0x10;
     std::memset(&pcr[6], 0, 6);
@@ -350,8 +350,9 @@ TEST_F(Dmx, VideoFilterFeedsTheDecoderOfItsPathAndPcrsReachSync) {
     QZ_DMX_Close(h);
     qzsim::av::detach_pes_sink(kLivePath, qzsim::av::Kind::Video);
     qzsim::av::detach_pcr_sink(kLivePath);
-    ASSERT_EQ(1u, got.size());
+    ASSERT_EQ(2u, got.size());
     EXPECT_EQ(e, got[0]);
+    EXPECT_EQ(e, got[1]);
     EXPECT_EQ(std::vector<uint64_t>{600}, pcrs);
 }
 

@@ -99,7 +99,7 @@ TEST(PesAssembler, BoundedAndUnboundedPacketsComeOutWhole) {
     Bytes bounded(5000, 0x11);
     bounded[0] = 0, bounded[1] = 0, bounded[2] = 1, bounded[3] = 0xBD;
     bounded[4] = static_cast<uint8_t>((5000 - 6) >> 8), bounded[5] = static_cast<uint8_t>(5000 - 6);
-    Bytes video(700, 0x22);  // PES_packet_length 0: ends at the next start
+    Bytes video(700, 0x22);  // PES_packet_length 0: ends at its stuffed last packet
     video[0] = 0, video[1] = 0, video[2] = 1, video[3] = 0xE0, video[4] = 0, video[5] = 0;
     Bytes ts;
     uint8_t cc = 0;
@@ -109,10 +109,61 @@ TEST(PesAssembler, BoundedAndUnboundedPacketsComeOutWhole) {
     for (size_t at = 0; at < ts.size(); at += 188) a.feed(&ts[at], [&](const uint8_t* p, size_t n) { got.emplace_back(p, p + n); });
     ASSERT_EQ(3u, got.size());
     EXPECT_EQ(bounded, got[0]);
-    // The unbounded one is complete once the next start arrives; the adaptation-field stuffing
-    // of its last packet is not part of it.
+    // The adaptation-field stuffing of the unbounded one's last packet is not part of it.
     EXPECT_EQ(video, got[1]);
     EXPECT_EQ(bounded, got[2]);
+}
+
+// A PES without a length is complete at its last packet, which its stuffing shows: it comes out
+// there, not when the next one starts (a decoder's first picture would wait a picture period).
+// A PES that fills its last packet exactly, or a PCR in an adaptation field, tells nothing: the
+// next start ends it.
+TEST(PesAssembler, UnboundedPesComesOutAtItsStuffedLastPacket) {
+    auto video = [](size_t n, uint8_t fill) {
+        Bytes v(n, fill);
+        v[0] = 0, v[1] = 0, v[2] = 1, v[3] = 0xE0, v[4] = 0, v[5] = 0;
+        return v;
+    };
+    // A PES of two full packets whose second carries a PCR (its adaptation field fits exactly).
+    auto with_pcr = [](const Bytes& pes, uint8_t& cc, Bytes& ts) {
+        const size_t first = 184, second = 184 - 8;
+        ASSERT_EQ(first + second, pes.size());
+        uint8_t a[188] = {0x47, 0x40, 200, static_cast<uint8_t>(0x10 | (cc++ & 15))};
+        std::copy(pes.begin(), pes.begin() + first, a + 4);
+        uint8_t b[188] = {0x47, 0x00, 200, static_cast<uint8_t>(0x30 | (cc++ & 15)), 7, 0x10, 0, 0, 0, 0, 0x7E, 0};
+        std::copy(pes.begin() + first, pes.end(), b + 12);
+        ts.insert(ts.end(), a, a + 188);
+        ts.insert(ts.end(), b, b + 188);
+    };
+    struct Case {
+        const char* what;
+        Bytes first;
+        bool pcr;
+        size_t out_at;  // the packet (1-based) after which the first PES came out
+    } cases[] = {
+        {"stuffed last packet", video(700, 0x22), false, 4},
+        {"one byte short: an adaptation field of length 0", video(183, 0x23), false, 1},
+        {"exactly two packets", video(368, 0x24), false, 3},
+        {"a PCR, no stuffing", video(360, 0x25), true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes next = video(100, 0x33), ts;
+        uint8_t cc = 0;
+        if (c.pcr) with_pcr(c.first, cc, ts);
+        else qzts::packetize(200, c.first.data(), c.first.size(), false, cc, ts);
+        qzts::packetize(200, next.data(), next.size(), false, cc, ts);
+        qzts::PesAssembler a;
+        std::vector<Bytes> got;
+        std::vector<size_t> at;
+        for (size_t i = 0; i < ts.size(); i += 188)
+            a.feed(&ts[i], [&](const uint8_t* p, size_t n) { got.emplace_back(p, p + n), at.push_back(i / 188 + 1); });
+        ASSERT_EQ(2u, got.size());
+        EXPECT_EQ(c.first, got[0]);
+        EXPECT_EQ(c.out_at, at[0]);
+        EXPECT_EQ(next, got[1]);  // the next one, stuffed in its only packet, came out there too
+        EXPECT_EQ(ts.size() / 188, at[1]);
+    }
 }
 
 TEST(Pattern, MaskMatchAndNotMatchBytes) {

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "av_feed.h"
+#include "dmx_feed.h"
+#include "qz_dmx.h"
 #include "qz_video.h"
 #include "qztest.h"
 #include "test_paths.h"
+#include "ts.h"
 #include "ts_reader.h"
 #include "video_model.h"
 
@@ -112,6 +115,69 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
         EXPECT_EQ(matched + c.unseen, want.size());
         ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
     }
+}
+
+// Through the demultiplexer packet by packet: a video PES without a length reaches the decoder
+// with its last packet (stuffed, as the muxer ends a PES), not when the next one starts, so
+// each picture is on show by then, ffmpeg's own at its PTS, each once and none lost.
+TEST_F(VideoPictures, ThroughTheDemultiplexerEachPictureShowsWithItsLastPacket) {
+    const uint16_t pid = 851;
+    auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/dvbc_786000.851.framemd5");
+    ASSERT_GE(want.size(), 50u);
+    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<const uint8_t*> pkts;  // the PID's packets with payload
+    for (size_t i = 0; i + qzts::kPacket <= ts.size(); i += qzts::kPacket)
+        if (ts[i] == qzts::kSync && qzts::pid(&ts[i]) == pid && qzts::has_payload(&ts[i])) pkts.push_back(&ts[i]);
+    ASSERT_FALSE(pkts.empty());
+
+    QZ_DMX_InitParams_t ip{};
+    ip.u16Size = sizeof ip;
+    ASSERT_EQ(QZ_DMX_Init(&ip), QZ_OK);
+    QZ_DMX_OpenParams_t op{};
+    op.u16Size = sizeof op;
+    op.u32Path = QZ_VIDEO_LIVE_PATH_0;
+    op.eFilterType = E_QZ_DMX_FILTER_TYPE_VIDEO;
+    op.u32BufferSize = 65536;
+    QZ_HANDLE filter = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DMX_Open(&op, &filter), QZ_OK);
+    ASSERT_EQ(QZ_DMX_SetPid(filter, pid), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    ASSERT_EQ(QZ_DMX_Start(filter), QZ_OK);
+
+    std::set<uint64_t> seen;
+    size_t ends = 0, late = 0;
+    qzsim::video::Picture last;
+    for (size_t k = 0; k < pkts.size(); ++k) {
+        qzsim::dmx::feed(qzsim::dmx::kLive1, pkts[k], qzts::kPacket);
+        const bool pes_ends = k + 1 == pkts.size() || qzts::pusi(pkts[k + 1]);
+        if (!pes_ends) continue;
+        ++ends;
+        ASSERT_TRUE(qzsim::video::settle(0));
+        qzsim::video::Picture p = shown();
+        if (!p || p == last) {
+            // Only a PES that fills its last packet exactly may wait for the next start.
+            EXPECT_FALSE(qzts::stuffed(pkts[k])) << "no new picture after the PES ending at packet " << k;
+            ++late;
+            continue;
+        }
+        last = p;
+        ASSERT_TRUE(p->has_pts());
+        EXPECT_TRUE(seen.insert(p->pts()).second) << "PTS " << p->pts() << " shown twice";
+        auto it = want.find(p->pts());
+        ASSERT_NE(it, want.end()) << "no picture of ffmpeg's at PTS " << p->pts();
+        EXPECT_EQ(p->md5(), it->second) << "PTS " << p->pts();
+    }
+    EXPECT_EQ(ends, want.size());
+    EXPECT_EQ(seen.size() + late, want.size());
+    QZ_VIDEO_DebugCounters_t c{};
+    c.u16Size = sizeof c;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    EXPECT_EQ(c.u32Decoded, want.size());
+    EXPECT_EQ(c.u32Error, 0u);
+    QZ_DMX_Stop(filter);
+    QZ_DMX_Close(filter);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    EXPECT_EQ(QZ_DMX_DeInit(), QZ_OK);
 }
 
 TEST_F(VideoPictures, BuiltInIFramesDecodeAndShowUntilStopped) {

@@ -285,12 +285,13 @@ Play& play() {
 
 // Whether someone sees this packet come: 2 for a watched PID's every packet (sections, packets,
 // recorders: a flow may answer one packet before the next); 1 for the packets of decoders and
-// PES filters that start a PES (and so complete the last one) or carry a PCR; 0 for none.
+// PES filters that complete a PES (its stuffed last packet, or the next one's start) or carry a
+// PCR; 0 for none.
 int observed(const uint8_t* pkt) {
     const uint8_t w = qzsim::dmx::live_watch(qzts::pid(pkt));
     if (w >= 2) return 2;
     uint64_t v;
-    return w == 1 && (qzts::pusi(pkt) || qzts::pcr(pkt, &v)) ? 1 : 0;
+    return w == 1 && (qzts::pusi(pkt) || qzts::stuffed(pkt) || qzts::pcr(pkt, &v)) ? 1 : 0;
 }
 
 // Sends what is due by now (under pl.mu); returns the moment (us of play) to wake at: the next

@@ -215,15 +215,27 @@ uint32_t pattern_pixel(uint32_t mode, uint32_t x, uint32_t y, uint32_t w, uint32
     return 0xFF000000u | bars[(x * 8 / std::max<uint32_t>(w, 1)) & 7];
 }
 
+// (under * (255 - alpha) + over * alpha) / 255 per colour, rounded down; opaque. Two colours at
+// a time, each in 16 bits of a 32-bit word; x / 255 is (x + 1 + (x >> 8)) >> 8 for every x a
+// product can reach (at most 255 * 255).
+inline uint32_t blend_mix(uint32_t under, uint32_t over, uint32_t alpha) {
+    const uint32_t inv = 255 - alpha;
+    uint32_t rb = (under & 0x00FF00FFu) * inv + (over & 0x00FF00FFu) * alpha;
+    uint32_t g = ((under >> 8) & 0xFFu) * inv + ((over >> 8) & 0xFFu) * alpha;
+    rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    g = ((g + 1 + (g >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | rb | (g << 8);
+}
+
 uint32_t blend(uint32_t under, uint32_t over, uint32_t alpha) {
     if (alpha >= 255) return over;
     if (alpha == 0) return under | 0xFF000000u;
-    uint32_t r = 0xFF000000u;
-    for (int s = 0; s < 24; s += 8) {
-        uint32_t a = (under >> s) & 0xFF, b = (over >> s) & 0xFF;
-        r |= ((a * (255 - alpha) + b * alpha) / 255) << s;
-    }
-    return r;
+    return blend_mix(under, over, alpha);
+}
+
+// A row of `n` pixels of `over` blended with one alpha (1 to 254) onto `dst`.
+void blend_row(uint32_t* dst, const uint32_t* over, size_t n, uint32_t alpha) {
+    for (size_t x = 0; x < n; ++x) dst[x] = blend_mix(dst[x], over[x], alpha);
 }
 
 // What composing a window reads, taken under the model's lock (the Window record itself is
@@ -375,14 +387,29 @@ void draw_window(const WinView& w, uint32_t ow, uint32_t oh, const qzmedia::Rect
         draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, at, fw);
         return;
     }
-    // Blended only where the window is not opaque.
-    std::vector<uint32_t> tmp(size_t(rw) * rh);
-    draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, tmp.data(), rw);
-    for (uint32_t y = 0; y < rh; ++y) {
-        uint32_t* d = at + size_t(y) * fw;
-        const uint32_t* c = tmp.data() + size_t(y) * rw;
-        for (uint32_t x = 0; x < rw; ++x) d[x] = blend(d[x], c[x], w.alpha);
+    // Blended only where the window is not opaque; a transparent one leaves what is under it
+    // (made opaque).
+    if (w.alpha == 0) {
+        for (uint32_t y = 0; y < rh; ++y)
+            for (uint32_t* d = at + size_t(y) * fw, *e = d + rw; d < e; ++d) *d |= 0xFF000000u;
+        return;
     }
+    thread_local std::vector<uint32_t> tmp;  // kept: a window's size stays from frame to frame
+    tmp.resize(size_t(rw) * rh);
+    draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, tmp.data(), rw);
+    for (uint32_t y = 0; y < rh; ++y) blend_row(at + size_t(y) * fw, tmp.data() + size_t(y) * rw, rw, w.alpha);
+}
+
+// Whether window `w` covers the whole of a frame of fw x fh that shows the output's part `area`
+// with opaque pixels: what lies under it cannot be seen.
+bool covers_frame(const WinView& w, uint32_t ow, uint32_t oh, const qzmedia::Rect& area, uint32_t fw, uint32_t fh) {
+    if (w.alpha < 255) return false;
+    QZ_DISPLAY_Rect_t orc;
+    resolve_output(w.out_applied, w.out_null, ow, oh, &orc);
+    const int64_t aw = std::max<uint32_t>(area.w, 1), ah = std::max<uint32_t>(area.h, 1);
+    return (int64_t(orc.u16X) - area.x) * fw / aw <= 0 && (int64_t(orc.u16Y) - area.y) * fh / ah <= 0 &&
+           (int64_t(orc.u16X) + orc.u16Width - area.x) * fw / aw >= fw &&
+           (int64_t(orc.u16Y) + orc.u16Height - area.y) * fh / ah >= fh;
 }
 
 // Runs `body` on the window or display of `h` under the model's lock and traces the call.
@@ -505,10 +532,12 @@ bool draw_layer(uint32_t index, uint32_t ow, uint32_t oh, const qzmedia::Rect& a
 }
 
 // The last pictures composed of each display, by what they depend on: a display whose windows
-// and sources have not changed is not composed again.
+// and sources have not changed is not composed again. A composition's pixels are kept only when
+// it is asked for a second time: a display that changes every frame (a playing video) is not
+// copied for nothing.
 struct Composed {
     std::vector<uint64_t> sig;
-    std::vector<uint32_t> px;
+    std::vector<uint32_t> px;  // empty until the same composition came again
     // The pictures the signature names by address: held, so that no other picture can come to
     // live at one of those addresses while the entry stands.
     std::vector<qzmedia::PicturePtr> held;
@@ -632,33 +661,54 @@ bool compose_area(uint32_t index, const qzmedia::Rect& want, uint32_t width, uin
         layer = static_cast<bool>(layer_fn(index));
     }
     ComposeCache& cache = compose_cache();
+    bool seen = false;  // composed before, its pixels not kept
     if (!layer) {  // a layer's pixels change unseen: a display under one is composed every time
         std::lock_guard<std::mutex> g(cache.mu);
         auto& list = cache.entries[index];
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].sig == sig) {
-                *argb = list[i].px;
                 if (i) std::swap(list[0], list[i]);
+                if (list[0].px.empty()) {
+                    seen = true;
+                    break;
+                }
+                *argb = list[0].px;
                 return true;
             }
     }
-    argb->assign(static_cast<size_t>(width) * height, color_argb(color));
+    const size_t n = static_cast<size_t>(width) * height;
     if (pattern_on) {
+        argb->resize(n);
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
                 (*argb)[static_cast<size_t>(y) * width + x] = pattern_pixel(pattern_mode, x, y, width, height);
     } else {
-        for (const WinView& w : views) draw_window(w, s.w, s.h, area, width, height, *argb, false);
+        // Only what can be seen is drawn: nothing under the topmost window that covers the
+        // whole frame opaquely, and no background colour then.
+        size_t first = 0;
+        for (size_t i = views.size(); i-- > 0;)
+            if (covers_frame(views[i], s.w, s.h, area, width, height)) {
+                first = i + 1;
+                break;
+            }
+        if (first) argb->resize(n);
+        else argb->assign(n, color_argb(color));
+        for (size_t i = first ? first - 1 : 0; i < views.size(); ++i)
+            draw_window(views[i], s.w, s.h, area, width, height, *argb, false);
         layer = draw_layer(index, s.w, s.h, area, width, height, *argb) || layer;
     }
     if (!layer) {
         std::lock_guard<std::mutex> g(cache.mu);
         auto& list = cache.entries[index];
-        if (list.size() >= kComposedKept) list.pop_back();
-        std::vector<qzmedia::PicturePtr> held;
-        for (const WinView& v : views)
-            if (v.pic.image) held.push_back(v.pic.image);
-        list.insert(list.begin(), Composed{std::move(sig), *argb, std::move(held)});
+        if (seen && !list.empty() && list[0].sig == sig) {
+            list[0].px = *argb;
+        } else {
+            if (list.size() >= kComposedKept) list.pop_back();
+            std::vector<qzmedia::PicturePtr> held;
+            for (const WinView& v : views)
+                if (v.pic.image) held.push_back(v.pic.image);
+            list.insert(list.begin(), Composed{std::move(sig), {}, std::move(held)});
+        }
     }
     return true;
 }

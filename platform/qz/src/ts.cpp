@@ -191,7 +191,7 @@ void PesAssembler::feed(const uint8_t* pkt, const Sink& sink) {
         size_t l = (static_cast<size_t>(buf_[4]) << 8) | buf_[5];
         if (l) want_ = l + 6;
     }
-    if (want_ && buf_.size() >= want_) {
+    if ((want_ && buf_.size() >= want_) || (!want_ && buf_.size() >= 6 && stuffed(pkt))) {
         finish(sink);
     } else if (buf_.size() > max_) {
         ++dropped_;

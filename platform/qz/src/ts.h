@@ -45,6 +45,20 @@ inline bool pcr(const uint8_t* p, uint64_t* pcr_27mhz) {
     return true;
 }
 
+// Whether the packet's adaptation field holds stuffing bytes beside its payload: a packet of a
+// PES is stuffed only when the PES has too little data left to fill it, so its PES ends here.
+inline bool stuffed(const uint8_t* p) {
+    if (afc(p) != 3) return false;
+    const size_t len = p[4];
+    if (len == 0) return true;  // the length byte alone: one byte short of a full payload
+    if (len > kPacket - 5) return false;
+    const uint8_t flags = p[5];
+    size_t used = 1 + (flags & 0x10 ? 6 : 0) + (flags & 0x08 ? 6 : 0) + (flags & 0x04 ? 1 : 0);
+    if ((flags & 0x02) && used < len) used += 1 + p[5 + used];  // transport private data
+    if ((flags & 0x01) && used < len) used += 1 + p[5 + used];  // adaptation field extension
+    return used < len;
+}
+
 // MPEG-2 CRC_32 (polynomial 0x04C11DB7, initial all ones, no reflection). A whole section
 // including its CRC_32 gives 0.
 uint32_t crc32(const uint8_t* data, size_t len);
@@ -74,8 +88,10 @@ private:
 };
 
 // Reassembles PES packets of one PID: from one payload_unit_start to the next, or complete as
-// soon as a non-zero PES_packet_length is reached. Only whole packets starting 00 00 01 are
-// delivered; a continuity jump drops the one in progress.
+// soon as a non-zero PES_packet_length is reached, or, without a length, as soon as a packet
+// stuffed before its payload shows that the PES ends there (a decoder need not wait for the
+// next PES to begin). Only whole packets starting 00 00 01 are delivered; a continuity jump
+// drops the one in progress.
 class PesAssembler {
 public:
     using Sink = std::function<void(const uint8_t* pes, size_t len)>;
