@@ -124,7 +124,8 @@ TEST_F(VideoPictures, ThroughTheDemultiplexerEachPictureShowsWithItsLastPacket) 
     const uint16_t pid = 851;
     auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/dvbc_786000.851.framemd5");
     ASSERT_GE(want.size(), 50u);
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     std::vector<const uint8_t*> pkts;  // the PID's packets with payload
     for (size_t i = 0; i + qzts::kPacket <= ts.size(); i += qzts::kPacket)
         if (ts[i] == qzts::kSync && qzts::pid(&ts[i]) == pid && qzts::has_payload(&ts[i])) pkts.push_back(&ts[i]);
