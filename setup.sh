@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up for a Debian 12 machine: installs what is missing, builds, then runs or tests.
-#   ./setup.sh run     build and start demo_qz on the default simulated device
-#   ./setup.sh test    build and run every test
+#   ./setup.sh run     build what the console needs and start demo_qz on the default simulated
+#                      device, in the build's working folder build/default/work
+#   ./setup.sh test    build everything and run every test
 #   ./setup.sh deps [--asan] [--cross]   install the build's packages only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -50,13 +51,22 @@ deps() {
   fi
 }
 
+# With target names only those (and what they need), else the whole build.
 build() {
   cmake --preset default >/dev/null
-  cmake --build --preset default -j "$(nproc)"
+  local targets=() t
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build --preset default -j "$(nproc)" "${targets[@]}"
 }
 
+# The console, the default device it runs on and the media module its first decode loads.
+CONSOLE_TARGETS=(demo_qz qz_sim_default qzmedia_ffmpeg)
+# The console's working folder: the files a road writes (captures, logs) land there, not in the
+# source tree.
+WORK_DIR=build/default/work
+
 case "${1:-}" in
-  run)  deps; build; exec ./build/default/console/demo_qz ;;
+  run)  deps; build "${CONSOLE_TARGETS[@]}"; mkdir -p "$WORK_DIR"; cd "$WORK_DIR"; exec ../console/demo_qz ;;
   test) deps; build; ctest --preset default -j "$(nproc)" ;;
   deps) shift; deps "$@" ;;
   *) echo "usage: $0 run|test|deps [--asan] [--cross]" >&2; exit 2 ;;

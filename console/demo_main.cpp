@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "copywriter.h"
 #include "demo_catalogue.h"
@@ -120,13 +121,24 @@ int plain_line_mode() {
 bool dup_to(int from, int to) { return ::dup2(from, to) == to; }
 
 // A start-up step failed once the pump runs: let the pump copy what is queued,
-// give the streams back to the terminal, and say why on its error stream.
-[[noreturn]] void fail_start(const char* what) {
+// give the streams back to the terminal, and say why on its error stream (with a line on
+// what to do instead, when there is one).
+[[noreturn]] void fail_start(const char* what, const char* then = nullptr) {
     const int err = errno;
     demo_pump_finish(DEMO_STDOUT, DEMO_STDERR, drain_timeout_ms);
     errno = err;
     perror(what);
+    if (then) std::fputs(then, stderr);
     std::exit(-1);
+}
+
+// The line editor needs a terminal; a pipe or a script is read by the plain line mode.
+std::string plain_mode_hint(const char* argv0) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0);
+    return "demo_qz: standard input is not a terminal; for a pipe or a script run the plain line mode, "
+           "the program under a name without \"demo_qz\": ln -s " + exe + " /tmp/qzcon && ... | /tmp/qzcon\n";
 }
 
 } // namespace
@@ -204,7 +216,12 @@ int DEMO_QZ_main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGQUIT, SIG_IGN);
 
-    if (tcgetattr(DEMO_STDIN, &saved_termios) != 0) fail_start("tcgetattr\n");
+    if (tcgetattr(DEMO_STDIN, &saved_termios) != 0) {
+        const int err = errno;
+        const std::string hint = err == ENOTTY ? plain_mode_hint(name) : std::string();
+        errno = err;
+        fail_start("tcgetattr\n", hint.empty() ? nullptr : hint.c_str());
+    }
     termios_saved = 1;
     // The terminal is changed from here on: leave it as found on a killing signal too.
     struct sigaction fatal {};

@@ -75,6 +75,7 @@ int _GetPaAddr(int argc, char** argv) {
     } else {
         LOG_ERR("argc =%d\n", argc);
         LOG_ERR("parameter is wrong\n");
+        qz_program_usage(argc, argv, stderr);
         return 0;
     }
     secstore::MmapInfo info;
@@ -108,6 +109,13 @@ bool take_device_lock() {
 }  // namespace
 
 const char* qz_program_name(int, char**) { return "secstore_agent"; }
+void qz_program_usage(int, char**, FILE* to) {
+    std::fputs("usage: secstore_agent [MMAP_FILE] [-d]\n"
+               "  The daemon that writes the files the TEE hands over, one per device. MMAP_FILE: the memory\n"
+               "  map to read the secure update area from instead of /tee/mmap.ini, else /config/mmap.ini\n"
+               "  of the device; -d (last) logs every step to the Android log.\n",
+               to);
+}
 
 int qz_program_main(int argc, char** argv) {
     enDebugLog = argc > 1 && std::strncmp(argv[argc - 1], "-d", 2) == 0;

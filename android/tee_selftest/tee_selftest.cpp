@@ -100,24 +100,24 @@ void free_all() {
     _freeFileName(&g_sIVFile);
 }
 
-void usage() {
-    std::printf("\n");
-    std::printf("kvz - for testing and debugging\n");
-    std::printf("\033[0;33m-m:\033[0m mode\n");
-    for (const char* m : kModes) std::printf("    %s\n", m);
-    std::printf("\033[0;33m-l:\033[0m set debugging leve in TEE\n");
-    std::printf("    error\n    info\n    trace\n    debug\n    debug_L2\n");
-    std::printf("\033[0;33m-d:\033[0m decryption\n");
-    std::printf("\033[0;33m-e:\033[0m encryption\n");
-    std::printf("\033[0;33m-i:\033[0m input file\n");
-    std::printf("\033[0;33m-o:\033[0m output file\n");
-    std::printf("\033[0;33m-k:\033[0m external key file\n");
-    std::printf("\033[0;33m-v:\033[0m external iv file\n");
-    std::printf("\033[0;32mFor example 1: kvz -l debug -m aes128-ecb -e\033[0m\n");
-    std::printf("For this case, we didn't assing any external files, so 'kvz' used the internal pattern to verify aes128-ecb encryption\n");
-    std::printf("\033[0;32mFor example 2: kvz -l debug -d -m aes128-ecb -i [file] -o [file] -k [file]\033[0m\n");
-    std::printf("For this case, we assinged the external files, so 'kvz' decrypt the input file by input key\n");
-    std::printf("\n\n");
+void usage(FILE* to) {
+    std::fprintf(to, "\n");
+    std::fprintf(to, "kvz - for testing and debugging\n");
+    std::fprintf(to, "\033[0;33m-m:\033[0m mode\n");
+    for (const char* m : kModes) std::fprintf(to, "    %s\n", m);
+    std::fprintf(to, "\033[0;33m-l:\033[0m set debugging leve in TEE\n");
+    std::fprintf(to, "    error\n    info\n    trace\n    debug\n    debug_L2\n");
+    std::fprintf(to, "\033[0;33m-d:\033[0m decryption\n");
+    std::fprintf(to, "\033[0;33m-e:\033[0m encryption\n");
+    std::fprintf(to, "\033[0;33m-i:\033[0m input file\n");
+    std::fprintf(to, "\033[0;33m-o:\033[0m output file\n");
+    std::fprintf(to, "\033[0;33m-k:\033[0m external key file\n");
+    std::fprintf(to, "\033[0;33m-v:\033[0m external iv file\n");
+    std::fprintf(to, "\033[0;32mFor example 1: kvz -l debug -m aes128-ecb -e\033[0m\n");
+    std::fprintf(to, "For this case, we didn't assing any external files, so 'kvz' used the internal pattern to verify aes128-ecb encryption\n");
+    std::fprintf(to, "\033[0;32mFor example 2: kvz -l debug -d -m aes128-ecb -i [file] -o [file] -k [file]\033[0m\n");
+    std::fprintf(to, "For this case, we assinged the external files, so 'kvz' decrypt the input file by input key\n");
+    std::fprintf(to, "\n\n");
 }
 
 int tee_level_of(const char* word) {
@@ -289,10 +289,15 @@ uint8_t g_is_aes128_encryption() { return g_bIsAES128Encryption; }
 uint8_t g_get_tee_debug_level() { return g_tee_debug_level; }
 
 const char* qz_program_name(int, char**) { return "tee_selftest"; }
+// "-h" and "--help" show the bare run's text (the modes and options) under a synopsis.
+void qz_program_usage(int, char**, FILE* to) {
+    std::fprintf(to, "usage: tee_selftest -m MODE [-l LEVEL] [-d|-e] [-i FILE] [-o FILE] [-k FILE] [-v FILE]\n");
+    usage(to);
+}
 
 int qz_program_main(int argc, char** argv) {
     if (argc < 2) {
-        usage();
+        usage(stdout);
         return 0;
     }
     std::printf("\033[33m %s%s\033[0m\n", "tee_selftest.exe", "ZVIF         TEE_120301206722");

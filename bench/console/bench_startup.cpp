@@ -1,6 +1,7 @@
-// demo_qz in plain line mode, from its start to the end of an empty input: median wall time and
-// peak resident set over repeated runs, against /bin/true started the same way in the same run
-// (the cost of starting any program here). Goal: within 6 times, under 12 MiB.
+// demo_qz in plain line mode, from its start to the end of an empty input: wall time and peak
+// resident set, against /bin/true started the same way in the same run (the cost of starting
+// any program here), paired: the two in turn, the ratio per pair, the median of the ratios.
+// Goal: within 6 times, under 12 MiB.
 // Usage: bench_console_startup [RUNS]
 // (demo_qz runs on a copy of the device in a private temporary folder that it removes)
 #include <spawn.h>
@@ -17,8 +18,7 @@
 #include <vector>
 
 #include "../bench_tmp.h"
-
-extern char** environ;
+#include "../spawn.h"
 
 namespace {
 
@@ -48,39 +48,38 @@ bool run_once(const char* path, double& ms, long& rss_kib) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct Figures {
-    std::vector<double> times;
-    long peak = 0;
-    double median() const { return times[times.size() / 2]; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     bench::TempDir tmp;
     if (!tmp || tmp.device().empty()) return 1;  // QZ_SIM names the copy for every run
-    Figures demo, peer;
-    // In turn, so that a busy moment of the machine weighs on both alike.
-    for (int i = 0; i < runs; ++i) {
-        for (auto [path, f] : {std::pair{DEMO_QZ_PATH, &demo}, std::pair{"/bin/true", &peer}}) {
-            double ms = 0;
-            long rss = 0;
-            if (!run_once(path, ms, rss)) {
-                std::fprintf(stderr, "run %d of %s failed\n", i, path);
-                return 1;
-            }
-            f->times.push_back(ms);
-            f->peak = std::max(f->peak, rss);
+    long demo_peak = 0, peer_peak = 0;
+    bool failed = false;
+    auto timed = [&](const char* path, long* peak) -> double {
+        double ms = 0;
+        long rss = 0;
+        if (!run_once(path, ms, rss)) {
+            std::fprintf(stderr, "a run of %s failed\n", path);
+            failed = true;
+            return -1;
         }
-    }
-    for (Figures* f : {&demo, &peer}) std::sort(f->times.begin(), f->times.end());
-    std::printf("start to the end of an empty input, %d runs each, in turn\n", runs);
-    std::printf("demo_qz (plain mode): median %.2f ms (min %.2f, max %.2f), peak resident set %.2f MiB\n", demo.median(),
-                demo.times.front(), demo.times.back(), static_cast<double>(demo.peak) / 1024.0);
-    std::printf("/bin/true:            median %.2f ms (min %.2f, max %.2f), peak resident set %.2f MiB\n", peer.median(),
-                peer.times.front(), peer.times.back(), static_cast<double>(peer.peak) / 1024.0);
-    std::printf("ratio: %.1f times /bin/true (goal: within 6 times); peak resident set goal: under 12 MiB\n",
-                demo.median() / peer.median());
+        *peak = std::max(*peak, rss);
+        return ms;
+    };
+    bench::Paired r;
+    r.run(runs, [&] { return timed(DEMO_QZ_PATH, &demo_peak); }, [&] { return timed("/bin/true", &peer_peak); });
+    if (failed || r.ratio.empty()) return 1;
+    auto range = [](const std::vector<double>& v) {
+        return std::pair{*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end())};
+    };
+    std::printf("start to the end of an empty input, %d pairs in turn (%s)\n", runs, bench::load_note().c_str());
+    std::printf("demo_qz (plain mode): median %.2f ms (min %.2f, max %.2f), peak resident set %.2f MiB\n", r.median_a(),
+                range(r.a).first, range(r.a).second, static_cast<double>(demo_peak) / 1024.0);
+    std::printf("/bin/true:            median %.2f ms (min %.2f, max %.2f), peak resident set %.2f MiB\n", r.median_b(),
+                range(r.b).first, range(r.b).second, static_cast<double>(peer_peak) / 1024.0);
+    std::printf("ratio per pair: median %.2f times /bin/true (min %.2f, max %.2f; goal: within 6 times); peak resident "
+                "set goal: under 12 MiB\n",
+                r.median_ratio(), r.min_ratio(), r.max_ratio());
     return 0;
 }

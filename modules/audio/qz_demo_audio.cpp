@@ -447,7 +447,18 @@ QZ_U32 _QZ_DEMO_AUDIO_InstallEnvArgs(char** ppszArgs) {
     return 1;
 }
 
+namespace {
+char module_env_name[128];  // the environment of a module-test install that stands; empty when none
+}  // namespace
+
 QZ_U32 QZ_ModuleTest_AUDIO_InstallEnv(const char* s0, const char* s1, const char* s2, const char* s3, const char* s4) {
+    // An install over a standing one replaces it: its sound stops and its environment goes
+    // first, so that the decoder is this install's to start.
+    if (module_env_name[0]) {
+        std::printf("QZ_ModuleTest_AUDIO_InstallEnv: the installed environment %s ends first\n", module_env_name);
+        if (_hAudPath[0] != QZ_INVALID_HANDLE) QZ_DEMO_AUDIO_Stop(0);
+        QZ_ModuleTest_AUDIO_UninstallEnv(module_env_name);
+    }
     static char buf[5][128];
     const char* in[5] = {s0, s1, s2, s3, s4};
     char* argv[5];
@@ -462,6 +473,7 @@ QZ_U32 QZ_ModuleTest_AUDIO_InstallEnv(const char* s0, const char* s1, const char
         std::puts("QZ_ModuleTest_AUDIO_InstallEnv fail!");
         FAIL(__FUNCTION__);
     } else {
+        std::snprintf(module_env_name, sizeof module_env_name, "%s", argv[0]);
         PASS(__FUNCTION__);
     }
     return r;
@@ -470,6 +482,7 @@ QZ_U32 QZ_ModuleTest_AUDIO_InstallEnv(const char* s0, const char* s1, const char
 QZ_U32 QZ_ModuleTest_AUDIO_UninstallEnv(const char* s0) {
     char name[128];
     std::snprintf(name, sizeof(name), "%s", s0 ? s0 : "");
+    module_env_name[0] = 0;
     QZ_S32 env = _QZ_DEMO_AUDIO_GetEnvId(name);
     bool ok = true;
     if (env == E_QZ_DEMO_AUDIO_ENV_DTV || env == E_QZ_DEMO_AUDIO_ENV_AD) {

@@ -177,7 +177,10 @@ void _QZ_DEMO_DMX_ReceivePESCallback(QZ_DMX_CallbackParams_t* p) {
         return;
     }
     QZ_S32 s = static_cast<QZ_S32>((QZ_U32(d[11]) << 24) | (QZ_U32(d[12]) << 16) | (QZ_U32(d[13]) << 8) | d[14]);
-    if (r->s32LastPktNum == -1 || s == r->s32LastPktNum + 1 || s == 0) {
+    // The number comes from the stream: the next one is counted modulo 2^32, so that the
+    // packet after 0x7FFFFFFF is 0x80000000 and the sum cannot overflow.
+    const bool next = static_cast<QZ_U32>(s) == static_cast<QZ_U32>(r->s32LastPktNum) + 1u;
+    if (r->s32LastPktNum == -1 || next || s == 0) {
         std::printf("get pes:%u pkt num:%d\n", p->u32Length, s);
         if (r->pu8PesBuf) {
             QZ_U32 len = p->u32Length;

@@ -235,6 +235,9 @@ QZ_U32 QZ_DEMO_PVR_InstallEnv(QZ_U8 bCipher, QZ_U32 u32DmxPath, QZ_U8 u8DispInde
         QZ_DEMO_DMX_UninstallEnv();
         return 0;
     }
+    // The video environment opened decoder path 0: a DTV record start must not open it again
+    // (a second install after a DTV record stop would otherwise find it busy).
+    _bPvrVdec0Open = 1;
     QZ_DISPLAY_Rect_t rect = {0, 0, 1920, 1080};
     std::printf("bf QZ_DISPLAY_UpdateWindowOutputRect!\n");
     QZ_RESULT rr = QZ_DISPLAY_UpdateWindowOutputRect(_hPvrWin, &rect);
@@ -268,6 +271,7 @@ QZ_U32 QZ_DEMO_PVR_UninstallEnv(void) {
     QZ_DISPLAY_SetWindowZOrder(_hPvrWin, 1);
     QZ_DEMO_VIDEO_UninstallEnv();
     _hPvrVideoEnv = QZ_INVALID_HANDLE;
+    _bPvrVdec0Open = 0;
     QZ_DEMO_DISPLAY_UninstallEnv(_hPvrDisp, _hPvrWin);
     QZ_DEMO_DMX_UninstallEnv();
     QZ_DEMO_AUDIO_DeInit();

@@ -64,6 +64,9 @@ bool speaker_mute(QZ_U8 mute) {
     return ok;
 }
 
+// What the ARC exchange switched on, for the undo of a failed ARC start.
+std::atomic<QZ_U8> _bArcSwitchedOn{0}, _bArcSpeakerMuted{0}, _bArcSadsApplied{0};
+
 void descriptor_flow(const QZ_CEC_MsgInfo_t& msg) {
     std::printf("[CEC]E_QZ_CEC_OP_SAC_REPORT_SHORT_AUDIO_DESCRIPTOR \n");
     QZ_U8 buf[12];
@@ -71,6 +74,7 @@ void descriptor_flow(const QZ_CEC_MsgInfo_t& msg) {
     if (n == 0) return;  // the frame check admits only whole descriptors
     init_extin();
     const QZ_U32 r = SetShortAudioDescript(buf, static_cast<QZ_U32>(n));
+    _bArcSadsApplied = 1;
     if (r == 1 && bUpdateEdidFromSAD == 0) {
         std::printf("[CEC]update EDID\n");
         QZ_EXTIN_EdidDescriptor_t d;
@@ -95,28 +99,37 @@ void descriptor_flow(const QZ_CEC_MsgInfo_t& msg) {
 void arc_on_flow() {
     std::printf("[CEC]E_QZ_CEC_OP_ARC_INITIATE_ARC\n");
     QZ_CEC_SetArcControl(_hCecHandle, 1);
+    _bArcSwitchedOn = 1;
     std::printf("[CEC]ARC enable!\n");
-    if (!speaker_mute(1)) _bArcStepFailed = 1;
+    if (speaker_mute(1)) _bArcSpeakerMuted = 1;
+    else _bArcStepFailed = 1;
     if (tx(5, 0xC1, {}, 2) & 2) std::printf("[CEC]Report ARC Init\n");
     std::printf("[CEC]Request Short Audio Descriptor \n");
     QZ_DEMO_CEC_TxMsgRequestShortAudioDescriptor(5);
 }
 
+// The descriptors back to none and the HDMI input's EDID back to the board's, once they came
+// from the audio system.
+void reset_descriptors() {
+    if (bUpdateEdidFromSAD != 1) return;
+    QZ_U8 buf[12] = {0};
+    SetShortAudioDescript(buf, 12);
+    init_extin();
+    if (QZ_EXTIN_SetAttr(QZ_INVALID_HANDLE, QZ_EXTIN_SETATTR_EDID_RESET, nullptr) != QZ_OK)
+        std::printf("QZ_EXTIN_SetAttr failed! \n");
+    QZ_EXTIN_DeInit();
+    std::printf("[CEC]reset EDID\n");
+    bUpdateEdidFromSAD = 0;
+}
+
 void arc_off_flow() {
     std::printf("[CEC]E_QZ_CEC_OP_ARC_TERMINATED_ARC\n");
     QZ_CEC_SetArcControl(_hCecHandle, 0);
+    _bArcSwitchedOn = 0;
     speaker_mute(0);
+    _bArcSpeakerMuted = 0;
     if (tx(5, 0xC2, {}, 2) & 2) std::printf("[CEC]Report ARC Terminated\n");
-    if (bUpdateEdidFromSAD == 1) {
-        QZ_U8 buf[12] = {0};
-        SetShortAudioDescript(buf, 12);
-        init_extin();
-        if (QZ_EXTIN_SetAttr(QZ_INVALID_HANDLE, QZ_EXTIN_SETATTR_EDID_RESET, nullptr) != QZ_OK)
-            std::printf("QZ_EXTIN_SetAttr failed! \n");
-        QZ_EXTIN_DeInit();
-        std::printf("[CEC]reset EDID\n");
-        bUpdateEdidFromSAD = 0;
-    }
+    reset_descriptors();
 }
 
 void* monitor_thread(void*) {
@@ -383,6 +396,30 @@ void QZ_DEMO_CEC_ProcessRxCmd(void) {
     QZ_CEC_GetRxMsgCnt(_hCecHandle, &cnt);
     sMsgCnt = cnt;
     QZ_CEC_SetRxMsgCnt(_hCecHandle, static_cast<QZ_U8>((cnt - 1) % 256));
+}
+
+void QzCecArcStartBegin(void) {
+    bInitArcFinish = 0;
+    _bArcStepFailed = 0;
+    _bArcSwitchedOn = _bArcSpeakerMuted = _bArcSadsApplied = 0;
+}
+
+void QzCecArcStartUndo(void) {
+    if (_bArcSwitchedOn) {
+        QZ_CEC_SetArcControl(_hCecHandle, 0);
+        _bArcSwitchedOn = 0;
+    }
+    if (_bArcSpeakerMuted) {
+        speaker_mute(0);
+        _bArcSpeakerMuted = 0;
+    }
+    if (bUpdateEdidFromSAD == 1) {
+        reset_descriptors();
+    } else if (_bArcSadsApplied) {
+        QZ_U8 none[12] = {0};
+        SetShortAudioDescript(none, 12);
+    }
+    _bArcSadsApplied = 0;
 }
 
 // ---------------------------------------------------------------- environment and thread

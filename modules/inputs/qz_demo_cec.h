@@ -57,6 +57,13 @@ extern std::atomic<QZ_U8> bUpdateEdidFromSAD;
 extern std::atomic<QZ_U8> _bArcStepFailed;
 extern std::mutex _CecRxMutex;  // one receiver of the FIFO at a time
 
+// An ARC start's own state: the finish and failure flags cleared, so that every start waits
+// for its own descriptors, and nothing noted as switched on yet.
+void QzCecArcStartBegin(void);
+// A failed ARC start takes back what the exchange switched on: ARC off, the speaker unmuted
+// when the exchange muted it, the descriptors and the EDID reset when they were updated.
+void QzCecArcStartUndo(void);
+
 // ---------------------------------------------------------------- flows
 QZ_U32 QZ_DEMO_CEC_Init(const QZ_CEC_InitParams_t* pstInit);
 QZ_U32 QZ_DEMO_CEC_Open(void);

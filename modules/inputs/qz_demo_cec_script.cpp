@@ -406,7 +406,7 @@ QZ_U32 QZ_DEMO_SCRIPT_CEC_GetRxData(QZ_DEMO_SCRIPT_HandleType_e eHandleType, QZ_
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_CEC_ARC_Start(void) {
-    _bArcStepFailed = 0;
+    QzCecArcStartBegin();
     QZ_CEC_InitParams_t p = init_record(12000000);
     QZ_DEMO_CEC_Init(&p);
     QZ_DEMO_CEC_Open();
@@ -449,6 +449,7 @@ QZ_U32 QZ_DEMO_SCRIPT_CEC_ARC_Start(void) {
         QZ_DEMO_CEC_ProcessRxCmd();
         if (_bArcStepFailed) {
             blk::err_text(_u8CecDemoDbgLevel, __FUNCTION__, __LINE__, "a step of the ARC initiation failed\n");
+            QzCecArcStartUndo();
             return 0;
         }
         if (_stCecLastMsg.enOpcode == 0xC0) info(__FUNCTION__, __LINE__, "CEC ARC Init Success");
@@ -459,6 +460,7 @@ QZ_U32 QZ_DEMO_SCRIPT_CEC_ARC_Start(void) {
         usleep(200000);
     }
     blk::err_text(_u8CecDemoDbgLevel, __FUNCTION__, __LINE__, "the audio system did not finish the ARC initiation\n");
+    QzCecArcStartUndo();
     return 0;
 }
 

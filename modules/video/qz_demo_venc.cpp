@@ -32,7 +32,9 @@ static std::mutex _VencDumpMutex;
 
 // ---------------------------------------------------------------- shared pieces
 void _QZ_DEMO_VENC_Resolution(QZ_U32 index, QZ_U16* w, QZ_U16* h) {
-    static const QZ_U16 table[3][2] = {{1920, 1080}, {1280, 720}, {720, 480}};
+    // Row 2 is the size that selects it: a 720 x 480 capture would feed a 640 x 480 encoder
+    // frames it cannot take.
+    static const QZ_U16 table[3][2] = {{1920, 1080}, {1280, 720}, {640, 480}};
     *w = index < 3 ? table[index][0] : 0;
     *h = index < 3 ? table[index][1] : 0;
 }

@@ -26,7 +26,8 @@ extern QZ_U32 _u32WindowID;
 extern QZ_U32 _u32CountH, _u32CountL;  // dumped bytes: millions, and the rest below 1000000
 extern QZ_U16 _u16VencFramesInFlight, _u16VencFramesDone;
 
-// Row `index` of the resolution table (1920 x 1080, 1280 x 720, 720 x 480; 0 x 0 past it).
+// Row `index` of the resolution table (1920 x 1080, 1280 x 720, 640 x 480; 0 x 0 past it):
+// the capture's output size, which is the size the encoder was opened for.
 void _QZ_DEMO_VENC_Resolution(QZ_U32 index, QZ_U16* pu16Width, QZ_U16* pu16Height);
 // The attribute record both open paths build (frame rate as given; SetAttr passes 16 bits).
 QZ_VENC_AttrParams_t _QZ_DEMO_VENC_AttrRecord(QZ_U32 u32FrameRate, QZ_U32 eColorFormat, QZ_U32 u32Bitrate,

@@ -52,11 +52,22 @@ bool QZ_DEMO_VIDEO_InstallTunerDmxDisplay(const char* pszSystem, const char* psz
     return true;
 }
 
+namespace {
+bool module_env_installed = false;  // a module-test install stands (until its uninstall)
+}  // namespace
+
 QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq, const char* pszModulation,
                                       const char* pszSymbolRate, QZ_U32 u32DmxPath, QZ_U32 u32DispIndex,
                                       QZ_U32 u32WinIndex, QZ_U32 u32VdecId) {
     const QZ_U8 disp = static_cast<QZ_U8>(u32DispIndex), win = static_cast<QZ_U8>(u32WinIndex);
     const QZ_U8 vdec = static_cast<QZ_U8>(u32VdecId);
+    // An install over a standing one replaces it: its programme stops and its environment goes
+    // first, so that the decoder is this install's to start.
+    if (module_env_installed) {
+        std::printf("QZ_ModuleTest_VIDEO_InstallEnv: the installed environment ends first\n");
+        QZ_DEMO_VIDEO_Stop();
+        QZ_ModuleTest_VIDEO_UninstallEnv();
+    }
     if (!QZ_DEMO_VIDEO_InstallTunerDmxDisplay(pszSystem, pszFreq, pszModulation, pszSymbolRate, u32DmxPath, disp, win))
         return 0;
     (disp == 0 ? _hDisplay0Handle : _hDisplay1Handle) = _hVideoDispHandle;
@@ -98,10 +109,12 @@ QZ_U32 QZ_ModuleTest_VIDEO_InstallEnv(const char* pszSystem, const char* pszFreq
             return 0;
         }
     }
+    module_env_installed = true;
     return 1;
 }
 
 QZ_U32 QZ_ModuleTest_VIDEO_UninstallEnv(void) {
+    module_env_installed = false;
     QZ_DISPLAY_SetWindowZOrder(_hVideoDisplayWindow, 1);
     QZ_DEMO_VIDEO_UninstallEnv();
     QZ_DEMO_DISPLAY_UninstallEnv(_hVideoDispHandle, _hVideoDisplayWindow);

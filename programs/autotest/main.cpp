@@ -18,9 +18,42 @@ const char* qz_program_name(int argc, char** argv) {
     return started_as_display2(argc, argv) ? "demo_display2" : "demo_autotest";
 }
 
+void qz_program_usage(int argc, char** argv, FILE* to) {
+    if (!started_as_display2(argc, argv)) {
+        QZ_DEMO_AUTOTEST_Usage(to);
+        return;
+    }
+    std::fputs("usage: demo_display2 < LINES\n"
+               "  The display console: opens display 0 with its main and sub window, then runs one line of\n"
+               "  standard input after another (first word, then its arguments) until the input ends:\n"
+               "  windows (WIN is main or sub): enablewin disablewin mute unmute setalpha getalpha setzorder\n"
+               "    getzorder mutecolor mutestatus movewindow getpqstatus enablexvycc disablexvycc getmotion\n"
+               "    setpicturemode getpicturemode getwinhandle getwindowinputrect getwindowoutputrect\n"
+               "    updatewininputrect updatewinoutputrect applywindow updatepoin2point testpattern\n"
+               "    setpqgrulestatus lumareportwindow\n"
+               "  main window: aspectratio freezewindow unfreezewindow enablefilmmode disablefilmmode setmpegnr\n"
+               "    setnr setcolortemperature getcolortemperature setdemomode enablegamemode disablegamemode\n"
+               "    getavgluma setinputcolorRange setdcmode setdcc getdcc getlumahistogram setpixelreportwin\n"
+               "    getpixelreport\n"
+               "  display 0: setdisplaycolor getdisplaycolor initdispout settiming setosd4k2k setvideo4k2k\n"
+               "    setgamma setattr getattr getpixelshift setpixelshift getwindowenablestatus getcaps deinit\n"
+               "  external input: initextin first, then a source (vga ypbpr cvbs hdmi), then\n"
+               "    openmain X Y W H (such as openmain 0 0 1920 1080); disconnectExtin\n"
+               "  Other words do nothing.\n",
+               to);
+}
+
 int qz_program_main(int argc, char** argv) {
     // Every line reaches a pipe when it is printed, so a crash loses nothing already printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (started_as_display2(argc, argv)) return DEMO_DISPLAY2_main();
+    if (started_as_display2(argc, argv)) {
+        // The console reads its lines from standard input only.
+        if (argc > 1) {
+            std::fprintf(stderr, "demo_display2: no arguments are taken (\"%s\")\n", argv[1]);
+            qz_program_usage(argc, argv, stderr);
+            return 2;
+        }
+        return DEMO_DISPLAY2_main();
+    }
     return DEMO_AUTO_TEST_main(argc, argv);
 }

@@ -72,12 +72,34 @@ void QZ_DEMO_AUTOTEST_RunRows(const QZ_DEMO_AUTOTEST_Row_t* pRows, std::size_t n
     gbAutoTestFlag = 0;
 }
 
+void QZ_DEMO_AUTOTEST_Usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: demo_autotest [FREQ]\n"
+                 "  Runs the modules' auto tests one after the other and ends with [AUTO_TEST][main_exit_ok].\n"
+                 "  FREQ: the DVB-C frequency in kHz (digits, at most %zu) that the auto tests tune instead of\n"
+                 "  786000; its channel must carry what they expect of the 786000 stream (the same programmes\n"
+                 "  and PIDs). The video auto test keeps its own channel.\n",
+                 kAutoTestFreqMaxLen);
+}
+
 int QZ_DEMO_AUTOTEST_TakeFrequency(int argc, char** argv) {
     if (argc <= 1) return 0;
-    // A longer text would be cut to another frequency without a word: refuse it.
-    if (std::strlen(argv[1]) > kAutoTestFreqMaxLen) {
-        std::fprintf(stderr, "demo_autotest: frequency \"%s\" is longer than %zu characters\n", argv[1],
+    const char* freq = argv[1];
+    const size_t len = std::strlen(freq);
+    // A longer text would be cut to another frequency without a word, and a text that is not a
+    // number of kHz would run the whole sequence against no channel: refuse both.
+    bool refused = true;
+    if (len > kAutoTestFreqMaxLen)
+        std::fprintf(stderr, "demo_autotest: frequency \"%s\" is longer than %zu characters\n", freq,
                      kAutoTestFreqMaxLen);
+    else if (len == 0 || std::strspn(freq, "0123456789") != len)
+        std::fprintf(stderr, "demo_autotest: frequency \"%s\" is not a number of kHz\n", freq);
+    else if (std::strspn(freq, "0") == len)
+        std::fprintf(stderr, "demo_autotest: frequency \"%s\" is 0 kHz\n", freq);
+    else
+        refused = false;
+    if (refused) {
+        QZ_DEMO_AUTOTEST_Usage(stderr);
         return 2;
     }
     std::strcpy(qz_demo_auto_tunerfreq, argv[1]);

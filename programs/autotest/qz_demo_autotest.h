@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "qz_common.h"
 
@@ -22,8 +23,11 @@ constexpr std::size_t kAutoTestFreqMaxLen = 7;
 // Runs the sixteen rows; 0 for a finished run, 2 for a frequency argument that does not fit.
 int DEMO_AUTO_TEST_main(int argc, char** argv);
 // Takes the frequency argument into the tuner's auto vectors (0), or refuses a text longer
-// than kAutoTestFreqMaxLen with a message on standard error (2); no argument changes nothing.
+// than kAutoTestFreqMaxLen or one that is not a number of kHz, with a message and the usage on
+// standard error (2); no argument changes nothing.
 int QZ_DEMO_AUTOTEST_TakeFrequency(int argc, char** argv);
+// The runner's usage.
+void QZ_DEMO_AUTOTEST_Usage(FILE* to);
 // The run over any rows: announce, call, pause 1 s between rows, the closing line, with the
 // auto-test flag raised throughout.
 void QZ_DEMO_AUTOTEST_RunRows(const QZ_DEMO_AUTOTEST_Row_t* pRows, std::size_t n);

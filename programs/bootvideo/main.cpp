@@ -38,6 +38,16 @@ void take_end_signals() {
 }  // namespace
 
 const char* qz_program_name(int, char**) { return "qz_demo_bootvideo"; }
+void qz_program_usage(int, char**, FILE* to) {
+    std::fputs("usage: [BootVideoFile=DEVICE_PATH] qz_demo_bootvideo\n"
+               "  Plays $BootVideoFile (a path of the device, below its root/; default /data/bootvideo.ts)\n"
+               "  once: a name with .ts in it through the injection player, any other file through the\n"
+               "  media-codec coprocessor; then sets the property zorva.videoadvert.finished to 1.\n"
+               "  Exit status 1: played to its end; 0: the file was missing, the playback could not start\n"
+               "  or stop, or a decode error was reported. SIGTERM or SIGHUP end the play. Other arguments\n"
+               "  are ignored.\n",
+               to);
+}
 int qz_program_main(int argc, char** argv) {
     take_end_signals();
     return DEMO_BOOTVIDEO_main(argc, argv);

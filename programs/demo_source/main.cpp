@@ -4,4 +4,12 @@
 #include "qzsim/qzsim.h"
 
 const char* qz_program_name(int, char**) { return "demo_source"; }
+void qz_program_usage(int, char**, FILE* to) {
+    std::fputs("usage: demo_source\n"
+               "  Shows every source in turn in window 0 of display 0: the external inputs 0 to 3, the analog\n"
+               "  channel at 83250 kHz, the DVB-C channel at 786000 kHz, then /data/8185.ts through the\n"
+               "  injector and twice through the injection player; ends with status 0 (about two minutes).\n"
+               "  Other arguments are ignored.\n",
+               to);
+}
 int qz_program_main(int, char**) { return DEMO_SOURCE_main(); }

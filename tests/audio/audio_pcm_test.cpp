@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
-
 #include "../video/test_paths.h"
 #include "../video/ts_reader.h"
 #include "audio/qz_demo_audio.h"
@@ -23,82 +17,19 @@ extern "C" {
 #include "qz_acap.h"
 #include "framemd5.h"
 #include "qztest.h"
+#include "sound_reference.h"
 
 namespace {
 
 const std::string kStream = "/streams/dvbc_786000.ts";
 
 // 48 kHz 16-bit stereo of one PID, decoded frame by frame, with each frame's MD5.
-struct Decoded {
-    std::vector<int16_t> pcm;  // interleaved
-    std::vector<std::string> md5;
-};
+using soundref::Decoded;
 
 // `decoder`: libavcodec's decoder by name (the model's fixed-point AC-3 decoder).
 Decoded decode_pid(uint16_t pid, const char* decoder) {
-    Decoded out;
     auto ts = tstest::read_all(tstest::source_dir() + kStream);
-    auto data = tstest::read_pid(ts, pid, 0x1FFF);
-    const AVCodec* dec = avcodec_find_decoder_by_name(decoder);
-    AVCodecID id = dec->id;
-    AVCodecContext* ctx = avcodec_alloc_context3(dec);
-    avcodec_open2(ctx, dec, nullptr);
-    AVCodecParserContext* parser = av_parser_init(id);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* f = av_frame_alloc();
-    SwrContext* swr = nullptr;
-    auto drain = [&] {
-        while (avcodec_receive_frame(ctx, f) == 0) {
-            if (!swr) {
-                AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-                swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 48000, &f->ch_layout,
-                                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-                swr_init(swr);
-            }
-            std::vector<int16_t> buf(static_cast<size_t>(swr_get_out_samples(swr, f->nb_samples)) * 2);
-            uint8_t* dst = reinterpret_cast<uint8_t*>(buf.data());
-            int n = swr_convert(swr, &dst, static_cast<int>(buf.size() / 2), const_cast<const uint8_t**>(f->extended_data),
-                                f->nb_samples);
-            buf.resize(static_cast<size_t>(n) * 2);
-            out.md5.push_back(qztest::md5_hex(buf.data(), buf.size() * 2));
-            out.pcm.insert(out.pcm.end(), buf.begin(), buf.end());
-            av_frame_unref(f);
-        }
-    };
-    for (auto& pes : data.pes) {
-        qzsim::es::Pes p;
-        if (!qzsim::es::parse_pes(pes.data(), pes.size(), &p)) continue;
-        const uint8_t* d = p.payload;
-        int n = static_cast<int>(p.payload_len);
-        while (n > 0) {
-            uint8_t* o = nullptr;
-            int ol = 0;
-            int used = av_parser_parse2(parser, ctx, &o, &ol, d, n, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-            d += used;
-            n -= used;
-            if (ol) {
-                pkt->data = o;
-                pkt->size = ol;
-                avcodec_send_packet(ctx, pkt);
-                drain();
-            }
-        }
-    }
-    uint8_t* o = nullptr;
-    int ol = 0;
-    av_parser_parse2(parser, ctx, &o, &ol, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-    if (ol) {
-        pkt->data = o;
-        pkt->size = ol;
-        avcodec_send_packet(ctx, pkt);
-        drain();
-    }
-    swr_free(&swr);
-    av_frame_free(&f);
-    av_packet_free(&pkt);
-    av_parser_close(parser);
-    avcodec_free_context(&ctx);
-    return out;
+    return soundref::decode(tstest::read_pid(ts, pid, 0x1FFF).pes, avcodec_find_decoder_by_name(decoder));
 }
 
 // Where the capture starts in the (looped) reference: the offset whose first samples match.

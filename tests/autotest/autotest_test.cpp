@@ -138,7 +138,7 @@ protected:
     char* saved_dtmb_ = nullptr;
 };
 
-TEST_F(Frequency, AnArgumentOfSevenCharactersTunesBothAutoVectors) {
+TEST_F(Frequency, ANumberOfKhzOfAtMostSevenCharactersTunesBothAutoVectors) {
     const struct {
         std::vector<std::string> args;
         int status;
@@ -151,6 +151,14 @@ TEST_F(Frequency, AnArgumentOfSevenCharactersTunesBothAutoVectors) {
         // One character more would be cut to another frequency: refused, nothing changes.
         {{"demo_autotest", "12345678"}, 2, "786000", "482000"},
         {{"demo_autotest", "47400000000000000000"}, 2, "786000", "482000"},
+        // Not a number of kHz: the run would tune no channel and print fail verdicts for minutes.
+        {{"demo_autotest", "abc"}, 2, "786000", "482000"},
+        {{"demo_autotest", "-1"}, 2, "786000", "482000"},
+        {{"demo_autotest", "--help"}, 2, "786000", "482000"},
+        {{"demo_autotest", "7860kHz"}, 2, "786000", "482000"},
+        {{"demo_autotest", " 786000"}, 2, "786000", "482000"},
+        {{"demo_autotest", ""}, 2, "786000", "482000"},
+        {{"demo_autotest", "000"}, 2, "786000", "482000"},
     };
     for (const auto& c : cases) {
         TearDown();
@@ -158,6 +166,9 @@ TEST_F(Frequency, AnArgumentOfSevenCharactersTunesBothAutoVectors) {
         EXPECT_EQ(take(c.args), c.status) << c.args.size();
         std::string err = qztest::captured_stderr();
         EXPECT_EQ(err.empty(), c.status == 0) << err;
+        if (c.status) {
+            EXPECT_NE(err.find("usage: demo_autotest [FREQ]"), std::string::npos) << err;
+        }
         EXPECT_STREQ(qz_demo_auto_tuner_dvbc[1], c.dvbc);
         EXPECT_STREQ(qz_demo_auto_tuner_dtmb[1], c.dtmb);
         EXPECT_STREQ(qz_demo_auto_tuner_dvbc[0], "DVBC");

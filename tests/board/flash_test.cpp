@@ -1,11 +1,16 @@
 // The flash model as a medium (erase, program, the driver's write), its environment images,
 // and the flash demo's tests, upgrade and console commands on top of it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/qz_demo_flash.h"
@@ -23,6 +28,19 @@ Bytes image_bytes(const qztest::TempDevice& dev, uint32_t type, uint32_t at, uin
     std::string all = qztest::read_file(dev.state(qzsim::fmt("flash-%u.img", type)));
     if (all.size() < at + n) return {};
     return Bytes(all.begin() + at, all.begin() + at + n);
+}
+
+// The CRC of an environment image as the boot loader computes it (over all but its first four bytes).
+uint32_t boot_loader_crc(const Bytes& env) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < env.size(); ++i) {
+        crc ^= env[i];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+uint32_t stored_crc(const Bytes& env) {
+    return uint32_t(env[0]) | uint32_t(env[1]) << 8 | uint32_t(env[2]) << 16 | uint32_t(env[3]) << 24;
 }
 
 std::string captured(const std::function<void()>& fn) {
@@ -150,6 +168,140 @@ TEST_F(Flash, SetAndGetEnvVarKeepTheirBounds) {
     EXPECT_EQ(QZ_FLASH_GetEnvVar(h_, env.data(), "a", v), QZ_ERR_FAILED) << "an empty value deletes";
 }
 
+// ---------------------------------------------------------------- environments that outlive
+// a kill and a second writer
+
+QZ_HANDLE open_flash(uint32_t type) {
+    QZ_FLASH_InitParams_t init{8, 0, 0};
+    EXPECT_EQ(QZ_FLASH_Init(&init), QZ_OK);
+    QZ_FLASH_OpenParams_t open{12, 0, type, 0};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    EXPECT_EQ(QZ_FLASH_Open(&open, &h), QZ_OK);
+    return h;
+}
+
+std::string env_var(QZ_HANDLE h, uint32_t type, const char* name) {
+    std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+    if (QZ_FLASH_LoadEnv(h, type, env.data()) != QZ_OK) return "(no load)";
+    char v[QZ_FLASH_ENV_VALUE_MAX + 1];
+    return QZ_FLASH_GetEnvVar(h, env.data(), name, v) == QZ_OK ? v : "(absent)";
+}
+
+bool set_and_store(QZ_HANDLE h, uint32_t type, const std::string& name, const std::string& value) {
+    std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+    return QZ_FLASH_LoadEnv(h, type, env.data()) == QZ_OK &&
+           QZ_FLASH_SetEnvVar(h, env.data(), name.c_str(), value.c_str()) == QZ_OK &&
+           QZ_FLASH_StoreEnv(h, type, env.data()) == QZ_OK;
+}
+
+TEST(FlashEnv, AStoreKilledMidwayLeavesTheEnvironmentWhole) {
+    struct Medium {
+        uint32_t type;
+        uint32_t copies[2];  // where the default board keeps the environment's two copies
+    } media[] = {{E_QZ_FLASH_TYPE_EMMC, {1048576, 1048576 + 65536}}, {E_QZ_FLASH_TYPE_SPI, {4128768, 4128768 - 65536}}};
+    int cut_short = 0, kills = 0;
+    for (const Medium& m : media) {
+        SCOPED_TRACE(m.type);
+        qztest::TempDevice dev;
+        QZ_HANDLE h = open_flash(m.type);
+        ASSERT_TRUE(set_and_store(h, m.type, "kept", "from before"));
+        // The kills are spread over the time a store takes on this machine.
+        std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+        ASSERT_EQ(QZ_FLASH_LoadEnv(h, m.type, env.data()), QZ_OK);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) ASSERT_EQ(QZ_FLASH_StoreEnv(h, m.type, env.data()), QZ_OK);
+        const auto store_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 5;
+        // Fifteen kills a medium, and more (up to a hundred) until some came in the middle of a
+        // store, so that the test shows what it means to on a machine of any speed.
+        for (int kill_no = 0; kill_no < 15 || (cut_short < 2 && kill_no < 100); ++kill_no, ++kills) {
+            int fds[2];
+            ASSERT_EQ(pipe(fds), 0);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(fds[0]);
+                // Each number is sent as its store begins: once it is read, the one before is stored.
+                std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+                for (uint32_t gen = 1;; ++gen)
+                    if (QZ_FLASH_LoadEnv(h, m.type, env.data()) != QZ_OK ||
+                        QZ_FLASH_SetEnvVar(h, env.data(), "gen", std::to_string(gen).c_str()) != QZ_OK ||
+                        write(fds[1], &gen, sizeof gen) != sizeof gen || QZ_FLASH_StoreEnv(h, m.type, env.data()) != QZ_OK)
+                        _exit(1);
+            }
+            close(fds[1]);
+            uint32_t gen = 0;
+            for (int i = 0; i < 1 + kill_no % 3; ++i) ASSERT_EQ(read(fds[0], &gen, sizeof gen), ssize_t(sizeof gen));
+            // The kill comes at another point of the store each time.
+            std::this_thread::sleep_for(std::chrono::microseconds(store_us * (kill_no * 7 % 15) / 15));
+            kill(child, SIGKILL);
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            close(fds[0]);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed on its own";
+            EXPECT_EQ(env_var(h, m.type, "kept"), "from before") << "kill " << kill_no;
+            std::string g = env_var(h, m.type, "gen");
+            EXPECT_TRUE(g == "(absent)" ? gen == 1 : std::stoul(g) + 1 >= gen) << "kill " << kill_no << ": " << g;
+            // A copy neither whole, obsolete nor erased: the kill came in the middle of a store.
+            for (uint32_t at : m.copies) {
+                Bytes c = image_bytes(dev, m.type, at, 65536);
+                if (stored_crc(c) != boot_loader_crc(c) && stored_crc(c) != 0 && c != Bytes(65536, 0xFF)) ++cut_short;
+            }
+        }
+        deinit_all();
+    }
+    EXPECT_GT(cut_short, 0) << "no kill came during a store: the test showed nothing";
+    std::printf("%d of %d kills came in the middle of a store\n", cut_short, kills);
+}
+
+TEST(FlashEnv, TwoWritersAtOnceKeepEachOthersVariables) {
+    qztest::TempDevice dev;
+    QZ_HANDLE h = open_flash(E_QZ_FLASH_TYPE_EMMC);
+    ASSERT_TRUE(set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "old_0", "x"));
+    ASSERT_TRUE(set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "old_1", "x"));
+    constexpr int kStores = 40;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            for (int i = 0; i < kStores; ++i)
+                if (!set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "w" + std::to_string(w) + "_" + std::to_string(i), "v"))
+                    _exit(1);
+            // Each deletes its own old variable: a deletion is an edit too.
+            _exit(set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "old_" + std::to_string(w), "") ? 0 : 2);
+        }
+    }
+    close(go[0]);
+    close(go[1]);  // both start at once
+    for (pid_t p : writers) {
+        int status = 0;
+        while (waitpid(p, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+    ASSERT_EQ(QZ_FLASH_LoadEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data()), QZ_OK);
+    char v[QZ_FLASH_ENV_VALUE_MAX + 1];
+    std::vector<std::string> lost;
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < kStores; ++i) {
+            std::string name = "w" + std::to_string(w) + "_" + std::to_string(i);
+            if (QZ_FLASH_GetEnvVar(h, env.data(), name.c_str(), v) != QZ_OK) lost.push_back(name);
+        }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " variables lost, the first " << lost[0];
+    EXPECT_EQ(QZ_FLASH_GetEnvVar(h, env.data(), "old_0", v), QZ_ERR_FAILED);
+    EXPECT_EQ(QZ_FLASH_GetEnvVar(h, env.data(), "old_1", v), QZ_ERR_FAILED);
+    deinit_all();
+}
+
 TEST(FlashDemo, AutoTestLeavesThePatternAndTheVariableRight) {
     qztest::TempDevice dev;
     std::string out = captured([] { EXPECT_EQ(Auto_Test_Flash_main(), 1u); });
@@ -162,13 +314,7 @@ TEST(FlashDemo, AutoTestLeavesThePatternAndTheVariableRight) {
     const char entry[] = "TEST_String=Test_Value";
     EXPECT_EQ(std::memcmp(env.data() + 4, entry, sizeof entry), 0);
     // The CRC as the boot loader computes it (the fixture's tool agrees, see above).
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < env.size(); ++i) {
-        crc ^= env[i];
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    crc ^= 0xFFFFFFFFu;
-    EXPECT_EQ(uint32_t(env[0]) | uint32_t(env[1]) << 8 | uint32_t(env[2]) << 16 | uint32_t(env[3]) << 24, crc);
+    EXPECT_EQ(stored_crc(env), boot_loader_crc(env));
     deinit_all();
 }
 

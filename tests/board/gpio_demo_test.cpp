@@ -203,10 +203,11 @@ TEST(GpioInterrupt, TimelineStartsAtTheCallTheBoardNames) {
         EXPECT_EQ(QZ_DEMO_GPIO_Close(), 1u);
         EXPECT_EQ(QZ_DEMO_GPIO_DeInit(), 1u);
     }
+    // Another start is refused with the device, naming the key.
     qztest::TempDevice bad(nlohmann::json::parse(R"({"gpio": {"inputs": [{"pin": 11, "from": "open"}]}})"));
-    qztest::capture_stderr();
-    EXPECT_NE(QZ_GPIO_Init(nullptr), QZ_OK);
-    EXPECT_NE(qztest::captured_stderr().find("gpio/inputs (pin 11)/from"), std::string::npos);
+    std::string err;
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_NE(err.find(R"("/gpio/inputs/0/from": "open" is not)"), std::string::npos) << err;
 }
 
 TEST(GpioEntry, MenuDispatchesOnTheFirstCharacter) {

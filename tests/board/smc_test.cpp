@@ -258,17 +258,22 @@ TEST_F(SmcT1, ChainsALongReplyAndRecoversFromEdcErrors) {
     EXPECT_EQ(st.u32Protocol, 1u);
 }
 
-TEST(SmcModel, WaitingTimesCapacityAndPps) {
-    qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"apdus": [
-        {"command": "D2 42 00 00 01 1D", "reply": "90 19", "delay_ms": 300}]}]}})"));
+// The module up, slot 0 open and its card reset.
+void card_up(QZ_HANDLE* h) {
     QZ_SMC_InitParams_t init{24, 0, 2, {}};
     ASSERT_EQ(QZ_SMC_Init(&init), QZ_OK);
     QZ_SMC_OpenParams_t open{};
     open.u16SizeofStructure = sizeof open;
-    QZ_HANDLE h;
-    ASSERT_EQ(QZ_SMC_Open(&open, &h), QZ_OK);
+    ASSERT_EQ(QZ_SMC_Open(&open, h), QZ_OK);
     QZ_SMC_ResetParams_t rst{1, {0, 0, 0}, 500};
-    ASSERT_EQ(QZ_SMC_Reset(h, &rst), QZ_OK);
+    ASSERT_EQ(QZ_SMC_Reset(*h, &rst), QZ_OK);
+}
+
+TEST(SmcModel, WaitingTimesCapacityAndPps) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"smc": {"slots": [{"apdus": [
+        {"command": "D2 42 00 00 01 1D", "reply": "90 19", "delay_ms": 300}]}]}})"));
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_NO_FATAL_FAILURE(card_up(&h));
     Bytes cmd = hex("D2 42 00 00 01 1D");
     Bytes rx(4, 0xEE);
     QZ_SMC_Transfer_t t{6, cmd.data(), 4, rx.data()};
@@ -293,6 +298,59 @@ TEST(SmcModel, WaitingTimesCapacityAndPps) {
     }
     ASSERT_EQ(QZ_SMC_Close(h), QZ_OK);
     teardown();
+}
+
+// A card takes a PPS by the values of F and D, not by their codes, and never a reserved code
+// (ISO/IEC 7816-3: FI 7, 8, 14, 15 and DI 0, 10 to 15).
+TEST(SmcModel, PpsIsJudgedByValueAndRefusesReservedCodes) {
+    struct Card {
+        const char* what;
+        const char* atr;
+    };
+    // A health-insurance card: TA1 0x96 (Fi 512, Di 32), T=1, negotiable.
+    const Card egk{"Fi 512 Di 32", "3B D3 96 FF 81 B1 FE 45 1F 07 80 81 05 2D"};
+    // An identity card: TA1 0x13 (Fi 372, Di 4), T=0.
+    const Card eid{"Fi 372 Di 4", "3B 98 13 40 0A A5 03 01 01 01 AD 13 11"};
+    struct Pps {
+        const Card* card;
+        QZ_U32 t;
+        QZ_U8 fi, di;
+        QZ_RESULT r;
+        const char* why;
+    } pps[] = {
+        {&egk, 1, 1, 8, QZ_OK, "D 12 under Di 32"},
+        {&egk, 1, 9, 6, QZ_OK, "the card's own F 512 and D 32"},
+        {&egk, 1, 0, 1, QZ_OK, "F 372 of code 0"},
+        {&egk, 1, 6, 1, QZ_ERR_FAILED, "F 1860 above Fi 512"},
+        {&egk, 1, 2, 1, QZ_ERR_FAILED, "F 558 above Fi 512"},
+        {&egk, 1, 1, 7, QZ_ERR_FAILED, "D 64 above Di 32"},
+        {&egk, 1, 7, 1, QZ_ERR_FAILED, "FI 7 reserved"},
+        {&egk, 1, 8, 1, QZ_ERR_FAILED, "FI 8 reserved"},
+        {&egk, 1, 14, 1, QZ_ERR_FAILED, "FI 14 reserved"},
+        {&egk, 1, 15, 1, QZ_ERR_FAILED, "FI 15 reserved"},
+        {&egk, 1, 1, 0, QZ_ERR_FAILED, "DI 0 reserved"},
+        {&egk, 1, 1, 10, QZ_ERR_FAILED, "DI 10 reserved"},
+        {&egk, 1, 1, 15, QZ_ERR_FAILED, "DI 15 reserved"},
+        {&egk, 0, 1, 1, QZ_ERR_FAILED, "T=0 not offered"},
+        {&eid, 0, 1, 3, QZ_OK, "the card's own D 4"},
+        {&eid, 0, 1, 8, QZ_ERR_FAILED, "D 12 above Di 4"},
+        {&eid, 0, 9, 1, QZ_ERR_FAILED, "F 512 above Fi 372"},
+    };
+    for (const Pps& p : pps) {
+        SCOPED_TRACE(std::string(p.card->what) + ": " + p.why);
+        qztest::TempDevice dev(nlohmann::json{{"smc", {{"slots", {{{"atr", p.card->atr}}}}}}});
+        QZ_HANDLE h = QZ_INVALID_HANDLE;
+        ASSERT_NO_FATAL_FAILURE(card_up(&h));
+        QZ_SMC_Pps_t rec{p.t, p.di, p.fi, {0, 0}};
+        EXPECT_EQ(QZ_SMC_SetPps(h, &rec), p.r);
+        QZ_SMC_Status_t st{};
+        ASSERT_EQ(QZ_SMC_GetStatus(h, &st), QZ_OK);
+        if (p.r == QZ_OK) {
+            EXPECT_EQ(st.u32Protocol, p.t) << "the protocol taken";
+        }
+        ASSERT_EQ(QZ_SMC_Close(h), QZ_OK);
+        teardown();
+    }
 }
 
 TEST(SmcTest, PullingTheCardReportsCardOut) {

@@ -135,6 +135,9 @@ TEST_F(BootVideoE2E, ContainerFilePlaysThroughTheCoprocessor) {
                              "Decode done."})
         EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     EXPECT_FALSE(has(r.out, "Send Mail fail")) << r.out;
+    // The player answers the read at the file's end with its failure line; the coprocessor,
+    // which then knows where the end is, does not ask there again.
+    EXPECT_LE(qztest::count(r.out, "File read fail in"), 1u) << r.out;
     EXPECT_EQ(1u, trace_with("QZ_AUDIO_Start(").size());
     EXPECT_TRUE(has(trace_with("QZ_AUDIO_Start(")[0], ", 4)")) << "AAC";
     EXPECT_FALSE(trace_with("QZ_DISPLAY_DisableWindowMute(").empty()) << "the window unmuted at the first frame";
@@ -170,6 +173,7 @@ TEST_F(BootVideoE2E, CoprocessorFindsEachContainersAudio) {
         ASSERT_FALSE(r.timed_out) << r.out;
         EXPECT_EQ(1, r.exit_code) << r.out << r.err;
         EXPECT_TRUE(has(r.out, c.line)) << r.out;
+        EXPECT_LE(qztest::count(r.out, "File read fail in"), 1u) << r.out;
         auto starts = trace_with("QZ_AUDIO_Start(");
         ASSERT_EQ(1u, starts.size());
         EXPECT_TRUE(has(starts[0], c.start)) << starts[0];

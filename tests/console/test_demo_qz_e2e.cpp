@@ -114,6 +114,11 @@ TEST(RawConsole, StartOffATerminalFailsWithStatusAndMessage) {
     EXPECT_EQ(r.exit_code, 255);
     // The reason is on the error stream the program was given, not lost in the pump.
     EXPECT_NE(r.err.find("tcgetattr\n: "), std::string::npos) << r.out << r.err;
+    // And what to run instead: the plain line mode, through a link of another name.
+    EXPECT_NE(r.err.find("demo_qz: standard input is not a terminal; for a pipe or a script run the plain line mode"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("ln -s " + std::string(DEMO_QZ_PATH) + " /tmp/qzcon"), std::string::npos) << r.err;
 }
 
 TEST(PlainMode, RunsLinesInOrderAndEndsAtEndOfInput) {

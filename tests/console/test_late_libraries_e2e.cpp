@@ -21,7 +21,7 @@ TEST(LateLibraries, NoneAtThePromptEachWithTheFirstCommandThatUsesIt) {
     qztest::PipedProgram p({console}, dev.env());
     ASSERT_TRUE(p.started()) << p.error();
     ASSERT_TRUE(p.wait_for("QZ > ", 10000)) << p.out();
-    for (const char* lib : {"libavcodec", "qzmedia_ffmpeg", "libdirectfb", "libdirect-", "libcrypto"})
+    for (const char* lib : {"libavcodec", "libavformat", "qzmedia_ffmpeg", "libdirectfb", "libdirect-", "libcrypto"})
         EXPECT_FALSE(p.maps(lib)) << lib << " mapped at the prompt";
 
     // A picture shown on the video path: DirectFB decodes the file, the display model's scaler

@@ -1,7 +1,9 @@
-// The README's first road, as the README writes it: its console lines are taken from README.md
-// itself (the blocks indented by eight blanks in "A first road"), so the text cannot drift
-// from what works. The scan must print the very lines the README pastes; pasted, they play:
-// the capture file holds the programme's picture and the sound capture its sound.
+// The README's roads, as the README writes them: their console lines are taken from README.md
+// itself (the blocks indented by eight blanks in "A first road" and "Your own stream"), so the
+// text cannot drift from what works. The scan must print the very lines the README pastes;
+// pasted, they play: the capture file holds the programme's picture and the sound capture its
+// sound. "Your own stream" runs its shell lines as written (on a device of the test's own), with
+// the committed output of its ffmpeg line in place of running ffmpeg.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,51 +15,69 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "console_run.h"
 #include "piped_program.h"
 #include "qztest.h"
 
 namespace {
 
-// The console blocks of the README's road, in order.
-std::vector<std::vector<std::string>> road_blocks() {
+const char kFirstRoad[] = "### A first road: tune, play, look, listen";
+const char kOwnStream[] = "### Your own stream";
+
+// The README's lines of one section that begin with `indent` blanks (and no more), in blocks of
+// consecutive lines, in order.
+std::vector<std::vector<std::string>> section_blocks(const std::string& title, size_t indent) {
     std::istringstream in(qztest::read_file(qztest::source_dir() + "/README.md"));
     std::vector<std::vector<std::string>> blocks;
     std::string line;
     bool inside = false, in_block = false;
+    const std::string blanks(indent, ' ');
     while (std::getline(in, line)) {
         if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) {
-            inside = line == "### A first road: tune, play, look, listen";
+            inside = line == title;
             in_block = false;
             continue;
         }
         if (!inside) continue;
-        const bool console_line = line.rfind("        ", 0) == 0 && line.size() > 8 && line[8] != ' ';
-        if (console_line) {
+        const bool ours = line.rfind(blanks, 0) == 0 && line.size() > indent && line[indent] != ' ';
+        // A line indented further continues the block (a JSON entry over two lines).
+        const bool more = in_block && line.rfind(blanks + "  ", 0) == 0 && indent < 8 && line.size() > indent + 2 &&
+                          line.rfind("        ", 0) != 0;
+        if (ours || more) {
             if (!in_block) blocks.emplace_back();
-            blocks.back().push_back(line.substr(8));
+            blocks.back().push_back(line.substr(indent));
         }
-        in_block = console_line;
+        in_block = ours || more;
     }
     return blocks;
 }
 
-// The programs the road's shell lines run ("    ./build/default/<path> ..."), as paths in the build.
+// The console blocks of the README's first road, in order.
+std::vector<std::vector<std::string>> road_blocks() { return section_blocks(kFirstRoad, 8); }
+
+// The programs the road's shell lines run ("./build/default/<path> ..." from the source folder,
+// "../<path> ..." from the working folder build/default/work), as paths in the build.
 std::vector<std::string> road_programs() {
-    std::istringstream in(qztest::read_file(qztest::source_dir() + "/README.md"));
     std::vector<std::string> programs;
-    std::string line;
-    bool inside = false;
-    const std::string prefix = "    ./build/default/";
-    while (std::getline(in, line)) {
-        if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0)
-            inside = line == "### A first road: tune, play, look, listen";
-        else if (inside && line.rfind(prefix, 0) == 0) {
-            const size_t end = line.find(' ', prefix.size());
-            programs.push_back(qztest::build_dir() + "/" + line.substr(prefix.size(), end - prefix.size()));
+    for (const auto& block : section_blocks(kFirstRoad, 4)) {
+        for (const auto& line : block) {
+            for (const std::string prefix : {"./build/default/", "../"}) {
+                if (line.rfind(prefix, 0) != 0) continue;
+                const size_t end = line.find(' ', prefix.size());
+                programs.push_back(qztest::build_dir() + "/" + line.substr(prefix.size(), end - prefix.size()));
+            }
         }
     }
     return programs;
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 std::string lines_of(const std::vector<std::string>& block) {
@@ -68,14 +88,16 @@ std::string lines_of(const std::vector<std::string>& block) {
 
 // The console in plain line mode (a name without "demo_qz"), in the device's folder (the
 // road's files land there).
-std::vector<std::string> console_in(const qztest::TempDevice& dev) {
-    const std::string link = dev.dir() + "/qzcon";
+std::vector<std::string> console_in(const std::string& dir) {
+    const std::string link = dir + "/qzcon";
     symlink(DEMO_QZ_PATH, link.c_str());
-    return {"/bin/sh", "-c", "cd \"$0\" && exec ./qzcon", dev.dir()};
+    return {"/bin/sh", "-c", "cd \"$0\" && exec ./qzcon", dir};
 }
 
 struct Console {
-    explicit Console(const qztest::TempDevice& dev) : p(console_in(dev), dev.env()) {}
+    explicit Console(const qztest::TempDevice& dev) : p(console_in(dev.dir()), dev.env()) {}
+    // On the device folder `device`, in the folder `dir`.
+    Console(const std::string& dir, const std::string& device) : p(console_in(dir), {{"QZ_SIM", device}}) {}
     qztest::PipedProgram p;
 };
 
@@ -131,6 +153,8 @@ TEST(ReadmeRoad, TuneScanPasteLookAndListen) {
     const size_t frame = 720u * 576u * 4u;
     ASSERT_GE(pic.size(), frame);
     EXPECT_EQ(pic.size() % frame, 0u);
+    // 25 frames a second for a second (a few fewer on a loaded machine), not one or two.
+    EXPECT_GE(pic.size() / frame, 10u) << pic.size() / frame << " frames";
     std::set<uint32_t> colours;
     for (size_t i = 0; i + 4 <= frame; i += 4 * 97) {
         uint32_t px;
@@ -149,6 +173,62 @@ TEST(ReadmeRoad, TuneScanPasteLookAndListen) {
         loud += s > 256 || s < -256;
     }
     EXPECT_GT(loud, pcm.size() / 2 / 10) << "at least a tenth of the samples carry sound";
+}
+
+// Your own stream as a channel: the README's shell lines copy the default device and place the
+// stream (the committed output of its ffmpeg line), its JSON entry joins the copy's channels, and
+// its console lines tune, scan (printing the very lines it pastes) and play.
+TEST(ReadmeRoad, YourOwnStreamIsAChannel) {
+    const auto shell = section_blocks(kOwnStream, 4);
+    ASSERT_EQ(shell.size(), 2u) << "the shell lines and the channel's entry";
+    const auto console = section_blocks(kOwnStream, 8);
+    ASSERT_EQ(console.size(), 2u) << "tune and scan, the pasted lines";
+    qztest::TempDevice scratch;  // the user's folder and /tmp of the README, inside the test's own
+    const std::string home = scratch.dir() + "/home", tmp = scratch.dir() + "/tmp";
+    ASSERT_TRUE(qztest::write_file(home + "/.keep", "") && qztest::write_file(tmp + "/.keep", ""));
+
+    // The shell lines, in the source folder's place: the build's default device is the one the
+    // tests copy, /tmp is the test's own.
+    std::string made;
+    for (const std::string& line : shell[0]) {
+        if (line.rfind("ffmpeg ", 0) == 0) {
+            made = line.substr(line.rfind(' ') + 1);
+            ASSERT_TRUE(qztest::write_file(home + "/" + made,
+                                           qztest::read_file(qztest::source_dir() + "/streams/own_stream.ts")));
+            continue;
+        }
+        std::string cmd = replaced(replaced(line, "build/default/sim-default", qztest::default_device_dir()), "/tmp/",
+                                   tmp + "/");
+        auto r = qztest::run_program({"/bin/sh", "-c", "cd \"$0\" && " + cmd, home});
+        ASSERT_TRUE(r.exited_ok()) << cmd << "\n" << r.out << r.err;
+    }
+    EXPECT_EQ(made, "mystream.ts");
+    const std::string device = tmp + "/mydev";
+
+    // The entry joins the channel list.
+    std::string entry;
+    for (const auto& l : shell[1]) entry += l + "\n";
+    auto board = nlohmann::json::parse(qztest::read_file(device + "/board.json"));
+    board["tuner"]["channels"].push_back(nlohmann::json::parse(entry));
+    ASSERT_TRUE(qztest::write_file(device + "/board.json", board.dump(2)));
+
+    {
+        Console c(home, device);
+        ASSERT_TRUE(c.p.started()) << c.p.error();
+        c.p.write_input(lines_of(console[0]));
+        c.p.close_input();
+        ASSERT_EQ(c.p.wait_exit(60000), 0) << c.p.out();
+        EXPECT_EQ(first_hints(c.p.out()), console[1]) << c.p.out();
+        EXPECT_NE(c.p.out().find("Tuner Locked!!!"), std::string::npos) << c.p.out();
+        EXPECT_EQ(qztest::count(c.p.out(), "auto test fail"), 0u) << c.p.out();
+    }
+    Console c(home, device);
+    ASSERT_TRUE(c.p.started()) << c.p.error();
+    c.p.write_input(lines_of(console[1]));
+    ASSERT_TRUE(c.p.wait_for("VIDEO_EVENT_FIRST_FRAME", 30000)) << c.p.out();
+    c.p.close_input();
+    ASSERT_EQ(c.p.wait_exit(60000), 0) << c.p.out();
+    EXPECT_EQ(qztest::count(c.p.out(), "auto test fail"), 0u) << c.p.out();
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST(DispoutScript, BothPathsFromAScript) {
                                                          "QZ_DEMO_SCRIPT_DISPOUT_Close 1 1",
                                                          "QZ_DEMO_SCRIPT_DISPOUT_Close 0 0",
                                                          "QZ_DEMO_SCRIPT_DISPOUT_DeInit"})));
-    const auto r = qztest::run_console(dev, "runscript " + path + "\n", 30000);
+    // The second handle of ConnectDisplay comes from this module's own tables: an output is no
+    // display, so that connect is refused and the run goes on past it.
+    const auto r = qztest::run_console(dev, "runscript " + path + "\nI\n", 30000);
     ASSERT_FALSE(r.timed_out) << r.out;
     std::string t;
     for (const auto& l : dev.trace_lines()) t += l + "\n";
@@ -77,7 +79,8 @@ TEST(DispoutScript, BothPathsFromAScript) {
     EXPECT_NE(t.find(", 8, 06 00 00 00) = 0"), std::string::npos);
     EXPECT_NE(t.find(", 0, 06 00 00 00) = 0"), std::string::npos) << "PAL on CVBS 7 through path 1";
     EXPECT_EQ(qztest::count(t, "QZ_DISPOUT_Close("), 3u) << "path 0 gives CVBS back when HDMI takes it, then both paths close";
-    EXPECT_EQ(qztest::count(r.out, "return FALSE"), 0u) << r.out;
+    EXPECT_EQ(qztest::count(r.out, "return FALSE"), 1u) << r.out;
+    EXPECT_EQ(qztest::count(r.out, "QZ_DISPOUT_ConnectDisplay(hDispoutHandle,hDisplayHandle) return FALSE,return = 3!!"), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // read back, null pointers, the FRC's private controls and firmware images from real files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -9,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "qz_afe.h"
+#include "qz_display.h"
 #include "qz_dispout.h"
+#include "qz_extin.h"
 #include "qz_pwm.h"
+#include "qz_video.h"
 #include "qztest.h"
 
 namespace {
@@ -72,6 +77,58 @@ TEST_F(DispoutModel, OpenGetDupCloseByTypeAndId) {
     EXPECT_EQ(QZ_DISPOUT_Init(nullptr), QZ_OK) << "a repeated Init answers 0";
     EXPECT_EQ(QZ_DISPOUT_DeInit(), QZ_OK);
     EXPECT_EQ(QZ_DISPOUT_DeInit(), QZ_OK) << "DeInit with handles open";
+}
+
+// Each connect takes a live object of its own kind only: an input (decoder, external input,
+// front end), a display, a window. A refused connect keeps the connection it had.
+TEST_F(DispoutModel, EachConnectTakesItsOwnKindOfObject) {
+    ASSERT_EQ(QZ_VIDEO_Init(nullptr), QZ_OK);
+    ASSERT_EQ(QZ_EXTIN_Init(nullptr), QZ_OK);
+    ASSERT_EQ(QZ_AFE_Init(nullptr), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_Init(nullptr), QZ_OK);
+    QZ_VIDEO_PlayerAttr_t va{};
+    va.u16Size = sizeof va;
+    QZ_HANDLE video = QZ_INVALID_HANDLE, extin = QZ_INVALID_HANDLE, afe = QZ_INVALID_HANDLE,
+              display = QZ_INVALID_HANDLE, window = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_VIDEO_Open(&va, &video), QZ_OK);
+    ASSERT_EQ(QZ_EXTIN_Open(E_QZ_EXTIN_INPUTSOURCE_YPBPR, 0, &extin), QZ_OK);
+    ASSERT_EQ(QZ_AFE_Open(&afe), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_Open(0, &display), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(0, display, &window), QZ_OK);
+    QZ_HANDLE out = open_dev(2, 0);
+    const struct {
+        const char* name;
+        QZ_HANDLE h;
+    } objects[] = {{"video", video}, {"extin", extin}, {"afe", afe}, {"display", display}, {"window", window}, {"output", out}};
+    const struct {
+        const char* name;
+        QZ_RESULT (*connect)(QZ_HANDLE, QZ_HANDLE);
+        std::vector<std::string> takes;
+    } connects[] = {{"ConnectInput", QZ_DISPOUT_ConnectInput, {"video", "extin", "afe"}},
+                    {"ConnectDisplay", QZ_DISPOUT_ConnectDisplay, {"display"}},
+                    {"ConnectWindow", QZ_DISPOUT_ConnectWindow, {"window"}}};
+    for (QZ_U32 kind = 0; kind < 3; ++kind) {
+        const auto& c = connects[kind];
+        QZ_HANDLE kept = QZ_INVALID_HANDLE;
+        for (const auto& o : objects) {
+            const bool takes = std::find(c.takes.begin(), c.takes.end(), o.name) != c.takes.end();
+            EXPECT_EQ(c.connect(out, o.h), takes ? QZ_OK : QZ_ERR_INVALID_HANDLE) << c.name << " " << o.name;
+            if (takes) kept = o.h;
+            QZ_HANDLE now = 0;
+            ASSERT_EQ(QZ_DISPOUT_GetConnection(out, kind, &now), QZ_OK);
+            EXPECT_EQ(now, kept) << c.name << " after " << o.name;
+        }
+    }
+    EXPECT_EQ(QZ_DISPOUT_Close(out), QZ_OK);
+    EXPECT_EQ(QZ_DISPLAY_CloseWindowHandle(window), QZ_OK);
+    EXPECT_EQ(QZ_DISPLAY_Close(display), QZ_OK);
+    EXPECT_EQ(QZ_AFE_Close(afe), QZ_OK);
+    EXPECT_EQ(QZ_EXTIN_Close(extin), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_Close(video), QZ_OK);
+    EXPECT_EQ(QZ_DISPLAY_DeInit(), QZ_OK);
+    EXPECT_EQ(QZ_AFE_DeInit(), QZ_OK);
+    EXPECT_EQ(QZ_EXTIN_DeInit(), QZ_OK);
+    EXPECT_EQ(QZ_VIDEO_DeInit(), QZ_OK);
 }
 
 // Every attribute of every kind reads back what was set; other kinds refuse it.

@@ -105,6 +105,17 @@ struct PesOnTuner {
         ASSERT_EQ(QZ_OK, QZ_TUNER_Tune(tuner, &p, 0));
         while (QZ_TUNER_GetLock(tuner) != QZ_OK) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // Tunes without waiting: true when the tuner reports a lock after the board's delay and more.
+    bool tune_and_look(uint32_t freq, uint32_t after_ms) {
+        QZ_TUNER_TuneParams_t p;
+        std::memset(&p, 0, sizeof p);
+        p.stDvbc.u32Frequency = freq;
+        p.stDvbc.eQam = E_QZ_TUNER_QAM_64;
+        p.stDvbc.u16SymbolRate = 6875;
+        EXPECT_EQ(QZ_OK, QZ_TUNER_Tune(tuner, &p, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        return QZ_TUNER_GetLock(tuner) == QZ_OK;
+    }
     std::vector<uint32_t> numbers() {
         std::lock_guard<std::mutex> g(seen.mu);
         return seen.numbers;
@@ -180,10 +191,11 @@ TEST(Broadcast, TheThreadSleepsWhileNothingIsTuned) {
     EXPECT_EQ(0, qztest::thread_wakeups("qz-broadcast") - now) << "woke while nothing was tuned";
 }
 
-// A channel whose stream is no regular file (a device, a FIFO), lies outside root/, or is a
-// huge file: each bad one is refused with a message naming the channel, nothing is created,
-// and the player goes on to play the next tuning at once.
-TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
+// A channel whose stream is missing (a file of the host named by its host path), is no regular
+// file (a device, a FIFO), lies outside root/, or holds no packets: each bad one is refused
+// with a message naming the channel, the path tried and the rule for "stream", its tuning does
+// not lock, nothing is created, and the next tuning (a huge file) locks and plays at once.
+TEST(Broadcast, BadStreamFilesAreRefusedDoNotLockAndLaterTuningsPlay) {
     namespace fs = std::filesystem;
     const std::string escape = "escape_" + std::to_string(getpid());
     nlohmann::json channels = nlohmann::json::array();
@@ -192,10 +204,13 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
                             {"bandwidth", 0}, {"stream", stream}, {"snr", 1}, {"ber", 0.0}, {"quality", 1},
                             {"strength", 1}});
     };
+    qztest::TempDevice outside;  // a folder of the host, outside the device
+    const std::string host_file = outside.dir() + "/host.ts";
     channel(700000, "streams/fifo.ts");
     channel(700001, "streams/zero.ts");
     channel(700002, "../../../../" + escape + "/dir/x.ts");
     channel(700003, "streams/nothing.ts");
+    channel(700005, host_file);
     channel(700004, "streams/huge.ts");
     qztest::TempDevice dev(nlohmann::json{{"tuner", {{"lock_delay_ms", 20}, {"channels", channels}}}});
     fs::create_directories(dev.root("streams"));
@@ -211,15 +226,15 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
         ASSERT_EQ(ftruncate(fd, static_cast<off_t>(3) << 30), 0);
         close(fd);
     }
+    ASSERT_TRUE(qztest::write_file(host_file, std::string(ts.begin(), ts.end())));
 
     PesOnTuner rx;
     ASSERT_NO_FATAL_FAILURE(rx.open());
     qztest::capture_stderr();
-    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700004u}) {
-        ASSERT_NO_FATAL_FAILURE(rx.tune(freq));
-        // The player takes a new tuning within its 5 ms cycle; give it a few.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // Five times the board's lock delay: a channel that can lock has locked by then.
+    for (uint32_t freq : {700000u, 700001u, 700002u, 700003u, 700005u})
+        EXPECT_FALSE(rx.tune_and_look(freq, 100)) << freq << " locked without its stream";
+    ASSERT_NO_FATAL_FAILURE(rx.tune(700004));
     bool played = false;
     for (int i = 0; i < 500 && !played; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -229,12 +244,20 @@ TEST(Broadcast, BadStreamFilesAreRefusedAndLaterTuningsPlay) {
     EXPECT_TRUE(played) << "no channel played after the bad ones\n" << err;
     rx.close();
 
-    EXPECT_NE(err.find("channel DVBC 700000 kHz: cannot play streams/fifo.ts: it is a FIFO"), std::string::npos) << err;
-    EXPECT_NE(err.find("channel DVBC 700001 kHz: cannot play streams/zero.ts: it is a device"), std::string::npos) << err;
-    EXPECT_NE(err.find("channel DVBC 700002 kHz: cannot play ../../../../" + escape + "/dir/x.ts: the path leaves"),
-              std::string::npos) << err;
-    EXPECT_NE(err.find("channel DVBC 700003 kHz: cannot play streams/nothing.ts: it holds no transport-stream"),
-              std::string::npos) << err;
+    const std::string root = dev.dir() + "/root";
+    const std::string rule = "; a channel's \"stream\" is a device path, below the device's root/ folder " + root +
+                             ": the channel does not lock";
+    for (const std::string& want : {
+             "channel DVBC 700000 kHz: cannot play its stream \"streams/fifo.ts\" (tried " + root +
+                 "/streams/fifo.ts): it is a FIFO, not a regular file" + rule,
+             "channel DVBC 700001 kHz: cannot play its stream \"streams/zero.ts\" (tried " + root +
+                 "/streams/zero.ts): it is a device, not a regular file" + rule,
+             "channel DVBC 700002 kHz: cannot play its stream \"../../../../" + escape + "/dir/x.ts\": the path leaves",
+             "channel DVBC 700003 kHz: cannot play its stream \"streams/nothing.ts\" (tried " + root +
+                 "/streams/nothing.ts): it holds no transport-stream",
+             "channel DVBC 700005 kHz: cannot play its stream \"" + host_file + "\" (tried " + root + host_file +
+                 "): No such file or directory" + rule})
+        EXPECT_NE(err.find(want), std::string::npos) << want << "\n" << err;
     EXPECT_EQ(err.find("700004"), std::string::npos) << err;
     // Looking the path up created nothing, inside root/ or out of it.
     for (fs::path p = fs::path(dev.root()).parent_path();; p = p.parent_path()) {

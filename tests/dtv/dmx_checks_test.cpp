@@ -133,6 +133,10 @@ TEST(ReceivePesCallback, StartCodeAndNumbering) {
         {"5 to 7: not copied", {pes(5), pes(7)}, false, 5, 1},
         {"5 to 0: a restart", {pes(5), pes(0)}, true, 0, 2},
         {"too short for its number", {pes(5), Bytes{0, 0, 1, 0xBD}}, false, 5, 1},
+        // The numbers are the stream's: the largest is followed by the wrap, not an overflow.
+        {"0x7FFFFFFF to 0x80000000", {pes(0x7FFFFFFF), pes(0x80000000u)}, true, INT32_MIN, 2},
+        {"0x7FFFFFFF to 0x12345678", {pes(0x7FFFFFFF), pes(0x12345678)}, false, 0x7FFFFFFF, 1},
+        {"0xFFFFFFFE to 0xFFFFFFFF", {pes(0xFFFFFFFEu), pes(0xFFFFFFFFu)}, true, -1, 2},
     };
     std::vector<uint8_t> buf(QZ_DEMO_DMX_PES_BUF_SIZE);
     for (const auto& c : cases) {

@@ -50,6 +50,61 @@ TEST(PktmonDemo, SwitchesAreOnOrOffAndMaskThePid) {
     EXPECT_EQ(0u, QZ_DEMO_PKTMON_SetDebug(5));
 }
 
+// The stand-alone entry from its operator's lines: three PIDs (one that is no number reads as
+// 0), all three monitors on with the whole flag set, the level "all", then all three off; a
+// monitor that cannot be made ends it with 0 and leaves those made before on; the end of input
+// before the last PID ends it with 0 and nothing made.
+TEST(PktmonDemo, TheStandAloneEntryRunsFromItsLines) {
+    const QZ_U32 seconds_was = _u32PktMonDemoSeconds;
+    _u32PktMonDemoSeconds = 0;
+    struct Case {
+        const char* what;
+        nlohmann::json board;
+        const char* lines;
+        int result;
+        std::vector<std::string> calls;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"a whole run", nlohmann::json::object(), "256\n257\nnot a pid\n", 1,
+         {"QZ_PKTMON_Create(0, 0x100, 0x1f, 0) = 0", "QZ_PKTMON_Create(1, 0x101, 0x1f, 0) = 0",
+          "QZ_PKTMON_Create(2, 0x0, 0x1f, 0) = 0", "QZ_PKTMON_Destroy(0) = 0", "QZ_PKTMON_Destroy(1) = 0",
+          "QZ_PKTMON_Destroy(2) = 0"},
+         {"please enter video pid \n", "please enter audio pid \n", "please enter packet pid \n", "DBG: all\n"}},
+        {"two filters only", {{"dmx", {{"filters", 2}}}}, "256\n257\n258\n", 0,
+         {"QZ_PKTMON_Create(0, 0x100, 0x1f, 0) = 0", "QZ_PKTMON_Create(1, 0x101, 0x1f, 0) = 0",
+          "QZ_PKTMON_Create(2, 0x102, 0x1f, 0) = 10"},
+         {"Error: failed to QZ_PKTMON_Create  packet pid = 258 !!!\n", "Error: failed to demo pktmon!!!\n"}},
+        {"input ends early", nlohmann::json::object(), "256\n257\n", 0, {}, {"please enter packet pid \n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qztest::TempDevice dev(c.board);
+        dev.enable_trace();
+        _bPktMonVideo = _bPktMonAudio = _bPktMonPacket = 0;
+        int r = -1;
+        qztest::capture_stdout();
+        {
+            qztest::StdinText in(c.lines);
+            r = DEMO_PKTMON_main();
+        }
+        const std::vector<std::string> calls = creates_and_destroys(dev);
+        // What a failed run left on is taken down here.
+        QZ_DEMO_PKTMON_Video(0, 0, 0, 0, 0);
+        QZ_DEMO_PKTMON_Audio(0, 0, 0, 0, 0);
+        QZ_DEMO_PKTMON_Packet(0, 0, 0, 0, 0);
+        const std::string out = qztest::captured_stdout();
+        EXPECT_EQ(r, c.result) << out;
+        EXPECT_EQ(calls, c.calls) << out;
+        size_t at = 0;
+        for (const std::string& t : c.says) {
+            at = out.find(t, at);
+            ASSERT_NE(at, std::string::npos) << t << "\n" << out;
+        }
+        EXPECT_EQ(out.find("DBG: all") != std::string::npos, c.result == 1) << out;
+    }
+    _u32PktMonDemoSeconds = seconds_was;
+}
+
 TEST(PktmonModel, CountsTheBroadcastsPacketsOfItsPid) {
     qztest::TempDevice dev;
     std::string s = qztest::read_file(qztest::source_dir() + "/streams/dvbc_786000.ts");

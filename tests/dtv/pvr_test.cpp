@@ -6,7 +6,12 @@
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -19,10 +24,12 @@ extern "C" {
 }
 
 #include "capture.h"
+#include "console_run.h"
 #include "dtv/qz_demo_pvr.h"
 #include "dtv/qz_demo_tuner.h"
 #include "qz_cipher.h"
 #include "qz_injplay.h"
+#include "qzsim/qzsim.h"
 #include "qztest.h"
 #include "ts.h"
 
@@ -192,13 +199,13 @@ TEST(PvrTrick, StepsSeekByTheSpeedsPlayTime) {
     }
 }
 
-TEST(PvrInstall, ACipherThatCannotBeKeyedFailsTheInstall) {
+// A key that is no AES-128 key never reaches the cipher: the device is refused at start with the
+// key named, before any recording could be made with it.
+TEST(PvrInstall, AKeyThatIsNoKeyIsRefusedWithTheDevice) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"pvr": {"key": "not-a-key"}})"));
-    qztest::capture_stdout();
-    EXPECT_EQ(0u, QZ_DEMO_PVR_InstallEnv(1, 0, 0, 0, 0));
-    std::string out = qztest::captured_stdout();
-    EXPECT_NE(std::string::npos, out.find("QZ_CIPHER_SetAttr fail")) << out;
-    EXPECT_EQ(0, _bPvrCipherEnable);
+    std::string err;
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_NE(std::string::npos, err.find("\"/pvr/key\": \"not-a-key\" is not an AES-128 key")) << err;
 }
 
 TEST_F(Pvr, PlaybackPlaysToItsEndWhoseEventStopsIt) {
@@ -235,6 +242,120 @@ TEST_F(Pvr, TheEndRacingSpeedChangesNeitherDeadlocksNorUsesAClosedPlayer) {
     EXPECT_EQ(QZ_INVALID_HANDLE, _hPvrInjPlay);
     EXPECT_GT(changes, 2);  // some raced the end (fewer on a busy machine)
     EXPECT_EQ(0u, QZ_DEMO_PVR_PlaybackSetSpeed(1));  // no player left to change
+}
+
+// The operator of a stand-alone menu: its standard input is a pipe that the test writes a line
+// at a time, each once the menu has done what the lines before asked.
+class MenuOperator {
+public:
+    MenuOperator() {
+        int fds[2] = {-1, -1};
+        if (::pipe(fds) != 0) return;
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::close(fds[0]);
+        write_ = fds[1];
+        std::clearerr(stdin);
+    }
+    ~MenuOperator() {
+        end();
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDIN_FILENO);
+            ::close(saved_);
+        }
+        // What the menu's reads took from the pipe but never used is no later reader's input.
+        __fpurge(stdin);
+        std::clearerr(stdin);
+    }
+    void type(const std::string& lines) {
+        for (size_t at = 0; at < lines.size();) {
+            ssize_t n = ::write(write_, lines.data() + at, lines.size() - at);
+            if (n <= 0) return;
+            at += static_cast<size_t>(n);
+        }
+    }
+    void end() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+
+private:
+    int saved_ = -1, write_ = -1;
+};
+
+size_t calls_of(const qztest::TempDevice& dev, const std::string& fn, const std::string& with) {
+    size_t n = 0;
+    for (const auto& c : qztest::trace_calls(dev)) n += c.fn == fn && c.line.find(with) != std::string::npos;
+    return n;
+}
+
+// The stand-alone menu from its operator's lines: it installs the environment, records the
+// channel, plays the recording with pause, resume and a speed change, stops, and ends with
+// "pvr_uninstallenv"; an unknown word does nothing, and the end of input ends the menu too.
+TEST_F(Pvr, TheMenuRecordsAndPlaysFromItsLines) {
+    dev_.enable_trace();
+    const std::string file = dev_.dir() + "/menu_rec.ts";
+    int result = -1;
+    qztest::capture_stdout();
+    {
+        MenuOperator op;
+        std::thread menu([&result] {
+            char name[] = "demo_pvr";
+            char* argv[] = {name, nullptr};
+            result = DEMO_PVR_main(1, argv);
+        });
+        op.type("pvr_record_start_dtv 256 851 851 852 11\npvr_record_init\npvr_record_start " + file + "\n");
+        std::error_code ec;
+        const bool recorded = qztest::wait_until([&] {
+            const auto n = std::filesystem::file_size(file, ec);
+            return !ec && n >= 188u * 200;
+        }, 60000);
+        op.type("pvr_record_stop\npvr_record_stop_dtv\nno_such_word 1 2\npvr_playback_init\n"
+                "pvr_playback_start " + file + " 851 852 11 2\n");
+        const bool playing = qztest::wait_until([&] { return calls_of(dev_, "QZ_INJPLAY_Start", " = 0") == 1; }, 60000);
+        op.type("pvr_playback_pause\npvr_playback_resume\npvr_play_setspeed 2\npvr_play_setspeed 1\n"
+                "pvr_playback_stop\npvr_uninstallenv\nnot_read\n");
+        op.end();
+        menu.join();
+        EXPECT_TRUE(recorded);
+        EXPECT_TRUE(playing);
+    }
+    const std::string out = qztest::captured_stdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    size_t at = 0;
+    for (const char* t : {"pvr test start.", "Command: \n", "Command: pvr_record_start_dtv\n", "Command: no_such_word\n",
+                          "Command: pvr_playback_stop\n", "pvr test end "}) {
+        at = out.find(t, at);
+        ASSERT_NE(at, std::string::npos) << t << "\n" << out;
+    }
+    EXPECT_EQ(out.find("Command: pvr_uninstallenv"), std::string::npos) << "nothing read after the last word";
+    // The recording is whole packets of the recorded PIDs.
+    const Bytes rec = read_bytes(file);
+    ASSERT_GE(rec.size(), 188u * 200);
+    EXPECT_EQ(rec.size() % 188, 0u);
+    for (size_t i = 0; i < rec.size(); i += 188) {
+        ASSERT_EQ(rec[i], 0x47) << i;
+        ASSERT_TRUE(kRecorded.count(qzts::pid(&rec[i]))) << i;
+    }
+    for (const char* fn : {"QZ_DMX_RecStart", "QZ_DMX_RecStop", "QZ_INJPLAY_Pause", "QZ_INJPLAY_Resume",
+                           "QZ_INJPLAY_Stop", "QZ_INJPLAY_Close"})
+        EXPECT_GE(calls_of(dev_, fn, " = 0"), 1u) << fn;
+    EXPECT_EQ(calls_of(dev_, "QZ_INJPLAY_Open", ""), 1u);
+
+    // Without its last word the menu ends at the end of its input, the environment taken down.
+    std::string rest;
+    qztest::capture_stdout();
+    {
+        qztest::StdinText in("pvr_playback_pause\n");
+        char name[] = "demo_pvr";
+        char* argv[] = {name, nullptr};
+        result = DEMO_PVR_main(1, argv);
+    }
+    rest = qztest::captured_stdout();
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(rest.find("Command: \n"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("pvr test end "), std::string::npos) << rest;
 }
 
 }  // namespace

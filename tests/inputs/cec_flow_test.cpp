@@ -285,14 +285,84 @@ TEST_F(Cec, ArcKeepsOnlyAc3AndEac3DescriptorsInAValidEdid) {
     if (checker.empty()) GTEST_SKIP() << "edid-decode is not installed: the outside check did not run";
 }
 
-// A step that fails (here the speaker's mute and the capabilities, with no audio output up)
-// makes the ARC start fail.
-TEST_F(Cec, ArcStartFailsWhenAStepFails) {
+// The argument of the last ARC switch the TV made, -1 when it made none.
+int last_arc_switch(const qztest::TempDevice& dev) {
+    int v = -1;
+    for (const std::string& l : dev.trace_lines()) {
+        size_t p = l.find("QZ_CEC_SetArcControl(0x");
+        if (p == std::string::npos) continue;
+        size_t comma = l.find(", ", p);
+        if (comma != std::string::npos) v = std::atoi(l.c_str() + comma + 2);
+    }
+    return v;
+}
+
+// A step that fails (the speaker's mute, with no audio output up), or an audio system that
+// sends no descriptors, makes the ARC start fail, and the failed start takes back what it
+// switched on: ARC off, the speaker unmuted, no capability.
+TEST_F(Cec, AFailedArcStartLeavesArcOff) {
+    struct Row {
+        const char* why;
+        bool audio_up;
+        const char* sads;
+        const char* says;
+    } rows[] = {
+        {"no audio output", false, nullptr, "mute TV speaker failed"},
+        {"no descriptors", true, "[]", "the audio system did not finish the ARC initiation"},
+    };
+    const QZ_U32 wait_was = _u32CecArcWaitMs;
+    _u32CecArcWaitMs = 2000;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        qztest::TempDevice dev;
+        if (r.sads) {
+            nlohmann::json peers = qzsim::board_defaults().at("cec").at("peers");
+            peers[0]["sads"] = nlohmann::json::parse(r.sads);
+            dev.patch_board({{"cec", {{"peers", peers}}}});
+        }
+        dev.enable_trace();
+        if (r.audio_up) aout_up();
+        QZ_DEMO_SCRIPT_CEC_VariableInit();
+        out_.clear();
+        quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 0u); });
+        EXPECT_NE(out_.find(r.says), std::string::npos) << out_;
+        EXPECT_NE(out_.find("[CEC]ARC enable!"), std::string::npos) << "the exchange switched ARC on\n" << out_;
+        EXPECT_EQ(out_.find("CEC stop get msg!"), std::string::npos) << out_;
+        EXPECT_EQ(last_arc_switch(dev), 0) << out_;
+        if (r.audio_up) {
+            EXPECT_EQ(speaker_mute(), 0);
+            EXPECT_EQ(capability(2).bSupport, 0);
+            EXPECT_EQ(capability(10).bSupport, 0);
+        }
+        TearDown();
+    }
+    _u32CecArcWaitMs = wait_was;
+}
+
+// ARC started, stopped and started again in one process: the audio system answers the second
+// request for descriptors as it did the first, and both starts update the EDID.
+TEST_F(Cec, ArcStartsAgainAfterAStop) {
     dev_.enable_trace();
+    aout_up();
     QZ_DEMO_SCRIPT_CEC_VariableInit();
-    quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 0u); });
-    EXPECT_NE(out_.find("mute TV speaker failed"), std::string::npos) << out_;
-    EXPECT_EQ(out_.find("CEC stop get msg!"), std::string::npos) << out_;
+    const std::vector<uint8_t> edid_before = read_bytes(std::string(EXTIN_FIXTURE_DIR) + "/edid/hdmi0.bin");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        out_.clear();
+        quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Start(), 1u); });
+        EXPECT_NE(out_.find("[CEC]update EDID"), std::string::npos) << out_;
+        EXPECT_EQ(last_arc_switch(dev_), 1);
+        EXPECT_EQ(speaker_mute(), 1);
+        EXPECT_EQ(capability(10).bSupport, 1);
+        EXPECT_TRUE(contains(read_bytes(dev_.state("extin/edid_hdmi0.bin")), {0x15, 0x07, 0x50, 0x55, 0x07, 0x01}));
+        size_t answers = 0;
+        for (const cec_msg& m : frames(dev_, "rx")) answers += m.msg[1] == CEC_MSG_REPORT_SHORT_AUDIO_DESCRIPTOR;
+        EXPECT_EQ(answers, static_cast<size_t>(run + 1));
+        quiet([] { EXPECT_EQ(QZ_DEMO_SCRIPT_CEC_ARC_Stop(), 1u); });
+        EXPECT_EQ(last_arc_switch(dev_), 0);
+        EXPECT_EQ(speaker_mute(), 0);
+        EXPECT_EQ(read_bytes(dev_.state("extin/edid_hdmi0.bin")), edid_before);
+    }
 }
 
 TEST_F(Cec, APlayerCannotTakeTheSpeakerAndGetsItsPowerStatus) {

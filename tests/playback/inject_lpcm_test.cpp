@@ -21,6 +21,7 @@ extern "C" {
 #include "qz_acap.h"
 #include "qz_audio.h"
 #include "framemd5.h"
+#include "inject_capture.h"
 #include "qztest.h"
 
 namespace {
@@ -77,47 +78,9 @@ TEST(InjectLpcm, TheStrippedStreamPlaysTheFilesTone) {
     qztest::TempDevice dev;
     const Decoded ref = decode_reference();
     ASSERT_GT(ref.pcm.size(), 48000u);
-    QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
-    qztest::capture_stdout();
-    ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
-    ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
-    ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
-    QZ_ACAP_InitParams_t init{4, 0};
-    ASSERT_EQ(QZ_ACAP_Init(&init), QZ_OK);
-    QZ_ACAP_OpenParams_t open{12, 0, 0, 10};
-    QZ_HANDLE cap = QZ_INVALID_HANDLE;
-    ASSERT_EQ(QZ_ACAP_Open(&open, &cap), QZ_OK);
-    QZ_ACAP_SourceAttr_t src{12, 0, E_QZ_ACAP_DEVICE_0, E_QZ_ACAP_SOURCE_MAIN_MIX};
-    ASSERT_EQ(QZ_ACAP_SetAttr(cap, QZ_ACAP_ATTR_SOURCE, &src), QZ_OK);
-    ASSERT_EQ(QZ_ACAP_Start(cap), QZ_OK);
-
-    std::string file = dev.root("streams/lpcm_440.m2ts");
-    ASSERT_EQ(1u, QZ_DEMO_INJECT_TsAVesPlay(file.data(), 0));
-    // Reads of 64 ms until the tone has come and gone (the file holds 1 s of it), bounded.
-    std::vector<int16_t> pcm;
-    size_t quiet_reads = 0;
-    bool heard = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until && !(heard && quiet_reads >= 4)) {
-        std::vector<int16_t> buf(QZ_ACAP_READ_UNIT / 2);
-        ASSERT_EQ(QZ_ACAP_Read(cap, buf.data(), QZ_ACAP_READ_UNIT), QZ_OK);
-        bool any = false;
-        for (int16_t s : buf) any = any || s != 0;
-        heard = heard || any;
-        quiet_reads = any ? 0 : quiet_reads + 1;
-        if (heard) pcm.insert(pcm.end(), buf.begin(), buf.end());
-    }
-    EXPECT_EQ(QZ_ACAP_Stop(cap), QZ_OK);
-    QZ_ACAP_Close(cap);
-    QZ_ACAP_DeInit();
-    QZ_DEMO_INJECT_Stop();
-    QZ_AUDIO_Close(_hInjAudio);
-    _hInjAudio = QZ_INVALID_HANDLE;
-    QZ_DEMO_INJECT_DeInit();
-    QZ_AUDIO_DeInit();
-    const std::string said = qztest::captured_stdout();
-
-    ASSERT_TRUE(heard) << "the play stayed silent\n" << said;
+    std::string file = dev.root("streams/lpcm_440.m2ts"), said;
+    const std::vector<int16_t> pcm = injcap::capture_play([&] { return QZ_DEMO_INJECT_TsAVesPlay(file.data(), 0); }, &said);
+    ASSERT_FALSE(pcm.empty()) << "the play stayed silent\n" << said;
     // The stretch that sounded, from its first to its last sample that is not silence.
     size_t first = 0, last = pcm.size() / 2;
     while (first < last && pcm[2 * first] == 0 && pcm[2 * first + 1] == 0) ++first;

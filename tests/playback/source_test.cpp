@@ -15,6 +15,7 @@
 #include "capture.h"
 #include "console_run.h"
 #include "playback/qz_demo_source.h"
+#include "qz_audio.h"
 #include "qz_extin.h"
 #include "qz_sync.h"
 #include "qz_video.h"
@@ -253,6 +254,38 @@ TEST_F(SourceFlows, AtvTunesTwiceAndJudgesTheAfcOffset) {
             EXPECT_NE(text.find("error ret"), std::string::npos);
         }
         EXPECT_EQ(QZ_INVALID_HANDLE, _stSourceHandle.hAfe);
+    }
+}
+
+class SourceChinaNtsc : public SourceFlows {
+protected:
+    SourceChinaNtsc()
+        : SourceFlows({{"atv",
+                        {{"channels",
+                          {{{"carrier_khz", 83250}, {"video", 0}, {"audio", 4}, {"china_ntsc", true}},
+                           {{"carrier_khz", 100050}, {"video", 0}, {"audio", 4}, {"china_ntsc", false}}}}}}}) {}
+};
+
+// A China NTSC carrier makes the audio standard M (10) whatever the detection gave, and the
+// sound system 11; the same standards on an ordinary NTSC carrier keep the detected one.
+TEST_F(SourceChinaNtsc, TheChinaCaseTurnsTheAudioStandardIntoM) {
+    const struct {
+        QZ_U32 freq;
+        QZ_U32 audio, sound;
+    } cases[] = {{83250, 10, 11}, {100050, 4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.freq);
+        size_t from = mark();
+        QZ_DEMO_SOURCE_AtvParam_t p = {c.freq, {20, 20, 680, 536}, kOut};
+        ASSERT_EQ(1u, AtvInitEnv(&p));
+        EXPECT_EQ(1u, AtvPlay(&p));
+        QZ_U32 sif = 99;
+        EXPECT_EQ(QZ_OK, QZ_AUDIO_GetAttr(_stSourceHandle.hAudio, E_QZ_AUDIO_ATTR_SIF_STANDARD, &sif));
+        EXPECT_EQ(c.audio, sif);
+        EXPECT_EQ(1u, AtvStop(&p));
+        EXPECT_EQ(1u, AtvDeInitEnv(&p));
+        auto v = calls_from(dev, from);
+        EXPECT_EQ(1u, count_fn(v, "QZ_AFE_SetVIF_SoundSystem", ", " + std::to_string(c.sound) + ")"));
     }
 }
 

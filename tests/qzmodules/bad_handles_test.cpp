@@ -95,6 +95,7 @@ struct Probe {
     std::map<size_t, std::string> others;
     bool none_allowed;  // the value with all bits set means "no object" here
     std::function<QZ_RESULT(const Handles&)> call;
+    std::vector<std::string> wrong = {};  // live objects of other kinds that `pos` refuses too
 };
 
 #define H(fn) Probe{#fn, 0, "", {}, false, caller(fn)}
@@ -102,6 +103,9 @@ struct Probe {
 // The own object first, then one of `kind`; both arguments are checked.
 #define PAIR(fn, own, kind) Probe{#fn, 0, own, {{1, kind}}, false, caller(fn)}, Probe{#fn, 1, kind, {{0, own}}, false, caller(fn)}
 #define PAIR_NONE(fn, own, kind) Probe{#fn, 0, own, {{1, kind}}, false, caller(fn)}, Probe{#fn, 1, kind, {{0, own}}, true, caller(fn)}
+// As PAIR, and the second argument refuses live objects of the `wrong` kinds as well.
+#define PAIR_ONLY(fn, own, kind, ...) \
+    Probe{#fn, 0, own, {{1, kind}}, false, caller(fn)}, Probe{#fn, 1, kind, {{0, own}}, false, caller(fn), {__VA_ARGS__}}
 #define PAIR_REV(fn, kind, own) Probe{#fn, 1, own, {{0, kind}}, false, caller(fn)}, Probe{#fn, 0, kind, {{1, own}}, false, caller(fn)}
 
 // The decoders a sync mode names in its record: `word` of the record takes the handle under
@@ -422,8 +426,10 @@ std::vector<Header> headers() {
          {
          H(QZ_DISPOUT_DupHandle), H(QZ_DISPOUT_Close), H(QZ_DISPOUT_EnableMute), H(QZ_DISPOUT_DisableMute),
          H(QZ_DISPOUT_GetMute), H(QZ_DISPOUT_PowerOn), H(QZ_DISPOUT_PowerOff), H(QZ_DISPOUT_GetPower),
-         PAIR(QZ_DISPOUT_ConnectInput, "DISPOUT", "VIDEO"), PAIR(QZ_DISPOUT_ConnectDisplay, "DISPOUT", "DISPLAY"),
-         PAIR(QZ_DISPOUT_ConnectWindow, "DISPOUT", "WINDOW"), H(QZ_DISPOUT_GetConnection), H(QZ_DISPOUT_UserCmd),
+         PAIR_ONLY(QZ_DISPOUT_ConnectInput, "DISPOUT", "VIDEO", "DISPLAY", "WINDOW", "DISPOUT"),
+         PAIR_ONLY(QZ_DISPOUT_ConnectDisplay, "DISPOUT", "DISPLAY", "WINDOW", "VIDEO", "EXTIN", "AFE", "DISPOUT"),
+         PAIR_ONLY(QZ_DISPOUT_ConnectWindow, "DISPOUT", "WINDOW", "DISPLAY", "VIDEO", "EXTIN", "AFE", "DISPOUT"),
+         H(QZ_DISPOUT_GetConnection), H(QZ_DISPOUT_UserCmd),
          H(QZ_DISPOUT_HdmiSetAttr), H(QZ_DISPOUT_HdmiGetAttr), H(QZ_DISPOUT_CvbsSetAttr), H(QZ_DISPOUT_CvbsGetAttr),
          H(QZ_DISPOUT_YpbprSetAttr), H(QZ_DISPOUT_YpbprGetAttr), H(QZ_DISPOUT_PanelSetAttr),
          H(QZ_DISPOUT_PanelGetAttr), H(QZ_DISPOUT_FRCSetAttr), H(QZ_DISPOUT_FRCGetAttr), H(QZ_DISPOUT_PrivateCtrl),
@@ -600,6 +606,7 @@ TEST_P(BadHandles, EveryHandleArgumentRefusesZeroAllOnesClosedAndForeign) {
         };
         std::vector<Bad> bad = {{"0", 0}, {"closed", env.closed(kind)}, {"foreign", env.foreign(kind)}};
         if (!p.none_allowed) bad.push_back({"all ones", QZ_INVALID_HANDLE});
+        for (const std::string& w : p.wrong) bad.push_back({w.c_str(), env.live(w)});
         if (testing::Test::HasFatalFailure()) break;
         for (const Bad& b : bad) {
             Handles h = given;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <optional>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -155,4 +159,75 @@ TEST(SimArena, ASemaphoreWhoseHolderDiedIsUsable) {
     EXPECT_EQ(hwsem_unlock(9), QZ_OK);
     EXPECT_EQ(hwsem_lock(9, 100), QZ_OK);
     EXPECT_EQ(hwsem_unlock(9), QZ_OK);
+}
+
+TEST(SimArena, ALockWhoseHolderIsGoneOrWasNeverRecordedIsFreed) {
+    qztest::TempDevice dev;
+    ASSERT_EQ(hwsem_lock(19, 100), QZ_OK);  // maps the arena here too
+    ASSERT_EQ(hwsem_unlock(19), QZ_OK);
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> owner;  // the owner word left in the file, if not the holder's
+        uint64_t least_ms;              // a record of no holder is watched a while before it is believed
+    } cases[] = {
+        {"the holder's own pid, now of no process", std::nullopt, 0},
+        // pid 1 lives, and started long before the holder did.
+        {"a pid now of an unrelated live process", 1u, 0},
+        {"no owner recorded", 0u, 1000},
+    };
+    uint32_t id = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(qztest::leave_stale_lock(dev, id, c.owner));
+        const uint64_t t0 = now_ms();
+        EXPECT_EQ(hwsem_lock(id, 20000), QZ_OK);
+        EXPECT_GE(now_ms() - t0, c.least_ms);
+        EXPECT_EQ(hwsem_unlock(id), QZ_OK);
+        EXPECT_EQ(in_other_process([&] { return hwsem_lock(id, 1000) == QZ_OK && hwsem_unlock(id) == QZ_OK ? 0 : 1; }), 0)
+            << "made anew, it works for everyone";
+        ++id;
+    }
+    // A live holder keeps its lock for longer than any of those waits.
+    ASSERT_EQ(hwsem_lock(id, 100), QZ_OK);
+    EXPECT_EQ(in_other_process([&] { return hwsem_lock(id, 2500) == QZ_ERR_TIMEOUT ? 0 : 1; }), 0);
+    EXPECT_EQ(hwsem_unlock(id), QZ_OK);
+}
+
+TEST(SimArena, ACopyOfADeviceWhoseLockWasHeldStartsWithItFree) {
+    qztest::TempDevice from;
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        close(release[1]);
+        device_reload();
+        char c = hwsem_lock(30, 1000) == QZ_OK ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(1);
+        while (read(release[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        qztest::TempDevice to;
+        std::filesystem::copy_file(from.state("phys.mem"), to.state("phys.mem"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(in_other_process([] { return hwsem_lock(30, 100) == QZ_OK ? 0 : 1; }), 0)
+            << "the holder holds the lock of the other device, not of this one";
+    }
+    EXPECT_EQ(in_other_process([] { return hwsem_lock(30, 100) == QZ_ERR_TIMEOUT ? 0 : 1; }), 0)
+        << "on its own device the holder keeps it";
+    close(release[1]);
+    int status = 0;
+    while (waitpid(holder, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
 }

@@ -183,3 +183,85 @@ TEST(SimBoard, RefusesValuesOutOfRangeAndBadArrayElements) {
     ASSERT_TRUE(qzsim::board_load(&err)) << err;
     EXPECT_EQ(qzsim::board()["cec"]["inject"][1], json::parse(R"({"at_ms":0,"frame":[]})"));
 }
+
+TEST(SimBoard, RefusesStringsOfTheWrongFormAndNumbersOutsideTheirPhysicalRange) {
+    struct Case {
+        const char* what;
+        std::string doc, message;
+    };
+    const Case cases[] = {
+        {"ATR of control bytes", R"({"smc":{"slots":[{"atr":"\u0002\n"}]}})",
+         R"(board.json: "/smc/slots/0/atr": "\u0002\n" is not an answer to reset: 2 to 33 hex bytes such as "3B 7A 13", the first 3B or 3F)"},
+        {"ATR not starting 3B or 3F", R"({"smc":{"slots":[{"atr":"02 0A"}]}})",
+         R"(board.json: "/smc/slots/0/atr": "02 0A" is not an answer to reset: 2 to 33 hex bytes such as "3B 7A 13", the first 3B or 3F)"},
+        {"ATR with a three-digit byte", R"({"smc":{"slots":[{"atr":"3B 7A1 13"}]}})",
+         R"(board.json: "/smc/slots/0/atr": "3B 7A1 13" is not an answer to reset: 2 to 33 hex bytes such as "3B 7A 13", the first 3B or 3F)"},
+        {"ATR of 34 bytes", R"({"smc":{"slots":[{"atr":"3B 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"}]}})",
+         R"(board.json: "/smc/slots/0/atr": "3B 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ..." is not an answer to reset: 2 to 33 hex bytes such as "3B 7A 13", the first 3B or 3F)"},
+        {"reply with no status word", R"({"smc":{"slots":[{"apdus":[{"reply":"90"}]}]}})",
+         R"(board.json: "/smc/slots/0/apdus/0/reply": "90" is not a reply APDU: 2 to 258 hex bytes, the status word last)"},
+        {"command shorter than its header", R"({"smc":{"slots":[{"apdus":[{"command":"D2 42 00"}]}]}})",
+         R"(board.json: "/smc/slots/0/apdus/0/command": "D2 42 00" is not a command APDU: 4 to 261 hex bytes)"},
+        {"EDC neither lrc nor crc", R"({"smc":{"slots":[{"edc":"CRC16"}]}})",
+         R"(board.json: "/smc/slots/0/edc": "CRC16" is not the error detection code: "lrc" or "crc")"},
+        {"PVR key of 31 digits", R"({"pvr":{"key":"c3d1f07a9e25b6d4081fa3c7e95d2b6"}})",
+         R"(board.json: "/pvr/key": "c3d1f07a9e25b6d4081fa3c7e95d2b6" is not an AES-128 key: 32 hex digits)"},
+        {"PVR key not hex", R"({"pvr":{"key":"not-a-key-not-a-key-not-a-key-ab"}})",
+         R"(board.json: "/pvr/key": "not-a-key-not-a-key-not-a-key-ab" is not an AES-128 key: 32 hex digits)"},
+        {"CEC physical address of five parts", R"({"cec":{"peers":[{"physical":"1.0.0.0.0"}]}})",
+         R"(board.json: "/cec/peers/0/physical": "1.0.0.0.0" is not a physical address: four numbers 0 to 15 joined by dots, such as "1.0.0.0")"},
+        {"CEC physical part over 15", R"({"cec":{"peers":[{"physical":"16.0.0.0"}]}})",
+         R"(board.json: "/cec/peers/0/physical": "16.0.0.0" is not a physical address: four numbers 0 to 15 joined by dots, such as "1.0.0.0")"},
+        {"OSD name of 15 characters", R"({"cec":{"peers":[{"osd_name":"123456789012345"}]}})",
+         R"(board.json: "/cec/peers/0/osd_name": "123456789012345" is not an OSD name: 1 to 14 printable ASCII characters)"},
+        {"unknown standard", R"({"tuner":{"channels":[{"standard":"dvbc"}]}})",
+         R"(board.json: "/tuner/channels/0/standard": "dvbc" is not a standard: DVBT, DVBC, DVBS, DTMB, ATSC, PAL, SEC, NTSC, ISDBC, DVBT2, ISDBT or ISDBS)"},
+        {"quality as a per mille", R"({"tuner":{"channels":[{"quality":1000}]}})",
+         R"(board.json: "/tuner/channels/0/quality": 1000 is out of range (0 to 100))"},
+        {"strength 4000", R"({"tuner":{"channels":[{"strength":4000}]}})",
+         R"(board.json: "/tuner/channels/0/strength": 4000 is out of range (0 to 100))"},
+        {"BER over 1", R"({"tuner":{"channels":[{"ber":2.5}]}})",
+         R"(board.json: "/tuner/channels/0/ber": 2.5 is out of range (0 to 1))"},
+        {"negative BER", R"({"tuner":{"channels":[{"ber":-0.1}]}})",
+         R"(board.json: "/tuner/channels/0/ber": -0.1 is out of range (0 to 1))"},
+        {"IFSC 255", R"({"smc":{"slots":[{"ifsc":255}]}})",
+         R"(board.json: "/smc/slots/0/ifsc": 255 is out of range (1 to 254))"},
+        {"logical address 16", R"({"cec":{"peers":[{"logical":16}]}})",
+         R"(board.json: "/cec/peers/0/logical": 16 is out of range (0 to 15))"},
+        {"GPIO timeline from another start", R"({"gpio":{"inputs":[{"from":"open"}]}})",
+         R"(board.json: "/gpio/inputs/0/from": "open" is not a start of the input's timeline: "init" or "interrupt")"},
+        {"input type of another chip", R"({"extin":{"inputs":[{"type":"dvi"}]}})",
+         R"(board.json: "/extin/inputs/0/type": "dvi" is not an input type: ypbpr, vga, hdmi, cvbs, svideo or scart)"},
+        {"area name with a space", R"({"memory":[{"name":"E SECURE"}]})",
+         R"(board.json: "/memory/0/name": "E SECURE" is not an area name: 1 to 63 letters, digits or '_')"},
+        {"stream path with a newline", R"({"tuner":{"channels":[{"stream":"streams/a.ts\nb"}]}})",
+         R"(board.json: "/tuner/channels/0/stream": "streams/a.ts\nb" is not a path: at most 4095 bytes, no control characters)"},
+        {"environment value over 255", R"({"flash":{"env_defaults":{"a":")" + std::string(256, 'v') + R"("}}})",
+         R"(board.json: "/flash/env_defaults/a": ")" + std::string(75, 'v') + R"(..." is not an environment value: at most 255 characters, no control characters)"},
+        {"environment name with '='", R"({"flash":{"env_defaults":{"a=b":"1"}}})",
+         R"(board.json: "/flash/env_defaults/a=b": a variable name is 1 to 255 characters, with no '=' in it)"},
+    };
+    for (const auto& c : cases) {
+        std::string err;
+        EXPECT_FALSE(qzsim::board_check(json::parse(c.doc), &err)) << c.what;
+        EXPECT_EQ(err, c.message) << c.what;
+    }
+    // Each check holds at start: a device whose board has one is refused with its message.
+    qztest::TempDevice dev;
+    qztest::write_file(dev.board_file(), R"({"smc":{"slots":[{"atr":"02 0A"}]}})");
+    std::string err;
+    EXPECT_FALSE(qzsim::board_load(&err));
+    EXPECT_NE(err.find("\"/smc/slots/0/atr\""), std::string::npos) << err;
+    const char* good[] = {
+        R"({"smc":{"slots":[{"atr":"3F 00","edc":"crc","apdus":[{"command":"00 A4 04 00","reply":"6A 82"}]}]}})",
+        R"({"smc":{"slots":[{"atr":"3b 7a 13"}]}})",
+        R"({"pvr":{"key":"00112233445566778899AABBCCDDEEFF"}})",
+        R"({"cec":{"peers":[{"physical":"15.15.0.0","osd_name":"12345678901234"}]}})",
+        R"({"tuner":{"channels":[{"quality":100,"strength":0,"ber":0.5,"standard":"DVBT2"}]}})",
+        R"({"flash":{"env_defaults":{"bootdelay":"3"}}})",
+    };
+    for (const char* doc : good) {
+        std::string err;
+        EXPECT_TRUE(qzsim::board_check(json::parse(doc), &err)) << doc << ": " << err;
+    }
+}

@@ -22,6 +22,7 @@
 #include "qz_extin.h"
 #include "qz_flash.h"
 #include "qz_pcmcia.h"
+#include "qzmedia/media.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
 #include "setdbglv.h"
@@ -195,6 +196,9 @@ TEST_F(HostileReaders, ScriptRunnersAndTheFourInjectionPlays) {
     QZ_DEMO_SCRIPT_INJPLAY_VariableInit();
     qztest::capture_stdout();
     ASSERT_EQ(QZ_OK, QZ_AUDIO_Init(nullptr));
+    // The Init loads the media module on a thread of its own, which opens files: that is over
+    // before the console's descriptors 3 and 4 are swapped below, or the two would trade them.
+    ASSERT_TRUE(qzmedia::available());
     ASSERT_EQ(1u, QZ_DEMO_INJECT_Init());
     ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
     qztest::captured_stdout();

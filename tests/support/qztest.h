@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -131,6 +132,11 @@ struct ExecVectors {
 // Runs `fn` in a forked child and answers its result as the child's exit code (a signal N
 // gives 128+N). A child still running after `timeout_s` is ended by SIGALRM.
 int run_in_child(const std::function<int()>& fn, unsigned timeout_s = 10);
+
+// Leaves hardware semaphore `id` of `dev` locked by a process that has ended unnoticed by the
+// kernel (as under an emulator), its owner word as the holder recorded it or, with `owner`,
+// rewritten to that pid (0: no owner recorded). False when that could not be done.
+bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t> owner = std::nullopt);
 
 struct ProgramResult {
     int exit_code = -1;    // when it exited

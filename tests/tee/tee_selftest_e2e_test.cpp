@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kestra.h"
 #include "ta_crypto.h"
 #include "tee_device.h"
 #include "vectors.h"
@@ -345,6 +346,26 @@ TEST_F(TeeSelftest, TaWritesFilesThroughTheDaemon) {
     // A second run replaces the files through the temporary name.
     expect_pass(tee_.run({"-m", "ask-TA-do-sstore"}), "ask-TA-do-sstore");
     EXPECT_FALSE(std::filesystem::exists(tee_.dev().root("Customer/test_0_new")));
+}
+
+// A device whose TEE semaphore was left locked by a process that is gone, with no owner
+// recorded (killed as it took it, or a copy of a device made then): the test frees it and ends.
+TEST_F(TeeSelftest, TheSemaphoreTestEndsOverALockLeftByAHolderThatIsGone) {
+    ASSERT_TRUE(qztest::leave_stale_lock(tee_.dev(), ZDRV_SEM_RESOURCE_TEE & 0x3F, 0u));
+    qztest::ProgramResult r = tee_.run({"-m", "sema-test"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(count(r.out, "[TEE][sema-test][Pass]\n"), 8u) << r.out;
+    EXPECT_NE(r.err.find("hardware semaphore 8 freed: its holder was never recorded"), std::string::npos) << r.err;
+}
+
+// The same semaphore left locked by a holder whose pid now names another live process (pid 1,
+// which started long before): the daemon and the TA's writes take it over and the files are
+// written.
+TEST_F(TeeSelftest, SecureStorageRunsOverALockWhosePidIsNowAnotherProcesss) {
+    ASSERT_TRUE(qztest::leave_stale_lock(tee_.dev(), ZDRV_SEM_RESOURCE_TEE & 0x3F, 1u));
+    teetest::Daemon daemon(tee_);
+    ASSERT_TRUE(daemon.ready());
+    expect_pass(tee_.run({"-m", "ask-TA-do-sstore"}), "ask-TA-do-sstore");
 }
 
 TEST_F(TeeSelftest, EightProcessesTakeTurnsOnTheSemaphore) {

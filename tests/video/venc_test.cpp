@@ -480,8 +480,8 @@ TEST(VencFlows, RecordsAndResolutionIndex) {
         bool supported;
     } sizes[] = {{1280, 720, 1, 1280, 720, true},
                  {1920, 1080, 0, 1920, 1080, true},
-                 {640, 480, 2, 720, 480, true},
-                 {800, 600, 2, 720, 480, false}};  // keeps the index the 640 x 480 open set
+                 {640, 480, 2, 640, 480, true},
+                 {800, 600, 2, 640, 480, false}};  // keeps the index the 640 x 480 open set
     for (const auto& c : sizes) {
         qztest::capture_stdout();
         _QZ_DEMO_VENC_SetParam(3000, c.w, c.h);
@@ -493,6 +493,41 @@ TEST(VencFlows, RecordsAndResolutionIndex) {
         EXPECT_EQ(f.u32ChromaSize, uint32_t(c.fw) * c.fh / 2) << c.w;
         EXPECT_EQ(f.u32ChromaPhyAddr, 0x1000u + c.fw * c.fh) << c.w;
         EXPECT_EQ(f.u16BufferIndex, 7);
+    }
+}
+
+// The flows' road at each size the open takes: the display is captured at the encoder's size,
+// every captured frame is encoded, and the stream file reads back at that size.
+TEST(VencFlows, EverySupportedSizeEncodesTheCapture) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "1080p encoding under the emulator is too slow to judge";
+    struct Size {
+        QZ_U32 w, h;
+    } sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        qztest::TempDevice dev;
+        _u16VencFramesDone = 0;
+        qztest::capture_stdout();
+        ASSERT_EQ(QZ_DEMO_VENC_Init(), 1u);
+        ASSERT_EQ(QZ_DEMO_VENC_Open(0, 3000, 0, 2000, 30, c.w, c.h), 1u);
+        ASSERT_EQ(QZ_DEMO_VENC_RegisterCallback(), 1u);
+        ASSERT_EQ(QZ_DEMO_VENC_Start(), 1u);
+        const bool encoded = qztest::wait_until([] { return _u16VencFramesDone >= 3; }, 60000);
+        EXPECT_EQ(QZ_DEMO_VENC_Stop(), 1u);
+        EXPECT_EQ(QZ_DEMO_VENC_UnRegisterCallback(), 1u);
+        EXPECT_EQ(QZ_DEMO_VENC_Close(), 1u);
+        EXPECT_EQ(QZ_DEMO_VENC_DeInit(), 1u);
+        std::string out = qztest::captured_stdout();
+        EXPECT_TRUE(encoded) << out.substr(0, 3000);
+        auto v = qztest::verdicts(out);
+        EXPECT_EQ(std::find(v.begin(), v.end(), "qz_demo_venc _QzCapCallback fail"), v.end())
+            << "a captured frame the encoder refused";
+        Decoded d = decode_file(dev.root("data/qz_demo_venc_stream.h264"));
+        EXPECT_EQ(d.codec, "h264");
+        EXPECT_EQ(d.width, int(c.w));
+        EXPECT_EQ(d.height, int(c.h));
+        EXPECT_EQ(d.luma.size(), qztest::count(out, "] dump I\n") + qztest::count(out, "] dump P/B\n"));
+        EXPECT_GE(d.luma.size(), 3u);
     }
 }
 

@@ -35,6 +35,7 @@ extern "C" {
 #include "test_paths.h"
 #include "ts_reader.h"
 #include "video_model.h"
+#include "picture_reference.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_sync.h"
 #include "video/qz_demo_cap.h"
@@ -43,99 +44,11 @@ extern "C" {
 
 namespace {
 
-struct Frame {
-    int w = 0, h = 0;
-    std::vector<uint8_t> bgra;
-    std::string md5;
-    int64_t pts = 0;
-};
-
-std::string md5_of(const AVFrame* f) {
-    auto fmt = static_cast<AVPixelFormat>(f->format);
-    int size = av_image_get_buffer_size(fmt, f->width, f->height, 1);
-    std::vector<uint8_t> packed(size);
-    av_image_copy_to_buffer(packed.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1);
-    unsigned char md[16];
-    unsigned n = 0;
-    EVP_Digest(packed.data(), packed.size(), md, &n, EVP_md5(), nullptr);
-    char hex[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", md[i]);
-    return hex;
-}
-
-// Decodes access units with libavcodec (bit-exact, simple IDCT) and keeps every picture.
-std::vector<Frame> reference_decode(AVCodecID id, const std::vector<std::vector<uint8_t>>& units,
-                                    const std::vector<int64_t>& pts) {
-    std::vector<Frame> out;
-    const AVCodec* c = avcodec_find_decoder(id);
-    AVCodecContext* ctx = avcodec_alloc_context3(c);
-    ctx->flags |= AV_CODEC_FLAG_BITEXACT;
-    ctx->idct_algo = FF_IDCT_SIMPLE;
-    ctx->thread_count = 1;
-    EXPECT_EQ(avcodec_open2(ctx, c, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* f = av_frame_alloc();
-    auto take = [&] {
-        while (avcodec_receive_frame(ctx, f) == 0) {
-            Frame fr;
-            fr.w = f->width;
-            fr.h = f->height;
-            fr.pts = f->pts;
-            fr.md5 = md5_of(f);
-            fr.bgra.resize(size_t(fr.w) * fr.h * 4);
-            // The conversion the display model uses, so that only the decoding is compared.
-            SwsContext* s = sws_getContext(fr.w, fr.h, static_cast<AVPixelFormat>(f->format), fr.w, fr.h,
-                                           AV_PIX_FMT_BGRA,
-                                           SWS_POINT | SWS_ACCURATE_RND | SWS_BITEXACT | SWS_FULL_CHR_H_INT, nullptr,
-                                           nullptr, nullptr);
-            uint8_t* dst[4] = {fr.bgra.data()};
-            int ds[4] = {fr.w * 4};
-            sws_scale(s, f->data, f->linesize, 0, fr.h, dst, ds);
-            sws_freeContext(s);
-            out.push_back(std::move(fr));
-            av_frame_unref(f);
-        }
-    };
-    for (size_t i = 0; i < units.size(); ++i) {
-        std::vector<uint8_t> buf(units[i]);
-        buf.resize(buf.size() + AV_INPUT_BUFFER_PADDING_SIZE);
-        pkt->data = buf.data();
-        pkt->size = static_cast<int>(units[i].size());
-        pkt->pts = pts[i];
-        avcodec_send_packet(ctx, pkt);
-        take();
-    }
-    avcodec_send_packet(ctx, nullptr);
-    take();
-    av_frame_free(&f);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return out;
-}
-
-std::string fixture_md5(const std::string& file, int64_t pts) {
-    std::ifstream in(tstest::source_dir() + "/tests/video/fixtures/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        long long dts, p, dur, size;
-        int stream;
-        char md5[64] = {};
-        if (std::sscanf(line.c_str(), "%d, %lld, %lld, %lld, %lld, %63s", &stream, &dts, &p, &dur, &size, md5) == 6 &&
-            (pts < 0 || p == pts))
-            return md5;
-    }
-    return "";
-}
-
-double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    double se = 0;
-    size_t n = 0;
-    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
-        for (int k = 0; k < 3; ++k, ++n) se += std::pow(double(a[i + k]) - b[i + k], 2);
-    if (se == 0) return 99;
-    return 10 * std::log10(255.0 * 255.0 * n / se);
-}
+using picref::Frame;
+using picref::fixture_md5;
+using picref::psnr;
+using picref::reference_decode;
+using picref::programme_pictures;
 
 std::mutex g_mu;
 std::condition_variable g_cv;
@@ -249,6 +162,43 @@ TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
     EXPECT_GE(psnr(got, want->bgra), 40.0);
 }
 
+// Steps on a paused live decoder: each shows the picture after the one shown, in display
+// order, while the stream goes on arriving, and the window shows it.
+TEST_F(VideoCapture, StepsWhilePausedShowTheNextPictures) {
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
+    tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 60u);
+    const std::vector<Frame> ref = programme_pictures(851);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    auto deliver = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, d.pes[i].data(), d.pes[i].size());
+        ASSERT_TRUE(qzsim::video::settle(0));
+    };
+    deliver(0, 30);
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    QZ_U64 shown = 0;
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &shown), QZ_OK);
+    deliver(30, 45);  // live: the stream goes on while paused
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
+        deliver(45 + step, 46 + step);
+        auto next = std::upper_bound(ref.begin(), ref.end(), static_cast<int64_t>(shown),
+                                     [](int64_t v, const Frame& f) { return v < f.pts; });
+        ASSERT_NE(next, ref.end());
+        QZ_U64 now = 0;
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &now), QZ_OK);
+        EXPECT_EQ(static_cast<int64_t>(now), next->pts) << "after PTS " << shown;
+        EXPECT_EQ(next->md5, fixture_md5("dvbc_786000.851.framemd5", next->pts));
+        std::vector<uint8_t> got = capture_window(next->w, next->h);
+        EXPECT_GE(psnr(got, next->bgra), 40.0);
+        shown = now;
+    }
+    EXPECT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
+}
+
 TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
     struct Case {
         QZ_U32 codec;
@@ -349,26 +299,6 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
 }
 
-// The programme's pictures (PID 851 of 786000 kHz) as this test's libavcodec decodes them, in
-// display order, checked against ffmpeg's checksums.
-// None (and a failure) without the stream.
-std::vector<Frame> programme_pictures() {
-    std::vector<uint8_t> ts;
-    EXPECT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
-    tstest::PidData pd = tstest::read_pid(ts, 851, 0x1FFF);
-    std::vector<std::vector<uint8_t>> units;
-    std::vector<int64_t> pts;
-    for (const auto& p : pd.pes) {
-        units.emplace_back(p.begin() + 9 + p[8], p.end());
-        pts.push_back((int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1));
-    }
-    std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
-    std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
-    for (size_t i = 0; i < 3 && i < ref.size(); ++i)
-        EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000.851.framemd5", ref[i].pts)) << i;
-    return ref;
-}
-
 // Plays the programme and runs the module test's capture of window 0 at `rate` x 100 frames a
 // second, 176 x 144 BGRA, until the dump holds `frames` frames; returns the dump.
 std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames) {
@@ -427,7 +357,7 @@ std::vector<size_t> nearest_pictures(const std::string& data, const std::vector<
 // libavcodec decodes them, in display order.
 TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
     if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
-    std::vector<Frame> ref = programme_pictures();
+    std::vector<Frame> ref = programme_pictures(851);
     ASSERT_GT(ref.size(), 30u);
     qztest::TempDevice dev;
     std::string data = capture_playing_window(dev, 3000, 20);
@@ -447,7 +377,7 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
 // one skip beside it, in a run of 50.
 TEST(CaptureDump, CaptureAtTheStreamsRateStepsByOnePicture) {
     if (qztest::under_emulator()) GTEST_SKIP() << "the live chain's threads are too slow to judge under the emulator";
-    std::vector<Frame> ref = programme_pictures();
+    std::vector<Frame> ref = programme_pictures(851);
     ASSERT_EQ(ref.size(), 100u);  // 4 s at 25 pictures a second
     qztest::TempDevice dev;
     std::string data = capture_playing_window(dev, 2500, 52);

@@ -197,6 +197,32 @@ TEST_F(VideoConsole, OperationCommandsFollowTheirOwnRules) {
     EXPECT_EQ(mute, 2u);
 }
 
+// The monitor takes the fast-zap signals its enumeration names, decoder ready (2) and demux
+// ready (4), one a call; 1 and 3, which the console's range lets through, are refused.
+TEST_F(VideoConsole, FastZapTakesOnlyTheNamedSignals) {
+    ASSERT_EQ(QZ_DEMO_SCRIPT_VMON_Open(E_QZ_VMON_PATH_MAIN), 1u);
+    struct Case {
+        QZ_U32 signal;
+        QZ_U32 result;
+        QZ_U32 held;  // the signals the monitor holds after the send
+    } cases[] = {{1, 0, 0}, {2, 1, 2}, {3, 0, 2}, {4, 1, 6}};
+    qztest::capture_stdout();
+    for (const auto& c : cases) {
+        const auto sig = static_cast<QZ_VMON_FastZapSignal_e>(c.signal);
+        EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_SendFastZapSignal(E_QZ_VMON_PATH_MAIN, OPEN, sig), c.result) << c.signal;
+        QZ_U32 held = 99;
+        EXPECT_EQ(QZ_VMON_GetFastZapSignal(_hVMONOpen[0], &held), QZ_OK);
+        EXPECT_EQ(held, c.held) << c.signal;
+    }
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_ClearFastZapSignal(E_QZ_VMON_PATH_MAIN, OPEN, static_cast<QZ_VMON_FastZapSignal_e>(3)), 0u);
+    EXPECT_EQ(QZ_DEMO_SCRIPT_VMON_ClearFastZapSignal(E_QZ_VMON_PATH_MAIN, OPEN, E_QZ_VMON_SIGNAL_VIDEO_DECODER_READY), 1u);
+    QZ_U32 held = 99;
+    EXPECT_EQ(QZ_VMON_GetFastZapSignal(_hVMONOpen[0], &held), QZ_OK);
+    EXPECT_EQ(held, 4u);
+    const std::string out = qztest::captured_stdout();
+    EXPECT_NE(out.find("return FALSE,return = 4!!"), std::string::npos) << out;
+}
+
 TEST_F(VideoConsole, CallbackFlagsAccumulateAndCodecParametersFollowTheSource) {
     ASSERT_EQ(QZ_DEMO_SCRIPT_VIDEO_Open(0, E_QZ_VIDEO_STREAM_LIVE, 0, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_VMON_Open(E_QZ_VMON_PATH_MAIN), 1u);

@@ -77,6 +77,10 @@ private:
     bool playing_ = false;  // reads are non-blocking once the player was told PLAY
     bool force_end_ = false;
     int64_t pos_ = 0;
+    // Where a read found the file's end (-1: not found yet). The player cannot say the file's
+    // size, so its end is learnt from the read there; a read at that place again is not asked
+    // of the player (it answers every read that gives nothing with a failure line).
+    int64_t end_at_ = -1;
     std::mutex mu_;
     std::condition_variable cv_;
     qzmedia::Demuxer dmx_;
@@ -194,6 +198,7 @@ private:
     // The bytes read, 0 at the end of the file, -1 when the player did not answer.
     int read(uint8_t* buf, int size) {
         if (size <= 0) return -1;
+        if (!playing_ && pos_ == end_at_) return 0;
         uint32_t len = std::min<uint32_t>(static_cast<uint32_t>(size), bitstream_size_);
         uint8_t tag = ++tag_;
         ZDrv_VMBX_Msg_t m{};
@@ -220,7 +225,10 @@ private:
         }
         if (not_read > len) return -1;
         uint32_t got = len - not_read;
-        if (got == 0) return 0;
+        if (got == 0) {
+            if (!playing_) end_at_ = pos_;
+            return 0;
+        }
         std::atomic_thread_fence(std::memory_order_acquire);
         std::memcpy(buf, bitstream_, got);
         pos_ += got;
@@ -358,7 +366,10 @@ private:
                 break;
             }
             qzmedia::Demuxer::Packet pkt;
-            if (!dmx_.next(&pkt)) break;  // the end of the file (or a read the player could not serve)
+            if (!dmx_.next(&pkt)) {  // the end of the file (or a read the player could not serve)
+                if (hears) dmx_.sound(qzsim::pcm::kRate, sound);  // the sound's tail
+                break;
+            }
             const bool video = pkt.video && shows, audio = pkt.audio && hears;
             // Each stream's packets leave at their own time on the file's clock.
             if ((video || audio) && pkt.has_ms) {
@@ -406,6 +417,9 @@ int ZApp_MediaCodec_Initialize(void) {
         r.copro = new Coprocessor;
         Coprocessor* c = r.copro;
         r.worker.start("quvane", [c](qzsim::Worker&) { c->run(); });
+        // The coprocessor opens a media file next: the media module and libavformat load
+        // meanwhile (once its thread is made: a load holds up the process's thread creations).
+        qzmedia::load_containers_ahead();
     }
     qzsim::trace(qzsim::Module::KESTRA, "ZApp_MediaCodec_Initialize", "", 1);
     return 1;

@@ -160,6 +160,20 @@ bool Resampler::convert(const AVFrame* f, int channels, uint32_t out_rate, const
     return true;
 }
 
+void Resampler::drain(const int16_t** pcm, size_t* frames) {
+    *pcm = nullptr;
+    *frames = 0;
+    if (!swr_) return;
+    const int max_out = swr_get_out_samples(swr_, 0);
+    if (max_out <= 0) return;
+    if (pcm_.size() < static_cast<size_t>(max_out) * 2) pcm_.resize(static_cast<size_t>(max_out) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(pcm_.data());
+    const int got = swr_convert(swr_, &dst, max_out, nullptr, 0);
+    if (got <= 0) return;
+    *pcm = pcm_.data();
+    *frames = static_cast<size_t>(got);
+}
+
 void Resampler::reset() {
     swr_free(&swr_);
     av_channel_layout_uninit(&layout_);

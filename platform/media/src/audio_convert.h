@@ -25,6 +25,8 @@ public:
     // the next call; none while the resampler holds them back). False when it cannot be
     // converted. `channels` counts the frame's channels when it does not say.
     bool convert(const AVFrame* f, int channels, uint32_t out_rate, const int16_t** pcm, size_t* frames);
+    // What the resampler still holds back, at the end of the sound (none when it holds none).
+    void drain(const int16_t** pcm, size_t* frames);
     void reset();
 
 private:

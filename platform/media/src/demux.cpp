@@ -1,6 +1,10 @@
 // libavformat behind the coprocessor model: the container, its streams, the video's access
-// units in start-code form, and the audio decoded (libavcodec) to the model's PCM.
+// units in start-code form, and the audio decoded (libavcodec) to the model's PCM. libavformat
+// (with the dozens of libraries it brings) is loaded by the first container opened, or ahead of
+// it, not with the module: the pictures of a channel or a transport stream never need it.
 #include "qzmedia/media.h"
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -9,6 +13,8 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <mutex>
+#include <string>
 
 #include "audio_convert.h"
 #include "qz_avlog.h"
@@ -63,7 +69,39 @@ uint32_t video_codec_of(AVCodecID id) {
     }
 }
 
+// The entries taken from libavformat, by their own declarations.
+struct Avformat {
+#define QZ_AVFORMAT_ENTRIES(X)                                                                              \
+    X(avio_alloc_context) X(avio_context_free) X(avformat_alloc_context) X(avformat_open_input)             \
+    X(avformat_find_stream_info) X(av_find_best_stream) X(av_read_frame) X(avformat_close_input)
+#define QZ_AVFORMAT_FIELD(name) decltype(&::name) name = nullptr;
+    QZ_AVFORMAT_ENTRIES(QZ_AVFORMAT_FIELD)
+    bool ok = false;
+    std::string why;  // when not ok
+};
+
+const Avformat& avformat() {
+    static Avformat* a = new Avformat;  // immortal: a demuxer may be freed after main
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* h = dlopen(QZ_AVFORMAT_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!h) {
+            const char* e = dlerror();
+            a->why = std::string("cannot load ") + QZ_AVFORMAT_SONAME + " (" + (e ? e : "not found") + ")";
+            return;
+        }
+        a->ok = true;
+#define QZ_AVFORMAT_LOOKUP(name)                                                  \
+    a->name = reinterpret_cast<decltype(&::name)>(dlsym(h, #name));               \
+    if (!a->name) a->ok = false, a->why = std::string(QZ_AVFORMAT_SONAME) + " has no " #name;
+        QZ_AVFORMAT_ENTRIES(QZ_AVFORMAT_LOOKUP)
+    });
+    return *a;
+}
+
 }  // namespace
+
+bool containers_load() { return avformat().ok; }
 
 struct Demuxer::Impl {
     Read read;
@@ -77,6 +115,7 @@ struct Demuxer::Impl {
     AVFrame* frame = nullptr;
     Resampler swr;
     int vs = -1, as = -1;
+    bool at_end = false, drained = false;  // the file has ended; its sound's tail was given
 
     ~Impl() {
         av_packet_free(&pkt);
@@ -84,10 +123,10 @@ struct Demuxer::Impl {
         avcodec_free_context(&adec);
         av_frame_free(&frame);
         if (bsf) av_bsf_free(&bsf);
-        if (fmt) avformat_close_input(&fmt);
+        if (fmt) avformat().avformat_close_input(&fmt);
         if (io) {
             av_freep(&io->buffer);
-            avio_context_free(&io);
+            avformat().avio_context_free(&io);
         }
     }
 
@@ -110,32 +149,37 @@ Demuxer::~Demuxer() = default;
 bool Demuxer::open(Read read, Seek seek, std::string* why) {
     impl_.reset(new Impl);
     Impl& m = *impl_;
+    const Avformat& lavf = avformat();
+    if (!lavf.ok) {
+        if (why) *why = lavf.why;
+        return false;
+    }
     m.read = std::move(read);
     m.seek = std::move(seek);
     qzav::route_log();
     constexpr int kIoBuffer = 0x10000;
     auto* buf = static_cast<uint8_t*>(av_malloc(kIoBuffer));
     if (!buf) return false;
-    m.io = avio_alloc_context(buf, kIoBuffer, 0, &m, Impl::io_read, nullptr, Impl::io_seek);
+    m.io = lavf.avio_alloc_context(buf, kIoBuffer, 0, &m, Impl::io_read, nullptr, Impl::io_seek);
     if (!m.io) {
         av_free(buf);
         return false;
     }
-    m.fmt = avformat_alloc_context();
+    m.fmt = lavf.avformat_alloc_context();
     if (!m.fmt) return false;
     m.fmt->pb = m.io;
     m.fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&m.fmt, nullptr, nullptr, nullptr) < 0) {
+    if (lavf.avformat_open_input(&m.fmt, nullptr, nullptr, nullptr) < 0) {
         m.fmt = nullptr;  // freed by the failed open
         if (why) *why = "no container found";
         return false;
     }
-    if (avformat_find_stream_info(m.fmt, nullptr) < 0) {
+    if (lavf.avformat_find_stream_info(m.fmt, nullptr) < 0) {
         if (why) *why = "no streams found";
         return false;
     }
-    m.vs = av_find_best_stream(m.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    m.as = av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    m.vs = lavf.av_find_best_stream(m.fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m.as = lavf.av_find_best_stream(m.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     m.pkt = av_packet_alloc();
     m.out = av_packet_alloc();
     return m.pkt && m.out;
@@ -188,7 +232,10 @@ bool Demuxer::next(Packet* p) {
     *p = Packet{};
     if (!m.fmt || !m.pkt) return false;
     av_packet_unref(m.pkt);
-    if (av_read_frame(m.fmt, m.pkt) < 0) return false;  // the end of the file (or a read the player could not serve)
+    if (avformat().av_read_frame(m.fmt, m.pkt) < 0) {  // the end of the file (or a read the player could not serve)
+        m.at_end = true;
+        return false;
+    }
     const int si = m.pkt->stream_index;
     if (si != m.vs && si != m.as) return true;
     p->video = si == m.vs;
@@ -204,16 +251,32 @@ bool Demuxer::next(Packet* p) {
 
 void Demuxer::sound(uint32_t out_rate, const SoundSink& sink) {
     Impl& m = *impl_;
-    if (!m.adec || !m.pkt || m.pkt->stream_index != m.as) return;
-    if (avcodec_send_packet(m.adec, m.pkt) < 0) return;  // a packet that does not decode is skipped
+    if (!m.adec || !m.pkt) return;
+    const bool tail = m.at_end && !m.drained;
+    if (tail) {
+        // The end of the file: what the decoder and then the resampler still hold.
+        m.drained = true;
+        avcodec_send_packet(m.adec, nullptr);
+    } else if (m.pkt->stream_index != m.as || avcodec_send_packet(m.adec, m.pkt) < 0) {
+        return;  // a packet that does not decode is skipped
+    }
+    uint32_t rate = 0, channels = 0;
     while (avcodec_receive_frame(m.adec, m.frame) >= 0) {
         Sound s;
         s.ok = m.swr.convert(m.frame, m.adec->ch_layout.nb_channels, out_rate, &s.pcm, &s.frames);
-        s.rate = static_cast<uint32_t>(m.frame->sample_rate);
-        s.channels = static_cast<uint32_t>(m.frame->ch_layout.nb_channels);
+        s.rate = rate = static_cast<uint32_t>(m.frame->sample_rate);
+        s.channels = channels = static_cast<uint32_t>(m.frame->ch_layout.nb_channels);
         if (sink) sink(s);
         av_frame_unref(m.frame);
     }
+    if (!tail) return;
+    Sound s;
+    m.swr.drain(&s.pcm, &s.frames);
+    if (!s.frames) return;
+    s.ok = true;
+    s.rate = rate ? rate : static_cast<uint32_t>(m.adec->sample_rate);
+    s.channels = channels ? channels : static_cast<uint32_t>(m.adec->ch_layout.nb_channels);
+    if (sink) sink(s);
 }
 
 void Demuxer::units(const UnitSink& sink) {

@@ -1,7 +1,9 @@
 // The models' side of the media module: the header's classes over the module's table. The
-// module (and with it FFmpeg's libraries) is loaded on the first call that needs it.
+// module (and with it FFmpeg's libraries) is loaded on the first call that needs it, or ahead
+// of it on a thread of its own once a call makes the need certain.
 #include <dlfcn.h>
 #include <limits.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,15 +18,50 @@ namespace qzmedia {
 namespace {
 
 struct Loader {
-    std::mutex mu;
+    std::mutex mu;  // held through the load
     std::string path;  // set by a test
     bool tried = false;
     const abi::Ops* ops = nullptr;
+    std::atomic<const abi::Ops*> ready{nullptr};  // once loaded, read without the lock
+    std::atomic<bool> failed{false};              // tried, and not to be had
+    // libavformat in the module, loaded by the first container or ahead of it: 0 not yet, 1
+    // loaded, -1 not to be had.
+    std::mutex containers_mu;  // held through its load
+    std::atomic<int> containers{0};
+    // The thread that loads ahead: one at a time, for a thread made while a load maps its
+    // libraries would wait for it (the dynamic loader's lock).
+    std::atomic<bool> ahead_running{false};
+    std::atomic<bool> containers_wanted{false};
 };
 
+void fork_prepare();
+void fork_parent();
+void fork_child();
+
 Loader& loader() {
-    static auto* l = new Loader;  // immortal: decoder threads may outlive main
+    static Loader* l = [] {
+        auto* p = new Loader;  // immortal: decoder threads may outlive main
+        // A fork waits for a load under way: a child must not start with half of FFmpeg mapped
+        // and the lock held by a thread it does not have.
+        pthread_atfork(fork_prepare, fork_parent, fork_child);
+        return p;
+    }();
     return *l;
+}
+
+void fork_prepare() {
+    loader().mu.lock();
+    loader().containers_mu.lock();
+}
+void fork_parent() {
+    loader().containers_mu.unlock();
+    loader().mu.unlock();
+}
+void fork_child() {
+    Loader& l = loader();
+    l.ahead_running = false;  // the parent's thread is not here: a load not begun may start again
+    l.containers_mu.unlock();
+    l.mu.unlock();
 }
 
 uint64_t host_now_ms() { return qzsim::now_ms(); }
@@ -32,22 +69,13 @@ uint32_t host_debug_level(uint8_t m) { return qzsim::debug_level_get(static_cast
 const char* host_module_name(uint8_t m) { return qzsim::module_name(static_cast<qzsim::Module>(m)); }
 const abi::Host kHost = {host_now_ms, host_debug_level, host_module_name};
 
-std::string exe_dir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    std::string s(buf);
-    size_t slash = s.rfind('/');
-    return slash == std::string::npos ? std::string() : s.substr(0, slash);
-}
-
-// Beside the program (installed, or a program the build puts beside it), else the build's own.
+// Beside the program (installed, or a program the build puts beside it); a program of the
+// build tree falls back to the build's own, an installed one never looks outside its install.
 std::string find_module() {
-    std::string beside = exe_dir() + "/" + module_name();
+    std::string beside = qzsim::program_dir() + "/" + module_name();
     if (access(beside.c_str(), R_OK) == 0) return beside;
 #ifdef QZMEDIA_BUILD_MODULE
-    if (access(QZMEDIA_BUILD_MODULE, R_OK) == 0) return QZMEDIA_BUILD_MODULE;
+    if (qzsim::program_in_build_tree() && access(QZMEDIA_BUILD_MODULE, R_OK) == 0) return QZMEDIA_BUILD_MODULE;
 #endif
     return beside;
 }
@@ -73,22 +101,70 @@ const abi::Ops* load_locked(Loader& l) {
 }
 
 const abi::Ops* ops() {
-    // Once loaded, no lock: the scalers ask for every frame.
-    static std::atomic<const abi::Ops*> ready{nullptr};
-    if (const abi::Ops* o = ready.load(std::memory_order_acquire)) return o;
     Loader& l = loader();
+    // Once loaded, no lock: the scalers ask for every frame.
+    if (const abi::Ops* o = l.ready.load(std::memory_order_acquire)) return o;
     std::lock_guard<std::mutex> g(l.mu);
     if (!l.tried) {
         l.tried = true;
         l.ops = load_locked(l);
-        ready.store(l.ops, std::memory_order_release);
+        l.ready.store(l.ops, std::memory_order_release);
+        l.failed = !l.ops;
     }
     return l.ops;
+}
+
+bool containers_ready() {
+    Loader& l = loader();
+    if (const int c = l.containers.load(std::memory_order_acquire)) return c > 0;
+    const abi::Ops* o = ops();
+    if (!o) return false;
+    std::lock_guard<std::mutex> g(l.containers_mu);
+    if (!l.containers) l.containers = o->containers_load() ? 1 : -1;
+    return l.containers > 0;
+}
+
+// The module, then libavformat when it is wanted. A want that comes as the thread ends is
+// taken by the thread (it sees it) or by a new one (the caller sees the thread gone).
+void* load_thread(void*) {
+    qzsim::block_console_signals();
+    pthread_setname_np(pthread_self(), "qz-media-load");
+    Loader& l = loader();
+    do {
+        if (ops() && l.containers_wanted) containers_ready();
+        l.ahead_running = false;
+    } while (l.containers_wanted && !l.containers && !l.failed && !l.ahead_running.exchange(true));
+    return nullptr;
+}
+
+void start_load_thread() {
+    Loader& l = loader();
+    if (l.ahead_running.exchange(true)) return;
+    pthread_attr_t attr;
+    pthread_t t;
+    bool started = pthread_attr_init(&attr) == 0;
+    if (started) {
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        started = pthread_create(&t, &attr, load_thread, nullptr) == 0;
+        pthread_attr_destroy(&attr);
+    }
+    if (!started) l.ahead_running = false;  // no thread to spare: the first call that needs it loads it
 }
 
 }  // namespace
 
 bool available() { return ops() != nullptr; }
+
+void load_ahead() {
+    Loader& l = loader();
+    if (!l.ready.load(std::memory_order_acquire) && !l.failed) start_load_thread();
+}
+
+void load_containers_ahead() {
+    Loader& l = loader();
+    l.containers_wanted = true;
+    if (!l.containers.load(std::memory_order_acquire) && !l.failed) start_load_thread();
+}
 
 void set_module_path(const std::string& path) {
     Loader& l = loader();
@@ -156,11 +232,6 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
                   uint8_t* dst, size_t stride) {
     const abi::Ops* o = ops();
     return o && o->convert_bgra(src, sw, sh, src_stride, fmt, w, h, dst, stride);
-}
-
-bool codec_known(uint32_t codec) {
-    const abi::Ops* o = ops();
-    return o && o->codec_known(codec);
 }
 
 PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {
@@ -278,6 +349,7 @@ bool Demuxer::open(Read read, Seek seek, std::string* why) {
         if (why) *why = std::string("the media module ") + module_name() + " is not there";
         return false;
     }
+    containers_ready();  // loaded here, once, under the loader's lock (the open says why it failed)
     return impl_->ops->demuxer_open(impl_->obj, std::move(read), std::move(seek), why);
 }
 Demuxer::Audio Demuxer::audio() const {

@@ -5,12 +5,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/md5.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
-
-#include <openssl/evp.h>
 
 #include "qz_avlog.h"
 
@@ -55,12 +54,11 @@ const std::string& Picture::md5() const {
         if (size <= 0) return;
         std::vector<uint8_t> packed(static_cast<size_t>(size));
         if (av_image_copy_to_buffer(packed.data(), size, f->data, f->linesize, fmt, f->width, f->height, 1) < 0) return;
-        unsigned char md[EVP_MAX_MD_SIZE];
-        unsigned int n = 0;
-        if (!EVP_Digest(packed.data(), packed.size(), md, &n, EVP_md5(), nullptr)) return;
+        uint8_t md[16];  // libavutil's own MD5, as framemd5 takes it
+        av_md5_sum(md, packed.data(), packed.size());
         static const char hex[] = "0123456789abcdef";
         std::string s;
-        for (unsigned i = 0; i < n; ++i) {
+        for (unsigned i = 0; i < sizeof md; ++i) {
             s += hex[md[i] >> 4];
             s += hex[md[i] & 15];
         }
@@ -206,8 +204,6 @@ PicturePtr wrap(AVFrame* moved, uint32_t rate_x1000) {
 }
 
 }  // namespace
-
-bool codec_known(uint32_t codec) { return codec_id(codec) != AV_CODEC_ID_NONE; }
 
 struct Decoder::Impl {
     AVCodecContext* ctx = nullptr;

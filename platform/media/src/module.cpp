@@ -39,7 +39,6 @@ const qzmedia::abi::Ops kOps = {
     [](const void* p, const qzmedia::Rect& src, qzmedia::Format fmt, uint32_t w, uint32_t h, uint8_t* dst,
        size_t stride) { return qzmedia::convert(pic(p), src, fmt, w, h, dst, stride); },
     qzmedia::convert_bgra,
-    qzmedia::codec_known,
     [](uint32_t codec, const uint8_t* data, size_t len, uint32_t max_w, uint32_t max_h) {
         return hold(qzmedia::decode_still(codec, data, len, max_w, max_h));
     },
@@ -90,6 +89,7 @@ const qzmedia::abi::Ops kOps = {
     },
     [](void* a) { obj<qzmedia::AudioDecoder>(a).reset(); },
 
+    qzmedia::containers_load,
     []() -> void* { return new qzmedia::Demuxer; },
     [](void* m) { delete static_cast<qzmedia::Demuxer*>(m); },
     [](void* m, qzmedia::Demuxer::Read read, qzmedia::Demuxer::Seek seek, std::string* why) {

@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 5;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -39,7 +39,6 @@ struct Ops {
     bool (*convert)(const void* pic, const Rect& src, Format fmt, uint32_t w, uint32_t h, uint8_t* dst, size_t stride);
     bool (*convert_bgra)(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w,
                          uint32_t h, uint8_t* dst, size_t stride);
-    bool (*codec_known)(uint32_t codec);
     void* (*decode_still)(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height);
     void* (*picture_from_yuy2)(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
 
@@ -71,6 +70,9 @@ struct Ops {
     void (*audio_format)(const void* a, uint32_t* rate, uint32_t* channels, uint32_t* bit_rate);
     void (*audio_reset)(void* a);
 
+    // libavformat, which the module loads by the first container rather than with itself: true
+    // once it is loaded.
+    bool (*containers_load)();
     void* (*demuxer_new)();
     void (*demuxer_free)(void* m);
     bool (*demuxer_open)(void* m, Demuxer::Read read, Demuxer::Seek seek, std::string* why);
@@ -87,4 +89,7 @@ struct Ops {
 using Entry = const Ops* (*)(const Host* host);
 
 }  // namespace abi
+
+// The module's own (demux.cpp): loads libavformat once; false when it cannot be.
+bool containers_load();
 }  // namespace qzmedia

@@ -108,6 +108,7 @@ struct Afe {
     uint64_t tune_ms = 0, detect_from_ms = 0;
     int ch = -1;
     bool std_mismatch = false;
+    bool china_kept = false;  // the China NTSC case detected before a retune to the same frequency
     uint32_t set_std = 8, forced_std = 8;
     // settings
     QZ_BOOL hsync = 0, internal_vif = 1, vif_handler = 0, china_detection = 0;
@@ -165,6 +166,11 @@ bool detected(const Afe& a, uint64_t now) {
     const Channel* c = channel(a);
     if (!signal_since(a, now, &s) || !c || c->video > 7 || now < s + a.plan.vif_ms) return false;
     return now >= std::max(s, a.detect_from_ms) + a.plan.detect_ms;
+}
+bool china_detected(const Afe& a, uint64_t now) {
+    uint64_t s;
+    const Channel* c = channel(a);
+    return c && c->china_ntsc && signal_since(a, now, &s) && (a.china_kept || now >= s + a.plan.vif_ms);
 }
 uint32_t signal_status(const Afe& a, uint64_t now) {
     if (!vif_locked(a, now)) return QZ_AFE_SIGNAL_NONE;
@@ -312,6 +318,10 @@ namespace qzmodel::atv {
 void tuned(uint32_t frequency_khz, uint32_t tuner_mode, uint32_t audio_standard) {
     std::lock_guard<std::mutex> g(afe().mu);
     Afe& a = afe();
+    // A retune to the frequency it is on (in the standards just detected) restarts the locks,
+    // but what the front end detected on the carrier stays detected.
+    const uint64_t before = qzsim::now_ms();
+    a.china_kept = a.tuned && a.freq_khz == frequency_khz && china_detected(a, before);
     a.plan = read_plan();
     a.tuned = true;
     a.freq_khz = frequency_khz;
@@ -470,10 +480,7 @@ QZ_RESULT QZ_AFE_AsiaChinaNTSCDetection(QZ_HANDLE hAfe) {
     return set_value(__func__, hAfe, &Afe::china_detection, static_cast<QZ_BOOL>(1));
 }
 QZ_RESULT QZ_AFE_IsAsiaChinaNTSCDetected(QZ_HANDLE hAfe, QZ_BOOL* pbDetected) {
-    return get_value(__func__, hAfe, pbDetected, [](const Afe& a, uint64_t now) {
-        const Channel* c = channel(a);
-        return c && c->china_ntsc && vif_locked(a, now);
-    });
+    return get_value(__func__, hAfe, pbDetected, [](const Afe& a, uint64_t now) { return china_detected(a, now); });
 }
 QZ_RESULT QZ_AFE_SetIfFreq(QZ_HANDLE hAfe, QZ_U32 u32IfFrequency) {
     return set_value(__func__, hAfe, &Afe::if_freq, u32IfFrequency);

@@ -359,8 +359,20 @@ void Ring::write(const int16_t* stereo, size_t frames) {
             at = (at + run) % cap;
         }
         written_ += frames;
+        // The output plays on from where it stands, never more than the ring holds ahead.
+        const uint64_t now = qzsim::now_us(), cap_us = uint64_t(cap) * 1000000ull / kRate;
+        play_end_us_ = std::min<uint64_t>(std::max(play_end_us_, now) + uint64_t(frames) * 1000000ull / kRate, now + cap_us);
     }
     cv_.notify_all();
+}
+
+bool Ring::played_out() const {
+    // A reader that has read nothing for this long no longer listens.
+    constexpr uint64_t kReaderGoneUs = 250000;
+    std::lock_guard<std::mutex> g(mu_);
+    const uint64_t now = qzsim::now_us();
+    return now >= play_end_us_ && (read_to_ >= written_ || (waiting_ && claim_ >= written_) ||
+                                   now - last_read_us_ > kReaderGoneUs);
 }
 
 uint64_t Ring::position() const {
@@ -371,13 +383,19 @@ uint64_t Ring::position() const {
 size_t Ring::read(uint64_t* cursor, int16_t* out, size_t frames, uint32_t timeout_ms) {
     std::unique_lock<std::mutex> g(mu_);
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    ++waiting_;
+    claim_ = std::max(claim_, *cursor + frames);
+    last_read_us_ = qzsim::now_us();
     cv_.wait_until(g, until, [&] { return !live_ || written_ >= *cursor + frames; });
+    if (--waiting_ == 0) claim_ = 0;
     size_t cap = buf_.size();
     if (written_ > cap && *cursor < written_ - cap) *cursor = written_ - cap;
     size_t avail = written_ > *cursor ? static_cast<size_t>(written_ - *cursor) : 0;
     size_t n = avail < frames ? avail : frames;
     for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, &buf_[(*cursor + i) % cap], 4);
     *cursor += n;
+    read_to_ = std::max(read_to_, *cursor);
+    last_read_us_ = qzsim::now_us();
     return n;
 }
 
@@ -414,33 +432,52 @@ bool ad_mix_enabled() {
 
 namespace qzsim::audio {
 
-bool drive(uint32_t path, uint32_t codec) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited() || !qzmedia::available()) return false;
+namespace {
+// The open decoders of `path` that play data rather than an external input, in player order
+// (the audio-description decoder aside): what the injection player and the coprocessor feed.
+std::vector<std::shared_ptr<Decoder>> data_decoders(uint32_t path) {
+    std::vector<std::shared_ptr<Decoder>> out;
+    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return out;
     for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
         if (player == E_QZ_AUDIO_PLAYER_AD) continue;
         auto d = st().table.at(slot_of(path, player));
         if (!d) continue;
-        {
-            std::lock_guard<std::mutex> g(st().mu);
-            if (d->input != QZ_INVALID_HANDLE) continue;
-            if (d->started) return true;  // its owner's start stands
-            d->driven = true;
-        }
-        start_decoder(d, static_cast<QZ_U8>(codec));
-        return true;
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->input == QZ_INVALID_HANDLE) out.push_back(d);
     }
-    return false;
+    return out;
+}
+}  // namespace
+
+bool drive(uint32_t path, uint32_t codec) {
+    if (!qzmedia::available()) return false;
+    const auto decoders = data_decoders(path);
+    if (decoders.empty()) return false;
+    const auto& d = decoders.front();
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (d->started) return true;  // its owner's start stands
+        d->driven = true;
+    }
+    start_decoder(d, static_cast<QZ_U8>(codec));
+    return true;
+}
+
+bool played_out(uint32_t path) {
+    const auto decoders = data_decoders(path);
+    if (decoders.empty()) return true;
+    {
+        std::lock_guard<std::mutex> g(st().mu);
+        if (!decoders.front()->started) return true;
+    }
+    return decoders.front()->ring->played_out();
 }
 
 bool feed_pcm(uint32_t path, const int16_t* pcm, size_t frames, bool ok, uint32_t rate, uint32_t channels) {
-    if (path >= QZ_AUDIO_MAX_PATHS || !st().lc.inited()) return false;
-    for (uint32_t player = 0; player < QZ_AUDIO_MAX_PLAYER_TYPES; ++player) {
-        if (player == E_QZ_AUDIO_PLAYER_AD) continue;
-        auto d = st().table.at(slot_of(path, player));
-        if (!d) continue;
+    for (const auto& d : data_decoders(path)) {
         {
             std::lock_guard<std::mutex> g(st().mu);
-            if (d->input != QZ_INVALID_HANDLE || !d->started || d->paused) continue;
+            if (!d->started || d->paused) continue;
         }
         if (ok && pcm && frames) {
             std::lock_guard<std::mutex> dg(d->dec_mu);
@@ -477,7 +514,10 @@ extern "C" {
 QZ_RESULT QZ_AUDIO_Init(const QZ_AUDIO_InitParams_t* pstInit) {
     // A repeated Init counts and answers QZ_OK: the sync start requires exactly 0 while the
     // audio environment is already up.
-    return st().init(__func__, pstInit, sizeof(QZ_AUDIO_InitParams_t));
+    return st().init(__func__, pstInit, sizeof(QZ_AUDIO_InitParams_t), [] {
+        qzmedia::load_ahead();  // sound will be decoded: the media module loads meanwhile
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_AUDIO_DeInit(void) {

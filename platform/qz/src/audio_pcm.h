@@ -30,6 +30,11 @@ public:
     // A dead ring (its decoder stopped) wakes its readers and gives no more frames.
     void set_live(bool live);
     bool live() const;
+    // Whether what was written has played: the decoder's output plays the frames at kRate
+    // from their writing on (a gap lets it run dry), and the readers have them: read, or asked
+    // for by a read that is waiting (it gets them at the latest when the ring dies). A reader
+    // that has not read for a while is gone.
+    bool played_out() const;
 
 private:
     mutable std::mutex mu_;
@@ -37,6 +42,11 @@ private:
     std::vector<uint32_t> buf_;
     uint64_t written_ = 0;
     bool live_ = false;
+    uint64_t play_end_us_ = 0;  // when the output has played all written frames
+    uint64_t read_to_ = 0;      // the furthest a reader has read
+    uint64_t claim_ = 0;        // the furthest a waiting read asks for
+    uint32_t waiting_ = 0;      // reads in progress
+    uint64_t last_read_us_ = 0;
 };
 
 // The ring of the started decoder of (path, player type), or null.
@@ -61,6 +71,9 @@ namespace qzsim::audio {
 // started it); release stops it again only if drive started it.
 bool drive(uint32_t path, uint32_t codec);
 void release(uint32_t path);
+// Whether the started decoder of `path` (the one drive takes) has played all it decoded;
+// true when none plays.
+bool played_out(uint32_t path);
 // One frame of sound decoded elsewhere (the media-codec coprocessor), already 16-bit stereo
 // at kRate, for the started decoder of `path` without an input: it goes to its ring and is
 // counted as the decoder's own would be (`ok` false: a frame that did not convert, an error);

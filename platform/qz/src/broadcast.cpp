@@ -108,7 +108,8 @@ const char* file_kind(mode_t m) {
 
 // Opens a stream file and analyses its head. Only a regular file is played: a device or a
 // FIFO never ends (or never opens). False with the reason.
-bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::string* why) {
+bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::string* why,
+                 size_t head_max = kHead) {
     if (path.empty()) {
         *why = "the path leaves the device's root/";
         return false;
@@ -131,7 +132,7 @@ bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::
         return false;
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    std::vector<uint8_t> head(static_cast<size_t>(size < kHead ? size : kHead));
+    std::vector<uint8_t> head(static_cast<size_t>(size < head_max ? size : head_max));
     if (!Stream::read_at(fd, head.data(), head.size(), 0)) {
         *why = "it cannot be read";
         ::close(fd);
@@ -155,6 +156,31 @@ bool open_stream(const std::string& path, Stream* s, qzts::LoopInfo* info, std::
     *info = qzts::analyse(head.data() + start, analysed, qzmodel::cfg_u32("/tuner/fallback_bitrate", 2000000) / 8.0,
                           s->bytes);
     return true;
+}
+
+// Why a channel's stream does not play: the path tried and the rule for "stream".
+void report_unplayable(const Channel& ch, const std::string& file, const std::string& why) {
+    const std::string tried = file.empty() ? std::string() : " (tried " + file + ")";
+    std::fprintf(stderr,
+                 "[TUNER] channel %s %u kHz: cannot play its stream \"%s\"%s: %s; a channel's \"stream\" is a device "
+                 "path, below the device's root/ folder %s/root: the channel does not lock\n",
+                 ch.standard.c_str(), ch.frequency, ch.stream.c_str(), tried.c_str(), why.c_str(),
+                 qzsim::device_dir().c_str());
+}
+
+// Opens the channel's stream into `s`, analysing up to `head_max` bytes of its head: false (with
+// its message printed) when it does not play.
+bool open_channel(const Channel& ch, Stream* s, qzts::LoopInfo* info, size_t head_max = kHead) {
+    const std::string file = qzsim::root_path(ch.stream);
+    std::string why;
+    bool ok = false;
+    try {
+        ok = open_stream(file, s, info, &why, head_max);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    if (!ok) report_unplayable(ch, file, why);
+    return ok;
 }
 
 // Forgets the holding of `key` (the caller holds the player's lock).
@@ -386,16 +412,7 @@ void run(qzsim::Worker& w) {
             qzsim::dmx::live_reset();
             if (!want.empty()) {
                 // What one channel's file does must never stop the player for the next.
-                std::string file = qzsim::root_path(want), why;
-                bool ok = false;
-                try {
-                    ok = open_stream(file, &pl.data, &pl.info, &why);
-                } catch (const std::exception& e) {
-                    why = e.what();
-                }
-                if (!ok) {
-                    std::fprintf(stderr, "[TUNER] channel %s %u kHz: cannot play %s: %s\n", ch.standard.c_str(),
-                                 ch.frequency, want.c_str(), why.c_str());
+                if (!open_channel(ch, &pl.data, &pl.info)) {
                     pl.data.close();
                 } else {
                     pl.loop = qzts::LoopState();
@@ -469,6 +486,16 @@ bool find(const std::string& standard, uint32_t frequency, uint32_t qam, uint32_
         }
     }
     return false;
+}
+
+bool playable(const Channel& ch) {
+    if (ch.stream.empty()) return true;
+    // A glance at its first packets: the player analyses the whole head when it plays.
+    Stream s;
+    qzts::LoopInfo info;
+    const bool ok = open_channel(ch, &s, &info, 64 * qzts::kPacket);
+    s.close();
+    return ok;
 }
 
 void hold(uint32_t key, const Channel& ch, uint32_t delay_ms) {

@@ -26,6 +26,11 @@ struct Channel {
 bool find(const std::string& standard, uint32_t frequency, uint32_t qam, uint32_t symbol_rate,
           uint32_t bandwidth, Channel* out);
 
+// Whether the channel's stream opens and holds transport-stream packets (a channel without a
+// stream has nothing to open and is playable). When not, the reason is printed, with the path
+// tried and the rule for "stream", and a tuner does not lock on the channel.
+bool playable(const Channel& ch);
+
 // Tuner `key` holds `ch` from `delay_ms` on; the latest holder feeds the live inputs.
 void hold(uint32_t key, const Channel& ch, uint32_t delay_ms);
 void release(uint32_t key);

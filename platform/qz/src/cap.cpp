@@ -198,7 +198,10 @@ void stop_pacer(Capture& c) {
 extern "C" {
 
 QZ_RESULT QZ_CAP_Init(const QZ_CAP_InitParams_t* pstInitParams) {
-    return st().init(__func__, pstInitParams, sizeof(QZ_CAP_InitParams_t));
+    return st().init(__func__, pstInitParams, sizeof(QZ_CAP_InitParams_t), [] {
+        qzmedia::load_ahead();  // the frames' conversions need the media module: it loads meanwhile
+        return QZ_OK;
+    });
 }
 QZ_RESULT QZ_CAP_DeInit(void) {
     return st().deinit(__func__, [] {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "av_model.h"
+#include "display_compose.h"
 #include "qz_pwm.h"
 
 namespace qzmodel {
@@ -192,16 +193,25 @@ std::string attr_args(QZ_HANDLE h, QZ_U32 attr, const void* p, size_t n) {
     return s;
 }
 
-// The source may be any object that gives a picture: a decoder, an input, a display, a window
-// or another output; it must be live.
-QZ_RESULT connect(QZ_HANDLE hOut, uint32_t kind, QZ_HANDLE other, const char* fn) {
+// Each connect takes a live object of its own kind: an input (a decoder, an external input,
+// the front end), a display, or a window; any other handle is refused.
+bool of_kind(uint32_t kind, QZ_HANDLE other) {
     using qzsim::Module;
+    uint32_t display = 0;
+    QZ_HANDLE input = QZ_INVALID_HANDLE;
+    switch (kind) {
+    case 0: return qzsim::handle_check(other, {Module::VIDEO, Module::EXTIN, Module::AFE}) == QZ_OK;
+    case 1: return qzsim::display::display_index_of(other, &display) && !qzsim::display::window_input(other, &input);
+    default: return qzsim::display::window_input(other, &input);
+    }
+}
+
+QZ_RESULT connect(QZ_HANDLE hOut, uint32_t kind, QZ_HANDLE other, const char* fn) {
     return on_device(hOut, fn, qzsim::fmt("%s, %s", hx(hOut).c_str(), hx(other).c_str()),
                      [&](const Device&, Settings& s, uint32_t) {
-                         QZ_RESULT r = qzsim::handle_check(
-                             other, {Module::VIDEO, Module::EXTIN, Module::AFE, Module::DISPLAY, Module::DISPOUT});
-                         if (r == QZ_OK) s.conn[kind] = other;
-                         return r;
+                         if (!of_kind(kind, other)) return QZ_ERR_INVALID_HANDLE;
+                         s.conn[kind] = other;
+                         return QZ_OK;
                      });
 }
 

@@ -3,16 +3,22 @@
 // block, bad blocks, environment offset, boot region). The board has no type 1. The image is
 // a flash medium: new bytes read 0xFF, an erase sets a block to 0xFF, programming only clears
 // bits, and neither holds in a bad block. Images live in state/, so they outlive the process.
+// The environment is kept twice, as redundant environments are: at env_offset and in the 64 KiB
+// beside it (after it, or before it where it ends the medium), so that a store that is cut short
+// leaves the previous environment whole.
 #include "qz_flash.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -29,6 +35,8 @@ struct Medium {
     uint32_t type = 0;
     uint32_t size = 0, erase_block = 1, env_offset = 0, boot_offset = 0, boot_size = 0;
     std::set<uint32_t> bad;  // erase-block numbers
+    uint32_t env_copies = 1;
+    uint32_t env_at[2] = {0, 0};  // the environment's copies; the first is at env_offset
 };
 
 struct Device {};  // the open object; the medium is the board's
@@ -37,6 +45,9 @@ struct Flash {
     qzmodel::BasicModule basic{Module::FLASH, sizeof(QZ_FLASH_InitParams_t)};
     qzsim::ObjectTable<Device> table{Module::FLASH, 3};
     std::mutex mu;  // one operation on the media at a time
+    // Per flash type, the variables as this process last loaded or stored them: what a store's
+    // image is compared with to tell the caller's edits.
+    std::optional<qzmodel::flashenv::Vars> env_base[3];
 };
 
 Flash& flash() {
@@ -64,6 +75,20 @@ Medium medium(uint32_t type) {
     m.boot_size = d.value("boot_size", 0u);
     for (const auto& x : d.value("bad_blocks", nlohmann::json::array()))
         if (x.is_number_unsigned()) m.bad.insert(x.get<uint32_t>());
+    // The second copy keeps to erase blocks of its own, clear of the boot region.
+    m.env_at[0] = m.env_offset;
+    const uint64_t span = (uint64_t(QZ_FLASH_ENV_SIZE) + m.erase_block - 1) / m.erase_block * m.erase_block;
+    auto fits = [&m](uint64_t at) {
+        return at + QZ_FLASH_ENV_SIZE <= m.size &&
+               (at + QZ_FLASH_ENV_SIZE <= m.boot_offset || at >= uint64_t(m.boot_offset) + m.boot_size);
+    };
+    if (fits(uint64_t(m.env_offset) + span)) {
+        m.env_at[1] = static_cast<uint32_t>(m.env_offset + span);
+        m.env_copies = 2;
+    } else if (m.env_offset >= span && fits(m.env_offset - span)) {
+        m.env_at[1] = static_cast<uint32_t>(m.env_offset - span);
+        m.env_copies = 2;
+    }
     return m;
 }
 
@@ -90,6 +115,7 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
     bool ok() const { return ok_; }
+    int fd() const { return fd_; }
 
     bool read(uint32_t at, uint8_t* out, uint32_t n) const {
         while (n) {
@@ -190,6 +216,69 @@ void default_env(uint8_t* out) {
 
 bool env_range_ok(const Medium& m) { return range_ok(m, m.env_offset, QZ_FLASH_ENV_SIZE); }
 
+// The medium's image file locked against the stores of other processes while it lives.
+class ImageLock {
+public:
+    ImageLock(const Image& img, int op) : fd_(img.fd()) {
+        int r;
+        do {
+            r = ::flock(fd_, op);
+        } while (r != 0 && errno == EINTR);
+        held_ = r == 0;
+    }
+    ~ImageLock() {
+        if (held_) ::flock(fd_, LOCK_UN);
+    }
+    ImageLock(const ImageLock&) = delete;
+    ImageLock& operator=(const ImageLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+constexpr int kEnvReadFailed = -2, kEnvNone = -1;
+
+// The environment as the medium holds it, into `out`: the index of the whole copy it came from
+// (the first where both are whole, which a store leaves only when it was cut short: either is
+// then a whole environment), kEnvNone with the board's defaults, or kEnvReadFailed.
+int current_env(const Medium& m, const Image& img, uint8_t* out) {
+    for (uint32_t i = 0; i < m.env_copies; ++i) {
+        if (!img.read(m.env_at[i], out, QZ_FLASH_ENV_SIZE)) return kEnvReadFailed;
+        if (env::crc_ok(out, QZ_FLASH_ENV_SIZE)) return static_cast<int>(i);
+    }
+    default_env(out);
+    return kEnvNone;
+}
+
+// Stores `mine` (the caller's image) as an edit of what this process last loaded, over what the
+// medium holds now, under the image's lock: a store of another process in between keeps its
+// variables. The new image goes to the copy that is not the current one; the current one is
+// marked obsolete (its CRC cleared, as programming clears bits) only once the new one is whole.
+QZ_RESULT store_env(const Medium& m, Image& img, uint8_t* mine) {
+    ImageLock lock(img, LOCK_EX);
+    if (!lock.held()) return QZ_ERR_FAILED;
+    Bytes cur(QZ_FLASH_ENV_SIZE);
+    const int c = current_env(m, img, cur.data());
+    if (c == kEnvReadFailed) return QZ_ERR_FAILED;
+    std::optional<env::Vars>& base = flash().env_base[m.type];
+    const env::Vars vars = env::merge(env::parse(cur.data(), QZ_FLASH_ENV_SIZE), base ? *base : env::Vars{},
+                                      env::parse(mine, QZ_FLASH_ENV_SIZE));
+    Bytes next(QZ_FLASH_ENV_SIZE);
+    if (!env::build(next.data(), QZ_FLASH_ENV_SIZE, vars)) return QZ_ERR_INVALID_PARAMETER;
+    const int target = m.env_copies == 2 && c == 0 ? 1 : 0;
+    QZ_RESULT r = img.write(m.env_at[target], next.data(), QZ_FLASH_ENV_SIZE);
+    if (r != QZ_OK) return r;
+    if (c >= 0 && c != target) {
+        const uint8_t obsolete[4] = {0, 0, 0, 0};
+        if (!img.program(m.env_at[c], obsolete, sizeof obsolete)) return QZ_ERR_FAILED;
+    }
+    std::memcpy(mine, next.data(), QZ_FLASH_ENV_SIZE);  // the caller sees what is stored
+    base = vars;
+    return QZ_OK;
+}
+
 // A path of the upgrade record: NUL-terminated within its buffer.
 bool path_of(const char* p, QZ_U32 size, std::string* out) {
     if (!p || size == 0) return false;
@@ -224,7 +313,10 @@ QZ_RESULT QZ_FLASH_Init(const QZ_FLASH_InitParams_t* pstInitParams) {
 }
 
 QZ_RESULT QZ_FLASH_DeInit(void) {
-    return flash().basic.deinit(__func__, [] { flash().table.clear(); });
+    return flash().basic.deinit(__func__, [] {
+        flash().table.clear();
+        for (auto& b : flash().env_base) b.reset();
+    });
 }
 
 QZ_RESULT QZ_FLASH_SetDebug(QZ_U32 eCmd, QZ_U32 u32Value) {
@@ -324,8 +416,8 @@ QZ_RESULT QZ_FLASH_Program(QZ_HANDLE hFlash, QZ_U32 u32Offset, const QZ_U8* pu8D
 QZ_RESULT QZ_FLASH_LoadEnv(QZ_HANDLE hFlash, QZ_U32 eFlashType, QZ_U8* pu8Env) {
     QZ_RESULT r = with_image(hFlash, [=](const Medium& m, Image& img) {
         if (!pu8Env || eFlashType != m.type || !env_range_ok(m)) return QZ_ERR_INVALID_PARAMETER;
-        if (!img.read(m.env_offset, pu8Env, QZ_FLASH_ENV_SIZE)) return QZ_ERR_FAILED;
-        if (!env::crc_ok(pu8Env, QZ_FLASH_ENV_SIZE)) default_env(pu8Env);
+        if (current_env(m, img, pu8Env) == kEnvReadFailed) return QZ_ERR_FAILED;
+        flash().env_base[m.type] = env::parse(pu8Env, QZ_FLASH_ENV_SIZE);
         return QZ_OK;
     });
     return traced(__func__, qzsim::fmt("0x%08x, %u", hFlash, eFlashType), r);
@@ -334,10 +426,7 @@ QZ_RESULT QZ_FLASH_LoadEnv(QZ_HANDLE hFlash, QZ_U32 eFlashType, QZ_U8* pu8Env) {
 QZ_RESULT QZ_FLASH_StoreEnv(QZ_HANDLE hFlash, QZ_U32 eFlashType, QZ_U8* pu8Env) {
     QZ_RESULT r = with_image(hFlash, [=](const Medium& m, Image& img) {
         if (!pu8Env || eFlashType != m.type || !env_range_ok(m)) return QZ_ERR_INVALID_PARAMETER;
-        // The image as the caller edited it, with its CRC made right.
-        env::Vars vars = env::parse(pu8Env, QZ_FLASH_ENV_SIZE);
-        if (!env::build(pu8Env, QZ_FLASH_ENV_SIZE, vars)) return QZ_ERR_INVALID_PARAMETER;
-        return img.write(m.env_offset, pu8Env, QZ_FLASH_ENV_SIZE);
+        return store_env(m, img, pu8Env);
     });
     return traced(__func__, qzsim::fmt("0x%08x, %u", hFlash, eFlashType), r);
 }

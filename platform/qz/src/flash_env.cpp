@@ -1,6 +1,7 @@
 // The flash environment image: CRC and "name=value" entries.
 #include "flash_env.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -101,6 +102,28 @@ bool find(const uint8_t* img, size_t n, std::string_view name, std::string* valu
             return true;
         }
     return false;
+}
+
+Vars merge(const Vars& current, const Vars& base, const Vars& mine) {
+    auto value_in = [](const Vars& vars, const std::string& name) -> const std::string* {
+        for (const auto& [k, v] : vars)
+            if (k == name) return &v;
+        return nullptr;
+    };
+    Vars out = current;
+    auto named = [](const std::string& name) { return [&name](const auto& e) { return e.first == name; }; };
+    for (const auto& b : base)
+        if (!value_in(mine, b.first)) out.erase(std::remove_if(out.begin(), out.end(), named(b.first)), out.end());
+    for (const auto& m : mine) {
+        const std::string* was = value_in(base, m.first);
+        if (was && *was == m.second) continue;  // not this writer's edit
+        auto it = std::find_if(out.begin(), out.end(), named(m.first));
+        if (it != out.end())
+            it->second = m.second;
+        else
+            out.push_back(m);
+    }
+    return out;
 }
 
 }  // namespace qzmodel::flashenv

@@ -30,6 +30,11 @@ bool build(uint8_t* img, size_t n, const Vars& vars);
 // empty name, a name with '=', a NUL in either text, or no room.
 bool set(uint8_t* img, size_t n, std::string_view name, std::string_view value);
 
+// The variables of `current` with the edits that made `mine` of `base` (an added or changed
+// value set, a variable `base` has and `mine` lacks deleted), in `current`'s order, the new ones
+// after: what a writer that loaded `base` means to store over what another wrote meanwhile.
+Vars merge(const Vars& current, const Vars& base, const Vars& mine);
+
 // The value of the variable whose whole name is `name`; false when absent.
 bool find(const uint8_t* img, size_t n, std::string_view name, std::string* value);
 

@@ -35,6 +35,7 @@ constexpr uint32_t kPlayers = kPaths * kKinds;
 constexpr double kFallbackAudioBytesPerSecond = 24000;  // audio whose rate its bytes do not tell
 constexpr double kFallbackFrameSeconds = 0.04;           // video units without a PTS
 constexpr uint64_t kLastPictureWaitMs = 1000;             // for the pictures after the end
+constexpr uint64_t kLastSoundWaitMs = 7000;               // for the sound after the end (its output holds 5.5 s)
 
 struct EsUnit {
     Bytes data;
@@ -86,7 +87,7 @@ struct Player {
     bool start_done = false;  // START_DONE was posted
     uint32_t decoded_base = 0;  // the path decoder's picture count when the play started
     uint64_t done_ms = 0;       // when the end of stream had played out
-    bool done_posted = false;   // the playback-done events were decided
+    bool video_decided = false, audio_decided = false;  // the playback-done events were decided
     uint32_t decode_errors = 0;  // errors seen, not yet posted
     QZ_U16 pcr_pid = QZ_INVALID_PID;
     QZ_U8 low_delay = 0;
@@ -327,8 +328,14 @@ void tick(const std::shared_ptr<Player>& sp) {
             Bytes& c = p.queue.front();
             const size_t size = p.packet_size, lead = p.packet_size == 192 ? 4 : 0;
             if (p.front_at + size > c.size()) {
+                // The buffers are one byte stream: a packet that runs on into the next buffer
+                // waits for it, and its head goes before that buffer's bytes; at the end of the
+                // stream an unfinished packet is dropped.
+                if (p.queue.size() == 1 && !p.eos) break;
+                Bytes head(c.begin() + static_cast<std::ptrdiff_t>(p.front_at), c.end());
                 p.queue.pop_front();
                 p.front_at = 0;
+                if (!p.queue.empty()) p.queue.front().insert(p.queue.front().begin(), head.begin(), head.end());
                 continue;
             }
             if (!p.step) {
@@ -369,15 +376,23 @@ void tick(const std::shared_ptr<Player>& sp) {
         // own, a transport stream's PIDs): none for a kind the stream lacks. Video handed to
         // the decoder is done once a picture of it was decoded and the decoder has taken in all
         // it was handed, the last picture too (both are given a moment); video that never
-        // played (cleared away) has nothing to wait for.
-        if (p.done && !p.done_posted) {
-            const bool audio_player = p.type == 4 || (p.type == 0 && p.apid != QZ_INVALID_PID);
+        // played (cleared away) has nothing to wait for. Audio is done once its decoder has
+        // played what it was handed (bounded by what its output holds).
+        if (p.done && !p.video_decided) {
             const bool wait = video_player && p.pictures > 0 &&
                               (!p.start_done || !qzsim::video::settle(p.path, 0)) &&
                               qzsim::now_ms() - p.done_ms < kLastPictureWaitMs;
             if (!wait) {
-                p.done_posted = fire = true;
+                p.video_decided = fire = true;
                 video_done = video_player && (p.start_done || p.pictures == 0);
+            }
+        }
+        if (p.done && !p.audio_decided) {
+            const bool audio_player = p.type == 4 || (p.type == 0 && p.apid != QZ_INVALID_PID);
+            const bool wait = audio_player && p.drove_audio && !qzsim::audio::played_out(p.path) &&
+                              qzsim::now_ms() - p.done_ms < kLastSoundWaitMs;
+            if (!wait) {
+                p.audio_decided = fire = true;
                 audio_done = audio_player;
             }
         }

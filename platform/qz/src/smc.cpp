@@ -195,15 +195,18 @@ bool present_now(const Smc& m, const Slot& s) {
     return qzmodel::timeline_at(c.timeline, c.repeat_ms, qzsim::now_ms() - m.up_ms, c.present_default);
 }
 
-// Fi and Di of the ISO/IEC 7816-3 tables (reserved entries give the defaults).
-uint32_t fi_of(uint32_t i) {
-    static const uint32_t t[16] = {372, 372, 558, 744, 1116, 1488, 1860, 372, 372, 512, 768, 1024, 1536, 2048, 372, 372};
+// Fi and Di of the ISO/IEC 7816-3 tables, 0 for a reserved code.
+uint32_t fi_code(uint32_t i) {
+    static const uint32_t t[16] = {372, 372, 558, 744, 1116, 1488, 1860, 0, 0, 512, 768, 1024, 1536, 2048, 0, 0};
     return t[i & 15];
 }
-uint32_t di_of(uint32_t i) {
-    static const uint32_t t[16] = {1, 1, 2, 4, 8, 16, 32, 64, 12, 20, 1, 1, 1, 1, 1, 1};
+uint32_t di_code(uint32_t i) {
+    static const uint32_t t[16] = {0, 1, 2, 4, 8, 16, 32, 64, 12, 20, 0, 0, 0, 0, 0, 0};
     return t[i & 15];
 }
+// The same, where a reserved code gives the defaults (Fi 372, Di 1).
+uint32_t fi_of(uint32_t i) { return fi_code(i) ? fi_code(i) : 372; }
+uint32_t di_of(uint32_t i) { return di_code(i) ? di_code(i) : 1; }
 
 // A waiting time in etu, in milliseconds at the slot's Fi/Di.
 uint32_t etu_ms(const Slot& s, uint32_t etu) {
@@ -677,7 +680,11 @@ QZ_RESULT QZ_SMC_SetPps(QZ_HANDLE hSmc, const QZ_SMC_Pps_t* pstPps) {
         trace_wire("PpsRequest", req);
         const Card& c = s.card;
         bool offered = std::find(c.protocols.begin(), c.protocols.end(), pstPps->eProtocol) != c.protocols.end();
-        bool takes = offered && pstPps->u8FI <= c.fi && pstPps->u8DI <= c.di && pstPps->u8FI < 16 && pstPps->u8DI < 16;
+        // A card takes a proposal of defined codes whose F and D are at most its own Fi and Di,
+        // by value: the tables are not in order (FI 9 is 512, below FI 2's 558; DI 8 is 12).
+        const uint32_t f = pstPps->u8FI < 16 ? fi_code(pstPps->u8FI) : 0;
+        const uint32_t d = pstPps->u8DI < 16 ? di_code(pstPps->u8DI) : 0;
+        bool takes = offered && f != 0 && d != 0 && f <= fi_of(c.fi) && d <= di_of(c.di);
         // A card in specific mode confirms only the parameters it runs.
         if (c.specific)
             takes = takes && pstPps->eProtocol == c.specific_t && pstPps->u8FI == c.specific_fi &&

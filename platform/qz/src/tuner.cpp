@@ -13,6 +13,7 @@
 #include "atv_model.h"
 #include "broadcast.h"
 #include "model_config.h"
+#include "qzmedia/media.h"
 
 namespace {
 
@@ -244,13 +245,19 @@ QZ_RESULT QZ_TUNER_Tune(QZ_HANDLE h, const QZ_TUNER_TuneParams_t* p, QZ_U32 mode
             std::lock_guard<std::mutex> g(tmodel().mu);
             t->tps = *p;
             t->tuned = true;
-            t->matched = qzsim::broadcast::find(standard_name(t->mode), freq, qam, sr, bw, &t->ch);
+            // A channel whose stream cannot play carries no signal: the tuner does not lock.
+            t->matched = qzsim::broadcast::find(standard_name(t->mode), freq, qam, sr, bw, &t->ch) &&
+                         qzsim::broadcast::playable(t->ch);
             uint32_t delay = qzmodel::cfg_u32("/tuner/lock_delay_ms", 300);
             t->lock_at_ms = qzsim::now_ms() + delay;
             if (t->matched) qzsim::broadcast::hold(t->index, t->ch, delay);
             else qzsim::broadcast::release(t->index);  // off the old channel, onto nothing
             if (analog(t->mode))  // the analog plan's channel, whatever the record's own mode
                 qzmodel::atv::tuned(freq, p->stAtv.eAtvTunerMode, p->stAtv.eAtvAudioStandard);
+            // A channel's pictures follow its lock: the media module loads while the tuner
+            // locks. Last, after the broadcast's thread is made: a load holds up every thread
+            // creation of the process while it maps the libraries.
+            if (t->matched) qzmedia::load_ahead();
         }
     }
     TRACE("QZ_TUNER_Tune", qzsim::fmt("0x%x, %u kHz, %u", h, p ? p->stDvbc.u32Frequency : 0, model), r);

@@ -79,6 +79,9 @@ struct Decoder {
     bool paused = false;
     bool frozen = false;        // FreezeDisp: the picture holds, decoding goes on
     bool step_pending = false;  // StepDisp on a paused decoder
+    // The pictures decoded while paused, in display order after the one shown: a step shows
+    // the first of them.
+    std::deque<qzsim::video::Picture> held;
     uint32_t speed = 0, trick = 0, flush_type = 0;
     bool eos = false, play_done = false;
     QZ_VIDEO_CodecParam_t codec_param{};
@@ -97,6 +100,8 @@ constexpr uint32_t kEventWaitPictures = 8;
 // Decoded pictures kept with their moments, and how far ahead of its arrival a picture's moment
 // may lie before the grid starts again.
 constexpr size_t kRecentPictures = 8;
+// Pictures a paused decoder keeps for its steps (its frame buffers); later ones are dropped.
+constexpr size_t kHeldPictures = 8;
 constexpr int64_t kGridAhead = 300000;
 // The grid starts this far after the first picture's arrival, so that a picture that comes a
 // little late (a busy machine) still comes before its moment and the grid need not move.
@@ -249,6 +254,9 @@ void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, 
             d.step_pending = false;
         }
     }
+    if (!show && d.paused)
+        for (const auto& p : out)
+            if (d.held.size() < kHeldPictures) d.held.push_back(p);
     if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) {
         d.picture = out.back();
         for (const auto& p : out) d.recent.emplace_back(picture_moment(d, *p), p);
@@ -489,6 +497,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         d->held_events = d->held_pictures = 0;
         d->grid_set = false;
         d->recent.clear();
+        d->held.clear();
     }
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
@@ -626,7 +635,11 @@ bool source_picture(QZ_HANDLE dec, qzsim::display::SourcePicture* out, uint64_t 
 extern "C" {
 
 QZ_RESULT QZ_VIDEO_Init(const QZ_VIDEO_InitParams_t* pstInit) {
-    return st().init(__func__, pstInit, sizeof(QZ_VIDEO_InitParams_t));
+    // Pictures will be decoded: the media module loads beside what comes before the first.
+    return st().init(__func__, pstInit, sizeof(QZ_VIDEO_InitParams_t), [] {
+        qzmedia::load_ahead();
+        return QZ_OK;
+    });
 }
 
 QZ_RESULT QZ_VIDEO_DeInit(void) {
@@ -823,6 +836,7 @@ QZ_RESULT QZ_VIDEO_Resume(QZ_HANDLE hDec) {
     return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
         d.paused = false;
         d.step_pending = false;
+        d.held.clear();
         return QZ_OK;
     });
 }
@@ -836,7 +850,21 @@ QZ_RESULT QZ_VIDEO_FreezeDisp(QZ_HANDLE hDec, QZ_U8 bFreeze) {
 
 QZ_RESULT QZ_VIDEO_StepDisp(QZ_HANDLE hDec) {
     return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
-        if (d.paused) d.step_pending = true;
+        if (!d.paused) return QZ_OK;
+        if (d.held.empty()) {
+            d.step_pending = true;  // the next picture decoded shows
+            return QZ_OK;
+        }
+        // The next picture after the one shown, from now on (after the pictures kept).
+        qzsim::video::Picture p = d.held.front();
+        d.held.pop_front();
+        d.picture = p;
+        const uint64_t now = qzsim::now_us();
+        d.recent.emplace_back(d.recent.empty() ? now : std::max(now, d.recent.back().first + 1), p);
+        while (d.recent.size() > kRecentPictures) d.recent.pop_front();
+        if (p->has_pts()) d.pts = p->pts();
+        ++d.counters.u32Decoded;
+        ++d.counters.u32Displayed;
         return QZ_OK;
     });
 }
@@ -887,6 +915,7 @@ QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             d->flush_type = eFlushType;
             if (eFlushType == E_QZ_VIDEO_FLUSH_ALL) d->picture = nullptr;
             d->recent.clear();
+            d->held.clear();
             d->grid_set = false;
         }
     }

@@ -39,7 +39,8 @@ State& st() {
 using qzmodel::hx;
 #define MON(h, args, ...) st().with(h, __func__, args, [&](Monitor & m) -> QZ_RESULT __VA_ARGS__)
 
-bool valid_signal(QZ_U32 s) { return s >= 1 && s <= 7; }
+// One named signal a call: decoder ready or demultiplexer ready.
+bool valid_signal(QZ_U32 s) { return s == E_QZ_VMON_SIGNAL_VIDEO_DECODER_READY || s == E_QZ_VMON_SIGNAL_VIDEO_DEMUX_READY; }
 
 void dump(bool) {
     for (uint32_t i = 0; i < QZ_VIDEO_MAX_DECODERS; ++i) {

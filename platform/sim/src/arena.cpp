@@ -8,12 +8,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 #include "core_internal.h"
@@ -26,7 +30,7 @@ namespace {
 constexpr uint32_t kSemCount = 64;
 constexpr size_t kHeaderSize = 4096;
 constexpr size_t kPage = 4096;
-constexpr uint32_t kMagic = 0x515a4d32;  // "QZM2"
+constexpr uint32_t kMagic = 0x515a4d33;  // "QZM3": the owner records beside the semaphores
 constexpr uint64_t kMaxArena = detail::kArenaBytes;
 
 struct Header {
@@ -34,12 +38,24 @@ struct Header {
     uint32_t mutex_size;  // a file made by a build with another pthread layout is remade
     uint32_t sem_count;
     uint32_t robust;
-    // The process holding each semaphore (0: free). Where the kernel's robust list is not
-    // available (user-mode emulators), a dead holder is recognised by this.
+    // The process holding each semaphore (0: free or not yet recorded). Where the kernel's robust
+    // list is not available (user-mode emulators), or the lock word is a copy that no kernel
+    // looks after, a holder that is gone is recognised by this.
     uint32_t owner[kSemCount];
     pthread_mutex_t sems[kSemCount];
+    // The holder's start time (clock ticks after boot, 0: unknown): a process that got the pid
+    // after the holder ended started later.
+    uint64_t owner_start[kSemCount];
+    // Bumped by each holder once it has recorded itself: a watcher that sees it unchanged saw no
+    // holder come and go.
+    uint32_t taken[kSemCount];
+    // The file and the boot the semaphores belong to. Holders of another boot, or of the file
+    // this one was copied from, hold nothing here.
+    uint64_t file_dev;
+    uint64_t file_ino;
+    char boot_id[40];
 };
-static_assert(sizeof(Header) <= kHeaderSize, "the semaphores fit in the header page");
+static_assert(sizeof(Header) <= kHeaderSize, "the semaphores and their owners fit in the header page");
 
 struct Area {
     MemArea area;
@@ -89,7 +105,27 @@ int flock_retry(int fd, int op) {
     return r;
 }
 
-void init_header(Header* h) {
+// The identity of this boot (empty where the kernel does not tell it).
+const std::string& boot_id() {
+    static const std::string id = [] {
+        std::string s;
+        if (FILE* f = std::fopen("/proc/sys/kernel/random/boot_id", "re")) {
+            char buf[64] = {};
+            if (std::fgets(buf, sizeof buf, f)) s = buf;
+            std::fclose(f);
+        }
+        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+        return s.substr(0, sizeof(Header::boot_id) - 1);
+    }();
+    return id;
+}
+
+bool same_life(const Header* h, const struct stat& st) {
+    return h->file_dev == static_cast<uint64_t>(st.st_dev) && h->file_ino == static_cast<uint64_t>(st.st_ino) &&
+           std::strncmp(h->boot_id, boot_id().c_str(), sizeof h->boot_id) == 0;
+}
+
+void init_header(Header* h, const struct stat& st) {
     pthread_mutexattr_t a;
     pthread_mutexattr_init(&a);
     pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
@@ -102,7 +138,13 @@ void init_header(Header* h) {
     }
     for (uint32_t i = 1; i < kSemCount; ++i) pthread_mutex_init(&h->sems[i], &a);
     for (auto& o : h->owner) o = 0;
+    for (auto& o : h->owner_start) o = 0;
+    for (auto& t : h->taken) t = 0;
     pthread_mutexattr_destroy(&a);
+    h->file_dev = static_cast<uint64_t>(st.st_dev);
+    h->file_ino = static_cast<uint64_t>(st.st_ino);
+    std::memset(h->boot_id, 0, sizeof h->boot_id);
+    std::memcpy(h->boot_id, boot_id().data(), boot_id().size());
     h->mutex_size = sizeof(pthread_mutex_t);
     h->sem_count = kSemCount;
     h->robust = robust;
@@ -162,9 +204,11 @@ void open_locked(Arena& ar) {
         fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
     } else {
         auto* h = static_cast<Header*>(p);
+        // A copied device, or one that outlived a boot, holds lock words nobody will release:
+        // its semaphores are made anew by the first process that opens it here.
         if (__atomic_load_n(&h->magic, __ATOMIC_ACQUIRE) != kMagic || h->mutex_size != sizeof(pthread_mutex_t) ||
-            h->sem_count != kSemCount)
-            init_header(h);
+            h->sem_count != kSemCount || !same_life(h, st))
+            init_header(h, st);
         ar.base = static_cast<uint8_t*>(p);
         ar.size = static_cast<size_t>(off);
     }
@@ -305,21 +349,118 @@ timespec realtime_after(uint64_t ms) {
     return t;
 }
 
-bool process_gone(uint32_t pid) { return pid != 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
+// A process's start time in clock ticks after boot, 0 when it cannot be read. The thread
+// group leader's own task entry is read: user-mode emulators answer /proc/<pid>/stat of their
+// own process themselves, with other figures than the kernel's.
+uint64_t process_start(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", static_cast<int>(pid), static_cast<int>(pid));
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    ssize_t n;
+    do {
+        n = read(fd, buf, sizeof buf - 1);
+    } while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    // The name in parentheses may hold anything: the fields start after its last ')'. The start
+    // time is field 22; the state after the name is field 3.
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return 0;
+    ++p;
+    for (int field = 3; field < 22; ++field) {
+        while (*p == ' ') ++p;
+        while (*p && *p != ' ') ++p;
+        if (!*p) return 0;
+    }
+    return std::strtoull(p, nullptr, 10);
+}
 
-// The holder's process ended without the kernel releasing the lock: make the lock anew,
-// once, for whichever waiter notices first.
-void repair_if_holder_gone(Header* h, uint32_t id) {
-    uint32_t holder = __atomic_load_n(&h->owner[id], __ATOMIC_ACQUIRE);
-    if (!process_gone(holder)) return;
-    if (!__atomic_compare_exchange_n(&h->owner[id], &holder, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-        return;
+// This process's start time (looked up again after a fork).
+uint64_t own_start() {
+    static std::atomic<pid_t> pid{0};
+    static std::atomic<uint64_t> start{0};
+    const pid_t me = getpid();
+    if (pid.load(std::memory_order_acquire) != me) {
+        start.store(process_start(me), std::memory_order_relaxed);
+        pid.store(me, std::memory_order_release);
+    }
+    return start.load(std::memory_order_relaxed);
+}
+
+// True only where the recorded holder is provably gone: no such process, or a process of that
+// pid that started at another time than the holder did (the pid was given again).
+bool holder_gone(uint32_t pid, uint64_t start) {
+    if (pid == 0) return false;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+    if (start == 0) return false;  // the holder could not tell its start: it may be this one
+    uint64_t now = process_start(static_cast<pid_t>(pid));
+    return now != 0 && now != start;
+}
+
+// How long a lock held by no live recorded owner is watched before it is made anew. A holder
+// records itself right after it takes the lock, so a lock with no record for longer than a
+// short pause is one whose holder ended before it could, or a lock word copied from elsewhere.
+// A recorded holder found gone is known sooner; the short wait covers a waiter that has just
+// taken over a dead holder's lock and not yet recorded itself.
+constexpr uint64_t kUnrecordedGraceMs = 1500;
+constexpr uint64_t kGoneGraceMs = 250;
+
+// What this process last saw of a semaphore it waits for: the record, and since when.
+struct Watch {
+    bool on = false;
+    uint32_t pid = 0, taken = 0;
+    uint64_t start = 0, since = 0;
+};
+struct Watches {
+    std::mutex mu;
+    Watch w[kSemCount];
+};
+Watches& watches() {
+    static auto* p = new Watches;
+    return *p;
+}
+
+void make_anew(Header* h, uint32_t id) {
     pthread_mutexattr_t a;
     pthread_mutexattr_init(&a);
     pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
     if (h->robust) pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
     pthread_mutex_init(&h->sems[id], &a);
     pthread_mutexattr_destroy(&a);
+}
+
+// Called after a wait for the lock timed out (someone holds it). A lock whose holder is gone
+// or was never recorded, seen so with no holder coming or going for its grace, is made anew,
+// once, by whichever waiter claims it first.
+void repair_if_holder_gone(Header* h, uint32_t id) {
+    const uint32_t taken = __atomic_load_n(&h->taken[id], __ATOMIC_ACQUIRE);
+    const uint32_t pid = __atomic_load_n(&h->owner[id], __ATOMIC_ACQUIRE);
+    const uint64_t start = __atomic_load_n(&h->owner_start[id], __ATOMIC_ACQUIRE);
+    const bool unrecorded = pid == 0;
+    const uint64_t now = now_ms();
+    Watches& ws = watches();
+    std::unique_lock<std::mutex> g(ws.mu);
+    Watch& w = ws.w[id];
+    if (!unrecorded && !holder_gone(pid, start)) {
+        w.on = false;
+        return;
+    }
+    if (!w.on || w.pid != pid || w.start != start || w.taken != taken) {
+        w = Watch{true, pid, taken, start, now};
+        return;
+    }
+    if (now - w.since < (unrecorded ? kUnrecordedGraceMs : kGoneGraceMs)) return;
+    w.on = false;
+    uint32_t expect = taken;
+    if (!__atomic_compare_exchange_n(&h->taken[id], &expect, taken + 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return;  // a holder recorded itself meanwhile, or another waiter did this
+    __atomic_store_n(&h->owner[id], 0u, __ATOMIC_RELEASE);
+    std::fprintf(stderr, "qzsim: hardware semaphore %u freed: its holder %s\n", id,
+                 unrecorded ? "was never recorded" : "is gone");
+    make_anew(h, id);
 }
 
 }  // namespace
@@ -356,7 +497,10 @@ QZ_RESULT hwsem_lock(uint32_t id, uint32_t timeout_ms) {
         case ETIMEDOUT: return QZ_ERR_TIMEOUT;
         default: return QZ_ERR_FAILED;
     }
+    // The start first: a reader that sees the pid sees the start that goes with it.
+    __atomic_store_n(&h->owner_start[id], own_start(), __ATOMIC_RELEASE);
     __atomic_store_n(&h->owner[id], static_cast<uint32_t>(getpid()), __ATOMIC_RELEASE);
+    __atomic_add_fetch(&h->taken[id], 1u, __ATOMIC_ACQ_REL);
     return QZ_OK;
 }
 
@@ -376,6 +520,7 @@ namespace detail {
 
 void arena_after_fork() {
     new (&arena().mu) std::mutex;
+    new (&watches().mu) std::mutex;
     new (&arena().host_use) std::shared_mutex;  // a device thread of the parent may have held it
 }
 

@@ -33,6 +33,9 @@ nlohmann::json board_clean(const nlohmann::json& def);
 bool board_int_in_range(const std::string& path, const nlohmann::json& def, const nlohmann::json& user,
                         std::string* error);
 const nlohmann::json* board_element_shape(const std::string& path);
+// The range of a real-number key and the form of a string key (true where none is set).
+bool board_number_in_range(const std::string& path, const nlohmann::json& user, std::string* error);
+bool board_string_in_form(const std::string& path, const nlohmann::json& user, std::string* error);
 bool board_check_whole(const nlohmann::json& board, std::string* error);
 
 // The arena is mapped whole, so a memory map must fit what a 32-bit build can map.

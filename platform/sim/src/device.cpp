@@ -1,4 +1,5 @@
 // The device folder, board.json, debug levels, time, trace and fmt().
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -58,12 +59,24 @@ DeviceState& dev() {
     return *p;
 }
 
+// The folder of the code that runs this: the program's, or, where the device model is part
+// of a shared library (the resource-manager client model that programs link), the library's,
+// so that an installed library finds the install it belongs to.
 std::string exe_dir() {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
     if (n <= 0) return {};
     buf[n] = 0;
-    return fs::path(buf).parent_path().string();
+    const fs::path exe(buf);
+    Dl_info di{};
+    if (dladdr(reinterpret_cast<void*>(&exe_dir), &di) != 0 && di.dli_fname && di.dli_fname[0]) {
+        // In the program itself the name is its argv[0]; a library's is its path.
+        std::error_code ec;
+        const fs::path lib = fs::canonical(di.dli_fname, ec);
+        if (!ec && lib != exe && lib.filename().string().find(".so") != std::string::npos)
+            return lib.parent_path().string();
+    }
+    return exe.parent_path().string();
 }
 
 std::string find_device_dir() {
@@ -255,14 +268,24 @@ std::string root_path(std::string_view rel) {
     return p;
 }
 
+std::string program_dir() { return exe_dir(); }
+
+bool program_in_build_tree() {
+    const std::string exe = exe_dir() + "/";
+    const std::string tree = std::string(QZ_BUILD_TREE_DIR) + "/";
+    return exe.compare(0, tree.size(), tree) == 0;
+}
+
+// An installed program finds its device relative to itself only, so that an install works
+// the same with or without the build tree; a program of the build tree uses the build's.
 std::string default_device_dir() {
+    if (program_in_build_tree()) return QZ_SIM_DEFAULT_BUILD_DIR;
     std::string exe = exe_dir();
-    if (!exe.empty()) {
-        fs::path installed = fs::path(exe) / ".." / QZ_SIM_DEFAULT_INSTALL_REL;
-        std::error_code ec;
-        if (fs::is_regular_file(installed / "board.json", ec)) return fs::weakly_canonical(installed, ec).string();
-    }
-    return QZ_SIM_DEFAULT_BUILD_DIR;
+    if (exe.empty()) return QZ_SIM_DEFAULT_BUILD_DIR;
+    fs::path installed = fs::path(exe) / ".." / QZ_SIM_DEFAULT_INSTALL_REL;
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(installed, ec);
+    return (ec ? installed.lexically_normal() : canonical).string();
 }
 
 bool device_start(std::string* error) {
@@ -277,9 +300,15 @@ bool device_start(std::string* error) {
                 break;
             }
         }
-        if (error)
-            *error = who + ". A simulated device is a folder: make one by copying the default device (cp -r " +
-                     default_device_dir() + " " + dir + ")";
+        if (error) {
+            if (who.rfind("the default device", 0) == 0)
+                *error = who + (program_in_build_tree() ? ": build it (cmake --build build/default --target qz_sim_default)"
+                                                        : ": the install lacks it (install again, or set QZ_SIM to a "
+                                                          "device folder)");
+            else
+                *error = who + ". A simulated device is a folder: make one by copying the default device (cp -r " +
+                         default_device_dir() + " " + dir + ")";
+        }
         return false;
     }
     std::string err;
@@ -373,7 +402,10 @@ bool board_fill(const json& def, json& user, const std::string& path, std::strin
             return board_int_in_range(path, def, user, error);
         case json::value_t::number_float:
             if (!user.is_number()) return type_error(path, def, user, error);
-            return true;
+            return board_number_in_range(path, user, error);
+        case json::value_t::string:
+            if (!user.is_string()) return type_error(path, def, user, error);
+            return board_string_in_form(path, user, error);
         default:
             if (def.type() != user.type()) return type_error(path, def, user, error);
             return true;

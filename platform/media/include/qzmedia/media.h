@@ -64,8 +64,9 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
 // The largest picture side the picture path takes.
 constexpr uint32_t kMaxPictureSide = 8192;
 
-// Codecs of the API: 1 MPEG-2, 11 H.264, 12 AVS, 16 HEVC.
-bool codec_known(uint32_t codec);
+// Codecs of the API: 1 MPEG-2, 11 H.264, 12 AVS, 16 HEVC, all of which the module decodes. A
+// question of what exists, answered without loading anything.
+constexpr bool codec_known(uint32_t codec) { return codec == 1 || codec == 11 || codec == 12 || codec == 16; }
 
 // libavcodec over whole access units, bit-exact (the simple IDCT, one thread), so that its
 // pictures equal ffmpeg's on every host.
@@ -218,7 +219,8 @@ public:
         uint32_t rate = 0, channels = 0;
     };
     // The sound of the last audio packet, once started, one call for each frame it decodes; a
-    // packet that does not decode gives none.
+    // packet that does not decode gives none. After next() has found the end of the file, the
+    // first call gives the tail that the decoder and the resampler held back.
     using SoundSink = std::function<void(const Sound&)>;
     void sound(uint32_t out_rate, const SoundSink& out);
     // Lets go of the file.
@@ -232,9 +234,19 @@ private:
 // ---------------------------------------------------------------- the module
 
 // FFmpeg's libraries live in a module of their own, loaded on the first call that needs them.
-// True once it is loaded; false (with one message on stderr naming the module) when it cannot
-// be, and then every call above fails as if the data were refused.
+// True once it is loaded (a load under way is waited for); false (with one message on stderr
+// naming the module) when it cannot be, and then every call above fails as if the data were
+// refused.
 bool available();
+// Starts the load on a thread of its own and returns at once: for the calls after which
+// decoding is sure to follow (a tune, a decoder's or a capture's Init), so that the load
+// runs beside what comes before the first picture. Nothing when it is loaded or under way.
+// While the libraries are mapped the dynamic loader holds up every thread creation of the
+// process: a caller that makes threads of its own calls this after them.
+void load_ahead();
+// The same with libavformat too, which the module loads by the first container opened: for a
+// caller that opens a media file next.
+void load_containers_ahead();
 // Tests: the module file to load, before the first use.
 void set_module_path(const std::string& path);
 // The module's file name, as the build installs it beside the programs.

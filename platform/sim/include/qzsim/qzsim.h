@@ -25,6 +25,10 @@ std::string qz_sim_path(std::string_view device_path);
 // sound, and the name its start-up messages carry.
 int qz_program_main(int argc, char** argv);
 const char* qz_program_name(int argc, char** argv);
+// The program's usage: its synopsis and what its arguments mean. The shared main() prints it
+// on standard output for "-h" or "--help" (exit status 0, before the device is looked at); a
+// program that refuses an argument prints it on standard error (exit status 2).
+void qz_program_usage(int argc, char** argv, FILE* to);
 
 namespace qzsim {
 
@@ -48,8 +52,13 @@ std::string state_path(std::string_view rel);    // <device>/state/<rel>, parent
 // <device>/root/<rel> for a path the board names, resolved by its text and confined below
 // root/: "" when ".." would climb out of it. Creates nothing.
 std::string root_path(std::string_view rel);
-// The default device: the installed one, else the build's.
+// The default device: for a program of the build tree the build's, for an installed program
+// the one installed beside it (<prefix>/share/qz/sim-default), whether it is there or not.
 std::string default_device_dir();
+// The folder of the running program (of the shared library, where the model is part of one),
+// and whether it lies in the build tree that made it.
+std::string program_dir();
+bool program_in_build_tree();
 // What every program checks before it does anything else: the device is a folder and its
 // board.json is sound. False with the message to print (the program then ends non-zero).
 bool device_start(std::string* error);
