@@ -19,6 +19,8 @@ PACKAGES+=(libzvbi-dev)
 PACKAGES+=(edid-decode)
 # The keypad viewer's font on the default device.
 PACKAGES+=(fonts-dejavu-core)
+# tools/run-tests-whole, which reads CTest's list of the tests.
+PACKAGES+=(python3)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf

@@ -59,6 +59,9 @@ std::atomic<int> s_bCmdFailed{0};
 // A program was started and not yet stopped: a stop before any start stops nothing.
 std::atomic<bool> s_bStarted{false};
 std::atomic<QZ_U32> s_au32Point[DTV_TP_NUM];
+// The end of the current zap's wait for its events (the monotonic ms of _GetTimeMs), 0 when no
+// zap is under way: set when the new program started, cleared by the next zapping start.
+std::atomic<QZ_U32> s_u32ZapDeadline{0};
 
 bool valid(QZ_HANDLE h) { return h != QZ_INVALID_HANDLE && h != 0; }
 
@@ -482,6 +485,8 @@ QZ_S32 QZ_DEMO_DTV_PlayProgram(const QZ_DEMO_DTV_ProgEntry_t* pstProg, QZ_U32 eS
     QZ_S32 ret = run_command(E_DTV_CMD_START, "_QZ_DEMO_DTV_PlayProgram");
     _u32DtvCurProgIdx = pstProg->u32ProgNum;
     set_point(DTV_TP_NEW_START);
+    // 0 stands for "no zap": a deadline that falls on it moves by a millisecond.
+    s_u32ZapDeadline = (_GetTimeMs() + DTV_VIDEO_ON_WAIT_MS) | 1u;
     return ret;
 }
 
@@ -501,6 +506,7 @@ QZ_S32 QZ_DEMO_DTV_StopPlay(void) {
             DTV_LOG("QZ_VMON_SetAttr  E_QZ_VMON_MUTE_SEAMLESS failed\n");
         _DtvPostStartFreeze();
     }
+    s_u32ZapDeadline = 0;
     for (auto& p : s_au32Point) p = 0;
     QZ_S32 ret = run_command(E_DTV_CMD_STOP, "_QZ_DEMO_DTV_StopPlay");
     s_bStarted = false;
@@ -620,16 +626,41 @@ QZ_S32 _DtvWaitVideoOn(QZ_U32 u32Ms) {
 
 void _ResetZappingTimeResult(void) {
     std::memset(&_stZappingTime, 0, sizeof _stZappingTime);
+    s_u32ZapDeadline = 0;
     for (auto& p : s_au32Point) p = 0;
     for (auto& m : _stZappingTime.au32Min) m = 0xFFFFFFFFu;
 }
 
-void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM]) {
+void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM], QZ_U32 u32WaitMs) {
     for (int i = 0; i < DTV_TP_NUM; ++i) s_au32Point[i] = au32Point[i];
+    s_u32ZapDeadline = u32WaitMs ? (_GetTimeMs() + u32WaitMs) | 1u : 0u;
 }
+
+namespace {
+
+bool all_points_in() {
+    for (const auto& p : s_au32Point)
+        if (p.load() == 0) return false;
+    return true;
+}
+
+// The points of one zap come from several callbacks, in no fixed order: the display
+// information may follow the video on that ended the caller's wait. Waits, checking every
+// 10 ms, until all are in or the zap's deadline has passed.
+void wait_points() {
+    for (;;) {
+        if (all_points_in()) return;
+        const QZ_U32 end = s_u32ZapDeadline.load();
+        if (end == 0 || static_cast<QZ_S32>(end - _GetTimeMs()) <= 0) return;
+        usleep(10 * 1000);
+    }
+}
+
+}  // namespace
 
 QZ_S32 _PrintZappingTimeResult(void) {
     QZ_DEMO_DTV_ZappingTime_t& z = _stZappingTime;
+    wait_points();
     for (int i = 0; i < DTV_TP_NUM; ++i) z.au32Point[i] = s_au32Point[i].load();
     const QZ_U32* tp = z.au32Point;
     for (int i = 0; i < DTV_TP_NUM; ++i) {

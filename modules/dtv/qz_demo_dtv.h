@@ -90,11 +90,13 @@ void _GetDisplaySize(QZ_U16* pu16Width, QZ_U16* pu16Height);
 QZ_U32 _GetTimeMs(void);
 QZ_U32 _GetZappingTimeMs(void);
 void _ResetZappingTimeResult(void);
-// Folds the current zap into the statistics and prints them: 1; a zap with a missing time
-// point is reported incomplete and left out: 0.
+// Folds the current zap into the statistics and prints them: 1. A time point not yet in is
+// waited for until the zap's deadline (DTV_VIDEO_ON_WAIT_MS after the new program started);
+// a zap still missing one then is reported incomplete and left out: 0.
 QZ_S32 _PrintZappingTimeResult(void);
-// Sets the six time points of the current zap (for tests of the statistics).
-void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM]);
+// Sets the six time points of the current zap, whose deadline is u32WaitMs from now (0: a
+// zap that is over), for tests of the statistics.
+void _DtvSetTimePoints(const QZ_U32 au32Point[DTV_TP_NUM], QZ_U32 u32WaitMs = 0);
 QZ_U32 _DtvVideoCallback(QZ_HANDLE hDec, QZ_U32 u32Events, void* pData);
 QZ_U32 _DtvVMonCallback(QZ_HANDLE hMon, QZ_U32 u32Events, void* pData);
 // Pure pieces of the engine, exposed for their tables.

@@ -224,11 +224,13 @@ void menu_time_test() {
         if (read_number(&second) != NUM_OK) return;
         first = static_cast<int>(_u32DtvCurProgIdx);
     } else if (choice == 3) {
-        QZ_DEMO_DTV_StopPlay();
+        // The numbers are read and checked before the playing program is stopped: one outside
+        // the list leaves it on screen.
         QZ_DEMO_DTV_ShowProgramList();
         std::printf("Current program: %d,please input two specific program,Ex: <Prog1> <Prog2>:", _u32DtvCurProgIdx);
         if (read_number(&first) != NUM_OK || read_number(&second) != NUM_OK) return;
-        if (prog_valid(static_cast<QZ_U32>(first))) {
+        if (prog_valid(static_cast<QZ_U32>(first)) && prog_valid(static_cast<QZ_U32>(second))) {
+            QZ_DEMO_DTV_StopPlay();
             QZ_DEMO_DTV_PlayProgram(&_astDtvProg[first], _eDtvSyncMode);
             DTV_COLOR("change to the start zapping program done!");
         }

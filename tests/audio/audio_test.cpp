@@ -111,7 +111,8 @@ TEST_F(Audio, AnInputThatStopsComingEmptiesTheBuffersOnce) {
     ASSERT_EQ(QZ_AUDIO_RegisterCallback(h, &cb), QZ_OK);
     ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
     g_es_empty = g_pcm_empty = 0;
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
     for (size_t i = 0; i < 3; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
@@ -138,7 +139,8 @@ TEST_F(Audio, AttributesWriteExactlyTheirSizeAndFollowTheStream) {
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     ASSERT_EQ(QZ_AUDIO_Open(&open, &h), QZ_OK);
     ASSERT_EQ(QZ_AUDIO_Start(h, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
     for (size_t i = 0; i < 4; ++i)
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, d.pes[i].data(), d.pes[i].size());
@@ -248,7 +250,8 @@ TEST_F(Audio, DecodesTheBroadcastsAc3AndReportsItOnce) {
     ASSERT_EQ(QZ_AUDIO_ConnectInput(dup, QZ_INVALID_HANDLE), QZ_OK);
     ASSERT_EQ(QZ_AUDIO_Start(dup, E_QZ_AUDIO_CODEC_AC3), QZ_OK);
     g_status = 0;
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 0x354, 0x1FFF);
     ASSERT_GT(d.pes.size(), 5u);
     for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Audio, p.data(), p.size());

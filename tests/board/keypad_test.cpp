@@ -253,6 +253,54 @@ TEST(KeypadViewer, MissingFontFailsTheCommandAndMissingPicturesAreLeftOut) {
     EXPECT_EQ(g_pKeypadEvents, nullptr);
 }
 
+// One start of the viewer for the test below, run in a process of its own: ended by two ESC
+// releases when DirectFB starts; its result either way.
+TEST(DISABLED_KeypadStart, Once) {
+    qztest::TempDevice dev(kNoInputDevices);
+    int result = -1;
+    {
+        StdoutPipe out;
+        Viewer v(out);
+        if (v.ready()) {
+            v.post(key(DIET_KEYRELEASE, 0x1B));
+            v.post(key(DIET_KEYRELEASE, 0x1B));
+        }
+        result = v.result();
+    }
+    std::printf("viewer result %d\n", result);
+}
+
+// Without DFBARGS the viewer runs on the headless system; with a system that cannot start on
+// this host it reports the failed call and returns 0, and the process goes on.
+TEST(KeypadViewer, ASystemThatCannotStartIsReportedAndTheProcessGoesOn) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "runs this binary again as a program";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const struct {
+        const char* args;  // nullptr: DFBARGS not set
+        const char* result;
+        const char* says;  // on either stream, nullptr: nothing asked
+    } cases[] = {
+        {nullptr, "viewer result 1", nullptr},
+        {"", "viewer result 1", nullptr},
+        {"system=fbdev", "viewer result 0", "DirectFBCreate(&g_pKeypadDfb)"},
+        {"system=devmem,quiet", "viewer result 0", "the video-phys and video-length options are not given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args ? c.args : "(not set)");
+        std::vector<std::string> cmd = {"/usr/bin/env"};
+        if (!c.args) cmd.push_back("-u");
+        cmd.push_back(c.args ? std::string("DFBARGS=") + c.args : "DFBARGS");
+        for (const std::string& a : {self, std::string("--gtest_also_run_disabled_tests"),
+                                     std::string("--gtest_filter=DISABLED_KeypadStart.Once")})
+            cmd.push_back(a);
+        auto r = qztest::run_program(cmd, "", {{"FRAMEBUFFER", "/nonexistent/fb0"}}, 60000);
+        EXPECT_EQ(0, r.term_signal) << r.out << r.err;
+        EXPECT_EQ(0, r.exit_code) << r.out << r.err;
+        EXPECT_NE(std::string::npos, r.out.find(c.result)) << r.out << r.err;
+        if (c.says) EXPECT_NE(std::string::npos, (r.out + r.err).find(c.says)) << r.out << r.err;
+    }
+}
+
 // The name tables are sorted (bsearch needs it) and hold the remote's keys where this system
 // puts them.
 TEST(KeypadViewer, NameTables) {

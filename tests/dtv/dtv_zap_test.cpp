@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,31 @@ TEST(DtvStatistics, OneZapAfterResetAndAMissingPoint) {
     EXPECT_EQ(420u, _stZappingTime.au32Avg[6]);
     EXPECT_EQ(320u, _stZappingTime.au32Min[6]);
     EXPECT_EQ(520u, _stZappingTime.au32Max[6]);
+}
+
+// The display information may come after the video on that ended the caller's wait: a point
+// still missing is waited for within the zap's deadline, and the zap counts once it is in.
+TEST(DtvStatistics, APointThatComesAfterVideoOnIsWaitedFor) {
+    _ResetZappingTimeResult();
+    const QZ_U32 late[DTV_TP_NUM] = {60, 90, 110, 0, 300, 320}, all[DTV_TP_NUM] = {60, 90, 110, 340, 300, 320};
+    _DtvSetTimePoints(late, 20000);
+    std::thread callback([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        _DtvSetTimePoints(all, 20000);
+    });
+    qztest::capture_stdout();
+    QZ_S32 r = _PrintZappingTimeResult();
+    std::string out = qztest::captured_stdout();
+    callback.join();
+    EXPECT_EQ(1, r) << out;
+    EXPECT_EQ(1u, _stZappingTime.u32Count);
+    EXPECT_EQ(230u, _stZappingTime.au32Avg[3]) << "new prog start --> disp info change";
+    // A zap that is over waits for nothing.
+    _DtvSetTimePoints(late);
+    qztest::capture_stdout();
+    EXPECT_EQ(0, _PrintZappingTimeResult());
+    EXPECT_NE(std::string::npos, qztest::captured_stdout().find("time point 4 missing"));
+    EXPECT_EQ(1u, _stZappingTime.u32Count);
 }
 
 TEST(DtvCallbacks, MonitorCallWithBothBitsHandlesOnlyTheDisplayChange) {
@@ -300,6 +327,7 @@ TEST_F(DtvEngine, SixZapsReachVideoOnAndEverythingIsTakenDown) {
         ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay()) << i;
         ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram((i & 1) ? &b : &a, 1)) << i;
         ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs)) << "zap " << i;
+        // Waits for the points that come after the video on (the display information).
         EXPECT_EQ(1, _PrintZappingTimeResult()) << i;
     }
     EXPECT_EQ(6u, _stZappingTime.u32Count);
@@ -320,6 +348,25 @@ TEST_F(DtvEngine, SixZapsReachVideoOnAndEverythingIsTakenDown) {
         std::string close = std::string(m).replace(std::string(m).find("Open"), 4, "Close");
         EXPECT_EQ(count_lines(lines, m), count_lines(lines, close)) << m;
     }
+}
+
+// The statistics taken at once after the new program started, before its video is on: the
+// zap is counted once its late points are in.
+TEST_F(DtvEngine, AZapPrintedBeforeItsVideoOnCountsOnceItsPointsAreIn) {
+    dev_.patch_board({{"vmon", {{"video_on_delay_ms", 300}}}});
+    ASSERT_EQ(1, QZ_DEMO_DTV_InitEnv(argv_));
+    QZ_DEMO_DTV_ProgEntry_t a = entry(851, 852), b = entry(821, 822);
+    ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&a, 1));
+    ASSERT_EQ(1, _DtvWaitVideoOn(kVideoOnWaitMs));
+    _ResetZappingTimeResult();
+    ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
+    ASSERT_EQ(1, QZ_DEMO_DTV_PlayProgram(&b, 1));
+    EXPECT_EQ(1, _PrintZappingTimeResult());
+    EXPECT_EQ(1u, _stZappingTime.u32Count);
+    EXPECT_EQ(1, _bDtvVideoOn.load());
+    EXPECT_GE(_stZappingTime.au32Point[DTV_TP_VIDEO_ON], _stZappingTime.au32Point[DTV_TP_NEW_START]);
+    ASSERT_EQ(1, QZ_DEMO_DTV_StopPlay());
+    ASSERT_EQ(1, QZ_DEMO_DTV_DeInitEnv());
 }
 
 TEST_F(DtvEngine, AnotherFrequencyRetunesWithOnlyTheFrequencyChanged) {

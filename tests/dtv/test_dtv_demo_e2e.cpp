@@ -86,6 +86,20 @@ TEST(DemoDtv, MenuScansListsZapsAndQuits) {
     EXPECT_EQ(late_frame, count(r.out, "timeout!")) << r.out;
 }
 
+// The time test's two programs are checked before the playing one is stopped: a number
+// outside the list is refused and the programme plays on until the quit stops it.
+TEST(DemoDtv, TimeTestRefusesAProgramOutsideTheListAndKeepsPlaying) {
+    qztest::TempDevice dev;
+    auto r = qztest::run_program({"demo_dtv"}, "DVBC 786000 64 6875\n\nt\n3\n1 9\nq\n", dev.env(), 60000);
+    EXPECT_EQ(1, r.exit_code) << r.out;
+    EXPECT_EQ(1u, count(r.out, "program 1 or 9 is not in the program list")) << r.out;
+    EXPECT_EQ(0u, count(r.out, "change to the start zapping program done!"));
+    const size_t refused = r.out.find("is not in the program list");
+    ASSERT_NE(std::string::npos, refused);
+    EXPECT_EQ(std::string::npos, r.out.rfind("[_QZ_DEMO_DTV_StopPlay]", refused)) << "stopped before the refusal";
+    EXPECT_EQ(1u, count(r.out, "[_QZ_DEMO_DTV_StopPlay]")) << "the quit's stop only";
+}
+
 TEST(DemoDtv, MenuEndsAtTheEndOfInput) {
     qztest::TempDevice dev;
     for (const char* arg : {"2", "abc"}) {

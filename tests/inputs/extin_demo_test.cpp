@@ -59,18 +59,21 @@ protected:
 
 // Judged on the trace: each change comes after the step that causes it and before the next.
 TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
-    if (qztest::under_emulator()) GTEST_SKIP() << "the re-mute on an unstable signal is judged against the watch's polls, which the emulator stretches past the next step";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_InstallEnv(0, 0), 1u);
+    // The input's timeline runs from inside its open: after `lo`, no later than the open's own
+    // trace line `hi` (the two lie apart on a slow machine). A change is judged after the
+    // earliest moment its step can come and before the latest the next one can.
+    const uint64_t lo = qzsim::now_ms();
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
     const std::vector<Call> at_open = calls(dev_);
     const Call* open = first(at_open, "QZ_EXTIN_Open");
     ASSERT_NE(open, nullptr);
-    const uint64_t t0 = open->ms;
+    const uint64_t hi = open->ms;
     auto wait_call = [&](const std::string& fn, uint64_t after) {
         return qztest::wait_until([&] { return first(calls(dev_), fn, after) != nullptr; });
     };
     // While the signal is lost the window is muted in red.
-    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", t0 + 5000));
+    ASSERT_TRUE(wait_call("QZ_DISPLAY_EnableWindowMute", lo + 5000));
     QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
     EXPECT_EQ(QZ_DISPLAY_GetWindowMuteStatus(_hWinhandle[0], &flags, &colour), QZ_OK);
@@ -78,27 +81,32 @@ TEST_F(ExtinFlows, WatchThreadMutesOnLossAndUnmutesWhenStable) {
     EXPECT_EQ(colour.u32Red, 255u);
     EXPECT_EQ(colour.u32Green, 0u);
     EXPECT_EQ(colour.u32Blue, 0u);
-    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", t0 + 5000)) << "stable again";
+    EXPECT_TRUE(wait_call("QZ_DISPLAY_DisableWindowMute", lo + 5000)) << "stable again";
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
     std::vector<Call> v = calls(dev_);
+    std::string seen;
+    for (const Call& c : v)
+        if (c.ms >= lo && c.fn != "QZ_DISPLAY_GetWindowMuteStatus" && c.fn != "QZ_EXTIN_GetSignalStatus")
+            seen += std::to_string(c.ms - lo) + " " + c.fn + c.args + "\n";
+    SCOPED_TRACE("the calls from the open on (ms after it):\n" + seen);
     // First poll after the 1 s pause: stable, so the window is shown.
-    const Call* show = first(v, "QZ_DISPLAY_DisableWindowMute", t0);
+    const Call* show = first(v, "QZ_DISPLAY_DisableWindowMute", lo);
     ASSERT_NE(show, nullptr);
-    EXPECT_LT(show->ms, t0 + 5000);
+    EXPECT_LT(show->ms, lo + 5000);
     // Lost at 5000: red, then muted.
-    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", t0 + 5000);
-    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 5000);
+    const Call* red = first(v, "QZ_DISPLAY_SetWindowMuteColor", lo + 5000);
+    const Call* mute = first(v, "QZ_DISPLAY_EnableWindowMute", lo + 5000);
     ASSERT_NE(red, nullptr);
     ASSERT_NE(mute, nullptr);
     EXPECT_LE(red->ms, mute->ms);
-    EXPECT_LT(mute->ms, t0 + 7000);
+    EXPECT_LT(mute->ms, hi + 7000);
     // Unstable at 7000 is another status change: muted again (still red), no unmute before 11000.
-    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", t0 + 5000);
+    const Call* unmute = first(v, "QZ_DISPLAY_DisableWindowMute", lo + 5000);
     ASSERT_NE(unmute, nullptr);
-    EXPECT_GE(unmute->ms, t0 + 11000);
-    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", t0 + 7000);
+    EXPECT_GE(unmute->ms, lo + 11000);
+    const Call* again = first(v, "QZ_DISPLAY_EnableWindowMute", lo + 7000);
     ASSERT_NE(again, nullptr);
     EXPECT_LT(again->ms, unmute->ms);
 }
@@ -114,7 +122,10 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
         ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenSource("hdmi", 0, 0, 0, 0, 1920, 1080), 1u);
         ASSERT_TRUE(out.wait_count("\r\n **********************\n", 1)) << out.text();
     }
-    uint64_t close_at = qzsim::now_ms();
+    // The teardown's calls are the trace's lines from here on: the watch's show was written
+    // before its line was printed, and while the signal stays stable it only polls. (A time
+    // stamp would not do: the show's last call may share the millisecond of the close.)
+    const size_t close_at = calls(dev_).size();
     QZ_HANDLE w = _hWinhandle[0];
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseSource("hdmi", 0, 0), 1u);
     QZ_U32 flags = 0;
@@ -126,8 +137,10 @@ TEST_F(ExtinFlows, CloseAndUninstallTearDownInOrder) {
     ASSERT_EQ(QZ_ModuleTest_EXTIN_UninstallEnv(0, 0), 1u);
 
     std::vector<std::string> order;
-    for (const Call& c : calls(dev_))
-        if (c.ms >= close_at && c.fn != "QZ_EXTIN_GetSignalStatus" && c.fn != "QZ_DISPLAY_GetWindowMuteStatus") order.push_back(c.fn);
+    const std::vector<Call> all = calls(dev_);
+    for (size_t i = close_at; i < all.size(); ++i)
+        if (all[i].fn != "QZ_EXTIN_GetSignalStatus" && all[i].fn != "QZ_DISPLAY_GetWindowMuteStatus")
+            order.push_back(all[i].fn);
     const std::vector<std::string> expected = {
         "QZ_DISPLAY_EnableWindowMute", "QZ_DISPLAY_SetWindowMuteColor", "QZ_DISPLAY_SetWindowZOrder",
         "QZ_DISPLAY_DisconnectWindowInput", "QZ_EXTIN_Close", "QZ_EXTIN_DeInit"};

@@ -74,12 +74,21 @@ std::string source_road(bool script, unsigned secs, const qztest::TempDevice& de
     return "runscript " + path + "\n";
 }
 
+// Where the close's calls begin in `v`: its mute, the last one before the input's close. (By
+// place in the trace, not time: the watch's last call may share the millisecond.)
+size_t closing_at(const std::vector<Call>& v) {
+    size_t at = v.size();
+    for (size_t i = 0; i < v.size() && v[i].fn != "QZ_EXTIN_Close"; ++i)
+        if (v[i].fn == "QZ_DISPLAY_EnableWindowMute") at = i;
+    return at;
+}
+
 // What closing and uninstalling do, from the close on: the watch stops, the window is muted
 // with its own colour back, disconnected, the input closed, the module and the display down.
-void expect_torn_down(const std::vector<Call>& v, uint64_t closed_from) {
+void expect_torn_down(const std::vector<Call>& v) {
     std::vector<std::string> order;
-    for (const Call& c : v)
-        if (c.ms >= closed_from && c.fn != "QZ_EXTIN_GetSignalStatus") order.push_back(c.fn);
+    for (size_t i = closing_at(v); i < v.size(); ++i)
+        if (v[i].fn != "QZ_EXTIN_GetSignalStatus") order.push_back(v[i].fn);
     const std::vector<std::string> close = {"QZ_DISPLAY_EnableWindowMute", "QZ_DISPLAY_SetWindowMuteColor",
                                             "QZ_DISPLAY_SetWindowZOrder", "QZ_DISPLAY_DisconnectWindowInput",
                                             "QZ_EXTIN_Close", "QZ_EXTIN_DeInit"};
@@ -139,7 +148,6 @@ TEST_P(HdmiSource, MutesOnLossShowsWhenStableAndClosingTearsDown) {
     ASSERT_GT(close->ms, t0 + kBackAt + kLate) << "the source closed before the signal came back";
     const auto close_mutes = between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt - kSkew, close->ms + 1);
     ASSERT_FALSE(close_mutes.empty()) << "the close did not mute";
-    const uint64_t closing = close_mutes.back().ms;
 
     // Stable at the first poll, after the watch's 1 s pause: shown.
     const auto shown = between(v, "QZ_DISPLAY_DisableWindowMute", t0, t0 + kLostAt - kSkew);
@@ -162,7 +170,7 @@ TEST_P(HdmiSource, MutesOnLossShowsWhenStableAndClosingTearsDown) {
     EXPECT_EQ(1u, between(v, "QZ_DISPLAY_EnableWindowMute", t0 + kBackAt - kSkew, close->ms + 1).size())
         << "only the close mutes after the signal is back";
 
-    expect_torn_down(v, closing);
+    expect_torn_down(v);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, HdmiSource, testing::Values(Way{"Lines", false}, Way{"Script", true}),
@@ -190,7 +198,7 @@ TEST(HdmiSourceNoSignal, IsMutedRedOnceNeverShownAndClosingTearsDown) {
     ASSERT_EQ(2u, muted.size());
     EXPECT_GE(muted[0].ms, open->ms + 1000);
     EXPECT_LT(muted[0].ms, open->ms + 1000 + kLate);
-    expect_torn_down(v, muted[1].ms);
+    expect_torn_down(v);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -30,13 +31,14 @@ size_t count_of(const std::string& text, const std::string& needle) {
     return n;
 }
 
-nlohmann::json streams() {
-    return nlohmann::json::parse(qztest::read_file(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json"));
+// What ffprobe says of the committed streams.
+testing::AssertionResult streams(nlohmann::json* doc) {
+    return qztest::read_fixture(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json", doc);
 }
 
-Bytes read_bytes(const std::string& path) {
-    std::string s = qztest::read_file(path);
-    return Bytes(s.begin(), s.end());
+// A committed stream.
+testing::AssertionResult stream(const std::string& name, Bytes* ts) {
+    return qztest::read_fixture(qztest::source_dir() + "/streams/" + name, ts);
 }
 
 // A 188-byte packet: header, an adaptation field of `afl` bytes when afc has one, then `pes`.
@@ -106,11 +108,13 @@ TEST(InjectPesPts, HandMadePackets) {
 }
 
 TEST(InjectPesPts, TheStreamsPtsAreFfprobes) {
-    const auto doc = streams();
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
     for (const char* name : {"8185.ts", "8185_192.ts"}) {
         SCOPED_TRACE(name);
         const size_t size = doc[name]["packet_size"];
-        const Bytes ts = read_bytes(qztest::source_dir() + "/streams/" + name);
+        Bytes ts;
+        ASSERT_TRUE(stream(name, &ts));
         std::vector<uint64_t> got;
         for (size_t i = 0; i + size <= ts.size(); i += size) {
             QZ_DEMO_INJECT_Pts_t out{};
@@ -120,6 +124,22 @@ TEST(InjectPesPts, TheStreamsPtsAreFfprobes) {
         }
         EXPECT_EQ(got, doc[name]["video_pts"].get<std::vector<uint64_t>>());
     }
+}
+
+// Without its fixtures (a source folder that has none) each test that needs one fails with the
+// file's name, and the binary ends normally.
+TEST(InjectFixtures, AMissingFixtureFailsByNameAndNothingCrashes) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "runs this binary again as a program";
+    qztest::TempDevice empty;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    auto r = qztest::run_program(
+        {self, "--gtest_filter=InjectPesPts.TheStreamsPtsAreFfprobes:PreScan.*:InjectVes.TheCommittedFileHoldsFfprobesUnits"},
+        "", {{"QZ_SOURCE_DIR", empty.dir()}}, 60000);
+    EXPECT_EQ(0, r.term_signal) << r.out;
+    EXPECT_EQ(1, r.exit_code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("cannot read the fixture " + empty.dir() + "/tests/playback/fixtures/inject_streams.json")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("cannot read the fixture " + empty.dir() + "/streams/8185.ts")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("4 FAILED TESTS")) << r.out;
 }
 
 // ---------------------------------------------------------------- pre-scan
@@ -142,11 +162,13 @@ protected:
 };
 
 TEST_F(PreScan, FirstAndLastPtsAsFfprobeSays) {
-    const auto doc = streams();
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
     for (const char* name : {"8185.ts", "8185_192.ts"}) {
         SCOPED_TRACE(name);
         const auto pts = doc[name]["video_pts"].get<std::vector<uint64_t>>();
-        const Bytes ts = read_bytes(qztest::source_dir() + "/streams/" + name);
+        Bytes ts;
+        ASSERT_TRUE(stream(name, &ts));
         const QZ_U32 size = doc[name]["packet_size"];
         ASSERT_EQ(1u, scan(ts, size));
         // The last PTS is the first one the backward search meets in the last block that has
@@ -167,7 +189,9 @@ TEST_F(PreScan, FirstAndLastPtsAsFfprobeSays) {
 }
 
 TEST_F(PreScan, ShortOddAndBrokenFilesEndTheScanSafely) {
-    const Bytes ts = read_bytes(qztest::source_dir() + "/streams/8185.ts");
+    Bytes ts;
+    ASSERT_TRUE(stream("8185.ts", &ts));
+    ASSERT_GE(ts.size(), 5000u + 123u);
     // The first 60 packets: PTS less than a second apart count as one second.
     ASSERT_EQ(1u, scan(Bytes(ts.begin(), ts.begin() + 60 * 188), 188));
     EXPECT_EQ(1u, _u64Duration);
@@ -210,7 +234,11 @@ std::vector<Read> read_records(const std::string& path) {
 }
 
 TEST(InjectVes, TheCommittedFileHoldsFfprobesUnits) {
-    const auto units = streams()["test_ves.ts"]["units"];
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
+    const auto units = doc["test_ves.ts"]["units"];
+    Bytes ves;
+    ASSERT_TRUE(stream("test_ves.ts", &ves));
     const auto got = read_records(qztest::source_dir() + "/streams/test_ves.ts");
     ASSERT_EQ(units.size() + 1, got.size());
     for (size_t i = 0; i < units.size(); ++i) {
@@ -357,6 +385,8 @@ bool ended_by_itself(int seconds = 20) {
 // The MP3 reader hands the player the file in 32 KiB slices (one here), then the end; the
 // player plays it out, says so once, and the play stops by itself (it has no video to wait for).
 TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
     dev.enable_trace();
     const std::string file = dev.root("mnt/usb/sda1/test_aes.ts");
     ASSERT_EQ(1u, _QZ_DEMO_INJECT_OpenAudio());
@@ -381,7 +411,7 @@ TEST_F(InjectFlows, Mp3PlayWritesTheFileAndEndsOnce) {
         eos += e;
         EXPECT_LE(n, 32768u);
     }
-    EXPECT_EQ(streams()["test_aes.ts"]["bytes"].get<size_t>(), written);
+    EXPECT_EQ(doc["test_aes.ts"]["bytes"].get<size_t>(), written);
     EXPECT_EQ(1u, writes);
     EXPECT_EQ(1u, eos);
     QZ_AUDIO_Close(_hInjAudio);
@@ -397,7 +427,8 @@ namespace {
 // past the program count wraps round; without the SI module up it refuses.
 TEST(InjectPreparseFiles, EachPacketSizeGivesFfprobesProgram) {
     qztest::TempDevice dev;
-    const auto doc = streams();
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
     const auto& prog = doc["8185.ts"]["programs"][0];
     ASSERT_EQ(QZ_OK, QZ_SI_Init(nullptr));
     const struct {
@@ -443,6 +474,8 @@ QZ_VIDEO_DebugCounters_t counters(QZ_HANDLE dec) {
 // The VES play drives the open video decoder: it decodes every picture of the file (ffprobe's
 // units), says the video is done once, and its counters and PTS hold still afterwards.
 TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
+    nlohmann::json doc;
+    ASSERT_TRUE(streams(&doc));
     QZ_VIDEO_InitParams_t vi{};
     vi.u16Size = sizeof vi;
     ASSERT_EQ(QZ_OK, QZ_VIDEO_Init(&vi));
@@ -456,7 +489,7 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     ASSERT_TRUE(ended_by_itself()) << said();
     ASSERT_TRUE(_bInjVideoDone) << said();
     // The last pictures leave the decoder after the end is announced: wait until they are in.
-    const size_t units = streams()["test_ves.ts"]["units"].size();
+    const size_t units = doc["test_ves.ts"]["units"].size();
     qztest::wait_until([&] { return counters(dec).u32Decoded >= units; });
     const auto first = counters(dec);
     QZ_U64 pts1 = 0, pts2 = 0;
@@ -467,7 +500,7 @@ TEST_F(InjectFlows, VesPlayDecodesEveryPictureThenTheCountersHold) {
     QZ_VIDEO_GetAttr(dec, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2);
     EXPECT_EQ(first.u32Decoded, later.u32Decoded);
     EXPECT_EQ(pts1, pts2);
-    EXPECT_EQ(streams()["test_ves.ts"]["units"].back()[1].get<QZ_U64>() * 90, pts2);
+    EXPECT_EQ(doc["test_ves.ts"]["units"].back()[1].get<QZ_U64>() * 90, pts2);
     const std::string s = said();
     EXPECT_EQ(1u, count_of(s, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << s;
     EXPECT_EQ(0u, count_of(s, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << s;

@@ -91,3 +91,30 @@ TEST(SimCapture, FailuresAndCapturedTextReachTheLog) {
     EXPECT_NE(r.out.find("[       OK ] DISABLED_CaptureCases.CapturesAfterwards"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Only one stdout capturer"), std::string::npos) << r.out;
 }
+
+// A fixture that is not there, is empty or is no JSON fails by its name; one that is there reads.
+TEST(SimSupport, FixturesThatCannotBeReadFailByName) {
+    qztest::TempDevice dev;
+    const std::string missing = dev.dir() + "/no_such.json", empty = dev.dir() + "/empty.json",
+                      broken = dev.dir() + "/broken.json", good = dev.dir() + "/good.json";
+    ASSERT_TRUE(qztest::write_file(empty, ""));
+    ASSERT_TRUE(qztest::write_file(broken, "{\"a\": "));
+    ASSERT_TRUE(qztest::write_file(good, "{\"a\": 1}"));
+    nlohmann::json doc;
+    std::string text;
+    auto r = qztest::read_fixture(missing, &text);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find("cannot read the fixture " + missing), std::string::npos) << r.message();
+    r = qztest::read_fixture(empty, &doc);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find(empty + " (it is empty)"), std::string::npos) << r.message();
+    r = qztest::read_fixture(broken, &doc);
+    EXPECT_FALSE(r);
+    EXPECT_NE(std::string(r.message()).find(broken + " is no JSON"), std::string::npos) << r.message();
+    EXPECT_TRUE(doc.is_null());
+    ASSERT_TRUE(qztest::read_fixture(good, &doc));
+    EXPECT_EQ(1, doc["a"].get<int>());
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(qztest::read_fixture(good, &bytes));
+    EXPECT_EQ(8u, bytes.size());
+}

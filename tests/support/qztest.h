@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 namespace qztest {
@@ -94,6 +95,15 @@ enum class Unreadable { fifo, folder, huge };
 constexpr uint64_t kHugeFileBytes = 20ull << 30;
 bool make_unreadable(const std::string& path, Unreadable kind);
 std::vector<std::string> read_lines(const std::string& path);
+
+// A test's fixture file (a committed stream, table or reference), read whole into `text`: a
+// failure naming the file (and QZ_SOURCE_DIR, when it is not set) when it cannot be read or is
+// empty. For ASSERT_TRUE, so that a test without its fixture ends there instead of reading
+// what is not there.
+testing::AssertionResult read_fixture(const std::string& path, std::string* text);
+testing::AssertionResult read_fixture(const std::string& path, std::vector<uint8_t>* bytes);
+// The same for a JSON fixture, which must also parse.
+testing::AssertionResult read_fixture(const std::string& path, nlohmann::json* doc);
 std::vector<std::string> split_lines(const std::string& text);
 
 // A built program found by name under the build folder ("" when there is none).

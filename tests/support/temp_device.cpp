@@ -98,6 +98,38 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 std::vector<std::string> read_lines(const std::string& path) { return split_lines(read_file(path)); }
 
+testing::AssertionResult read_fixture(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    if (in) ss << in.rdbuf();
+    *text = ss.str();
+    if (in && !text->empty()) return testing::AssertionSuccess();
+    testing::AssertionResult r = testing::AssertionFailure() << "cannot read the fixture " << path
+                                                             << (in ? " (it is empty)" : "");
+    if (source_dir().empty()) r << " (QZ_SOURCE_DIR is not set: run the test through CTest or set it)";
+    return r;
+}
+
+testing::AssertionResult read_fixture(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::string text;
+    testing::AssertionResult r = read_fixture(path, &text);
+    bytes->assign(text.begin(), text.end());
+    return r;
+}
+
+testing::AssertionResult read_fixture(const std::string& path, json* doc) {
+    std::string text;
+    testing::AssertionResult r = read_fixture(path, &text);
+    *doc = json();
+    if (!r) return r;
+    *doc = json::parse(text, nullptr, false);
+    if (doc->is_discarded()) {
+        *doc = json();
+        return testing::AssertionFailure() << "the fixture " << path << " is no JSON";
+    }
+    return testing::AssertionSuccess();
+}
+
 TempDevice::TempDevice(const json& board_patch) {
     const char* tmp = getenv("TMPDIR");
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/qzsim-XXXXXX";

@@ -203,7 +203,8 @@ TEST_F(MediaModule, LoadedAheadByTheVideoInitWhichPlaysAsBefore) {
     EXPECT_TRUE(mapped("libavcodec"));
     EXPECT_EQ(caps_codecs(), kApiCodecs);
 
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
     ASSERT_GT(d.pes.size(), 10u);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
@@ -218,7 +219,8 @@ TEST_F(MediaModule, LoadedAheadByTheVideoInitWhichPlaysAsBefore) {
 
     // Pictures need no container library: libavformat comes with the first container opened.
     EXPECT_FALSE(mapped("libavformat")) << "libavformat loaded for a channel's pictures";
-    std::vector<uint8_t> mp4 = tstest::read_all(tstest::source_dir() + "/streams/boot.mp4");
+    std::vector<uint8_t> mp4;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/boot.mp4", &mp4));
     ASSERT_FALSE(mp4.empty());
     InMemory file(mp4);
     qzmedia::Demuxer dmx;

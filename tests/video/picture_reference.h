@@ -126,7 +126,8 @@ inline int64_t pes_pts(const std::vector<uint8_t>& p) {
 // The pictures of the programme on `pid` of 786000 kHz (H.264) as this test's libavcodec decodes them, in
 // display order, checked against ffmpeg's checksums.
 inline std::vector<Frame> programme_pictures(uint16_t pid) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;  // none (and a failure) without the stream
+    EXPECT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData pd = tstest::read_pid(ts, pid, 0x1FFF);
     std::vector<std::vector<uint8_t>> units;
     std::vector<int64_t> pts;

@@ -131,7 +131,8 @@ protected:
 }  // namespace
 
 TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_GT(d.pes.size(), 30u);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
@@ -164,7 +165,8 @@ TEST_F(VideoCapture, PausedPictureOfTheWindowIsTheStreamsPicture) {
 // Steps on a paused live decoder: each shows the picture after the one shown, in display
 // order, while the stream goes on arriving, and the window shows it.
 TEST_F(VideoCapture, StepsWhilePausedShowTheNextPictures) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_GT(d.pes.size(), 60u);
     const std::vector<Frame> ref = programme_pictures(851);
@@ -221,7 +223,8 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
 // A decoder that knows its stream's headers but has no picture (here: flushed) shows black, and
 // a muted window its mute colour, never an invented picture.
 TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
     for (size_t i = 0; i < 10; ++i)

@@ -120,7 +120,8 @@ TEST_F(VideoDecoder, PictureSizeAndRateOfEveryCommittedStreamMatchFfprobe) {
         nlohmann::json fixture = nlohmann::json::parse(f);
         ASSERT_FALSE(fixture.empty());
         for (auto& [file, videos] : fixture.items()) {
-            std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + file);
+            std::vector<uint8_t> ts;
+            ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/" + file, &ts));
             ASSERT_FALSE(ts.empty()) << file;
             for (auto& v : videos) {
                 SCOPED_TRACE(file + " PID " + std::to_string(v["pid"].get<int>()));
@@ -162,7 +163,8 @@ TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
     } cases[] = {{"dvbc_786000.ts", 0x353, E_QZ_VIDEO_CODEC_H264}, {"hevc_176x144.ts", 0x201, E_QZ_VIDEO_CODEC_HEVC}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stream);
-        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + c.stream);
+        std::vector<uint8_t> ts;
+        ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/" + c.stream, &ts));
         tstest::PidData d = tstest::read_pid(ts, c.pid, 0x1FFF);
         ASSERT_GT(d.pes.size(), 10u);
         {
@@ -215,7 +217,8 @@ TEST_F(VideoDecoder, BoardBoundRefusesLargerPictures) {
         bool takes;
     } bounds[] = {{176, 144, true}, {175, 144, false}, {176, 143, false}, {8192, 8192, true}};
     for (const auto& s : streams) {
-        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + s.file);
+        std::vector<uint8_t> ts;
+        ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/" + s.file, &ts));
         tstest::PidData d = tstest::read_pid(ts, s.pid, 0x1FFF);
         ASSERT_GT(d.pes.size(), 10u) << s.file;
         qzsim::es::Pes first;
@@ -253,7 +256,8 @@ TEST_F(VideoDecoder, BoardBoundRefusesLargerPictures) {
 // stream with its sequence header and size extension raised) is refused: an error for each
 // such header, no picture.
 TEST_F(VideoDecoder, HugeDeclaredPictureIsRefused) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 848, 0x1FFF);
     ASSERT_GT(d.pes.size(), 10u);
     size_t raised = 0;

@@ -40,11 +40,16 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
     });
     bool shown = false;
     int samples = 0, black = 0;
+    std::string black_at;  // the flow's zap counter at each black sample
     std::vector<uint32_t> px;
     while (!done) {
         if (qzsim::display::compose(0, 96, 54, &px)) {
-            if (!all_black(px)) shown = true;
-            else if (shown && _hVideoDisplayWindow != 0) ++black;
+            if (!all_black(px)) {
+                shown = true;
+            } else if (shown && _hVideoDisplayWindow != 0) {
+                ++black;
+                black_at += " " + std::to_string(__atomic_load_n(&u32TestChannel, __ATOMIC_RELAXED));
+            }
             ++samples;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -61,7 +66,7 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
          at = out.find("capture picture timeout!!!", at + 1))
         ++timeouts;
     if (timeouts == 0) {
-        EXPECT_EQ(black, 0) << "of " << samples << " samples";
+        EXPECT_EQ(black, 0) << "of " << samples << " samples, in the zaps" << black_at;
     } else {
         std::printf("%zu of 5 captures timed out; %d black samples of %d\n", timeouts, black, samples);
     }

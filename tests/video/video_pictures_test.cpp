@@ -87,7 +87,8 @@ TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
         SCOPED_TRACE(name);
         auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/" + name + ".framemd5");
         ASSERT_GE(want.size(), 50u);
-        std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/" + c.stream + ".ts");
+        std::vector<uint8_t> ts;
+        ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/" + c.stream + ".ts", &ts));
         tstest::PidData d = tstest::read_pid(ts, c.pid, 0x1FFF);
         ASSERT_EQ(QZ_VIDEO_Start(dec_, c.codec), QZ_OK);
         size_t matched = 0;
@@ -123,7 +124,8 @@ TEST_F(VideoPictures, ThroughTheDemultiplexerEachPictureShowsWithItsLastPacket) 
     const uint16_t pid = 851;
     auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/dvbc_786000.851.framemd5");
     ASSERT_GE(want.size(), 50u);
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     std::vector<const uint8_t*> pkts;  // the PID's packets with payload
     for (size_t i = 0; i + qzts::kPacket <= ts.size(); i += qzts::kPacket)
         if (ts[i] == qzts::kSync && qzts::pid(&ts[i]) == pid && qzts::has_payload(&ts[i])) pkts.push_back(&ts[i]);
@@ -220,7 +222,8 @@ TEST_F(VideoPictures, BadPicturesAreRefusedOrCounted) {
 
     // The MPEG-2 programme on a decoder started for H.264, then a truncated H.264 stream:
     // nothing shown from the wrong codec, no crash, and the decoder plays on afterwards.
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
     for (const auto& pes : tstest::read_pid(ts, 848, 0x1FFF).pes) deliver(pes);
     EXPECT_FALSE(shown());
@@ -234,7 +237,8 @@ TEST_F(VideoPictures, BadPicturesAreRefusedOrCounted) {
 }
 
 TEST_F(VideoPictures, PauseHoldsFreezeHoldsThePictureOnlyAndStepShowsOne) {
-    std::vector<uint8_t> ts = tstest::read_all(tstest::source_dir() + "/streams/dvbc_786000.ts");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
     ASSERT_GT(d.pes.size(), 40u);
     ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);

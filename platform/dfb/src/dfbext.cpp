@@ -1,5 +1,5 @@
 // The maker's DirectFB additions on Debian's DirectFB. Headless hosts run DirectFB's dummy
-// system (set here unless DFBARGS says otherwise), whose layers have no levels: the level is
+// system (set by the loader unless DFBARGS says otherwise), whose layers have no levels: the level is
 // kept here and the layer's surface is handed to the display model, which composes it above
 // the windows.
 #include "qz_dfbext.h"
@@ -14,12 +14,6 @@
 #include "qzsim/qzsim.h"
 
 namespace {
-
-// Before any DirectFBInit of the process: the programs need no DFBARGS from the user. The
-// dummy system's screen is otherwise 8 x 8 pixels; full-screen views need a real size.
-__attribute__((constructor)) void default_system() {
-    setenv("DFBARGS", "system=dummy,quiet,no-sighandler,mode=1280x720", 0);
-}
 
 struct LayerState {
     std::mutex mu;
