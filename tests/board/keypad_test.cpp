@@ -297,7 +297,9 @@ TEST(KeypadViewer, ASystemThatCannotStartIsReportedAndTheProcessGoesOn) {
         EXPECT_EQ(0, r.term_signal) << r.out << r.err;
         EXPECT_EQ(0, r.exit_code) << r.out << r.err;
         EXPECT_NE(std::string::npos, r.out.find(c.result)) << r.out << r.err;
-        if (c.says) EXPECT_NE(std::string::npos, (r.out + r.err).find(c.says)) << r.out << r.err;
+        if (c.says) {
+            EXPECT_NE(std::string::npos, (r.out + r.err).find(c.says)) << r.out << r.err;
+        }
     }
 }
 
