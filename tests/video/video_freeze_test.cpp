@@ -1,5 +1,6 @@
 // The freeze-image test through five zaps: display 0's composed picture, sampled every 20 ms,
-// is never black once the first programme shows, and the zaps go 0, 1, 2, 0, 1.
+// is never black from the first programme's first picture to the end of the zaps, and the zaps
+// go 0, 1, 2, 0, 1.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,16 +40,23 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
         done = true;
     });
     bool shown = false;
-    int samples = 0, black = 0;
+    int samples = 0, black = 0, black_after = 0;
     std::string black_at;  // the flow's zap counter at each black sample
     std::vector<uint32_t> px;
     while (!done) {
         if (qzsim::display::compose(0, 96, 54, &px)) {
+            // The zaps end where the flow's teardown begins: its first step turns the freeze test
+            // off, then takes the programme off the window (black, and rightly so). A sample is
+            // judged only when the test was still on once it had been composed: it was composed
+            // before the teardown's first change to the window.
+            const bool zapping = __atomic_load_n(&gbFreezeImageTest, __ATOMIC_SEQ_CST) == 1;
             if (!all_black(px)) {
                 shown = true;
-            } else if (shown && _hVideoDisplayWindow != 0) {
+            } else if (shown && zapping) {
                 ++black;
                 black_at += " " + std::to_string(__atomic_load_n(&u32TestChannel, __ATOMIC_RELAXED));
+            } else if (shown) {
+                ++black_after;
             }
             ++samples;
         }
@@ -70,6 +78,7 @@ TEST(VideoFreeze, ZapsWithoutABlackPicture) {
     } else {
         std::printf("%zu of 5 captures timed out; %d black samples of %d\n", timeouts, black, samples);
     }
+    if (black_after) std::printf("%d black samples in the teardown, after the zaps\n", black_after);
     // The sanitizer build's capture of a whole 1920 x 1080 frame takes longer than the wait.
     if (!qztest::under_sanitizer()) {
         EXPECT_LT(timeouts, 5u) << "no capture reached the layer in time";
