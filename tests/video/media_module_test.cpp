@@ -25,6 +25,7 @@
 #include "qz_tuner.h"
 #include "qz_video.h"
 #include "qzmedia/media.h"
+#include "open_decoder.h"
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts_reader.h"
@@ -175,22 +176,9 @@ TEST_F(LoadAhead, MissingModuleGivesOneMessageAndFailedStartsWhileGetCapsAnswers
     EXPECT_EXIT(trigger_with_held_module(fifo_, triggers()[1], true), ::testing::ExitedWithCode(0), msg_);
 }
 
-class MediaModule : public ::testing::Test {
+class MediaModule : public qztest::OpenDecoderTest {
 protected:
-    void SetUp() override {
-        QZ_VIDEO_InitParams_t vi = {sizeof(QZ_VIDEO_InitParams_t), 0};
-        ASSERT_EQ(QZ_VIDEO_Init(&vi), QZ_OK);
-        QZ_VIDEO_PlayerAttr_t attr{};
-        attr.u16Size = sizeof(attr);
-        ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec_), QZ_OK);
-    }
-    void TearDown() override {
-        QZ_VIDEO_Close(dec_);
-        QZ_VIDEO_DeInit();
-    }
-
     qztest::TempDevice dev_;
-    QZ_HANDLE dec_ = QZ_INVALID_HANDLE;
 };
 
 // The module is loaded once per process, here ahead by the video Init, before any decode.

@@ -14,6 +14,7 @@
 #include "dmx_feed.h"
 #include "qz_dmx.h"
 #include "qz_video.h"
+#include "open_decoder.h"
 #include "qztest.h"
 #include "test_paths.h"
 #include "ts.h"
@@ -44,19 +45,8 @@ std::map<uint64_t, std::string> read_framemd5(const std::string& path) {
 
 std::vector<uint8_t> read_file(const std::string& path) { return tstest::read_all(path); }
 
-class VideoPictures : public ::testing::Test {
+class VideoPictures : public qztest::OpenDecoderTest {
 protected:
-    void SetUp() override {
-        QZ_VIDEO_InitParams_t vi = {sizeof(QZ_VIDEO_InitParams_t), 0};
-        ASSERT_EQ(QZ_VIDEO_Init(&vi), QZ_OK);
-        QZ_VIDEO_PlayerAttr_t attr{};
-        attr.u16Size = sizeof(attr);
-        ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec_), QZ_OK);
-    }
-    void TearDown() override {
-        QZ_VIDEO_Close(dec_);
-        QZ_VIDEO_DeInit();
-    }
     void deliver(const std::vector<uint8_t>& pes) {
         qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_0, qzsim::av::Kind::Video, pes.data(), pes.size());
         ASSERT_TRUE(qzsim::video::settle(0));
@@ -68,7 +58,6 @@ protected:
     }
 
     qztest::TempDevice dev_;
-    QZ_HANDLE dec_ = QZ_INVALID_HANDLE;
 };
 
 TEST_F(VideoPictures, EveryVideoPidDecodesToFfmpegsPictures) {
