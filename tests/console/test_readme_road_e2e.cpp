@@ -197,8 +197,9 @@ TEST(ReadmeRoad, YourOwnStreamIsAChannel) {
                                            qztest::read_file(qztest::source_dir() + "/streams/own_stream.ts")));
             continue;
         }
-        std::string cmd = replaced(replaced(line, "build/default/sim-default", qztest::default_device_dir()), "/tmp/",
-                                   tmp + "/");
+        // /tmp first: the build's own path may lie below /tmp (a clone there) and must stay as it is.
+        std::string cmd = replaced(replaced(line, "/tmp/", tmp + "/"), "build/default/sim-default",
+                                   qztest::default_device_dir());
         auto r = qztest::run_program({"/bin/sh", "-c", "cd \"$0\" && " + cmd, home});
         ASSERT_TRUE(r.exited_ok()) << cmd << "\n" << r.out << r.err;
     }
