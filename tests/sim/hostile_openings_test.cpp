@@ -145,7 +145,15 @@ TEST_F(HostileOpenings, EveryOpeningEndsAtOnceNamingWhatItWasGiven) {
          }},
         {"model counter (RTC offset, watchdog bites)", Huge::refused, [this] { return dev.state("pm-rtc-offset"); },
          [](const std::string& p) { EXPECT_EQ(7, qzmodel::load_number(p, 7)); }},
-        {"TEE root key", Huge::refused, [this] { return dev.state("tee/root_key"); },
+        // The TA key is the default device's, so that the opening judged is the root key's alone:
+        // making a 2048-bit key takes longer than the deadline on an emulated board.
+        {"TEE root key", Huge::refused,
+         [this] {
+             fs::create_directories(dev.state("tee"));
+             fs::copy_file(fs::path(qztest::default_device_dir()) / "state/tee/ta_key.pem", dev.state("tee/ta_key.pem"),
+                           fs::copy_options::overwrite_existing);
+             return dev.state("tee/root_key");
+         },
          [](const std::string&) {
              teeta::DeviceKeys keys;
              std::string err;
