@@ -163,8 +163,8 @@ TEST_F(BootVideoE2E, CoprocessorFindsEachContainersAudio) {
         make_device();
         place(c.stream, std::string("/data/") + c.stream);
         // What ffprobe reports of the file, and the player's codec line for it.
-        auto fx = nlohmann::json::parse(
-            qztest::read_file(qztest::source_dir() + "/tests/bootvideo/fixtures/" + c.stream + ".json"));
+        nlohmann::json fx;
+        ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/bootvideo/fixtures/" + c.stream + ".json", &fx));
         nlohmann::json audio;
         for (const auto& s : fx.at("streams"))
             if (s.at("codec_type") == "audio") audio = s;

@@ -214,8 +214,8 @@ TEST(BootVideoStartup, DemultiplexerInitGivesUpAfterItsBound) {
 }
 
 // ------------------------------------------------------------ the pre-parse
-nlohmann::json fixture(const std::string& file) {
-    return nlohmann::json::parse(qztest::read_file(qztest::source_dir() + "/tests/bootvideo/fixtures/" + file + ".json"));
+testing::AssertionResult fixture(const std::string& file, nlohmann::json* doc) {
+    return qztest::read_fixture(qztest::source_dir() + "/tests/bootvideo/fixtures/" + file + ".json", doc);
 }
 
 TEST(BootVideoPreparse, PidsAndCodecsAgreeWithFfprobe) {
@@ -233,7 +233,8 @@ TEST(BootVideoPreparse, PidsAndCodecsAgreeWithFfprobe) {
         int r = bootvideo::get_ts_stream_info((qztest::source_dir() + "/streams/" + c.file).c_str(), &pp);
         std::string out = qztest::captured_stdout();
         ASSERT_EQ(0, r) << out;
-        const nlohmann::json fx = fixture(c.file);
+        nlohmann::json fx;
+        ASSERT_TRUE(fixture(c.file, &fx));
         EXPECT_EQ(fx.at("pcr_pid").get<int>(), pp.pcr_pid);
         EXPECT_EQ(c.packet_size, pp.packet_size);
         uint16_t audio_pid = 0x1FFF;

@@ -25,10 +25,10 @@ uint8_t stream_type_of(const std::string& codec) {
 class Scan : public testing::TestWithParam<Case> {};
 
 TEST_P(Scan, GivesWhatFfprobeReports) {
+    nlohmann::json expect;
+    ASSERT_TRUE(qztest::read_fixture(std::string(DTV_FIXTURES) + "/" + GetParam().stream + ".programs.json", &expect));
     qztest::TempDevice dev;
     QZ_DEMO_SCRIPT_DMX_VariableInit();
-    auto expect = nlohmann::json::parse(qztest::read_file(std::string(DTV_FIXTURES) + "/" +
-                                                          GetParam().stream + ".programs.json"));
     char std[] = "DVBC", qam[] = "64", sr[] = "6875";
     std::string freq = GetParam().frequency;
     ASSERT_EQ(0, _QZ_DEMO_DMX_InstallTest(std, freq.data(), qam, sr, 0));

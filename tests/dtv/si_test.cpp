@@ -27,10 +27,12 @@ Bytes read_bytes(const std::string& path) {
 
 // What ffprobe's fixture says, in the parser's terms: program, PMT PID, PCR PID, then per
 // stream "pid:type[:language]".
-std::vector<std::string> expected_programs() {
-    std::ifstream in(std::string(DTV_FIXTURES) + "/si_2prog.programs.json");
-    auto doc = nlohmann::json::parse(in);
-    std::vector<std::string> out;
+testing::AssertionResult expected_programs(std::vector<std::string>* programs) {
+    nlohmann::json doc;
+    testing::AssertionResult read = qztest::read_fixture(std::string(DTV_FIXTURES) + "/si_2prog.programs.json", &doc);
+    if (!read) return read;
+    std::vector<std::string>& out = *programs;
+    out.clear();
     for (const auto& p : doc["programs"]) {
         std::string line = std::to_string(p["program_num"].get<int>()) + " pmt " + std::to_string(p["pmt_pid"].get<int>()) +
                            " pcr " + std::to_string(p["pcr_pid"].get<int>());
@@ -42,7 +44,7 @@ std::vector<std::string> expected_programs() {
         }
         out.push_back(line);
     }
-    return out;
+    return testing::AssertionSuccess();
 }
 
 std::vector<std::string> parsed_programs(const QZ_SI_StreamInfo_t& info) {
@@ -63,6 +65,8 @@ std::vector<std::string> parsed_programs(const QZ_SI_StreamInfo_t& info) {
 }
 
 TEST(SiParser, ReadsEveryPacketSizeInChunksOfAnySize) {
+    std::vector<std::string> expected;
+    ASSERT_TRUE(expected_programs(&expected));
     qztest::TempDevice dev;
     struct Case {
         std::string file;
@@ -84,7 +88,7 @@ TEST(SiParser, ReadsEveryPacketSizeInChunksOfAnySize) {
             for (size_t at = off; at < ts.size() && !done; at += chunk)
                 done = p.feed(ts.data() + at, std::min(chunk, ts.size() - at));
             EXPECT_TRUE(done) << chunk;
-            EXPECT_EQ(expected_programs(), parsed_programs(p.info())) << chunk;
+            EXPECT_EQ(expected, parsed_programs(p.info())) << chunk;
         }
     }
 }

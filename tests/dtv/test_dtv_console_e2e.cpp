@@ -113,7 +113,7 @@ std::vector<Program> printed_programs(const std::string& out) {
 }
 
 // The programs of a committed stream as ffprobe reports them, stream types by codec name.
-std::vector<Program> fixture_programs(const std::string& stream) {
+testing::AssertionResult fixture_programs(const std::string& stream, std::vector<Program>* programs) {
     static const std::map<std::string, int> kTypes = {{"h264", 0x1B}, {"mpeg2video", 0x02}, {"hevc", 0x24},
                                                       {"ac3", 0x81},  {"eac3", 0x87},       {"mp2", 0x03},
                                                       {"mp3", 0x03},  {"aac", 0x0F}};
@@ -121,8 +121,11 @@ std::vector<Program> fixture_programs(const std::string& stream) {
         auto it = kTypes.find(codec);
         return it == kTypes.end() ? 0 : it->second;
     };
-    const auto doc = nlohmann::json::parse(qztest::read_file(std::string(DTV_FIXTURES) + "/" + stream + ".programs.json"));
-    std::vector<Program> progs;
+    nlohmann::json doc;
+    testing::AssertionResult read = qztest::read_fixture(std::string(DTV_FIXTURES) + "/" + stream + ".programs.json", &doc);
+    if (!read) return read;
+    std::vector<Program>& progs = *programs;
+    progs.clear();
     for (const auto& p : doc["programs"]) {
         Program r;
         r.number = p["program_num"];
@@ -138,7 +141,7 @@ std::vector<Program> fixture_programs(const std::string& stream) {
         }
         progs.push_back(r);
     }
-    return progs;
+    return testing::AssertionSuccess();
 }
 
 // ---------------------------------------------------------------- the main road
@@ -155,6 +158,8 @@ class MainRoad : public testing::TestWithParam<Way> {};
 TEST_P(MainRoad, LocksTheDefaultChannelAndListsEveryProgramOfItsStream) {
     const std::string demo_qz = qztest::build_dir() + "/console/demo_qz";
     ASSERT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
+    std::vector<Program> programs;
+    ASSERT_TRUE(fixture_programs("dvbc_786000", &programs));
     qztest::TempDevice dev;
     // A name without "demo_qz": the plain line mode, which reads lines rather than keys.
     const std::string console = dev.dir() + "/qzcon";
@@ -190,7 +195,7 @@ TEST_P(MainRoad, LocksTheDefaultChannelAndListsEveryProgramOfItsStream) {
     EXPECT_EQ(2u, count(out, "SNR=320\n")) << out;
 
     EXPECT_NE(std::string::npos, out.find("PAT transport stream id = 0x1, got 3 program count.\n")) << out;
-    EXPECT_EQ(fixture_programs("dvbc_786000"), printed_programs(out)) << out;
+    EXPECT_EQ(programs, printed_programs(out)) << out;
 
     if (GetParam().script) {
         // No step failed: the runner never asked what to do next, and the file loaded whole.

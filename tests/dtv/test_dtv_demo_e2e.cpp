@@ -35,18 +35,20 @@ std::vector<std::pair<int, int>> listed(const std::string& out) {
 }
 
 // What ffprobe reports for the channel's stream: video and first audio PID per program.
-std::vector<std::pair<int, int>> probed() {
-    auto j = nlohmann::json::parse(qztest::read_file(std::string(DTV_FIXTURES) + "/dvbc_786000.programs.json"));
-    std::vector<std::pair<int, int>> v;
+testing::AssertionResult probed(std::vector<std::pair<int, int>>* v) {
+    nlohmann::json j;
+    testing::AssertionResult read = qztest::read_fixture(std::string(DTV_FIXTURES) + "/dvbc_786000.programs.json", &j);
+    if (!read) return read;
+    v->clear();
     for (const auto& p : j["programs"]) {
         int vid = 0, aud = 0;
         for (const auto& s : p["streams"]) {
             if (s["codec_type"] == "video" && !vid) vid = s["pid"];
             if (s["codec_type"] == "audio" && !aud) aud = s["pid"];
         }
-        v.emplace_back(vid, aud);
+        v->emplace_back(vid, aud);
     }
-    return v;
+    return testing::AssertionSuccess();
 }
 
 TEST(DemoDtv, PowerOnAutoTestPassesWithThreeMeasuredZaps) {
@@ -68,13 +70,15 @@ TEST(DemoDtv, LateVideoOnFailsTheTimeLimit) {
 }
 
 TEST(DemoDtv, MenuScansListsZapsAndQuits) {
+    std::vector<std::pair<int, int>> programs;
+    ASSERT_TRUE(probed(&programs));
     qztest::TempDevice dev;
     // Scan one channel, list, zap to 2, time test between 2 and 1 twice, frozen-frame
     // zapping on, zap to 1, a word that is no command, quit.
     const std::string input = "DVBC 786000 64 6875\n\nl\n2\nt\n2\n1\n2\nm\n1\n1\nzz\n99\nq\n";
     auto r = qztest::run_program({"demo_dtv"}, input, dev.env(), 90000);
     EXPECT_EQ(1, r.exit_code) << r.out;
-    EXPECT_EQ(probed(), listed(r.out));
+    EXPECT_EQ(programs, listed(r.out));
     EXPECT_EQ(1u, count(r.out, "Average time of zapping 2 times")) << r.out;
     EXPECT_EQ(0u, count(r.out, "no video"));
     EXPECT_EQ(1u, count(r.out, "Not support input cmd: zz !!!"));
@@ -119,6 +123,8 @@ void key(int fd, unsigned short code) {
 }
 
 TEST(DtvConsole, ScanPlayWithRemoteKeysAndExit) {
+    std::vector<std::pair<int, int>> programs;
+    ASSERT_TRUE(probed(&programs));
     qztest::TempDevice dev;
     std::string fifo = dev.root("dev/input/event0");
     ASSERT_EQ(0, system(("mkdir -p " + dev.root("dev/input")).c_str()));
@@ -138,7 +144,7 @@ TEST(DtvConsole, ScanPlayWithRemoteKeysAndExit) {
                                  "QZ_DEMO_SCRIPT_DTV_Exit\n",
                                  60000);
     writer.join();
-    EXPECT_EQ(probed(), listed(r.out));
+    EXPECT_EQ(programs, listed(r.out));
     EXPECT_EQ(1u, count(r.out, "start to play program: 2")) << r.out;
     EXPECT_EQ(1u, count(r.out, "not support key!"));
     EXPECT_EQ(1u, count(r.out, "Exit remoute mode"));

@@ -33,20 +33,24 @@ void PrintTo(const Play& p, std::ostream* os) { *os << p.name; }
 std::string with_file(std::string line, const std::string& file) { return line.replace(line.find("%F"), 2, file); }
 
 // The picture of the injection streams, as ffprobe has it.
-std::string picture_line() {
-    const auto doc = nlohmann::json::parse(
-        qztest::read_file(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json"));
+testing::AssertionResult picture_line(std::string* line) {
+    nlohmann::json doc;
+    testing::AssertionResult read = qztest::read_fixture(qztest::source_dir() + "/tests/playback/fixtures/inject_streams.json", &doc);
+    if (!read) return read;
     const auto& s = doc["8185.ts"];
     const std::string rate = s["frame_rate"].get<std::string>();  // "25/1"
     const int fps = std::stoi(rate.substr(0, rate.find('/'))) * 1000 / std::stoi(rate.substr(rate.find('/') + 1));
-    return "Video: (Width, Height, FrameRate, Interlace) = (" + std::to_string(s["width"].get<int>()) + ", " +
-           std::to_string(s["height"].get<int>()) + ", " + std::to_string(fps) + ", 0)";
+    *line = "Video: (Width, Height, FrameRate, Interlace) = (" + std::to_string(s["width"].get<int>()) + ", " +
+            std::to_string(s["height"].get<int>()) + ", " + std::to_string(fps) + ", 0)";
+    return testing::AssertionSuccess();
 }
 
 class InjectPlay : public testing::TestWithParam<Play> {};
 
 TEST_P(InjectPlay, PlaysItsFileIntoTheWindowAndHearsTheEnd) {
     const Play& p = GetParam();
+    std::string picture;
+    if (p.video) ASSERT_TRUE(picture_line(&picture));
     qztest::TempDevice dev;
     const std::string file = dev.root(p.file);
     // The file is 3 s long: the picture is read during the play, and the end has come by 6 s.
@@ -60,7 +64,7 @@ TEST_P(InjectPlay, PlaysItsFileIntoTheWindowAndHearsTheEnd) {
     EXPECT_EQ(0u, count(out, "auto test fail")) << out;
     EXPECT_EQ(0u, count(out, "Error")) << out;
     if (p.video) {
-        EXPECT_EQ(1u, count(out, picture_line())) << out;
+        EXPECT_EQ(1u, count(out, picture)) << out;
     }
     EXPECT_EQ(p.video ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_VIDEO_EVENT_PLAYBACK_DONE receive OK")) << out;
     EXPECT_EQ(p.audio ? 1u : 0u, count(out, "Callback E_QZ_INJPLAY_AUDIO_EVENT_PLAYBACK_DONE receive OK")) << out;

@@ -30,6 +30,7 @@ struct Events {
     QZ_VIDEO_PictureInfo_t info_at_display{};
     QZ_RESULT info_result = -1;
     QZ_HANDLE dec = QZ_INVALID_HANDLE;
+    bool hold_first = false;  // the next first frame's callback waits for release()
 
     void add(const std::string& e) {
         std::lock_guard<std::mutex> g(mu);
@@ -44,11 +45,21 @@ struct Events {
             return false;
         });
     }
+    void release() {
+        std::lock_guard<std::mutex> g(mu);
+        hold_first = false;
+        cv.notify_all();
+    }
 };
 Events* g_ev = nullptr;
 
 QZ_U32 on_video(QZ_HANDLE, QZ_U32 flags, void*) {
-    if (flags & QZ_VIDEO_EVENT_FIRST_FRAME) g_ev->add("first");
+    if (flags & QZ_VIDEO_EVENT_FIRST_FRAME) {
+        g_ev->add("first");
+        // A callback thread that falls behind, as on a loaded machine.
+        std::unique_lock<std::mutex> g(g_ev->mu);
+        g_ev->cv.wait_for(g, std::chrono::seconds(30), [] { return !g_ev->hold_first; });
+    }
     return 1;
 }
 QZ_U32 on_vmon(QZ_HANDLE, QZ_U32 flags, void*) {
@@ -199,6 +210,39 @@ TEST_F(VideoDecoder, FirstFrameThenStartDoneThenDisplayChange) {
         ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &pts2), QZ_OK);
         EXPECT_EQ(pts1, pts2);
     }
+}
+
+// A zap while the callback thread is still busy with the earlier start's first picture: that
+// picture's start done is not handed to the new start, whose flow would take it for its own
+// programme's picture (and, say, take a frozen picture away before there is a new one).
+TEST_F(VideoDecoder, AnEarlierStartsLateStartDoneIsNotTheNextStarts) {
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
+    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    {
+        std::lock_guard<std::mutex> g(ev_.mu);
+        ev_.hold_first = true;
+    }
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    feed(d);
+    ASSERT_TRUE(ev_.wait_for("first", 10000));  // and its callback is held there
+    // The zap, before the new programme has sent anything.
+    ASSERT_EQ(QZ_VMON_Stop(mon_), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    ASSERT_EQ(QZ_VMON_Start(mon_), QZ_OK);
+    ev_.add("zap");
+    ev_.release();
+    // The new start's own picture: its events are the only ones after the zap.
+    feed(d);
+    ASSERT_TRUE(ev_.wait_for("display", 10000));
+    std::vector<std::string> seen;
+    {
+        std::lock_guard<std::mutex> g(ev_.mu);
+        seen = ev_.seen;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
 }
 
 // The board's decoder takes pictures up to its bound: a stream whose header declares more, by

@@ -34,6 +34,7 @@ struct Decoder {
     uint32_t stream_type = 0;
     Callback cb;
     bool started = false;
+    uint32_t starts = 0;  // counts the starts: the events of a picture belong to the start that made it
     bool driven = false;  // started by the injection player, which stops it again
     uint32_t codec = 0;
     uint32_t max_w = qzmedia::kMaxPictureSide, max_h = qzmedia::kMaxPictureSide;  // the board's, at Start
@@ -141,13 +142,23 @@ std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().looku
 bool parsed_codec(uint32_t codec) { return codec == E_QZ_VIDEO_CODEC_H264 || codec == E_QZ_VIDEO_CODEC_MPEG2; }
 
 // A picture became visible: first frame (decoder), then start done and display change
-// (its monitor), in that order, on the callback threads.
+// (its monitor), in that order, on the callback threads. Events that reach the callback thread
+// after the decoder was stopped and started again are the earlier start's and are dropped: a
+// start done tells of the running start's own first picture.
 void post_first_frame(Decoder& d, uint32_t monitor_events) {
     Callback cb = d.cb;
     uint32_t path = d.path;
-    qzsim::post_callback(kMod, path, [cb, path, monitor_events] {
+    const Decoder* made_by = &d;
+    const uint32_t start = d.starts;
+    auto still_running = [path, made_by, start] {
+        auto now = st().table.at(path);
+        std::lock_guard<std::mutex> g(st().mu);
+        return now.get() == made_by && now->starts == start;
+    };
+    qzsim::post_callback(kMod, path, [cb, path, monitor_events, still_running] {
+        if (!still_running()) return;
         if (cb.fn && (cb.flags & QZ_VIDEO_EVENT_FIRST_FRAME)) cb.fn(cb.handle, QZ_VIDEO_EVENT_FIRST_FRAME, nullptr);
-        qzsim::vmon::notify(path, monitor_events);
+        if (still_running()) qzsim::vmon::notify(path, monitor_events);  // the callback may have taken long
     });
 }
 
@@ -478,6 +489,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
     {
         std::lock_guard<std::mutex> g(st().mu);
         d->started = true;
+        ++d->starts;
         d->codec = eCodec;
         d->max_w = bound.first;
         d->max_h = bound.second;

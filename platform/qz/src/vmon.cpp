@@ -58,8 +58,9 @@ namespace qzsim::vmon {
 
 // The video on (bit 0) and the display information (bit 2) of a start are two calls, in that
 // order; the first picture of every start reports both. Video on comes
-// vmon.video_on_delay_ms after the picture, unless the monitor was stopped or restarted since;
-// the display information follows it.
+// vmon.video_on_delay_ms after the picture, unless the monitor was stopped or restarted since
+// (with or without a delay: a late callback thread must not hand an earlier start's video on
+// to the next start); the display information follows it.
 void notify(uint32_t dec_path, uint32_t events) {
     if (!st().lc.inited() || dec_path >= QZ_VIDEO_MAX_DECODERS) return;
     auto m = st().table.at(dec_path);
@@ -93,8 +94,8 @@ void notify(uint32_t dec_path, uint32_t events) {
     }
     std::weak_ptr<Monitor> wm = m;
     qzsim::post_callback(kMod, dec_path, [fn, h, wm, epoch, delay_ms, driven, start_done, after] {
-        if (delay_ms) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        if (delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        {
             auto mm = wm.lock();
             if (!mm) return;
             std::lock_guard<std::mutex> g(st().mu);
