@@ -55,14 +55,21 @@ TEST_F(SyncModel, StcFollowsThePcrOfItsPid) {
     ASSERT_EQ(QZ_SYNC_Start(h_), QZ_OK);
     EXPECT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_ERR_NOT_AVAILABLE);
 
+    // The clock runs from the PCR's arrival: the reading lies between the time that surely passed
+    // since (from after the PCR to before the reading) and the most that can have (from before
+    // the PCR to after the reading), whatever the machine's scheduler did in between.
+    uint64_t before = qzsim::now_us();
     pcr(0x353, 5000000);
+    uint64_t delivered = qzsim::now_us();
     ASSERT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_OK);
     EXPECT_EQ(v, 5000000u);
-    auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    uint64_t asked = qzsim::now_us();
     ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_NEAR(static_cast<double>(v), 5000000 + ms * 90, 90 * 5);
+    uint64_t answered = qzsim::now_us();
+    EXPECT_GE(v, 5000000 + (asked - delivered) * 90 / 1000);
+    EXPECT_LE(v, 5000000 + (answered - before) * 90 / 1000 + 1);
+    EXPECT_GE(v, 5000000u + 200 * 90) << "it ran on over the sleep";
 
     // Another PID, and the same PID on another path, leave the clock alone.
     pcr(0x354, 100);
@@ -70,9 +77,12 @@ TEST_F(SyncModel, StcFollowsThePcrOfItsPid) {
     ASSERT_EQ(QZ_SYNC_GetPcr(h_, &v), QZ_OK);
     EXPECT_EQ(v, 5000000u);
     // A jump of the stream's clock (a loop) is followed at once.
+    before = qzsim::now_us();
     pcr(0x353, 42);
     ASSERT_EQ(QZ_SYNC_GetStc(h_, &v), QZ_OK);
-    EXPECT_LT(v, 42u + 90 * 5);
+    answered = qzsim::now_us();
+    EXPECT_GE(v, 42u);
+    EXPECT_LE(v, 42 + (answered - before) * 90 / 1000 + 1);
     // After Stop nothing moves it.
     ASSERT_EQ(QZ_SYNC_Stop(h_), QZ_OK);
     pcr(0x353, 7777777);
