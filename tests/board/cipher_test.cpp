@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,8 +158,9 @@ TEST(CipherModel, RefusesKeysAndRecordsItCannotUseAndLeavesTheTail) {
 }
 
 TEST(CipherKat, TableIsTheKeysEncryptionAsOpensslMadeIt) {
-    std::ifstream in(qztest::source_dir() + "/tests/board/fixtures/cipher_kat_aes128_ecb.txt");
-    ASSERT_TRUE(in);
+    std::string text;
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/board/fixtures/cipher_kat_aes128_ecb.txt", &text));
+    std::istringstream in(text);
     std::string line, all;
     while (std::getline(in, line))
         if (!line.empty() && line[0] != '#') all += line;

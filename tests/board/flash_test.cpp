@@ -127,7 +127,8 @@ TEST_F(Flash, RefusedRangesChangeNothing) {
 TEST_F(Flash, ReadsAnImageMadeByTheBootLoaderTools) {
     // env_mkenvimage.bin: mkenvimage -s 65536 of bootdelay=3, ethaddr=02:1a:2b:3c:4d:5e,
     // music=0ff, TEST_String=Seeded_By_Tool (padding 0xFF).
-    std::string fixture = qztest::read_file(qztest::source_dir() + "/tests/board/fixtures/env_mkenvimage.bin");
+    std::string fixture;
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/board/fixtures/env_mkenvimage.bin", &fixture));
     ASSERT_EQ(fixture.size(), 65536u);
     ASSERT_EQ(write(kEmmcEnv, fixture.data(), 65536), QZ_OK);
     std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);

@@ -3,7 +3,6 @@
 // EDC recovery, waiting times, PPS, card events and the console commands.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,8 +94,9 @@ TEST(SmcAtr, TheStandardsCases) {
 }
 
 TEST(SmcAtr, AgreesWithAnOutsideDecoderOnRealAtrs) {
-    std::ifstream in(qztest::source_dir() + "/tests/board/fixtures/atr_analysis.txt");
-    ASSERT_TRUE(in);
+    std::string text;
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/board/fixtures/atr_analysis.txt", &text));
+    std::istringstream in(text);
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {

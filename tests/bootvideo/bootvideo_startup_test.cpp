@@ -140,7 +140,8 @@ TEST(BootVideoStartup, AudioOutputsFollowMusicAndResolution) {
 // own sound, against a quarter second of ffmpeg's decoding of it (within one step, as the audio
 // tests hold the decoder's sound).
 TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
-    const std::string want_bytes = qztest::read_file(qztest::source_dir() + "/tests/bootvideo/fixtures/boot.mp4.s16le");
+    std::string want_bytes;
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/bootvideo/fixtures/boot.mp4.s16le", &want_bytes));
     ASSERT_EQ(want_bytes.size(), 48000u);
     std::vector<int16_t> want(want_bytes.size() / 2);
     std::memcpy(want.data(), want_bytes.data(), want_bytes.size());

@@ -19,13 +19,14 @@ namespace {
 namespace bmp = qz_demo_bmp;
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
-std::vector<uint8_t> reference_bars() {
-    return bytes_of(qztest::read_file(qztest::source_dir() + "/tests/display/fixtures/pal100bars_720x480_bgra.bmp"));
+testing::AssertionResult reference_bars(std::vector<uint8_t>* bars) {
+    return qztest::read_fixture(qztest::source_dir() + "/tests/display/fixtures/pal100bars_720x480_bgra.bmp", bars);
 }
 void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(f.data() + at, &v, 4); }
 
 TEST(DisplayBitmap, TheReaderTakesOnlyWhole720x480Files) {
-    const std::vector<uint8_t> good = reference_bars();
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(reference_bars(&good));
     ASSERT_EQ(good.size(), 54u + 1382400u) << "ffmpeg's bitmap with its 54-byte header";
     std::vector<uint8_t> px;
     std::string err;
@@ -119,7 +120,8 @@ TEST_F(PatternCheck, BaseThenVerifyPassesEveryTimingAndTheFrameIsTheColourBars) 
     EXPECT_EQ(qztest::read_file(tv("SCPattern_bmp_vop(1920X1080P@25)_scale_to_720X480_RGB.bmp")).size(), 1382454u);
 
     // Against ffmpeg's own 100 % bars at the same size.
-    const std::vector<uint8_t> ref = reference_bars();
+    std::vector<uint8_t> ref;
+    ASSERT_TRUE(reference_bars(&ref));
     double se = 0;
     size_t n = 0;
     for (size_t i = 54; i < ref.size(); i += 4)

@@ -107,8 +107,8 @@ TEST(PktmonDemo, TheStandAloneEntryRunsFromItsLines) {
 
 TEST(PktmonModel, CountsTheBroadcastsPacketsOfItsPid) {
     qztest::TempDevice dev;
-    std::string s = qztest::read_file(qztest::source_dir() + "/streams/dvbc_786000.ts");
-    ASSERT_FALSE(s.empty());
+    std::string s;
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/streams/dvbc_786000.ts", &s));
     uint64_t want = 0, pes = 0;
     for (size_t at = 0; at + 188 <= s.size(); at += 188) {
         auto* p = reinterpret_cast<const uint8_t*>(s.data() + at);

@@ -69,15 +69,19 @@ protected:
 };
 
 // The presentation times ffmpeg decodes from a PID of a committed stream.
-std::vector<QZ_U64> framemd5_pts(const std::string& name) {
-    std::vector<QZ_U64> out;
-    std::istringstream in(qztest::read_file(qztest::source_dir() + "/tests/video/fixtures/" + name));
+testing::AssertionResult framemd5_pts(const std::string& name, std::vector<QZ_U64>* pts) {
+    std::string text;
+    testing::AssertionResult read = qztest::read_fixture(qztest::source_dir() + "/tests/video/fixtures/" + name, &text);
+    if (!read) return read;
+    std::vector<QZ_U64>& out = *pts;
+    out.clear();
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         unsigned long long dts = 0, pts = 0;
         if (line[0] != '#' && std::sscanf(line.c_str(), "0, %llu, %llu", &dts, &pts) == 2) out.push_back(pts);
     }
-    return out;
+    return testing::AssertionSuccess();
 }
 
 TEST_F(Swdmx, DeliversEachPictureWithItsPtsThenOneEndOfStream) {
@@ -85,7 +89,8 @@ TEST_F(Swdmx, DeliversEachPictureWithItsPtsThenOneEndOfStream) {
     ASSERT_EQ(open(qztest::source_dir() + "/streams/dvbc_786000.ts", 851, &h), QZ_OK);
     ASSERT_TRUE(wait_eos());
     ASSERT_EQ(QZ_SWDMX_Close(h), QZ_OK);
-    auto want = framemd5_pts("dvbc_786000.851.framemd5");
+    std::vector<QZ_U64> want;
+    ASSERT_TRUE(framemd5_pts("dvbc_786000.851.framemd5", &want));
     ASSERT_EQ(want.size(), 100u);
     std::sort(sink.pts.begin(), sink.pts.end());
     EXPECT_EQ(sink.pts, want);

@@ -376,7 +376,7 @@ struct CountingStream {
 
 TEST(HostileInject, TimeStampScansOfAHugeFileAreBounded) {
     CountingStream s;
-    s.head = qztest::read_file(qztest::source_dir() + "/streams/bootvideo.ts");
+    ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/streams/bootvideo.ts", &s.head));
     ASSERT_GT(s.head.size(), 188u * 100);
     s.size = kHuge;
     cookie_io_functions_t io{CountingStream::do_read, nullptr, CountingStream::do_seek, nullptr};

@@ -43,8 +43,6 @@ std::map<uint64_t, std::string> read_framemd5(const std::string& path) {
     return out;
 }
 
-std::vector<uint8_t> read_file(const std::string& path) { return tstest::read_all(path); }
-
 class VideoPictures : public qztest::OpenDecoderTest {
 protected:
     void deliver(const std::vector<uint8_t>& pes) {
@@ -179,8 +177,8 @@ TEST_F(VideoPictures, BuiltInIFramesDecodeAndShowUntilStopped) {
         SCOPED_TRACE(c.file);
         auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/" + c.file + ".framemd5");
         ASSERT_EQ(want.size(), 1u);
-        std::vector<uint8_t> data = read_file(tstest::source_dir() + "/modules/video/data/" + c.file);
-        ASSERT_FALSE(data.empty());
+        std::vector<uint8_t> data;
+        ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/modules/video/data/" + c.file, &data));
         QZ_VIDEO_IFrameData_t rec{data.data(), static_cast<QZ_U32>(data.size()), c.codec};
         ASSERT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_OK);
         // The size can be read as soon as the call returns.
@@ -205,7 +203,8 @@ TEST_F(VideoPictures, BadPicturesAreRefusedOrCounted) {
     EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
     rec = {nullptr, 10, E_QZ_VIDEO_CODEC_H264};
     EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
-    std::vector<uint8_t> m2v = read_file(tstest::source_dir() + "/modules/video/data/iframe_mpeg2_720x576.m2v");
+    std::vector<uint8_t> m2v;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/modules/video/data/iframe_mpeg2_720x576.m2v", &m2v));
     rec = {m2v.data(), static_cast<QZ_U32>(m2v.size()), 7};  // a codec the decoder does not have
     EXPECT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_ERR_INVALID_PARAMETER);
 
