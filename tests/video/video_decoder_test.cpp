@@ -245,6 +245,72 @@ TEST_F(VideoDecoder, AnEarlierStartsLateStartDoneIsNotTheNextStarts) {
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
 }
 
+// The same zap while the monitor's callback thread is busy elsewhere (with the other decoder
+// path's start done): the first start's start done, already on its way, is not delivered to
+// the monitor's next start either.
+namespace {
+std::mutex g_hold_mu;
+std::condition_variable g_hold_cv;
+bool g_holding = false, g_held = false;
+QZ_U32 on_vmon_held(QZ_HANDLE, QZ_U32, void*) {
+    std::unique_lock<std::mutex> g(g_hold_mu);
+    g_held = true;
+    g_hold_cv.notify_all();
+    g_hold_cv.wait_for(g, std::chrono::seconds(30), [] { return !g_holding; });
+    return 1;
+}
+}  // namespace
+
+TEST_F(VideoDecoder, AStartDoneThatWaitedBehindAnotherPathIsNotTheNextStarts) {
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
+    tstest::PidData d = tstest::read_pid(ts, 0x353, 0x1FFF);
+    ASSERT_GT(d.pes.size(), 10u);
+    // Path 1: its start done holds the monitor's callback thread.
+    QZ_VIDEO_PlayerAttr_t attr{};
+    attr.u16Size = sizeof(attr);
+    attr.u8DecoderPath = 1;
+    QZ_HANDLE dec1 = QZ_INVALID_HANDLE, mon1 = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_VIDEO_Open(&attr, &dec1), QZ_OK);
+    ASSERT_EQ(QZ_VMON_Open(1, &mon1), QZ_OK);
+    QZ_VMON_CallbackParams_t held = {QZ_VMON_EVENT_START_DONE, on_vmon_held, 0};
+    ASSERT_EQ(QZ_VMON_RegisterCallback(mon1, &held), QZ_OK);
+    ASSERT_EQ(QZ_VMON_Start(mon1), QZ_OK);
+    g_holding = true;
+    g_held = false;
+    ASSERT_EQ(QZ_VIDEO_Start(dec1, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    for (auto& p : d.pes) qzsim::av::deliver_pes(QZ_VIDEO_LIVE_PATH_1, qzsim::av::Kind::Video, p.data(), p.size());
+    {
+        std::unique_lock<std::mutex> g(g_hold_mu);
+        ASSERT_TRUE(g_hold_cv.wait_for(g, std::chrono::seconds(10), [] { return g_held; }));
+    }
+    // Path 0's first picture: its start done queues behind the held one.
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    feed(d);
+    ASSERT_TRUE(ev_.wait_for("first", 10000));
+    qzsim::quiesce_callbacks(qzsim::Module::VIDEO, 0);  // the picture's events have gone on to the monitor
+    ASSERT_EQ(QZ_VMON_Stop(mon_), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    ASSERT_EQ(QZ_VMON_Start(mon_), QZ_OK);
+    ev_.add("zap");
+    {
+        std::lock_guard<std::mutex> g(g_hold_mu);
+        g_holding = false;
+        g_hold_cv.notify_all();
+    }
+    feed(d);
+    ASSERT_TRUE(ev_.wait_for("display", 10000));
+    std::vector<std::string> seen;
+    {
+        std::lock_guard<std::mutex> g(ev_.mu);
+        seen = ev_.seen;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
+    QZ_VMON_Close(mon1);
+    QZ_VIDEO_Close(dec1);
+}
+
 // The board's decoder takes pictures up to its bound: a stream whose header declares more, by
 // one pixel either way, is refused (no picture, no size to read, an error counted), from the
 // model's own header parser and from the codec without one alike; so is such an I-frame.
