@@ -50,15 +50,17 @@ protected:
 TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
     // The sub window shows HDMI port 0: it is skipped.
     QZ_DEMO_DISPLAY_SetWindowInputSource(0, 1, static_cast<QZ_U16>(E_QZ_EXTIN_INPUTSOURCE_HDMI));
-    qztest::capture_stdout();
-    const uint64_t t0 = qzsim::now_ms();
+    qztest::StdoutPipe pipe;
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u) << "a second start does nothing";
-    while (qzsim::now_ms() < t0 + 4500) qzsim::sleep_ms(20);
+    // Until the task has seen port 1 come back (at 3 s on the board's clock; later when the
+    // machine is busy and the task's polls fall behind).
+    EXPECT_TRUE(pipe.wait_count("HDMI2 is CONNECTED", 2, std::chrono::seconds(60)));
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_EQ(_offlineCreate, 0);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
-    std::string out = qztest::captured_stdout();
+    EXPECT_TRUE(pipe.wait_count("\r   Vga  is Disconnected \n", 1)) << "the status printer's last line";
+    std::string out = pipe.text();
 
     EXPECT_NE(out.find("stInputCap[2].u32InputSourceCount = 2"), std::string::npos) << out;
     EXPECT_NE(out.find("stInputCap[4].u32InputSourceCount = 0"), std::string::npos) << out;
