@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "capture.h"
+#include "console_run.h"
 #include "display/qz_demo_display.h"
 #include "inputs/qz_demo_extin.h"
 #include "module_down.h"
@@ -196,6 +197,7 @@ TEST_F(ExtinFlows, IndexesAboveOneAndUnknownNamesAreRefused) {
 TEST(ExtinAudioEnv, InputThatNeverSettlesEndsWithinItsTimeout) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "timeline": [{"at_ms": 0, "status": 1}]}]}})"));
+    dev.enable_trace();
     QZ_DEMO_SCRIPT_EXTIN_VariableInit();
     QZ_HANDLE h = QZ_INVALID_HANDLE;
     uint64_t t0 = qzsim::now_ms();
@@ -204,7 +206,16 @@ TEST(ExtinAudioEnv, InputThatNeverSettlesEndsWithinItsTimeout) {
     std::string out = qztest::captured_stdout();
     uint64_t took = qzsim::now_ms() - t0;
     EXPECT_EQ(r, 1) << "the input is installed; its window stays muted";
-    EXPECT_LT(took, 7500u);
+    // The settle's time-out is counted in its polls (a second, then 5 s of 30 ms polls): it
+    // polls to the end and gives up. How long that takes is the machine's affair (a busy one
+    // stretches every poll); the wall-clock bound only says that it does not wait for ever.
+    size_t polls = 0;
+    for (const auto& call : qztest::trace_calls(dev))
+        if (call.fn == "QZ_EXTIN_GetSignalStatus") ++polls;
+    EXPECT_GE(polls, 5000u / 30u) << "it polled through the settle time";
+    EXPECT_LE(polls, 5000u / 30u + 3u) << "and gave up at its end";
+    EXPECT_GE(took, 5900u);
+    EXPECT_LT(took, 60000u);
     EXPECT_NE(out.find("QZ_DEMO_DISPLAY_EnableMute"), std::string::npos) << out;
     QZ_U32 flags = 0;
     QZ_DISPLAY_Color_t colour{};
