@@ -234,6 +234,14 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
     return o && o->convert_bgra(src, sw, sh, src_stride, fmt, w, h, dst, stride);
 }
 
+bool planes_420(const Picture& pic, Planes420* out) { return pic.impl().ops->picture_planes(pic.impl().handle, out); }
+
+bool scale_bgra(const Picture& pic, const Rect& src, uint32_t w, uint32_t h, uint32_t* dst, size_t pitch, RowFn row,
+                void* ctx) {
+    Planes420 p;
+    return planes_420(pic, &p) && scale_planes_bgra(p, src, w, h, dst, pitch, row, ctx);
+}
+
 PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {
     const abi::Ops* o = ops();
     return o ? wrap(o, o->decode_still(codec, data, len, max_width, max_height)) : nullptr;
