@@ -213,7 +213,7 @@ bool scale_planes_bgra(const Planes420& p, const Rect& src, uint32_t w, uint32_t
     };
     thread_local Work k;
     make_taps(r.x, r.w, w, false, false, false, &k.tx);
-    make_taps(r.x, r.w, w, true, false, true, &k.tcx);
+    make_taps(r.x, r.w, w, true, true, true, &k.tcx);
     make_taps(r.y, r.h, h, false, false, false, &k.ty);
     make_taps(r.y, r.h, h, true, true, false, &k.tcy);
     k.luma.row[0] = k.luma.row[1] = k.chroma.row[0] = k.chroma.row[1] = -1;  // another picture

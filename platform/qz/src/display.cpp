@@ -371,9 +371,10 @@ bool draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64
         src.y = std::min(to_img(sy0 / fh, ih, pic.height), ih - 1);
         src.w = uint32_t(std::max<int64_t>(int64_t(to_img((sx1 + fw - 1) / fw, iw, pic.width)) - src.x, 1));
         src.h = uint32_t(std::max<int64_t>(int64_t(to_img((sy1 + fh - 1) / fh, ih, pic.height)) - src.y, 1));
-        // Scaled by the model's own scaler straight into the frame (or blended there row by row);
-        // at its own size, or in a layout the scaler does not take, converted by libswscale.
-        if (rw != src.w || rh != src.h) {
+        // Enlarged by the model's own scaler straight into the frame (or blended there row by
+        // row); at its own size, made smaller (where libswscale's bilinear filter widens to take
+        // in every source pixel), or in a layout the scaler does not take, by libswscale.
+        if (rw >= src.w && rh >= src.h && (rw > src.w || rh > src.h)) {
             BlendInto b{dst, pitch, alpha};
             if (alpha < 255 ? qzmedia::scale_bgra(*pic.image, src, rw, rh, nullptr, 0, blend_scaled_row, &b)
                             : qzmedia::scale_bgra(*pic.image, src, rw, rh, dst, pitch))
