@@ -1,7 +1,6 @@
 // The display's bilinear scaler of 4:2:0 pictures against a plain floating-point rendering of
-// the same rule (pixel centres, weights in 1/128 steps, chroma beside the even luma columns
-// and between the luma rows, one chroma sample for each two output pixels, BT.601 limited
-// range), over random pictures whose planes end exactly where the picture does, at sizes up and
+// the same rule (pixel centres, weights in 1/128 steps, chroma between the luma samples it
+// covers, one chroma sample for each two output pixels, BT.601 limited range), over random pictures whose planes end exactly where the picture does, at sizes up and
 // down, odd, cropped and of one pixel; and its rows handed on equal its rows stored.
 #include <gtest/gtest.h>
 
@@ -86,7 +85,7 @@ std::vector<uint32_t> reference(const Planes& pl, const qzmedia::Rect& r, uint32
             int ix, icx;
             double wx, wcx;
             place(sx, lx0, lx1, &ix, &wx);
-            place(pair / 2, cx0, cx1, &icx, &wcx);
+            place((pair - 0.5) / 2, cx0, cx1, &icx, &wcx);
             const double Y = bilinear(0, ix, wx, iy, wy, std::min(ix + 1, lx1), std::min(iy + 1, ly1)) - 16;
             const double U = bilinear(1, icx, wcx, icy, wcy, std::min(icx + 1, cx1), std::min(icy + 1, cy1)) - 128;
             const double V = bilinear(2, icx, wcx, icy, wcy, std::min(icx + 1, cx1), std::min(icy + 1, cy1)) - 128;

@@ -1,6 +1,7 @@
 // The model's own bilinear scaler from 8-bit 4:2:0 planes to 32-bit BGRA pixels, for the
 // display's windows: plain integer arithmetic, the same pixels on every host, and loops the
-// compiler turns into vector code (this file is built with -O3: see CMakeLists).
+// compiler turns into vector code (this file is built with -O3: see CMakeLists), with no branch
+// or division for a pixel and nothing allocated once a window's size is known.
 //
 // Each source row an output row needs is scaled horizontally once, at the output width, and
 // turned at once into its share of the colours (luma: 1.164 (Y - 16); chroma, one sample for
@@ -8,9 +9,8 @@
 // it. The colours being linear in the samples, each output row is then one pass that
 // interpolates those terms vertically, adds them and stores (or hands the row on). All in 16-bit
 // integers, at 1/32 of a level.
-// Positions are those of the pixels' centres; chroma sits beside the even luma columns and
-// between the luma rows (as MPEG-2 and H.264 place it by default); the colours are BT.601's
-// limited range, as libswscale takes a picture without colour details.
+// Positions are those of the pixels' centres, chroma between the luma samples it covers, and the
+// colours BT.601's limited range: as libswscale takes a picture without colour details.
 #include "qzmedia/media.h"
 
 #include <algorithm>
@@ -41,11 +41,10 @@ struct Taps {
 };
 
 // The taps of n output pixels over a source span that starts at `first` and runs `len` samples
-// at full rate (luma); `half`: the samples are at half rate (chroma), `centred`: between two
-// full-rate samples (vertical chroma) rather than on the even ones; `pairs`: one tap for each
-// two output pixels (horizontal chroma, which pixels share as a 4:2:2 output would). Positions
-// are those of the pixels' centres, in 1/65536 of a source sample.
-void make_taps(uint32_t first, uint32_t len, uint32_t n, bool half, bool centred, bool pairs, Taps* out) {
+// at full rate (luma); `half`: the samples are at half rate (chroma), each between two of the
+// full rate; `pairs`: one tap for each two output pixels (horizontal chroma, which pixels share
+// as a 4:2:2 output would). Positions in 1/65536 of a source sample.
+void make_taps(uint32_t first, uint32_t len, uint32_t n, bool half, bool pairs, Taps* out) {
     const uint32_t step = pairs ? 2 : 1, taps = (n + step - 1) / step;
     out->tap.resize(taps);
     const int64_t lo = half ? first / 2 : first;
@@ -56,7 +55,7 @@ void make_taps(uint32_t first, uint32_t len, uint32_t n, bool half, bool centred
         // The centre of output pixels i * step to i * step + step - 1 on the full-rate source:
         // first + (i + 1/2) * step * len / n - 1/2.
         int64_t p = (int64_t(2 * i + 1) * step * len << 16) / (2 * int64_t(n)) - 32768 + (int64_t(first) << 16);
-        if (half) p = centred ? (p - 32768) / 2 : p / 2;  // half-rate samples at 2k + 1/2, or at 2k
+        if (half) p = (p - 32768) >> 1;  // half-rate sample k at 2k + 1/2
         int64_t i0 = p >> 16, w = (p & 0xFFFF) >> (16 - kBits);
         if (p <= (lo << 16)) i0 = lo, w = 0;
         if (i0 >= hi) i0 = hi - 1, w = kOne;  // the last sample, whole
@@ -151,13 +150,13 @@ struct RowCache {
     }
 };
 
-// a + (b - a) * w / 128 for a weight of 0 to 127, in 16 bits (the difference of two terms
-// always fits).
-// (Written in 16-bit steps: the compiler keeps each in 16-bit lanes.)
+// a + (b - a) * w / 128 for a weight w8 = 256 w of 0 to 127 (the difference of two terms always
+// fits in 16 bits); written in 16-bit steps, which the compiler keeps in 16-bit lanes.
 inline int16_t lerp(int16_t a, int16_t b, int16_t w8) {
     const int16_t t = mulhi(int16_t(b - a), w8);
     return int16_t(a + int16_t(t + t));
 }
+// A colour at 1/32 of a level as its level, 0 to 255.
 inline int16_t level(int16_t v) {
     v = int16_t(v >> 5);
     return v < 0 ? 0 : v > 255 ? 255 : v;
@@ -212,10 +211,10 @@ bool scale_planes_bgra(const Planes420& p, const Rect& src, uint32_t w, uint32_t
         std::vector<uint32_t> line;
     };
     thread_local Work k;
-    make_taps(r.x, r.w, w, false, false, false, &k.tx);
-    make_taps(r.x, r.w, w, true, true, true, &k.tcx);
-    make_taps(r.y, r.h, h, false, false, false, &k.ty);
-    make_taps(r.y, r.h, h, true, true, false, &k.tcy);
+    make_taps(r.x, r.w, w, false, false, &k.tx);
+    make_taps(r.x, r.w, w, true, true, &k.tcx);
+    make_taps(r.y, r.h, h, false, false, &k.ty);
+    make_taps(r.y, r.h, h, true, false, &k.tcy);
     k.luma.row[0] = k.luma.row[1] = k.chroma.row[0] = k.chroma.row[1] = -1;  // another picture
     if (row) k.line.resize(w);
     const size_t cw = k.tcx.tap.size();
