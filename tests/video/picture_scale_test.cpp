@@ -1,7 +1,8 @@
 // The display's bilinear scaler of 4:2:0 pictures against a plain floating-point rendering of
 // the same rule (pixel centres, weights in 1/128 steps, chroma between the luma samples it
 // covers, one chroma sample for each two output pixels, BT.601 limited range), over random pictures whose planes end exactly where the picture does, at sizes up and
-// down, odd, cropped and of one pixel; and its rows handed on equal its rows stored.
+// down, odd, cropped and of one pixel; its rows handed on equal its rows stored; and its pixels
+// are the same on every host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,6 +156,28 @@ TEST(PictureScale, MatchesThePlainRuleWithinOneLevelAtEverySizeAndCrop) {
             EXPECT_EQ(rows.px, got);
         }
     }
+}
+
+// Integer arithmetic only: the same pixels whatever the host and its vector instructions (this
+// checksum is the x86-64 one, with and without AVX2, and armv7's with NEON).
+TEST(PictureScale, TheSamePixelsOnEveryHost) {
+    std::mt19937 rng(5);  // its raw numbers are the same on every host
+    uint64_t hash = 1469598103934665603ull;
+    const uint32_t sizes[][4] = {{720, 576, 1920, 1080}, {33, 17, 64, 31}, {176, 144, 177, 145},
+                                 {1, 1, 7, 5},         {720, 576, 560, 315}, {9, 1, 4, 3}};
+    for (const auto& s : sizes) {
+        Planes pl{s[0], s[1], {}};
+        const uint32_t cw = (s[0] + 1) / 2, ch = (s[1] + 1) / 2;
+        pl.p[0].resize(size_t(s[0]) * s[1]);
+        pl.p[1].resize(size_t(cw) * ch);
+        pl.p[2].resize(size_t(cw) * ch);
+        for (auto& plane : pl.p)
+            for (auto& b : plane) b = uint8_t(rng());
+        std::vector<uint32_t> out(size_t(s[2]) * s[3]);
+        ASSERT_TRUE(qzmedia::scale_planes_bgra(pl.view(), {}, s[2], s[3], out.data(), s[2]));
+        for (uint32_t v : out) hash = (hash ^ v) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 0xee2ae7554faafd5bull);
 }
 
 TEST(PictureScale, RefusesWhatItCannotScale) {

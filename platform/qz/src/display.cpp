@@ -330,8 +330,8 @@ void blend_scaled_row(void* ctx, uint32_t y, const uint32_t* px, uint32_t n) {
 
 // Draws the window's content into rw x rh pixels at `dst` (`pitch` pixels a row): the part of
 // its full frame rectangle [fx0, fx0 + fw) x [fy0, fy0 + fh) that starts at (vx0, vy0). With an
-// `alpha` of 1 to 254 it is blended over what `dst` holds in the same pass where it can be (a
-// scaled picture); false when it cannot, with nothing drawn.
+// `alpha` of 1 to 254 it is blended over what `dst` holds in the same pass where it can be (an
+// enlarged picture); false when it cannot, with nothing drawn.
 bool draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64_t fw, int64_t fy0, int64_t fh,
                   uint32_t vx0, uint32_t vy0, uint32_t rw, uint32_t rh, uint32_t* dst, size_t pitch,
                   uint32_t alpha = 255) {

@@ -72,8 +72,9 @@ struct Planes420 {
 bool planes_420(const Picture& pic, Planes420* out);
 
 // The model's own bilinear scaling of the part `src` of 8-bit 4:2:0 planes (the whole picture
-// when `src` is empty) to w x h BGRA pixels (0xAARRGGBB, opaque): BT.601 limited range, integer
-// arithmetic, the same pixels on every host. Each row is stored at dst + y * pitch (pixels), or,
+// when `src` is empty) to w x h BGRA pixels (0xAARRGGBB, opaque): pixel centres, chroma between
+// the luma samples it covers and shared by each two output pixels, BT.601 limited range (as
+// libswscale takes a picture), integer arithmetic, the same pixels on every host. Each row is stored at dst + y * pitch (pixels), or,
 // with `row`, handed to it from a buffer of the scaler's own (to be blended where it goes).
 // Its tables and rows are kept per thread. False for a bad size or an empty source.
 using RowFn = void (*)(void* ctx, uint32_t y, const uint32_t* px, uint32_t n);
