@@ -166,6 +166,11 @@ void load_containers_ahead() {
     if (!l.containers.load(std::memory_order_acquire) && !l.failed) start_load_thread();
 }
 
+bool containers_pending() {
+    Loader& l = loader();
+    return l.containers_wanted.load() && !l.containers.load(std::memory_order_acquire) && !l.failed.load();
+}
+
 void set_module_path(const std::string& path) {
     Loader& l = loader();
     std::lock_guard<std::mutex> g(l.mu);

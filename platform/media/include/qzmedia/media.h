@@ -270,6 +270,9 @@ void load_ahead();
 // The same with libavformat too, which the module loads by the first container opened: for a
 // caller that opens a media file next.
 void load_containers_ahead();
+// True while libavformat is wanted ahead and neither loaded nor found missing yet: a caller
+// may use the time for what does not need it.
+bool containers_pending();
 // Tests: the module file to load, before the first use.
 void set_module_path(const std::string& path);
 // The module's file name, as the build installs it beside the programs.
