@@ -146,6 +146,12 @@ TEST_F(BootVideoE2E, ContainerFilePlaysThroughTheCoprocessor) {
     // Every byte came through the player's file service.
     EXPECT_FALSE(trace_with("coprocessor send(class 22, index 128").empty());
     EXPECT_EQ(1u, trace_with("QZ_VIDEO_DeInit(").size()) << "de-initialised once";
+    // The player cannot tell the file's size, and says so the same way every time: the
+    // coprocessor asks once. The whole file (27,587 bytes) fits one read, and the read at its
+    // end is the only other one; nothing needs a seek.
+    EXPECT_EQ(1u, trace_with("coprocessor send(class 22, index 130").size());
+    EXPECT_EQ(2u, trace_with("coprocessor send(class 22, index 128").size());
+    EXPECT_TRUE(trace_with("coprocessor send(class 22, index 129").empty());
 }
 
 TEST_F(BootVideoE2E, CoprocessorFindsEachContainersAudio) {

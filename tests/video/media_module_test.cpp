@@ -218,6 +218,42 @@ TEST_F(MediaModule, LoadedAheadByTheVideoInitWhichPlaysAsBefore) {
     EXPECT_EQ(dmx.video_codec(), static_cast<uint32_t>(E_QZ_VIDEO_CODEC_H264));
 }
 
+// Each container the coprocessor plays gives its streams as ffprobe reports them (the fixtures'
+// notes), whether its header tells them all (MP4, Matroska, WAV: no pictures decoded ahead)
+// or they are found in its packets (a transport stream), and its first packet follows.
+TEST_F(MediaModule, ContainersGiveTheirStreamsWithOrWithoutDecodingAhead) {
+    struct Case {
+        const char* stream;
+        uint32_t video;  // the player's codec, 0: none
+        uint32_t audio_type, rate, channels;
+    } cases[] = {
+        {"boot.mp4", E_QZ_VIDEO_CODEC_H264, 0x2000200, 48000, 1},
+        {"boot.mkv", E_QZ_VIDEO_CODEC_H264, 0x2004000, 48000, 1},
+        {"boot.wav", 0, 0x2000400, 48000, 2},
+        {"bootvideo.ts", E_QZ_VIDEO_CODEC_H264, 0x2000200, 48000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stream);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/" + c.stream, &bytes));
+        InMemory file(bytes);
+        qzmedia::Demuxer dmx;
+        std::string why;
+        ASSERT_TRUE(file.open(dmx, &why)) << why;
+        EXPECT_EQ(dmx.video_codec(), c.video);
+        const qzmedia::Demuxer::Audio a = dmx.audio();
+        EXPECT_EQ(a.type, c.audio_type);
+        EXPECT_EQ(a.sample_rate, c.rate);
+        EXPECT_EQ(a.channels, c.channels);
+        if (c.video) {
+            EXPECT_TRUE(dmx.start_video());
+        }
+        qzmedia::Demuxer::Packet p;
+        ASSERT_TRUE(dmx.next(&p));
+        EXPECT_TRUE(p.video || p.audio);
+    }
+}
+
 // The coprocessor's sound of a file at another rate comes whole: at the end of the file the
 // resampler gives what it held back (1.5 s at 44.1 kHz is 72,000 frames at 48 kHz).
 TEST_F(MediaModule, AFilesSoundAtAnotherRateComesWholeAtTheEnd) {

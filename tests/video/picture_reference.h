@@ -27,6 +27,7 @@ namespace picref {
 struct Frame {
     int w = 0, h = 0;
     std::vector<uint8_t> bgra;
+    std::vector<uint8_t> scaled;  // at the size asked, by libswscale's bilinear scaler
     std::string md5;
     int64_t pts = 0;
 };
@@ -44,9 +45,10 @@ inline std::string md5_of(const AVFrame* f) {
     return hex;
 }
 
-// Decodes access units with libavcodec (bit-exact, simple IDCT) and keeps every picture.
+// Decodes access units with libavcodec (bit-exact, simple IDCT) and keeps every picture; with a
+// size, each also scaled to it in BGRA by libswscale's bilinear scaler.
 inline std::vector<Frame> reference_decode(AVCodecID id, const std::vector<std::vector<uint8_t>>& units,
-                                    const std::vector<int64_t>& pts) {
+                                    const std::vector<int64_t>& pts, int scaled_w = 0, int scaled_h = 0) {
     std::vector<Frame> out;
     const AVCodec* c = avcodec_find_decoder(id);
     AVCodecContext* ctx = avcodec_alloc_context3(c);
@@ -73,6 +75,20 @@ inline std::vector<Frame> reference_decode(AVCodecID id, const std::vector<std::
             int ds[4] = {fr.w * 4};
             sws_scale(s, f->data, f->linesize, 0, fr.h, dst, ds);
             sws_freeContext(s);
+            if (scaled_w > 0 && scaled_h > 0) {
+                fr.scaled.resize(size_t(scaled_w) * scaled_h * 4);
+#if defined(__arm__)
+                const int flags = SWS_BILINEAR | SWS_ACCURATE_RND;  // as the display model has it there
+#else
+                const int flags = SWS_BILINEAR;
+#endif
+                s = sws_getContext(fr.w, fr.h, static_cast<AVPixelFormat>(f->format), scaled_w, scaled_h,
+                                   AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+                uint8_t* sd[4] = {fr.scaled.data()};
+                int ss[4] = {scaled_w * 4};
+                sws_scale(s, f->data, f->linesize, 0, fr.h, sd, ss);
+                sws_freeContext(s);
+            }
             out.push_back(std::move(fr));
             av_frame_unref(f);
         }

@@ -220,6 +220,79 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
     }
 }
 
+// A window scaled to the full screen and to a picture-in-picture is the picture as libswscale's
+// bilinear scaler makes it (enlarged, by the display's own scaler: within the rounding, a few
+// levels at most); half transparent over a
+// full-screen colour, each of its pixels is that colour and its opaque pixel mixed at its alpha
+// (per colour, rounded down), and a transparent one leaves the colour.
+TEST_F(VideoCapture, ScaledWindowIsTheBilinearPictureAndBlendsAsItsPixels) {
+    QZ_VIDEO_IFrameData_t rec = QZ_DEMO_VIDEO_BuiltInIFrame(E_QZ_VIDEO_CODEC_H264);
+    ASSERT_EQ(QZ_VIDEO_PlayIFrame(dec_, &rec), QZ_OK);
+    const auto* p = static_cast<const uint8_t*>(rec.pData);
+    const std::vector<uint8_t> unit(p, p + rec.u32Size);
+    struct Size {
+        uint16_t w, h;
+    };
+    for (Size sz : {Size{1920, 1080}, Size{560, 315}}) {
+        SCOPED_TRACE(sz.w);
+        std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, {unit}, {0}, sz.w, sz.h);
+        ASSERT_EQ(ref.size(), 1u);
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(qzsim::display::compose_window(win_, sz.w, sz.h, &px));
+        std::vector<uint8_t> got(reinterpret_cast<const uint8_t*>(px.data()),
+                                 reinterpret_cast<const uint8_t*>(px.data() + px.size()));
+        EXPECT_GE(psnr(got, ref[0].scaled), 40.0);
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (i % 4 != 3) worst = std::max(worst, std::abs(int(got[i]) - int(ref[0].scaled[i])));
+        EXPECT_LE(worst, 8) << "PSNR " << psnr(got, ref[0].scaled);  // libswscale's own modes differ by some
+    }
+
+    // Window 1 full screen in one colour under the picture in window 0, shown in part of it.
+    QZ_HANDLE under = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(1, disp_, &under), QZ_OK);
+    const QZ_DISPLAY_Color_t colour{0x37, 0xC4, 0x9A};
+    ASSERT_EQ(QZ_DISPLAY_SetWindowMuteColor(under, &colour), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_EnableWindowMute(under, 1), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_EnableWindow(under), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_SetWindowZOrder(under, 0), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_SetWindowZOrder(win_, 1), QZ_OK);
+    QZ_DISPLAY_Rect_t part{300, 200, 1200, 700};  // enlarged: scaled and blended in one pass
+    ASSERT_EQ(QZ_DISPLAY_UpdateWindowOutputRect(win_, &part), QZ_OK);
+    ASSERT_EQ(QZ_DISPLAY_ApplyWindowRect(win_), QZ_OK);
+    auto compose = [&](uint32_t alpha) {
+        EXPECT_EQ(QZ_DISPLAY_SetWindowAlpha(win_, alpha), QZ_OK);
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(qzsim::display::compose(0, 1920, 1080, &px));
+        return px;
+    };
+    const std::vector<uint32_t> opaque = compose(255);
+    ASSERT_EQ(opaque.size(), size_t(1920) * 1080);
+    const uint32_t bg = 0xFF000000u | 0x37C49Au;
+    for (uint32_t alpha : {128u, 77u, 1u, 0u}) {
+        SCOPED_TRACE(alpha);
+        const std::vector<uint32_t> px = compose(alpha);
+        ASSERT_EQ(px.size(), opaque.size());
+        size_t wrong = 0, shown = 0;
+        for (uint32_t y = 0; y < 1080; ++y)
+            for (uint32_t x = 0; x < 1920; ++x) {
+                const size_t i = size_t(y) * 1920 + x;
+                const bool in = x >= 300 && x < 1500 && y >= 200 && y < 900;
+                uint32_t want = bg;
+                if (in) {
+                    want = 0xFF000000u;
+                    for (int s = 0; s < 24; s += 8)
+                        want |= ((((bg >> s) & 0xFF) * (255 - alpha) + ((opaque[i] >> s) & 0xFF) * alpha) / 255) << s;
+                    shown += opaque[i] != bg;
+                }
+                wrong += px[i] != want;
+            }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(shown, size_t(1200) * 700 / 2) << "the picture shows in its window";
+    }
+    ASSERT_EQ(QZ_DISPLAY_CloseWindowHandle(under), QZ_OK);
+}
+
 // A decoder that knows its stream's headers but has no picture (here: flushed) shows black, and
 // a muted window its mute colour, never an invented picture.
 TEST_F(VideoCapture, DecoderWithoutAPictureShowsBlackOrTheMuteColour) {

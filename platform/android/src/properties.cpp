@@ -1,5 +1,6 @@
 // The property store: state/props/<key>, written to a temporary file beside it and renamed
-// over the old one, so a reader sees the old value or the new one, never a part.
+// over the old one, so a reader sees the old value or the new one, never a part. Only the
+// "persist." properties outlive a power cut, so only their writes wait for the disk.
 #include "qzprops.h"
 
 #include <cstdio>
@@ -59,7 +60,8 @@ int property_set(const char* key, const char* value) {
     size_t n = strnlen(value, PROP_VALUE_MAX);
     if (n >= PROP_VALUE_MAX) return -1;
     std::string err;
-    if (!qzsim::replace_file(key_file(key), value, n, &err)) {
+    const bool persistent = std::strncmp(key, "persist.", 8) == 0;
+    if (!qzsim::replace_file(key_file(key), value, n, &err, 0644, persistent)) {
         std::fprintf(stderr, "property %s not set: %s\n", key, err.c_str());
         return -1;
     }

@@ -76,7 +76,11 @@ private:
     uint8_t tag_ = 0;
     bool playing_ = false;  // reads are non-blocking once the player was told PLAY
     bool force_end_ = false;
-    int64_t pos_ = 0;
+    int64_t pos_ = 0;      // the demuxer's position in the file
+    int64_t file_at_ = 0;  // the player's file position, as its answers left it
+    std::vector<uint8_t> ahead_;  // the file's first bytes, read ahead
+    bool size_asked_ = false;
+    int64_t size_ = -1;
     // Where a read found the file's end (-1: not found yet). The player cannot say the file's
     // size, so its end is learnt from the read there; a read at that place again is not asked
     // of the player (it answers every read that gives nothing with a failure line).
@@ -195,11 +199,15 @@ private:
     }
 
     // ------------------------------------------------------------ the file service
-    // The bytes read, 0 at the end of the file, -1 when the player did not answer.
-    int read(uint8_t* buf, int size) {
-        if (size <= 0) return -1;
-        if (!playing_ && pos_ == end_at_) return 0;
-        uint32_t len = std::min<uint32_t>(static_cast<uint32_t>(size), bitstream_size_);
+    // The demuxer's reads and seeks are served from what was read ahead where they can be;
+    // the player is asked only for the rest, and its file is moved (a seek) only before a read
+    // that needs it elsewhere.
+    //
+    // One read of the player at its file's position into `dest` (at most the bitstream area):
+    // the bytes it gave, 0 at the end of the file, -1 when it did not answer.
+    int ask_read(uint8_t* dest, uint32_t want) {
+        uint32_t len = std::min(want, bitstream_size_);
+        if (!len) return -1;
         uint8_t tag = ++tag_;
         ZDrv_VMBX_Msg_t m{};
         uint8_t p[9];
@@ -226,27 +234,17 @@ private:
         if (not_read > len) return -1;
         uint32_t got = len - not_read;
         if (got == 0) {
-            if (!playing_) end_at_ = pos_;
+            if (!playing_) end_at_ = file_at_;
             return 0;
         }
         std::atomic_thread_fence(std::memory_order_acquire);
-        std::memcpy(buf, bitstream_, got);
-        pos_ += got;
+        std::memcpy(dest, bitstream_, got);
+        file_at_ += got;
         return static_cast<int>(got);
     }
 
-    // whence 0: to `off`, 1: from here, 2: the file's size.
-    int64_t seek(int64_t off, int whence) {
-        if (whence == 2) {
-            ZDrv_VMBX_Msg_t m;
-            if (!send(FILE_SIZE, {}) || !await_reply(FILE_SIZE, &m)) return -1;
-            if (m.u8ParamCount < 9) return -1;
-            uint64_t size = 0;
-            for (int i = 1; i <= 8; ++i) size = size << 8 | m.au8Param[i];
-            return size == ~uint64_t(0) ? -1 : static_cast<int64_t>(size);  // all ones: not known
-        }
-        int64_t to = whence == 0 ? off : whence == 1 ? pos_ + off : -1;
-        if (to < 0) return -1;
+    // Moves the player's file to `to`; false when it did not answer.
+    bool ask_seek(int64_t to) {
         uint8_t tag = ++tag_;
         uint8_t p[9];
         for (int i = 0; i < 8; ++i) p[i] = uint8_t(static_cast<uint64_t>(to) >> (56 - 8 * i));
@@ -258,15 +256,69 @@ private:
                 !await([tag](const ZDrv_VMBX_Msg_t& r) {
                     return r.u8Index == FILE_SEEK_NONBLOCKING_DONE && r.u8ParamCount >= 1 && r.au8Param[0] == tag;
                 }, &m))
-                return -1;
+                return false;
         } else if (!send(FILE_SEEK, params) ||
                    !await([tag](const ZDrv_VMBX_Msg_t& r) {
                        return r.u8Class == kClassMain && r.u8Index == REPLY && r.u8ParamCount >= 2 &&
                               r.au8Param[0] == FILE_SEEK && r.au8Param[1] == tag;
                    }, &m)) {
-            return -1;
+            return false;
         }
-        pos_ = to;
+        file_at_ = to;
+        return true;
+    }
+
+    // The file's size as the player tells it (-1: not known), asked once: the answer does not
+    // change while the file is open.
+    int64_t file_size() {
+        if (size_asked_) return size_;
+        ZDrv_VMBX_Msg_t m;
+        if (!send(FILE_SIZE, {}) || !await_reply(FILE_SIZE, &m)) return -1;
+        size_asked_ = true;
+        if (m.u8ParamCount < 9) return size_ = -1;
+        uint64_t size = 0;
+        for (int i = 1; i <= 8; ++i) size = size << 8 | m.au8Param[i];
+        return size_ = size == ~uint64_t(0) ? -1 : static_cast<int64_t>(size);  // all ones: not known
+    }
+
+    // While libavformat is still loading, the file's start is read ahead (and its size asked),
+    // so that the container's opening, once it can begin, finds them here and does not wait
+    // for the player's answers one after another. At most kReadAhead bytes, up to the end.
+    void read_ahead() {
+        static constexpr size_t kReadAhead = 0x40000;
+        if (!qzmedia::containers_pending()) return;
+        file_size();
+        while (!stop.load() && ahead_.size() < kReadAhead && end_at_ < 0 && qzmedia::containers_pending()) {
+            const size_t have = ahead_.size();
+            ahead_.resize(have + bitstream_size_);
+            const int got = ask_read(ahead_.data() + have, bitstream_size_);
+            ahead_.resize(have + static_cast<size_t>(std::max(got, 0)));
+            if (got <= 0) break;
+        }
+    }
+
+    // The bytes read, 0 at the end of the file, -1 when the player did not answer.
+    int read(uint8_t* buf, int size) {
+        if (size <= 0) return -1;
+        if (pos_ >= 0 && static_cast<uint64_t>(pos_) < ahead_.size()) {
+            const size_t n = std::min(static_cast<size_t>(size), ahead_.size() - static_cast<size_t>(pos_));
+            std::memcpy(buf, ahead_.data() + pos_, n);
+            pos_ += static_cast<int64_t>(n);
+            return static_cast<int>(n);
+        }
+        if (!playing_ && pos_ == end_at_) return 0;
+        if (file_at_ != pos_ && !ask_seek(pos_)) return -1;
+        const int got = ask_read(buf, static_cast<uint32_t>(size));
+        if (got > 0) pos_ += got;
+        return got;
+    }
+
+    // whence 0: to `off`, 1: from here, 2: the file's size.
+    int64_t seek(int64_t off, int whence) {
+        if (whence == 2) return file_size();
+        int64_t to = whence == 0 ? off : whence == 1 ? pos_ + off : -1;
+        if (to < 0) return -1;
+        pos_ = to;  // the player's file follows at the next read that needs it
         return to;
     }
 
@@ -344,17 +396,20 @@ private:
 
     bool play() {
         ZDrv_VMBX_Msg_t m;
-        if (!start_up() || !open_file()) return false;
+        if (!start_up()) return false;
+        read_ahead();
+        if (!open_file()) return false;
+        // The start's messages go out together (the player handles them in turn, at one look
+        // at its queue), and the decoders open while it does; then its answers are taken.
         const bool told = tell_audio();
-        if (!send(SETUP_DISPLAY, {}) || !await_reply(SETUP_DISPLAY, &m)) return false;
-        if (!send(AUDIO_START, {}) || !await_reply(AUDIO_OPEN, &m) || m.u8ParamCount < 2 || m.au8Param[1] != 0) return false;
-        if (!send(STATE, {STATE_PLAY, 0})) return false;
+        if (!send(SETUP_DISPLAY, {}) || !send(AUDIO_START, {}) || !send(STATE, {STATE_PLAY, 0})) return false;
         playing_ = true;
-
         uint32_t vcodec = dmx_.video_codec();
         bool shows = vcodec && qzsim::video::opened_stream_type(0) == E_QZ_VIDEO_STREAM_MEMORY &&
                      qzsim::video::drive(0, vcodec) && dmx_.start_video();
         const bool hears = told && open_audio();
+        if (!await_reply(SETUP_DISPLAY, &m)) return false;
+        if (!await_reply(AUDIO_OPEN, &m) || m.u8ParamCount < 2 || m.au8Param[1] != 0) return false;
         const uint32_t error_at = qzsim::board_value<uint32_t>("/quvane/decode_error_at_ms");
         const uint64_t start = qzsim::now_ms();
         int64_t first_ms = -1;

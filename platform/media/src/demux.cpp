@@ -69,6 +69,28 @@ uint32_t video_codec_of(AVCodecID id) {
     }
 }
 
+// True when the container's header gave every stream (and there are streams): the video's
+// codec that the player's decoder takes, with the parameters its start code form needs, and
+// the audio's codec, rate and channels. A container that finds its streams as they come, or a
+// stream short of any of these, is read ahead for its stream information.
+bool header_tells_all(const AVFormatContext* fmt) {
+    if (!fmt || fmt->nb_streams == 0 || (fmt->ctx_flags & AVFMTCTX_NOHEADER)) return false;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* cp = fmt->streams[i]->codecpar;
+        if (cp->codec_type == AVMEDIA_TYPE_VIDEO) {
+            const bool needs_extradata = cp->codec_id == AV_CODEC_ID_H264 || cp->codec_id == AV_CODEC_ID_HEVC;
+            if (!video_codec_of(cp->codec_id) || cp->width <= 0 || cp->height <= 0 ||
+                (needs_extradata && cp->extradata_size <= 0))
+                return false;
+        } else if (cp->codec_type == AVMEDIA_TYPE_AUDIO) {
+            if (cp->codec_id == AV_CODEC_ID_NONE || cp->sample_rate <= 0 || cp->ch_layout.nb_channels <= 0) return false;
+        } else {
+            return false;  // what the stream information would make of it is not known here
+        }
+    }
+    return true;
+}
+
 // The entries taken from libavformat, by their own declarations.
 struct Avformat {
 #define QZ_AVFORMAT_ENTRIES(X)                                                                              \
@@ -174,7 +196,9 @@ bool Demuxer::open(Read read, Seek seek, std::string* why) {
         if (why) *why = "no container found";
         return false;
     }
-    if (lavf.avformat_find_stream_info(m.fmt, nullptr) < 0) {
+    // A container whose header tells each stream's codec and format needs no decoding ahead
+    // (libavformat's stream information decodes pictures and sound only to throw them away).
+    if (!header_tells_all(m.fmt) && lavf.avformat_find_stream_info(m.fmt, nullptr) < 0) {
         if (why) *why = "no streams found";
         return false;
     }

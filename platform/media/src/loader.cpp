@@ -166,6 +166,11 @@ void load_containers_ahead() {
     if (!l.containers.load(std::memory_order_acquire) && !l.failed) start_load_thread();
 }
 
+bool containers_pending() {
+    Loader& l = loader();
+    return l.containers_wanted.load() && !l.containers.load(std::memory_order_acquire) && !l.failed.load();
+}
+
 void set_module_path(const std::string& path) {
     Loader& l = loader();
     std::lock_guard<std::mutex> g(l.mu);
@@ -232,6 +237,14 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
                   uint8_t* dst, size_t stride) {
     const abi::Ops* o = ops();
     return o && o->convert_bgra(src, sw, sh, src_stride, fmt, w, h, dst, stride);
+}
+
+bool planes_420(const Picture& pic, Planes420* out) { return pic.impl().ops->picture_planes(pic.impl().handle, out); }
+
+bool scale_bgra(const Picture& pic, const Rect& src, uint32_t w, uint32_t h, uint32_t* dst, size_t pitch, RowFn row,
+                void* ctx) {
+    Planes420 p;
+    return planes_420(pic, &p) && scale_planes_bgra(p, src, w, h, dst, pitch, row, ctx);
 }
 
 PicturePtr decode_still(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height) {

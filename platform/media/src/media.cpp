@@ -176,6 +176,19 @@ bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_strid
     return scale(planes, strides, AV_PIX_FMT_BGRA, int(sw), int(sh), fmt, w, h, dst, stride);
 }
 
+bool planes_420(const Picture& pic, Planes420* out) {
+    const AVFrame* f = pic.impl().frame;
+    if (!f || f->format != AV_PIX_FMT_YUV420P || f->width <= 0 || f->height <= 0) return false;
+    for (int k = 0; k < 3; ++k) {
+        if (!f->data[k] || f->linesize[k] <= 0) return false;
+        out->plane[k] = f->data[k];
+        out->stride[k] = size_t(f->linesize[k]);
+    }
+    out->width = uint32_t(f->width);
+    out->height = uint32_t(f->height);
+    return true;
+}
+
 namespace {
 
 AVCodecID codec_id(uint32_t codec) {

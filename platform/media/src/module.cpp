@@ -45,6 +45,7 @@ const qzmedia::abi::Ops kOps = {
     [](const uint8_t* data, uint32_t w, uint32_t h, uint32_t pitch) {
         return hold(qzmedia::picture_from_yuy2(data, w, h, pitch));
     },
+    [](const void* p, qzmedia::Planes420* out) { return qzmedia::planes_420(pic(p), out); },
 
     []() -> void* { return new qzmedia::Decoder; },
     [](void* d) { delete static_cast<qzmedia::Decoder*>(d); },

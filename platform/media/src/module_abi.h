@@ -9,7 +9,7 @@ namespace qzmedia {
 namespace abi {
 
 // Raised whenever the table changes; a module of another build is refused.
-constexpr uint32_t kVersion = 5;
+constexpr uint32_t kVersion = 6;
 constexpr const char* kEntry = "qzmedia_module_entry";
 
 // What the module takes from the program: the model's clock and debug levels, for FFmpeg's log.
@@ -41,6 +41,7 @@ struct Ops {
                          uint32_t h, uint8_t* dst, size_t stride);
     void* (*decode_still)(uint32_t codec, const uint8_t* data, size_t len, uint32_t max_width, uint32_t max_height);
     void* (*picture_from_yuy2)(const uint8_t* data, uint32_t width, uint32_t height, uint32_t pitch);
+    bool (*picture_planes)(const void* pic, Planes420* out);
 
     void* (*decoder_new)();
     void (*decoder_free)(void* d);

@@ -317,23 +317,39 @@ void draw_bars(const SourcePicture& pic, const QZ_DISPLAY_Rect_t& irc, int64_t f
     }
 }
 
+// Where a scaled row of a window's picture is blended as it comes out of the scaler.
+struct BlendInto {
+    uint32_t* dst;
+    size_t pitch;
+    uint32_t alpha;
+};
+void blend_scaled_row(void* ctx, uint32_t y, const uint32_t* px, uint32_t n) {
+    const auto* b = static_cast<const BlendInto*>(ctx);
+    blend_row(b->dst + size_t(y) * b->pitch, px, n, b->alpha);
+}
+
 // Draws the window's content into rw x rh pixels at `dst` (`pitch` pixels a row): the part of
-// its full frame rectangle [fx0, fx0 + fw) x [fy0, fy0 + fh) that starts at (vx0, vy0).
-void draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64_t fw, int64_t fy0, int64_t fh,
-                  uint32_t vx0, uint32_t vy0, uint32_t rw, uint32_t rh, uint32_t* dst, size_t pitch) {
+// its full frame rectangle [fx0, fx0 + fw) x [fy0, fy0 + fh) that starts at (vx0, vy0). With an
+// `alpha` of 1 to 254 it is blended over what `dst` holds in the same pass where it can be (an
+// enlarged picture); false when it cannot, with nothing drawn.
+bool draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64_t fw, int64_t fy0, int64_t fh,
+                  uint32_t vx0, uint32_t vy0, uint32_t rw, uint32_t rh, uint32_t* dst, size_t pitch,
+                  uint32_t alpha = 255) {
+    const SourcePicture& pic = w.pic;
+    const bool picture = !w.mute && !w.pattern_on && pic.valid && pic.width && pic.height && pic.image;
+    if (alpha < 255 && !picture) return false;
     if (w.mute) {
         uint32_t c = color_argb(w.mute_color);
         for (uint32_t y = 0; y < rh; ++y) std::fill_n(dst + y * pitch, rw, c);
-        return;
+        return true;
     }
     if (w.pattern_on) {
         for (uint32_t y = 0; y < rh; ++y)
             for (uint32_t x = 0; x < rw; ++x)
                 dst[y * pitch + x] = pattern_pixel(w.pattern_mode, uint32_t(vx0 + x - fx0), uint32_t(vy0 + y - fy0),
                                                    uint32_t(fw), uint32_t(fh));
-        return;
+        return true;
     }
-    const SourcePicture& pic = w.pic;
     QZ_DISPLAY_Rect_t irc;
     uint32_t sw = ow, sh = oh;  // without a picture the whole source reads as the output size
     if (pic.valid && pic.width && pic.height) {
@@ -355,13 +371,25 @@ void draw_content(const WinView& w, uint32_t ow, uint32_t oh, int64_t fx0, int64
         src.y = std::min(to_img(sy0 / fh, ih, pic.height), ih - 1);
         src.w = uint32_t(std::max<int64_t>(int64_t(to_img((sx1 + fw - 1) / fw, iw, pic.width)) - src.x, 1));
         src.h = uint32_t(std::max<int64_t>(int64_t(to_img((sy1 + fh - 1) / fh, ih, pic.height)) - src.y, 1));
+        // Enlarged by the model's own scaler straight into the frame (or blended there row by
+        // row); at its own size, made smaller (where libswscale's bilinear filter widens to take
+        // in every source pixel), or in a layout the scaler does not take, by libswscale.
+        if (rw >= src.w && rh >= src.h && (rw > src.w || rh > src.h)) {
+            BlendInto b{dst, pitch, alpha};
+            if (alpha < 255 ? qzmedia::scale_bgra(*pic.image, src, rw, rh, nullptr, 0, blend_scaled_row, &b)
+                            : qzmedia::scale_bgra(*pic.image, src, rw, rh, dst, pitch))
+                return true;
+        }
+        if (alpha < 255) return false;
         if (qzmedia::convert(*pic.image, src, qzmedia::Format::BGRA, rw, rh, reinterpret_cast<uint8_t*>(dst),
                              pitch * 4))
-            return;
+            return true;
     }
+    if (alpha < 255) return false;
     SourcePicture none = pic;
     if (pic.image) none.bars = false;  // a picture that cannot be shown shows black
     draw_bars(none, irc, fx0, fw, fy0, fh, vx0, vy0, rw, rh, dst, pitch);
+    return true;
 }
 
 // Draws window `w` of a display with output ow x oh into a frame of fw x fh that shows the
@@ -394,6 +422,7 @@ void draw_window(const WinView& w, uint32_t ow, uint32_t oh, const qzmedia::Rect
             for (uint32_t* d = at + size_t(y) * fw, *e = d + rw; d < e; ++d) *d |= 0xFF000000u;
         return;
     }
+    if (draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, at, fw, w.alpha)) return;
     thread_local std::vector<uint32_t> tmp;  // kept: a window's size stays from frame to frame
     tmp.resize(size_t(rw) * rh);
     draw_content(w, ow, oh, x0, x1 - x0, y0, y1 - y0, vx0, vy0, rw, rh, tmp.data(), rw);

@@ -186,7 +186,8 @@ FILE* fopen_output(const std::string& path, const char* mode, std::string* error
     return f;
 }
 
-bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode) {
+bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode,
+                  bool durable) {
     if (path.empty()) {
         set_error(error, "no file named");
         return false;
@@ -220,7 +221,7 @@ bool replace_file(const std::string& path, const void* data, size_t n, std::stri
         done += static_cast<size_t>(w);
     }
     const int err = done == n ? 0 : errno;
-    bool ok = done == n && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    bool ok = done == n && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         set_error(error, path + ": " + std::strerror(err ? err : errno));

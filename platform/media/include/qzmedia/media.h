@@ -61,6 +61,29 @@ bool convert(const Picture& pic, const Rect& src, Format fmt, uint32_t w, uint32
 bool convert_bgra(const uint8_t* src, uint32_t sw, uint32_t sh, size_t src_stride, Format fmt, uint32_t w, uint32_t h,
                   uint8_t* dst, size_t stride);
 
+// The planes of a picture in 8-bit 4:2:0 (luma, then the two chroma planes at half width and
+// height, rounded up), as the decoders make them; valid while the picture lives.
+struct Planes420 {
+    const uint8_t* plane[3] = {nullptr, nullptr, nullptr};
+    size_t stride[3] = {0, 0, 0};  // bytes a row
+    uint32_t width = 0, height = 0;
+};
+// False for a picture in any other layout.
+bool planes_420(const Picture& pic, Planes420* out);
+
+// The model's own bilinear scaling of the part `src` of 8-bit 4:2:0 planes (the whole picture
+// when `src` is empty) to w x h BGRA pixels (0xAARRGGBB, opaque): pixel centres, chroma between
+// the luma samples it covers and shared by each two output pixels, BT.601 limited range (as
+// libswscale takes a picture), integer arithmetic, the same pixels on every host. Each row is stored at dst + y * pitch (pixels), or,
+// with `row`, handed to it from a buffer of the scaler's own (to be blended where it goes).
+// Its tables and rows are kept per thread. False for a bad size or an empty source.
+using RowFn = void (*)(void* ctx, uint32_t y, const uint32_t* px, uint32_t n);
+bool scale_planes_bgra(const Planes420& planes, const Rect& src, uint32_t w, uint32_t h, uint32_t* dst, size_t pitch,
+                       RowFn row = nullptr, void* ctx = nullptr);
+// The same from a picture; false also when the picture is not 8-bit 4:2:0 (`convert` takes it).
+bool scale_bgra(const Picture& pic, const Rect& src, uint32_t w, uint32_t h, uint32_t* dst, size_t pitch,
+                RowFn row = nullptr, void* ctx = nullptr);
+
 // The largest picture side the picture path takes.
 constexpr uint32_t kMaxPictureSide = 8192;
 
@@ -247,6 +270,9 @@ void load_ahead();
 // The same with libavformat too, which the module loads by the first container opened: for a
 // caller that opens a media file next.
 void load_containers_ahead();
+// True while libavformat is wanted ahead and neither loaded nor found missing yet: a caller
+// may use the time for what does not need it.
+bool containers_pending();
 // Tests: the module file to load, before the first use.
 void set_module_path(const std::string& path);
 // The module's file name, as the build installs it beside the programs.

@@ -98,10 +98,11 @@ bool file_present(const std::string& path);
 int open_output(const std::string& path, int flags, std::string* error, bool stream = false, unsigned mode = 0644);
 // The same as a stdio stream, by fopen's mode ("wb", "ab+", "w+").
 FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream = false);
-// Replaces a small whole file: written and synced under a new name beside it and renamed over
-// it, so a reader finds the old content or the new one. What is there and not a regular file
-// (or a link to one) is refused and left as it is.
-bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode = 0644);
+// Replaces a small whole file: written (and, `durable`, synced to the disk) under a new name
+// beside it and renamed over it, so a reader finds the old content or the new one. What is
+// there and not a regular file (or a link to one) is refused and left as it is.
+bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode = 0644,
+                  bool durable = true);
 
 // ---------------------------------------------------------------- board.json
 // board.json merged over the built-in defaults. Every key has a default; a key of the wrong
