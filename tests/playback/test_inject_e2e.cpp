@@ -50,7 +50,9 @@ class InjectPlay : public testing::TestWithParam<Play> {};
 TEST_P(InjectPlay, PlaysItsFileIntoTheWindowAndHearsTheEnd) {
     const Play& p = GetParam();
     std::string picture;
-    if (p.video) ASSERT_TRUE(picture_line(&picture));
+    if (p.video) {
+        ASSERT_TRUE(picture_line(&picture));
+    }
     qztest::TempDevice dev;
     const std::string file = dev.root(p.file);
     // The file is 3 s long: the picture is read during the play, and the end has come by 6 s.
