@@ -424,7 +424,9 @@ TEST(VencPipeline, PicturesOfAPlayingProgrammeDecodeCloseToTheCapturedFrames) {
     ASSERT_EQ(QZ_VENC_RegisterCallback(pipe.venc, &vcb), QZ_OK);
     ASSERT_EQ(QZ_VENC_Start(pipe.venc), QZ_OK);
     _QZ_DEMO_VENC_SetParam(3000, 1280, 720);
-    QZ_U16 source[5] = {0, 0, 0, 1280, 720}, out[2] = {1280, 720}, rate = 3000, flag = 1;
+    // The whole display, made 720p: the programme's top-left 1280 x 720 changes about once a
+    // second, so 40 frames of it could hold a single change when the capture starts late.
+    QZ_U16 source[5] = {0, 0, 0, 1920, 1080}, out[2] = {1280, 720}, rate = 3000, flag = 1;
     QZ_U32 format = 0;
     QZ_CAP_CallbackParams_t ccb{QZ_CAP_EVENT_DATA, pipe_capture, 0};
     ASSERT_EQ(QZ_DEMO_CAP_InstallEnv(&pipe.cap_id, source, out, &rate, &format, &flag, &ccb), 1u);
