@@ -50,6 +50,10 @@ struct Events {
         hold_first = false;
         cv.notify_all();
     }
+    std::vector<std::string> snapshot() {
+        std::lock_guard<std::mutex> g(mu);
+        return seen;
+    }
 };
 Events* g_ev = nullptr;
 
@@ -237,12 +241,7 @@ TEST_F(VideoDecoder, AnEarlierStartsLateStartDoneIsNotTheNextStarts) {
     // The new start's own picture: its events are the only ones after the zap.
     feed(d);
     ASSERT_TRUE(ev_.wait_for("display", 10000));
-    std::vector<std::string> seen;
-    {
-        std::lock_guard<std::mutex> g(ev_.mu);
-        seen = ev_.seen;
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
+    EXPECT_EQ(ev_.snapshot(), (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
 }
 
 // The same zap while the monitor's callback thread is busy elsewhere (with the other decoder
@@ -301,12 +300,7 @@ TEST_F(VideoDecoder, AStartDoneThatWaitedBehindAnotherPathIsNotTheNextStarts) {
     }
     feed(d);
     ASSERT_TRUE(ev_.wait_for("display", 10000));
-    std::vector<std::string> seen;
-    {
-        std::lock_guard<std::mutex> g(ev_.mu);
-        seen = ev_.seen;
-    }
-    EXPECT_EQ(seen, (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
+    EXPECT_EQ(ev_.snapshot(), (std::vector<std::string>{"first", "zap", "first", "startdone", "display"}));
     QZ_VMON_Close(mon1);
     QZ_VIDEO_Close(dec1);
 }
