@@ -203,6 +203,10 @@ void open_locked(Arena& ar) {
     if (p == MAP_FAILED) {
         fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
     } else {
+        // Devices touch their memory here and there, not in file order: without this, each
+        // first touch of a part of the file reads (or zero-fills) the disk's whole read-ahead
+        // window around it, 8 MiB and 3 to 4 ms on a common disk.
+        madvise(p, static_cast<size_t>(off), MADV_RANDOM);
         auto* h = static_cast<Header*>(p);
         // A copied device, or one that outlived a boot, holds lock words nobody will release:
         // its semaphores are made anew by the first process that opens it here.
