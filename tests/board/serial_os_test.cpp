@@ -192,20 +192,29 @@ TEST(Watchdog, TestFeedsEveryThreeSecondsUntilInterrupted) {
     struct sigaction sa{}, old{};
     sa.sa_handler = on_sigint;
     sigaction(SIGINT, &sa, &old);
-    qztest::capture_stdout();
-    ASSERT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
-    EXPECT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
-    std::promise<pthread_t> self;
-    auto run = std::async(std::launch::async, [&self] {
-        self.set_value(pthread_self());
-        return QZ_DEMO_WDT_Test();
-    });
-    pthread_t t = self.get_future().get();
-    std::this_thread::sleep_for(3500ms);
-    pthread_kill(t, SIGINT);
-    EXPECT_EQ(run.get(), 1u);
-    EXPECT_EQ(QZ_DEMO_WDT_UninstallEnv(), 1u);
-    std::string out = qztest::captured_stdout();
+    std::string out;
+    {
+        qztest::StdoutPipe pipe;
+        ASSERT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
+        EXPECT_EQ(QZ_DEMO_WDT_InstallEnv(), 1u);
+        std::promise<pthread_t> self;
+        const auto t0 = std::chrono::steady_clock::now();
+        auto run = std::async(std::launch::async, [&self] {
+            self.set_value(pthread_self());
+            return QZ_DEMO_WDT_Test();
+        });
+        pthread_t t = self.get_future().get();
+        // The heartbeat thread feeds once three whole seconds of the clock have turned since its
+        // last feed: more than 2 s after the start and 2 s after each feed. An interrupt right
+        // after the first feed leaves that one alone, wherever in its second the start fell.
+        EXPECT_TRUE(pipe.wait_count("Send heart beat to monitor handle: 0x", 1)) << "no heartbeat";
+        EXPECT_GT(std::chrono::steady_clock::now() - t0, 2s) << "fed before its time";
+        pthread_kill(t, SIGINT);
+        EXPECT_EQ(run.get(), 1u);
+        EXPECT_EQ(QZ_DEMO_WDT_UninstallEnv(), 1u);
+        EXPECT_TRUE(pipe.wait_count("[DEMO_WDT] interrupted: the watchdog is disabled", 1));
+        out = pipe.text();
+    }
     sigaction(SIGINT, &old, nullptr);
     EXPECT_NE(out.find("[DEMO_WDT] QZ_WDT_Init.....inited\n[DEMO_WDT] Get handle: "), std::string::npos) << out;
     EXPECT_EQ(qztest::count(out, "Send heart beat to monitor handle: 0x"), 1u) << out;

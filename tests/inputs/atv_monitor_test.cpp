@@ -42,17 +42,24 @@ TEST(AfeMonitor, FollowsTheSignalNoneLockedNoneAndRefusesASecondThread) {
     QZ_TUNER_TuneParams_t p{};
     p.stAtv.u32Frequency = 136250;
     p.stAtv.eAtvTunerMode = E_QZ_TUNER_MODE_PAL;
-    qztest::capture_stdout();
-    ASSERT_EQ(QZ_TUNER_Tune(_hAtvTunerHandle, &p, 0), QZ_OK);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 0, E_QZ_DEMO_SCRIPT_HANDLE_GET),
-              1u);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 0, E_QZ_DEMO_SCRIPT_HANDLE_GET),
-              0u)
-        << "one record, one thread";
-    usleep(2400 * 1000);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
-    EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
-    std::string out = qztest::captured_stdout();
+    std::string out;
+    {
+        qztest::StdoutPipe pipe;
+        ASSERT_EQ(QZ_TUNER_Tune(_hAtvTunerHandle, &p, 0), QZ_OK);
+        EXPECT_EQ(
+            QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 0, E_QZ_DEMO_SCRIPT_HANDLE_GET),
+            1u);
+        EXPECT_EQ(
+            QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0, 0, E_QZ_DEMO_SCRIPT_HANDLE_GET),
+            0u)
+            << "one record, one thread";
+        // Until the monitor has seen the loss at 1.8 s, however late its polls ran.
+        EXPECT_TRUE(pipe.wait_count("eLastAFESignalStatus = 0, eCurrentAFESignalStatus = 2 rovalk", 1)) << pipe.text();
+        EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
+        EXPECT_EQ(QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread(), 1u);
+        EXPECT_TRUE(pipe.wait_count("Signel Moniter Thread Not Found", 1));
+        out = pipe.text();
+    }
     QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel(E_QZ_DEMO_DBG_LEVEL_ERR);
     size_t locked = out.find("eCurrentAFESignalStatus = 0 rovalk");
     ASSERT_NE(locked, std::string::npos) << out;

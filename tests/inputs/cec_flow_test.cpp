@@ -567,6 +567,50 @@ TEST(CecBus, OwnFramesAndBroadcastsOnlyAndNothingWhileDisabled) {
     EXPECT_EQ(QZ_CEC_DeInit(), QZ_OK);
 }
 
+// The receiver writes at its own index: a frame that comes in after the reader moved its index
+// on past the frame it read, and before it took the count down, is the one it reads next (the
+// flows' receive step does just that; a frame due in between was lost on a slowed target).
+TEST(CecBus, AFrameArrivingWhileTheReaderMovesOnIsReadNext) {
+    qztest::TempDevice dev;
+    dev.enable_trace();
+    ASSERT_EQ(QZ_CEC_Init(nullptr), QZ_OK);
+    QZ_CEC_OpenParams_t op{sizeof(QZ_CEC_OpenParams_t), 0, 0};
+    QZ_HANDLE h = QZ_INVALID_HANDLE;
+    ASSERT_EQ(QZ_CEC_Open(&op, &h), QZ_OK);
+    ASSERT_EQ(QZ_CEC_SetLogicalAddr(h, 0), QZ_OK);
+    ASSERT_EQ(QZ_CEC_Enable(h), QZ_OK);
+    // Asks the audio system (address 5) something and waits until its answer is in the ring.
+    auto ask = [&](QZ_U32 opcode, const std::string& answer) {
+        QZ_CEC_MsgInfo_t m{};
+        m.enHeader = 5;
+        m.enOpcode = opcode;
+        m.u8MsgLen = 2;
+        QZ_U32 status = 0;
+        ASSERT_EQ(QZ_CEC_SendTxMsg(h, &m, &status), QZ_OK);
+        ASSERT_TRUE(qztest::wait_until([&] { return count_calls(dev, "CEC rx(" + answer) == 1; })) << answer;
+    };
+    ask(0x8F, "50 90");  // Give Device Power Status
+    QZ_U8 n = 0;
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    ASSERT_EQ(n, 1);
+    QZ_CEC_MsgInfo_t m{};
+    ASSERT_EQ(QZ_CEC_GetRxMsgInfo(h, &m), QZ_OK);
+    EXPECT_EQ(m.enOpcode, 0x90u);
+    ASSERT_EQ(QZ_CEC_SetRxFifoIdx(h, 1), QZ_OK);
+    ask(0x9F, "50 9e");  // Get CEC Version, answered before the count is taken down
+    ASSERT_EQ(QZ_CEC_GetRxMsgCnt(h, &n), QZ_OK);
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(QZ_CEC_SetRxMsgCnt(h, static_cast<QZ_U8>(n - 1)), QZ_OK);
+    ASSERT_EQ(QZ_CEC_GetRxMsgInfo(h, &m), QZ_OK);
+    EXPECT_EQ(m.enHeader, 5u);
+    EXPECT_EQ(m.enOpcode, 0x9Eu) << "the answer is the next frame read";
+    QZ_U8 version = 0;
+    EXPECT_EQ(QZ_CEC_GetRxData(h, 1, 2, &version), QZ_OK);
+    EXPECT_EQ(version, 5);
+    EXPECT_EQ(QZ_CEC_Close(h), QZ_OK);
+    EXPECT_EQ(QZ_CEC_DeInit(), QZ_OK);
+}
+
 // The stand-alone menu: each line names a step, a question takes the next line, "quit" takes the
 // bus down; a failed open or the end of input ends it with 0.
 TEST_F(Cec, StandAloneMenuRunsTheTvFromItsLines) {

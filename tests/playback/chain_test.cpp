@@ -108,8 +108,7 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
         return px;
     };
     auto p1 = picture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    EXPECT_NE(picture(), p1);
+    EXPECT_TRUE(qztest::wait_until([&] { return picture() != p1; })) << "the picture does not move";
     ASSERT_EQ(QZ_DISPLAY_FreezeWindow(_hSyncDisplayWindow), QZ_OK);
     auto frozen = picture();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -143,9 +142,9 @@ TEST_F(Chain, PlaysTheProgrammeAndTakesItDownInReverse) {
     // audio plays on.
     QZ_U32 f1 = 0, f2 = 0;
     ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f1), QZ_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // a PES carries several frames
-    ASSERT_EQ(QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f2), QZ_OK);
-    EXPECT_GT(f2, f1);
+    EXPECT_TRUE(qztest::wait_until([&] {
+        return QZ_AUDIO_GetAttr(hAudDup, E_QZ_AUDIO_ATTR_FRAME_COUNT, &f2) == QZ_OK && f2 > f1;
+    })) << "the audio does not play on: " << f1 << " frames, then " << f2;
     ASSERT_EQ(QZ_DEMO_SYNC_Stop(0), 1u);
 
     ASSERT_EQ(QZ_DEMO_SYNC_UnInstallTest(), 1u);

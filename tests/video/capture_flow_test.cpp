@@ -32,6 +32,16 @@ long file_size(const std::string& p) {
     struct stat sb;
     return stat(p.c_str(), &sb) == 0 ? long(sb.st_size) : -1;
 }
+// Waits (bounded) until the flow's frame callback has handed `n` frames back: each is dumped
+// before its buffer goes back, so this is what the dump holds at least, however late the
+// capture's threads ran on a loaded machine.
+bool frames_done(const qztest::TempDevice& dev, size_t n) {
+    return qztest::wait_until([&] {
+        size_t done = 0;
+        for (const auto& c : calls(dev, "CAP")) done += c.find("QZ_CAP_ProcessDone(") != std::string::npos;
+        return done >= n;
+    });
+}
 
 }  // namespace
 
@@ -71,7 +81,7 @@ TEST(CaptureModuleTest, IndexChoosesWhatIsConnectedAndRateChoosesTheArea) {
         for (QZ_U8 w = 0; w < 2; ++w) ASSERT_EQ(QZ_DISPLAY_OpenWindowHandle(w, disp, &win[w]), QZ_OK);
         ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, c.index, path.c_str()), 1u);
         EXPECT_EQ(QZ_ModuleTest_Cap_Start(c.rate, E_CAP_MEM_FORMAT_BGRA, 320, 240), 1u);
-        usleep(300000);
+        EXPECT_TRUE(frames_done(dev, 1)) << int(c.index);
         EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
         EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
         for (QZ_HANDLE w : win) QZ_DISPLAY_CloseWindowHandle(w);
@@ -134,11 +144,12 @@ TEST(CaptureModuleTest, StartWithoutADumpFileFails) {
 // A format-0 frame is the luma plane and the interleaved chroma, then zero to the slot's end.
 TEST(CaptureModuleTest, SemiPlanarFramesEndInZeroPadding) {
     qztest::TempDevice dev;
+    dev.enable_trace();
     std::string path = dev.dir() + "/nv12.raw";
     qztest::capture_stdout();
     ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 0, path.c_str()), 1u);
     ASSERT_EQ(QZ_ModuleTest_Cap_Start(0, E_CAP_MEM_FORMAT_YUV420SP, 64, 32), 1u);
-    usleep(300000);
+    EXPECT_TRUE(frames_done(dev, 1));
     EXPECT_EQ(QZ_ModuleTest_Cap_Stop(), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_UninstallEnv(), 1u);
     qztest::captured_stdout();
@@ -152,6 +163,7 @@ TEST(CaptureModuleTest, SemiPlanarFramesEndInZeroPadding) {
 // ids without a slot and formats the engine has not are refused.
 TEST(CaptureConsole, DumpsFramesOfTheConnectedDisplayAndRefusesBadInput) {
     qztest::TempDevice dev;
+    dev.enable_trace();
     QZ_DEMO_SCRIPT_CAP_VariableInit();
     std::string path = dev.dir() + "/console.raw";
     QZ_DISPLAY_InitParams_t di{2};
@@ -173,7 +185,7 @@ TEST(CaptureConsole, DumpsFramesOfTheConnectedDisplayAndRefusesBadInput) {
     ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[0], disp, &all), QZ_OK);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
     ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
-    usleep(500000);
+    EXPECT_TRUE(frames_done(dev, 5)) << "frames keep coming at 30 a second";
     EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Stop(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_UnRegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
     EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
@@ -183,7 +195,7 @@ TEST(CaptureConsole, DumpsFramesOfTheConnectedDisplayAndRefusesBadInput) {
     QZ_DISPLAY_Close(disp);
     QZ_DISPLAY_DeInit();
     QZ_SYS_DeInit();
-    EXPECT_GE(frames, 5u);  // 30 a second for half a second, on a loaded machine
+    EXPECT_GE(frames, 5u);
     EXPECT_EQ(file_size(path), long(frames) * 160 * 120 * 4);
 }
 

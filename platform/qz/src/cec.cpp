@@ -46,7 +46,8 @@ struct State : qzmodel::AvModel<Controller> {
     uint32_t answer_delay_ms = 20;
     std::vector<Peer> peers;
     std::vector<Frame> ring;  // rx_fifo_size slots
-    uint8_t read_idx = 0;
+    uint8_t read_idx = 0;    // the caller's: where it reads next
+    uint32_t write_idx = 0;  // the receiver's own: where the next frame lands
     uint32_t pending = 0;
     uint32_t arrived_since_get = 0;
     std::deque<Pending> queue;  // frames on their way to the TV, by due time
@@ -191,7 +192,11 @@ void receive_locked(const Frame& f) {
         note("rx_dropped", f);
         return;
     }
-    s.ring[(s.read_idx + s.pending) % size] = f;
+    // The receiver writes at its own index: a caller that has moved its read index on and not
+    // yet taken the count down (the frame it just read) must find the new frame next, not one
+    // slot further.
+    s.ring[s.write_idx % size] = f;
+    s.write_idx = (s.write_idx + 1) % size;
     ++s.pending;
     ++s.arrived_since_get;
     note("rx", f);
@@ -241,7 +246,7 @@ QZ_RESULT QZ_CEC_Init(const QZ_CEC_InitParams_t* pstInitParams) {
             st().own = 15;
             st().arc = 0;
             st().read_idx = 0;
-            st().pending = st().arrived_since_get = 0;
+            st().write_idx = st().pending = st().arrived_since_get = 0;
             st().queue.clear();
         }
         return st().lc.init();
