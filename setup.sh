@@ -21,6 +21,9 @@ PACKAGES+=(edid-decode)
 PACKAGES+=(fonts-dejavu-core)
 # tools/run-tests-whole, which reads CTest's list of the tests.
 PACKAGES+=(python3)
+# The README's roads look at captures and make streams with the ffmpeg program (the build and the
+# tests do not run it).
+PACKAGES+=(ffmpeg)
 ASAN_PACKAGES=(clang libclang-rt-14-dev)
 CROSS_PACKAGES=(g++-arm-linux-gnueabihf qemu-user libc6:armhf libstdc++6:armhf
   libgtest-dev:armhf libgmock-dev:armhf libssl-dev:armhf libdvbcsa-dev:armhf

@@ -41,12 +41,9 @@ secstore::Log g_log;
 #define LOG_DBG(...) g_log.dbg(__func__, __LINE__, secstore::format(__VA_ARGS__))
 
 // Only a regular file of a memory map's size: a FIFO would hold the daemon before it serves.
-bool read_text(const std::string& path, std::string* out) {
-    if (::access(path.c_str(), F_OK) != 0) return false;  // not there: the next place is tried
-    std::string why;
-    if (qzsim::read_regular(path, kMaxMmapFile, out, &why)) return true;
-    LOG_ERR("%s\n", why.c_str());
-    return false;
+// When it is not read, `why` names the file and the reason.
+bool read_text(const std::string& path, std::string* out, std::string* why) {
+    return qzsim::read_regular(path, kMaxMmapFile, out, why);
 }
 
 int _GetPaAddr(int argc, char** argv) {
@@ -56,11 +53,14 @@ int _GetPaAddr(int argc, char** argv) {
         LOG_DBG("(sizeof(SDaemonMmapIniArray)/ARRAY_LEN) : %zd\n", sizeof SDaemonMmapIniArray / sizeof SDaemonMmapIniArray[0]);
         bool found = false;
         for (const char* ini : SDaemonMmapIniArray) {
-            if (read_text(qz_sim_path(ini), &text)) {
+            const std::string path = qz_sim_path(ini);
+            std::string why;
+            if (read_text(path, &text, &why)) {
                 LOG_DBG("get mmap:%s \n", ini);
                 found = true;
                 break;
             }
+            if (::access(path.c_str(), F_OK) == 0) LOG_ERR("%s\n", why.c_str());  // else the next place is tried
         }
         if (!found) {
             LOG_ERR("open fail!!!!!,Is mmap in partition?\n");
@@ -68,8 +68,10 @@ int _GetPaAddr(int argc, char** argv) {
         }
     } else if (argc == expected + 1) {
         LOG_DBG("MmapIni =%s \n", argv[1]);
-        if (!read_text(argv[1], &text)) {
+        std::string why;
+        if (!read_text(argv[1], &text, &why)) {
             LOG_ERR("fopen fail. Is mmap in partition?\n");
+            LOG_ERR("%s\n", why.c_str());
             return 0;
         }
     } else {

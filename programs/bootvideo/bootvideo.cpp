@@ -668,7 +668,7 @@ int DEMO_BOOTVIDEO_main(int, char**) {
     bool waited = false;
     if (!play_file()) {
         write_line("file open failed, please check file is existed ");
-        if (qzsim::file_present(g_path)) std::printf("%s\n", why.c_str());
+        std::printf("%s\n", why.c_str());  // the path and the reason
     } else {
         bool set_up = true;
         for (auto entry : {Thread_QzDmx, Thread_QzVideo, Thread_QzDisplay, Thread_QzAout, Thread_QzSync})

@@ -232,7 +232,11 @@ TEST_F(BootVideoE2E, EveryOtherWayOutSetsThePropertyAndExitsZero) {
         EXPECT_EQ("1", property());
         EXPECT_TRUE(has(r.out, c.line)) << r.out;
         if (std::string(c.name) == "missing file") {
-            EXPECT_EQ(3, std::count(r.out.begin(), r.out.end(), '\n')) << "one message after the two start lines:\n"
+            // The player's own line, then the path it tried and why.
+            EXPECT_TRUE(has(r.out, "file open failed, please check file is existed \n" + device->root("data/none.mp4") +
+                                       ": No such file or directory\n"))
+                << r.out;
+            EXPECT_EQ(4, std::count(r.out.begin(), r.out.end(), '\n')) << "one message after the two start lines:\n"
                                                                        << r.out;
             for (const auto& l : device->trace_lines()) ADD_FAILURE() << "traced: " << l;
         }

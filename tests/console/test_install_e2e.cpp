@@ -3,8 +3,8 @@
 // beside it for its first decode, and the boot-video player plays a file through the
 // coprocessor, sound and picture. The install stands alone: moved elsewhere it finds its parts
 // relative to itself, a part it lacks is named in one message (never taken from the build
-// tree), and a program of one's own links the resource-manager client library with the
-// client model installed beside it.
+// tree), and a program of one's own, in C or in C++, links the resource-manager client library
+// with the client model installed beside it by the README's own lines.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,8 +150,70 @@ TEST_F(Install, AMissingPartIsNamedAndNotTakenFromTheBuildTree) {
     EXPECT_EQ((r.out + r.err).find(qztest::build_dir()), std::string::npos) << r.out << r.err;
 }
 
+// The README's line (indented by four blanks) that begins with `start`, as its words.
+std::vector<std::string> readme_words(const std::string& start) {
+    std::istringstream in(qztest::read_file(qztest::source_dir() + "/README.md"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("    " + start, 0) != 0) continue;
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;) words.push_back(word);
+        return words;
+    }
+    return {};
+}
+
+// Replaces every `from` in `text` by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The README's recipe that begins with `start` ("cc myprog.c"), for this build and install: its
+// compiler (with this build's sanitizer flags where it has them, and `language` given to `-x`
+// there), the install's folders for DIR, this machine's library folder, `src` and `exe`.
+std::vector<std::string> recipe(const std::string& start, const std::string& compiler, const char* language,
+                                const std::string& prefix, const std::string& src, const std::string& exe) {
+    const std::vector<std::string> words = readme_words(start);
+    if (words.size() < 2) return {};
+    std::vector<std::string> args{compiler};
+    std::istringstream flags(QZ_C_FLAGS);
+    for (std::string f; flags >> f;) args.push_back(f);
+    const bool typed = *QZ_C_FLAGS != 0;  // the C++ driver compiles the C program there
+    if (typed) args.insert(args.end(), {"-x", language});
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::string w = words[i];
+        if (i == 1) {
+            args.push_back(src);
+            if (typed) args.insert(args.end(), {"-x", "none"});
+            continue;
+        }
+        if (words[i - 1] == "-o") w = exe;
+        // In steps, so that nothing of the prefix itself is replaced.
+        w = replaced(replaced(w, "DIR/lib", "\1"), "DIR", "\2");
+        w = replaced(w, "/x86_64-linux-gnu/", "/" QZ_LIBRARY_ARCHITECTURE "/");
+        w = replaced(replaced(w, "\1", prefix + "/" + QZ_INSTALL_LIBDIR), "\2", prefix);
+        args.push_back(w);
+    }
+    return args;
+}
+
+// Builds a program by `command` (a README recipe), runs it on `dev` and finds `want` in what it
+// prints.
+void built_and_run(const std::vector<std::string>& command, const std::string& exe, const qztest::TempDevice& dev,
+                   const std::string& want) {
+    ASSERT_FALSE(command.empty()) << "no such line in the README";
+    auto cc = qztest::run_program(command, "", {}, 120000);
+    ASSERT_TRUE(cc.exited_ok()) << cc.out << cc.err;
+    auto r = qztest::run_program({exe}, "", dev.env(), 30000);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(want), std::string::npos) << r.out << r.err;
+}
+
 // The resource-manager client library takes its client classes from the process: a program of
-// one's own links it with the installed client model, as the README's line shows, and runs.
+// one's own links it with the installed client model, as the README's line shows, and runs; one
+// in C++ that uses the client classes itself links too, by its own line.
 TEST_F(Install, AProgramOfOnesOwnLinksTheResourceManagerClient) {
 #ifndef QZ_HAVE_RMCLIENT
     GTEST_SKIP() << "the resource-manager client is not built here";
@@ -170,20 +232,52 @@ int main(void) {
     return r && s && q && d ? 0 : 1;
 }
 )"));
-    const std::string lib = prefix() + "/" + QZ_INSTALL_LIBDIR;
-    // The README's line, with this build's sanitizer flags where it has them.
-    std::vector<std::string> args{QZ_C_COMPILER};
-    std::istringstream flags(QZ_C_FLAGS);
-    for (std::string f; flags >> f;) args.push_back(f);
-    for (const std::string& a : {std::string("-x"), std::string("c"), src, std::string("-x"), std::string("none"),
-                                 "-I" + prefix() + "/include", "-L" + lib, std::string("-lqz_resmgr_glibc"),
-                                 std::string("-lqz_rmclient"), "-Wl,-rpath," + lib, std::string("-o"), exe})
-        args.push_back(a);
-    auto cc = qztest::run_program(args, "", {}, 120000);
-    ASSERT_TRUE(cc.exited_ok()) << cc.out << cc.err;
-    auto r = qztest::run_program({exe}, "", dev.env(), 20000);
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("register 1 release 1 request 1 deregister 1"), std::string::npos) << r.out << r.err;
+    built_and_run(recipe("cc myprog.c ", QZ_C_COMPILER, "c", prefix(), src, exe), exe, dev,
+                  "register 1 release 1 request 1 deregister 1");
+
+    // In C++, the library's client beside a client of the program's own, granted on the manager's
+    // thread.
+    const std::string cxx_src = scratch() + "/rm_user.cpp", cxx_exe = scratch() + "/rm_user_cxx";
+    ASSERT_TRUE(qztest::write_file(cxx_src, R"(#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <RMClient.h>
+#include <qz_resmgr.h>
+namespace {
+std::mutex mu;
+std::condition_variable cv;
+bool answered = false, granted = false;
+struct Listener : android::RMClientListener {
+    void handleRequestDone(const android::sp<android::RMResponse>& response) override {
+        std::lock_guard<std::mutex> l(mu);
+        answered = true;
+        granted = response != nullptr && response->components().size() == 1;
+        cv.notify_all();
+    }
+    bool handleResourcePreempted() override { return true; }
+    void handleAllResourcesReturned() override {}
+};
+}  // namespace
+int main() {
+    int r = qz_resmgr_register(), q = qz_resmgr_do_request();
+    android::sp<android::RMClient> client = new android::RMClient(new Listener, 2001);
+    android::sp<android::RMRequest> request = new android::RMRequest;
+    request->addComponent(10);
+    client->requestResourcesAsync(request);
+    bool own;
+    {
+        std::unique_lock<std::mutex> l(mu);
+        own = cv.wait_for(l, std::chrono::seconds(20), [] { return answered; }) && granted;
+    }
+    client->returnAllResources();
+    int d = qz_resmgr_deregister();
+    std::printf("register %d request %d own client %d deregister %d\n", r, q, own ? 1 : 0, d);
+    return r && q && own && d ? 0 : 1;
+}
+)"));
+    built_and_run(recipe("c++ myprog.cpp ", QZ_CXX_COMPILER, "c++", prefix(), cxx_src, cxx_exe), cxx_exe, dev,
+                  "register 1 request 1 own client 1 deregister 1");
 }
 
 }  // namespace

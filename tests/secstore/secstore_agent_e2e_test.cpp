@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_run.h"
 #include "kestra.h"
 #include "tee_device.h"
 
@@ -70,7 +71,12 @@ TEST(SecstoreAgent, CommandLine) {
     EXPECT_NE(r.err.find("parameter is wrong"), std::string::npos) << r.err;
     r = qztest::run_program({prog, tee.dev().dir() + "/no-such.ini"}, "", tee.dev().env(), 5000);
     EXPECT_EQ(r.exit_code, 255);
-    EXPECT_NE(r.err.find("fopen fail. Is mmap in partition?"), std::string::npos);
+    // The daemon's own line, then, in the next log line, the file and why.
+    const size_t said = r.err.find("fopen fail. Is mmap in partition?");
+    ASSERT_NE(said, std::string::npos) << r.err;
+    const size_t named = r.err.find(tee.dev().dir() + "/no-such.ini: No such file or directory", said);
+    ASSERT_NE(named, std::string::npos) << r.err;
+    EXPECT_EQ(qztest::count(r.err.substr(said, named - said), "[SECSTORE_AGENT]"), 1u) << "the next line\n" << r.err;
     fs::remove(tee.dev().root("tee/mmap.ini"));
     r = qztest::run_program({prog}, "", tee.dev().env(), 5000);
     EXPECT_EQ(r.exit_code, 255);

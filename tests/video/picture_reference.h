@@ -139,9 +139,11 @@ inline int64_t pes_pts(const std::vector<uint8_t>& p) {
     return (int64_t(p[9] & 0x0E) << 29) | (p[10] << 22) | ((p[11] & 0xFE) << 14) | (p[12] << 7) | (p[13] >> 1);
 }
 
-// The pictures of the programme on `pid` of 786000 kHz (H.264) as this test's libavcodec decodes them, in
-// display order, checked against ffmpeg's checksums.
-inline std::vector<Frame> programme_pictures(uint16_t pid) {
+// The pictures of the programme on `pid` of the clear 786000 kHz stream (H.264 unless `id` says
+// otherwise) as this test's libavcodec decodes them, in display order, checked against ffmpeg's
+// checksums; with a size, each also scaled to it.
+inline std::vector<Frame> programme_pictures(uint16_t pid, AVCodecID id = AV_CODEC_ID_H264, int scaled_w = 0,
+                                             int scaled_h = 0) {
     std::vector<uint8_t> ts;  // none (and a failure) without the stream
     EXPECT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
     tstest::PidData pd = tstest::read_pid(ts, pid, 0x1FFF);
@@ -151,7 +153,7 @@ inline std::vector<Frame> programme_pictures(uint16_t pid) {
         units.emplace_back(p.begin() + 9 + p[8], p.end());
         pts.push_back(pes_pts(p));
     }
-    std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, units, pts);
+    std::vector<Frame> ref = reference_decode(id, units, pts, scaled_w, scaled_h);
     std::sort(ref.begin(), ref.end(), [](const Frame& a, const Frame& b) { return a.pts < b.pts; });
     for (size_t i = 0; i < 3 && i < ref.size(); ++i)
         EXPECT_EQ(ref[i].md5, fixture_md5("dvbc_786000." + std::to_string(pid) + ".framemd5", ref[i].pts)) << i;
