@@ -1,5 +1,8 @@
 #include "copywriter.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -7,6 +10,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -228,15 +232,44 @@ int demo_printf(const char* fmt, ...) {
     return len;
 }
 
+namespace {
+
+// Points every other write end of the pump's pipe at `to`: a library may keep a copy of the
+// standard streams of its own (DirectFB's log does), which would hold the pipe open for ever.
+void redirect_pipe_copies(int pipe_read_fd, int to) {
+    struct stat pipe_st {};
+    if (to < 0 || ::fstat(pipe_read_fd, &pipe_st) != 0) return;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) return;
+    std::vector<int> fds;
+    while (const dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(e->d_name, &end, 10);
+        if (end != e->d_name && *end == 0 && fd != ::dirfd(dir)) fds.push_back(static_cast<int>(fd));
+    }
+    ::closedir(dir);
+    for (int fd : fds) {
+        struct stat st {};
+        if (fd == to || ::fstat(fd, &st) != 0 || st.st_dev != pipe_st.st_dev || st.st_ino != pipe_st.st_ino) continue;
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl < 0 || (fl & O_ACCMODE) == O_RDONLY) continue;
+        const int fdfl = ::fcntl(fd, F_GETFD);
+        ::dup3(to, fd, fdfl >= 0 && (fdfl & FD_CLOEXEC) ? O_CLOEXEC : 0);
+    }
+}
+
+}  // namespace
+
 bool demo_pump_finish(int out_fd, int err_fd, int timeout_ms) {
     copywriter* pump = copywriter::obj;
     std::fflush(stdout);
     std::fflush(stderr);
     if (pump == nullptr) return false;
-    // Descriptors 1 and 2 hold the pipe's only write ends; pointing them
-    // elsewhere lets the pump read to the end of what was printed.
+    // Pointing descriptors 1 and 2 and every copy of them elsewhere lets the
+    // pump read to the end of what was printed.
     if (out_fd >= 0) ::dup2(out_fd, 1);
     if (err_fd >= 0) ::dup2(err_fd, 2);
+    redirect_pipe_copies(pump->in_fd, err_fd >= 0 ? err_fd : out_fd);
     return pump->wait_drained(timeout_ms);
 }
 

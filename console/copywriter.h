@@ -87,7 +87,8 @@ int demo_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the pump's input so nothing still in the pipe is lost: points
 // descriptors 1 and 2 at out_fd and err_fd (closing the pipe's write end held
-// there), then waits up to timeout_ms for the pump to copy the rest. Later
+// there), and any other write end of the pipe (a library's copy of a stream)
+// at err_fd, then waits up to timeout_ms for the pump to copy the rest. Later
 // prints go straight to out_fd/err_fd. Returns false when no pump runs or it
 // did not finish in time.
 bool demo_pump_finish(int out_fd, int err_fd, int timeout_ms);

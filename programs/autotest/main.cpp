@@ -39,21 +39,12 @@ void qz_program_usage(int argc, char** argv, FILE* to) {
                "    setgamma setattr getattr getpixelshift setpixelshift getwindowenablestatus getcaps deinit\n"
                "  external input: initextin first, then a source (vga ypbpr cvbs hdmi), then\n"
                "    openmain X Y W H (such as openmain 0 0 1920 1080); disconnectExtin\n"
-               "  Other words do nothing.\n",
+               "  Other words do nothing. Arguments are ignored.\n",
                to);
 }
 
 int qz_program_main(int argc, char** argv) {
-    // Every line reaches a pipe when it is printed, so a crash loses nothing already printed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (started_as_display2(argc, argv)) {
-        // The console reads its lines from standard input only.
-        if (argc > 1) {
-            std::fprintf(stderr, "demo_display2: no arguments are taken (\"%s\")\n", argv[1]);
-            qz_program_usage(argc, argv, stderr);
-            return 2;
-        }
-        return DEMO_DISPLAY2_main();
-    }
+    // The display console reads its lines from standard input only; arguments are ignored.
+    if (started_as_display2(argc, argv)) return DEMO_DISPLAY2_main();
     return DEMO_AUTO_TEST_main(argc, argv);
 }

@@ -7,15 +7,9 @@ void qz_program_usage(int, char**, FILE* to) {
                "  Sets the modules' debug levels: first from DbgLvCfg.txt in the working folder, one line\n"
                "  COMMAND=DIGIT each (such as QzSetDmxDbgLv=5, the level a digit 0 to 5; # begins a comment),\n"
                "  then from lines on standard input, COMMAND=LEVEL with a level name (such as\n"
-               "  QzSetDmxDbgLv=QZ_DBG_INFO); Exit ends it. The help it shows lists the commands and levels.\n",
+               "  QzSetDmxDbgLv=QZ_DBG_INFO); Exit ends it. The help it shows lists the commands and levels.\n"
+               "  Arguments are ignored.\n",
                to);
 }
-int qz_program_main(int argc, char** argv) {
-    // The program reads its file and its console only.
-    if (argc > 1) {
-        std::fprintf(stderr, "demo_setdbglv: no arguments are taken (\"%s\")\n", argv[1]);
-        qz_program_usage(argc, argv, stderr);
-        return 2;
-    }
-    DEMO_SETDBGLV_main(argc, argv);
-}
+// The program reads its file and its console only: arguments are ignored.
+int qz_program_main(int argc, char** argv) { DEMO_SETDBGLV_main(argc, argv); }

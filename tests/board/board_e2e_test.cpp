@@ -157,4 +157,32 @@ TEST(BoardPlain, WatchdogTestEndsOnSigintAndTheConsoleGoesOn) {
     EXPECT_EQ(traced(dev, "QZ_WDT_DeInit() = 0"), 1u) << "the console read the line after the test";
 }
 
+// A keypad viewer whose DirectFB cannot start fails with DirectFB's own message, and the console
+// goes on with the next line, however DirectFB fails: an X display with no server, a system that
+// does not exist (which kills the process that tries it, now and then).
+TEST(BoardPlain, AViewerWhoseDirectFBCannotStartLeavesTheConsoleRunning) {
+    qztest::TempDevice dev;
+    const std::string console = dev.dir() + "/qzcon";  // a name without demo_qz: plain mode
+    ASSERT_EQ(0, ::symlink(qztest::program_path("demo_qz").c_str(), console.c_str()));
+    const struct {
+        const char* args;
+        const char* display;  // nullptr: DISPLAY not set
+        const char* says;
+    } cases[] = {
+        {"system=x11", ":64999", "X11: Error in XOpenDisplay for ':64999'"},
+        {"system=foo", nullptr, "DirectFB/Core: Could not initialize 'system_core' core!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::vector<std::string> cmd = {"/usr/bin/env", "-u", "DISPLAY", std::string("DFBARGS=") + c.args};
+        if (c.display) cmd.push_back(std::string("DISPLAY=") + c.display);
+        cmd.push_back(console);
+        const auto r = qztest::run_program(cmd, "QZ_KEYPAD_Test\nhelp help\n", dev.env(), 60000);
+        EXPECT_TRUE(r.exited_ok()) << r.term_signal << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("qz_demo_keypad <"), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("help Usage:"), std::string::npos) << "the line after the viewer ran\n" << r.out;
+    }
+}
+
 }  // namespace

@@ -270,35 +270,51 @@ TEST(DISABLED_KeypadStart, Once) {
     std::printf("viewer result %d\n", result);
 }
 
-// Without DFBARGS the viewer runs on the headless system; with a system that cannot start on
-// this host it reports the failed call and returns 0, and the process goes on.
+// Without DFBARGS, or with one that names no system, the viewer runs on the headless system's
+// full screen. A system that cannot start on this host is tried in a process of its own first:
+// the viewer reports DirectFB's messages and the failed call and returns 0, and the process goes
+// on, however DirectFB fails (some of its failures kill the process that made them, now and
+// then: those cases run a few times).
 TEST(KeypadViewer, ASystemThatCannotStartIsReportedAndTheProcessGoesOn) {
     if (qztest::under_emulator()) GTEST_SKIP() << "runs this binary again as a program";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const struct {
-        const char* args;  // nullptr: DFBARGS not set
+        const char* args;     // nullptr: DFBARGS not set
+        const char* display;  // nullptr: DISPLAY not set
+        int runs;
         const char* result;
-        const char* says;  // on either stream, nullptr: nothing asked
+        std::vector<std::string> says;  // on either stream
     } cases[] = {
-        {nullptr, "viewer result 1", nullptr},
-        {"", "viewer result 1", nullptr},
-        {"system=fbdev", "viewer result 0", "DirectFBCreate(&g_pKeypadDfb)"},
-        {"system=devmem,quiet", "viewer result 0", "the video-phys and video-length options are not given"},
+        {nullptr, nullptr, 1, "viewer result 1", {}},
+        {"", nullptr, 1, "viewer result 1", {}},
+        {"quiet", nullptr, 1, "viewer result 1", {}},
+        {"system=fbdev", nullptr, 1, "viewer result 0",
+         {"DirectFB/FBDev: Error opening '/nonexistent/fb0'", "DirectFBCreate(&g_pKeypadDfb)"}},
+        {"system=devmem", nullptr, 1, "viewer result 0",
+         {"System/DevMem: Please supply 'video-phys", "dfb: DirectFB's devmem system cannot start here"}},
+        // An X display that no server serves.
+        {"system=x11", ":64999", 3, "viewer result 0",
+         {"X11: Error in XOpenDisplay for ':64999'", "dfb: DirectFB's x11 system cannot start here",
+          "DirectFBCreate(&g_pKeypadDfb)"}},
+        {"system=x11,quiet", ":64999", 1, "viewer result 0", {"dfb: DirectFB's x11 system cannot start here"}},
+        {"system=foo", nullptr, 3, "viewer result 0",
+         {"DirectFB/Core: Could not initialize 'system_core' core!", "dfb: DirectFB's foo system cannot start here"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args ? c.args : "(not set)");
-        std::vector<std::string> cmd = {"/usr/bin/env"};
-        if (!c.args) cmd.push_back("-u");
-        cmd.push_back(c.args ? std::string("DFBARGS=") + c.args : "DFBARGS");
+        SCOPED_TRACE(std::string(c.args ? c.args : "(not set)") + (c.display ? std::string(" on ") + c.display : ""));
+        std::vector<std::string> cmd = {"/usr/bin/env", "-u", "DFBARGS", "-u", "DISPLAY"};
+        if (c.args) cmd.push_back(std::string("DFBARGS=") + c.args);
+        if (c.display) cmd.push_back(std::string("DISPLAY=") + c.display);
         for (const std::string& a : {self, std::string("--gtest_also_run_disabled_tests"),
                                      std::string("--gtest_filter=DISABLED_KeypadStart.Once")})
             cmd.push_back(a);
-        auto r = qztest::run_program(cmd, "", {{"FRAMEBUFFER", "/nonexistent/fb0"}}, 60000);
-        EXPECT_EQ(0, r.term_signal) << r.out << r.err;
-        EXPECT_EQ(0, r.exit_code) << r.out << r.err;
-        EXPECT_NE(std::string::npos, r.out.find(c.result)) << r.out << r.err;
-        if (c.says) {
-            EXPECT_NE(std::string::npos, (r.out + r.err).find(c.says)) << r.out << r.err;
+        for (int run = 0; run < c.runs; ++run) {
+            auto r = qztest::run_program(cmd, "", {{"FRAMEBUFFER", "/nonexistent/fb0"}}, 60000);
+            EXPECT_EQ(0, r.term_signal) << r.out << r.err;
+            EXPECT_EQ(0, r.exit_code) << r.out << r.err;
+            EXPECT_NE(std::string::npos, r.out.find(c.result)) << r.out << r.err;
+            for (const std::string& text : c.says)
+                EXPECT_NE(std::string::npos, (r.out + r.err).find(text)) << text << "\n" << r.out << r.err;
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -179,27 +180,55 @@ TEST(DemoPrintf, OneWriteCutAt1023) {
     EXPECT_EQ(console.direct(), std::string(1023, 'q'));
 }
 
-TEST(PumpFinish, NothingQueuedIsLostAtTheEnd) {
-    const int log = temp_fd("");
+// Runs `body` in a process of its own with a console of its own: standard output and error into
+// a pump that copies to `log`. The body's result is the process's exit status, returned here
+// (-1 when it did not exit).
+int in_own_console(int log, const std::function<int()>& body) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // A console of its own: standard output into a pump that copies to the log.
         int fds[2];
         if (::pipe(fds) != 0) _exit(2);
         ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
         ::close(fds[1]);
         setvbuf(stdout, nullptr, _IONBF, 0);
         if (copywriter::create(fds[0], log) != 0) _exit(3);
-        for (int i = 0; i < 5000; ++i) std::printf("last words %d\n", i);
-        _exit(demo_pump_finish(log, log, 5000) ? 0 : 4);
+        _exit(body());
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(PumpFinish, NothingQueuedIsLostAtTheEnd) {
+    const int log = temp_fd("");
+    EXPECT_EQ(in_own_console(log, [log] {
+                  for (int i = 0; i < 5000; ++i) std::printf("last words %d\n", i);
+                  return demo_pump_finish(log, log, 5000) ? 0 : 4;
+              }),
+              0);
     const std::string out = read_all(log);
     EXPECT_NE(out.find("last words 4999\n"), std::string::npos);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5000);
+    ::close(log);
+}
+
+// A library that keeps a copy of standard error of its own (DirectFB's log does) holds a write
+// end of the pump's pipe: the end still drains everything, and the copy writes on to the log.
+TEST(PumpFinish, ALibrarysCopyOfTheStreamDoesNotHoldTheEnd) {
+    const int log = temp_fd("");
+    EXPECT_EQ(in_own_console(log, [log] {
+                  const int copy = ::dup(2);
+                  const int cloexec_copy = ::fcntl(2, F_DUPFD_CLOEXEC, 0);
+                  if (copy < 0 || cloexec_copy < 0) return 3;
+                  std::printf("last words\n");
+                  if (!demo_pump_finish(log, log, 20000)) return 4;
+                  if (::write(copy, "late words\n", 11) != 11) return 5;
+                  return ::fcntl(cloexec_copy, F_GETFD) == FD_CLOEXEC ? 0 : 6;
+              }),
+              0)
+        << "3: no set-up, 4: not drained, 5: the copy lost, 6: its flags lost";
+    EXPECT_EQ(read_all(log), "last words\nlate words\n");
     ::close(log);
 }
 

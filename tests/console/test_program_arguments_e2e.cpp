@@ -1,8 +1,8 @@
 // Every program's command line: "-h" and "--help" print its usage on standard output and end
 // with status 0 before anything runs (on a device that would be refused too); a wrong argument,
-// where the program takes none of that kind, prints the usage on standard error with status 2
-// (tee_selftest and secstore_agent keep their own refusals); an argument a program ignores
-// by design changes nothing.
+// where the program takes arguments, prints the usage on standard error with status 2
+// (tee_selftest and secstore_agent keep their own refusals); an argument of a program that
+// takes none changes nothing.
 #include <string>
 #include <vector>
 
@@ -56,8 +56,6 @@ TEST(ProgramArguments, AWrongArgumentGivesTheUsageAndItsStatus) {
         {"demo_autotest", {"-1"}, 2, "err", "frequency \"-1\" is not a number of kHz"},
         {"demo_autotest", {"--verbose"}, 2, "err", nullptr},
         {"demo_autotest", {"12345678"}, 2, "err", "is longer than 7 characters"},
-        {"demo_display2", {"getcaps"}, 2, "err", "no arguments are taken"},
-        {"demo_setdbglv", {"QzSetDmxDbgLv=5"}, 2, "err", "no arguments are taken"},
         // Its options of its own: an unknown one is passed over, and without a mode nothing runs.
         {"tee_selftest", {"-x"}, 255, "", "fail~fail~fail~"},
         // More arguments than a memory map and -d: refused before anything is mapped.
@@ -77,6 +75,32 @@ TEST(ProgramArguments, AWrongArgumentGivesTheUsageAndItsStatus) {
             EXPECT_NE((r.out + r.err).find(row.also), std::string::npos) << r.out << r.err;
         }
         EXPECT_EQ(qztest::count(r.out, "AutoTest KeyWord"), 0u) << "nothing ran";
+    }
+}
+
+// The display console and the debug-level tool take no arguments: whatever a launcher passes,
+// they run as they do without, reading their lines from standard input.
+TEST(ProgramArguments, AnArgumentOfAProgramThatTakesNoneIsIgnored) {
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        const char* input;
+        const char* shows;  // on standard output: what the input did
+    } rows[] = {
+        {"demo_display2", {"getcaps"}, "getcaps 0\n", "Command: getcaps\n"},
+        {"demo_display2", {"-x", "1", "--verbose"}, "getcaps 0\n", "Command: getcaps\n"},
+        {"demo_setdbglv", {"QzSetDmxDbgLv=5"}, "QzSetCecDbgLv=QZ_DBG_ALL\nExit\n", "set CEC debug level ok...\n"},
+        {"demo_setdbglv", {"-v"}, "Exit\n", "[SetDbgLv][INFO]exit now...\n"},
+    };
+    for (const auto& row : rows) {
+        qztest::TempDevice dev;
+        std::vector<std::string> args{row.program};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        SCOPED_TRACE(std::string(row.program) + " " + row.args[0]);
+        auto r = qztest::run_program(args, row.input, dev.env(), 30000);
+        EXPECT_TRUE(r.exited_ok()) << r.exit_code << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(row.shows), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
     }
 }
 

@@ -64,6 +64,7 @@ TEST(DeviceStart, ARefusedBoardEndsEveryProgramAtStart) {
         {"invalid JSON", "{\"tuner\": {,}}", "invalid JSON at line 1"},
         {"empty file", "", "invalid JSON"},
         {"out of range", R"({"flash": {"emmc": {"size": -1}}})", "\"/flash/emmc/size\": -1 is out of range"},
+        {"under its minimum", R"({"cec": {"rx_fifo_size": 0}})", "\"/cec/rx_fifo_size\": 0 is out of range (1 to 255)"},
         {"bad array element", R"({"cec": {"inject": [1]}})", "\"/cec/inject/0\": expected an object"},
     };
     for (const auto& b : boards) {

@@ -12,6 +12,9 @@
 __attribute__((weak)) int qz_program_refused(int, char**) { return 1; }
 
 int main(int argc, char** argv) {
+    // Each line reaches a pipe or a log as it is printed, not when the buffer fills or the
+    // program ends: a harness sees the program's progress, and an interrupt loses nothing.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // A request for the usage needs no device.
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         qz_program_usage(argc, argv, stdout);

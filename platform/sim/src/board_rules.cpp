@@ -234,9 +234,15 @@ bool board_int_in_range(const std::string& path, const json& def, const json& us
             max = r.max;
             break;
         }
-    const bool ok = user.is_number_unsigned() ? user.get<uint64_t>() <= max
-                                              : user.get<int64_t>() >= min &&
-                                                    (user.get<int64_t>() < 0 || static_cast<uint64_t>(user.get<int64_t>()) <= max);
+    // The parser keeps every non-negative number as unsigned: both ends are checked either way.
+    bool ok;
+    if (user.is_number_unsigned()) {
+        const uint64_t v = user.get<uint64_t>();
+        ok = v <= max && (min <= 0 || v >= static_cast<uint64_t>(min));
+    } else {
+        const int64_t v = user.get<int64_t>();
+        ok = v >= min && (v < 0 || static_cast<uint64_t>(v) <= max);
+    }
     if (ok) return true;
     if (error)
         *error = "board.json: \"" + path + "\": " + user.dump() + " is out of range (" + std::to_string(min) +
