@@ -24,6 +24,9 @@ namespace {
 
 sem_t g_StartFreezeSemId, g_CapDoneSemId, g_UnFreezeDoneSemId;
 std::atomic<QZ_U8> _bFreezeThreadExit{0};
+// What the semaphores' posts were for: a zap's start and a take-down, each carried out also when
+// the thread is told to end at the same time; a post without its flag only wakes the thread.
+std::atomic<QZ_U8> s_bStartPosted{0}, s_bUnfreezePosted{0};
 pthread_mutex_t _DfbFreezeMutex = PTHREAD_MUTEX_INITIALIZER;
 IDirectFB* m_pDirectFB = nullptr;
 IDirectFBDisplayLayer* m_pDFBLayer = nullptr;
@@ -190,17 +193,23 @@ QZ_S32 freeze_takedown() {
     release_layer();
     if (!s_bFreezeUp) QZ_DISPLAY_DisableWindowMute(_hDtvWin, 1);
     // Also during a capture: the thread then finds the take-down done when it starts waiting.
-    if (_eDfbFreezeState != E_STATE_IDLE) sem_post(&g_UnFreezeDoneSemId);
+    if (_eDfbFreezeState != E_STATE_IDLE) {
+        s_bUnfreezePosted = 1;
+        sem_post(&g_UnFreezeDoneSemId);
+    }
     return 1;
 }
 
+// Ends only between freezes (idle, or waiting for a take-down): a zap that froze the window and
+// posted its start before the end was asked gets its frozen frame (and its "freeze done").
 void* ShowFreezeImageByDFBThread(void*) {
-    while (!_bFreezeThreadExit) {
+    for (;;) {
         switch (_eDfbFreezeState.load()) {
         case E_STATE_IDLE:
+            if (_bFreezeThreadExit && !s_bStartPosted) return nullptr;
             DTV_LOG("E_STATE_IDLE\n");
             sem_wait_retry(&g_StartFreezeSemId);
-            if (_bFreezeThreadExit) break;
+            if (!s_bStartPosted.exchange(0)) break;  // woken to end
             _PrintDFBCheckPiont("start freeze");
             _eDfbFreezeState = E_STATE_START_FREEZE;
             break;
@@ -214,6 +223,7 @@ void* ShowFreezeImageByDFBThread(void*) {
                 QZ_VMON_SetAttr(_hDtvVmon, E_QZ_VMON_PARAMTYPE_MUTE_TYPE, &blank);
                 _DfbFreezeImage(0);
                 _eDfbFreezeState = E_STATE_IDLE;
+                s_bUnfreezePosted = 0;
                 sem_drain(&g_UnFreezeDoneSemId);
             }
             _PrintDFBCheckPiont("freeze done");
@@ -221,13 +231,16 @@ void* ShowFreezeImageByDFBThread(void*) {
         default:
             DTV_LOG("E_STATE_WAIT_UNFREEZE\n");
             sem_wait_retry(&g_UnFreezeDoneSemId);
+            if (!s_bUnfreezePosted.exchange(0)) {
+                if (_bFreezeThreadExit) return nullptr;  // the frame is still up: the deinit releases it
+                break;
+            }
             _eDfbFreezeState = E_STATE_IDLE;
             DTV_LOG("wait g_UnFreezeDoneSemId ok!\n");
             _PrintDFBCheckPiont("unfreeze done");
             break;
         }
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -247,6 +260,7 @@ void _PrintDFBCheckPiont(const char* pText) {
 
 void _DtvPostStartFreeze(void) {
     if (s_bFreezeUp) {
+        s_bStartPosted = 1;
         sem_post(&g_StartFreezeSemId);
         return;
     }
@@ -280,6 +294,8 @@ QZ_S32 InitDfbFreeze(void) {
     bool ok = r == QZ_OK;
     if (!ok) DTV_LOG("QZ_CAP_Init ERROR! eRet = %d\n", r);
     _bFreezeThreadExit = 0;
+    s_bStartPosted = 0;
+    s_bUnfreezePosted = 0;
     _eDfbFreezeState = E_STATE_IDLE;
     if (ok && pthread_create(&s_tidFreeze, nullptr, ShowFreezeImageByDFBThread, nullptr) != 0) {
         DTV_LOG("create thread fail!!! ");
@@ -298,7 +314,8 @@ QZ_S32 InitDfbFreeze(void) {
 
 QZ_S32 DeInitDfbFreeze(void) {
     if (!s_bFreezeUp) return 1;
-    // Wake the thread wherever it waits, join it, and only then destroy what it waits on.
+    // Wake the thread wherever it waits, join it (after the freeze a zap's stop may just have
+    // started), and only then destroy what it waits on.
     _bFreezeThreadExit = 1;
     sem_post(&g_StartFreezeSemId);
     sem_post(&g_UnFreezeDoneSemId);

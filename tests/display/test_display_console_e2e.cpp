@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_run.h"
+#include "menu_driver.h"
 #include "qztest.h"
 
 namespace {
@@ -17,39 +18,42 @@ using qztest::count;
 using qztest::joined;
 using qztest::run_console;
 
+size_t calls_of(const qztest::TempDevice& dev, const std::string& fn) {
+    size_t n = 0;
+    for (const auto& c : qztest::trace_calls(dev)) n += c.fn == fn;
+    return n;
+}
+
 TEST(DisplayConsoleE2E, VgaShowsMutesBlueWalksTheAspectsAndComesDown) {
     qztest::TempDevice dev;
     dev.enable_trace();
-    const auto r = run_console(dev, joined({
-                                        "QZ_DISPLAY_InstallEnv 0 0 vga 0 0 1920 1080",
-                                        "Sleep 2",
-                                        "QZ_DISPLAY_MuteColor main",
-                                        "QZ_DISPLAY_EnableMute main 1",
-                                        "QZ_DISPLAY_GetLumaHistogram main",
-                                        "QZ_DISPLAY_DisableMute main 1",
-                                        "QZ_DISPLAY_SetAspectRatio main",
-                                        "QZ_DISPLAY_UninstallEnv 0 0",
-                                    }),
-                                    60000);
-    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
+    const char* const prompt = "QZ > ";
+    const char* const shown = "\r\n QZ_DEMO_DISPLAY_DisableMute";
+    qztest::MenuDriver m({qztest::console_program(dev)}, dev.env());
+    ASSERT_TRUE(m.reach({prompt}));
+    // The watch thread shows the stable input after its 1 s pause, then keeps polling: the blue
+    // mute comes after both, so that the watch neither unmutes it nor has not yet looked.
+    ASSERT_TRUE(m.step("QZ_DISPLAY_InstallEnv 0 0 vga 0 0 1920 1080",
+                       {prompt, shown, "\r\n **********************"}));
+    EXPECT_TRUE(qztest::wait_until([&] { return calls_of(dev, "QZ_EXTIN_GetSignalStatus") > 10; }));
+    for (const char* line : {"QZ_DISPLAY_MuteColor main", "QZ_DISPLAY_EnableMute main 1", "QZ_DISPLAY_GetLumaHistogram main",
+                             "QZ_DISPLAY_DisableMute main 1", "QZ_DISPLAY_SetAspectRatio main"})
+        ASSERT_TRUE(m.step(line, {prompt}));
+    ASSERT_EQ(0, m.finish("QZ_DISPLAY_UninstallEnv 0 0")) << m.out() << m.err();
+    const std::string& out = m.out();
     // Every pixel of the blue window in one luma bin (BT.601 luma of blue is 29: bin 3).
-    EXPECT_NE(r.out.find("LumaHistogram[3] = 0x1fa400"), std::string::npos) << r.out;
+    EXPECT_NE(out.find("LumaHistogram[3] = 0x1fa400"), std::string::npos) << out;
     size_t at = 0;
     for (const char* mode : {" 4:3\n", " ZOOM\n", " panorama\n", " p2p\n", " 16:9\n"}) {
-        at = r.out.find(mode, at);
+        at = out.find(mode, at);
         EXPECT_NE(at, std::string::npos) << "the walk shows" << mode << "in order";
     }
-    EXPECT_EQ(count(r.out, "[QZ_DEMO_DISPLAY_SetAspectRatio]auto test pass"), 1u);
-    EXPECT_EQ(count(r.out, "[MANUAL_QZ_DISPLAY_UninstallEnv]auto test pass"), 1u);
-    EXPECT_EQ(count(r.out, "auto test fail"), 0u) << r.out;
-    // The watch thread showed the stable input once and was stopped before the window went.
-    size_t shows = 0, gets = 0;
-    for (const auto& c : qztest::trace_calls(dev)) {
-        gets += c.fn == "QZ_EXTIN_GetSignalStatus";
-        shows += c.fn == "QZ_DISPLAY_UpdateWindowInputRect";
-    }
-    EXPECT_GT(gets, 10u);
-    EXPECT_GE(shows, 1u);
+    EXPECT_EQ(count(out, "[QZ_DEMO_DISPLAY_SetAspectRatio]auto test pass"), 1u);
+    EXPECT_EQ(count(out, "[MANUAL_QZ_DISPLAY_UninstallEnv]auto test pass"), 1u);
+    EXPECT_EQ(count(out, "auto test fail"), 0u) << out;
+    // The watch showed the stable input once and was stopped before the window went.
+    EXPECT_EQ(count(out, shown), 1u) << out;
+    EXPECT_GE(calls_of(dev, "QZ_DISPLAY_UpdateWindowInputRect"), 1u);
 }
 
 TEST(DisplayConsoleE2E, ThePatternCheckWritesTenBitmapsThenVerifiesThem) {

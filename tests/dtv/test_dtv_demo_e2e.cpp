@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_run.h"
+#include "menu_driver.h"
 #include "qztest.h"
 
 namespace {
@@ -69,39 +70,87 @@ TEST(DemoDtv, LateVideoOnFailsTheTimeLimit) {
     EXPECT_EQ(1u, count(r.out, "[AUTO_TEST][qz_demo_dtv][2218][Auto_Test_Dtv_main]auto test fail")) << r.out;
 }
 
+// Texts the menu's steps reach: the menu again, a zap's video on, the frozen frame taken down.
+constexpr const char* kMenu = "[q]uit";
+constexpr const char* kVideoOn = "get E_QZ_VMON_CALLBACK_EVENT_VIDEO_ON";
+constexpr const char* kFreezeDone = "[DFB Event] freeze done";
+constexpr const char* kUnfreezeDone = "[DFB Event] unfreeze done";
+
+// demo_dtv's menu after the scan of the DVB-C channel, with programme 1 playing.
+testing::AssertionResult scanned(qztest::MenuDriver& m) {
+    if (auto r = m.step("DVBC 786000 64 6875", {"[Exit tuner config]"}); !r) return r;
+    return m.step("", {kMenu, kVideoOn});
+}
+
 TEST(DemoDtv, MenuScansListsZapsAndQuits) {
     std::vector<std::pair<int, int>> programs;
     ASSERT_TRUE(probed(&programs));
     qztest::TempDevice dev;
-    // Scan one channel, list, zap to 2, time test between 2 and 1 twice, frozen-frame
-    // zapping on, zap to 1, a word that is no command, quit.
-    const std::string input = "DVBC 786000 64 6875\n\nl\n2\nt\n2\n1\n2\nm\n1\n1\nzz\n99\nq\n";
-    auto r = qztest::run_program({"demo_dtv"}, input, dev.env(), 90000);
-    EXPECT_EQ(1, r.exit_code) << r.out;
-    EXPECT_EQ(programs, listed(r.out));
-    EXPECT_EQ(1u, count(r.out, "Average time of zapping 2 times")) << r.out;
-    EXPECT_EQ(0u, count(r.out, "no video"));
-    EXPECT_EQ(1u, count(r.out, "Not support input cmd: zz !!!"));
-    EXPECT_EQ(1u, count(r.out, "Not support input cmd: 99 !!!"));
-    EXPECT_EQ(1u, count(r.out, "[DFB Event] freeze done"));
+    qztest::MenuDriver m({"demo_dtv"}, dev.env());
+    ASSERT_TRUE(scanned(m));
+    ASSERT_TRUE(m.step("l", {kMenu}));
+    const size_t list = m.steps() - 1;
+    ASSERT_TRUE(m.step("2", {kMenu, kVideoOn}));
+    const size_t zap = m.steps() - 1;
+    // The time test between 2 and 1, twice: four zaps, those to 1 measured.
+    ASSERT_TRUE(m.step("t", {"3. zapping between specific and specific program(must input)"}));
+    ASSERT_TRUE(m.step("2", {"please input one specific program,Ex: <Prog>:"}));
+    ASSERT_TRUE(m.step("1", {"Please input zapping times:"}));
+    ASSERT_TRUE(m.step("2", {kMenu}));
+    const size_t timed = m.steps() - 1;
+    // Frozen-frame zapping on, then a zap to 1 until its frozen frame is taken down.
+    ASSERT_TRUE(m.step("m", {"2: E_QZ_VMON_MUTE_MANUALLY"}));
+    ASSERT_TRUE(m.step("1", {"new vmon mute type: 1", "E_STATE_IDLE", kMenu}));
+    ASSERT_TRUE(m.step("1", {kMenu, kVideoOn, kUnfreezeDone}));
+    const size_t frozen = m.steps() - 1;
+    ASSERT_TRUE(m.step("zz", {"Not support input cmd: zz !!!", kMenu}));
+    ASSERT_TRUE(m.step("99", {"Not support input cmd: 99 !!!", kMenu}));
+    EXPECT_EQ(1, m.finish("q")) << m.out();
+    const size_t quit = m.steps() - 1;
+
+    EXPECT_EQ(programs, listed(m.output(list)));
+    EXPECT_EQ(1u, count(m.output(zap), kVideoOn));
+    EXPECT_EQ(1u, count(m.output(zap), "[_QZ_DEMO_DTV_StopPlay]"));
+    const std::string t = m.output(timed);
+    EXPECT_EQ(4u, count(t, kVideoOn)) << t;
+    EXPECT_EQ(1u, count(t, "Average time of zapping 1 times")) << t;
+    EXPECT_EQ(1u, count(t, "Average time of zapping 2 times")) << t;
+    EXPECT_EQ(0u, count(t, "Average time of zapping 3 times")) << t;
+    // The frozen zap: one freeze, taken down at its video on, back to idle.
+    const std::string f = m.output(frozen);
+    for (const char* line : {"[DFB Event] start freeze", kFreezeDone, kUnfreezeDone, kVideoOn})
+        EXPECT_EQ(1u, count(f, line)) << line << "\n" << f;
+    // The quit's stop finds the freeze thread idle with frozen-frame zapping still on: it freezes
+    // once more, and the freeze is through before the demo comes down.
+    const std::string q = m.output(quit);
+    for (const char* line : {"[DFB Event] start freeze", kFreezeDone, "[_QZ_DEMO_DTV_StopPlay]"})
+        EXPECT_EQ(1u, count(q, line)) << line << "\n" << q;
+    EXPECT_EQ(0u, count(q, kUnfreezeDone)) << q;
+    EXPECT_EQ(0u, count(q, kVideoOn)) << q;
+    EXPECT_EQ(0u, count(m.out(), "no video"));
     // The instrumented capture engine may miss the freeze's 2 s wait for its frame on a busy
     // machine (the zap then mutes); nothing else may time out.
-    const size_t late_frame = qztest::under_sanitizer() ? count(r.out, "wait cap done timeout!") : 0;
-    EXPECT_EQ(late_frame, count(r.out, "timeout!")) << r.out;
+    const size_t late_frame = qztest::under_sanitizer() ? count(m.out(), "wait cap done timeout!") : 0;
+    EXPECT_EQ(late_frame, count(m.out(), "timeout!")) << m.out();
 }
 
 // The time test's two programs are checked before the playing one is stopped: a number
 // outside the list is refused and the programme plays on until the quit stops it.
 TEST(DemoDtv, TimeTestRefusesAProgramOutsideTheListAndKeepsPlaying) {
     qztest::TempDevice dev;
-    auto r = qztest::run_program({"demo_dtv"}, "DVBC 786000 64 6875\n\nt\n3\n1 9\nq\n", dev.env(), 60000);
-    EXPECT_EQ(1, r.exit_code) << r.out;
-    EXPECT_EQ(1u, count(r.out, "program 1 or 9 is not in the program list")) << r.out;
-    EXPECT_EQ(0u, count(r.out, "change to the start zapping program done!"));
-    const size_t refused = r.out.find("is not in the program list");
-    ASSERT_NE(std::string::npos, refused);
-    EXPECT_EQ(std::string::npos, r.out.rfind("[_QZ_DEMO_DTV_StopPlay]", refused)) << "stopped before the refusal";
-    EXPECT_EQ(1u, count(r.out, "[_QZ_DEMO_DTV_StopPlay]")) << "the quit's stop only";
+    qztest::MenuDriver m({"demo_dtv"}, dev.env());
+    ASSERT_TRUE(scanned(m));
+    ASSERT_TRUE(m.step("t", {"3. zapping between specific and specific program(must input)"}));
+    ASSERT_TRUE(m.step("3", {"please input two specific program"}));
+    ASSERT_TRUE(m.step("1 9", {"program 1 or 9 is not in the program list", kMenu}));
+    const std::string refused = m.output(m.steps() - 1);
+    EXPECT_EQ(1, m.finish("q")) << m.out();
+    const size_t quit = m.steps() - 1;
+    EXPECT_EQ(0u, count(m.out(), "change to the start zapping program done!"));
+    EXPECT_EQ(0u, count(m.out(), "Please input zapping times:"));
+    for (size_t i = 0; i < quit; ++i) EXPECT_EQ(0u, count(m.output(i), "[_QZ_DEMO_DTV_StopPlay]")) << "step " << i;
+    EXPECT_EQ(1u, count(m.output(quit), "[_QZ_DEMO_DTV_StopPlay]")) << "the quit's stop";
+    EXPECT_EQ(0u, count(refused, kVideoOn)) << refused;
 }
 
 TEST(DemoDtv, MenuEndsAtTheEndOfInput) {

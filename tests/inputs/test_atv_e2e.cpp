@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "console_run.h"
+#include "menu_driver.h"
 #include "qztest.h"
 
 namespace {
@@ -15,6 +16,8 @@ namespace {
 using qztest::count;
 using qztest::joined;
 using qztest::run_console;
+
+constexpr const char* kPrompt = "QZ > ";
 
 TEST(AtvE2e, ChannelShownWithSoundAndTeletextThenTornDown) {
     qztest::TempDevice dev;
@@ -157,20 +160,24 @@ TEST(AtvE2e, MonitorFollowsTheSignal) {
     qztest::TempDevice dev(nlohmann::json::parse(R"({"atv": {"vif_lock_ms": 40, "vd_lock_ms": 40, "detect_ms": 60,
         "channels": [{"carrier_khz": 136250, "video": 2, "audio": 0, "timeline": [
             {"at_ms": 0, "signal": false}, {"at_ms": 700, "signal": true}, {"at_ms": 1800, "signal": false}]}]}})"));
-    auto r = run_console(
-        dev, joined({"QZ_DEMO_SCRIPT_TUNER_Init", "QZ_DEMO_SCRIPT_TUNER_Open 0 PAL 0", "QZ_DEMO_SCRIPT_AFE_Init",
-                     "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_DISPLAY_Init", "QZ_DEMO_SCRIPT_DISPLAY_Open 0 1",
-                     "QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle 0 0 0 1", "QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel 3",
-                     "QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd 0 0 0 136250 1",
-                     "QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0",
-                     "QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0", "Sleep 3",
-                     "QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread", "QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread"}),
-        60000);
-    ASSERT_TRUE(r.exited_ok()) << r.out << r.err;
-    const std::string& out = r.out;
+    qztest::MenuDriver m({qztest::console_program(dev)}, dev.env());
+    ASSERT_TRUE(m.reach({kPrompt}));
+    for (const char* line : {"QZ_DEMO_SCRIPT_TUNER_Init", "QZ_DEMO_SCRIPT_TUNER_Open 0 PAL 0", "QZ_DEMO_SCRIPT_AFE_Init",
+                             "QZ_DEMO_SCRIPT_AFE_Open", "QZ_DEMO_SCRIPT_DISPLAY_Init", "QZ_DEMO_SCRIPT_DISPLAY_Open 0 1",
+                             "QZ_DEMO_SCRIPT_DISPLAY_OpenWindowHandle 0 0 0 1", "QZ_DEMO_SCRIPT_AFE_SetDemoDebugLevel 3",
+                             "QZ_DEMO_SCRIPT_AFE_AtvLkByVideoAndAudioStd 0 0 0 136250 1"})
+        ASSERT_TRUE(m.step(line, {kPrompt}));
+    ASSERT_TRUE(m.step("QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0", {"Watch Thread Up...", kPrompt}));
+    const size_t created = m.steps() - 1;
+    ASSERT_TRUE(
+        m.step("QZ_DEMO_SCRIPT_AFE_CreateSignelMoniterThread 0 0 0 0", {"Signel Moniter Thread Already Running", kPrompt}));
+    // Until the monitor has seen the signal come at 0.7 s and go at 1.8 s, however late it polls.
+    ASSERT_TRUE(m.reach_since(created, {"eLastAFESignalStatus = 0, eCurrentAFESignalStatus = 2 rovalk", "unlock rovalk"}));
+    ASSERT_TRUE(m.step("QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread", {"Delete Signel Moniter Thread Done", kPrompt}));
+    EXPECT_EQ(0, m.finish("QZ_DEMO_SCRIPT_AFE_DeleteSignelMoniterThread")) << m.out() << m.err();
+    const std::string& out = m.out();
     const size_t up = out.find("Watch Thread Up...");
     ASSERT_NE(up, std::string::npos) << out;
-    EXPECT_NE(out.find("Signel Moniter Thread Already Running"), std::string::npos) << out;
     const size_t locked = out.find("eCurrentAFESignalStatus = 0 rovalk", up);
     ASSERT_NE(locked, std::string::npos) << out;
     EXPECT_NE(out.find("QZ_DEMO_DISPLAY_DisableMute", locked), std::string::npos) << "the window is shown once locked";

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console_run.h"
+#include "menu_driver.h"
 #include "qztest.h"
 
 namespace {
@@ -181,11 +182,25 @@ INSTANTIATE_TEST_SUITE_P(Console, HdmiSource, testing::Values(Way{"Lines", false
 TEST(HdmiSourceNoSignal, IsMutedRedOnceNeverShownAndClosingTearsDown) {
     qztest::TempDevice dev(hdmi_board(R"([{"at_ms": 0, "status": 1}])"));
     dev.enable_trace();
-    const auto r = run_console(dev, source_road(false, 3, dev));
-    ASSERT_FALSE(r.timed_out) << r.out;
-    EXPECT_EQ(0, r.exit_code) << r.err;
-    EXPECT_EQ(0u, count(r.out, "auto test fail")) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("r= 0xff g=0x0 b=0x0")) << r.out;
+    const char* const prompt = "QZ > ";
+    qztest::MenuDriver m({qztest::console_program(dev)}, dev.env());
+    ASSERT_TRUE(m.reach({prompt}));
+    ASSERT_TRUE(m.step("QZ_ModuleTest_EXTIN_InstallEnv 0 0", {prompt}));
+    ASSERT_TRUE(m.step("QZ_ModuleTest_EXTIN_OpenSource hdmi 0 0 0 0 1920 1080", {prompt}));
+    // The close comes once the watch has muted the lost input, however late its poll ran.
+    const auto muted_by_watch = [&] {
+        bool opened = false;
+        for (const Call& c : trace_calls(dev)) {
+            opened = opened || c.fn == "QZ_EXTIN_Open";
+            if (opened && c.fn == "QZ_DISPLAY_EnableWindowMute") return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(qztest::wait_until(muted_by_watch)) << m.out();
+    ASSERT_TRUE(m.step("QZ_ModuleTest_EXTIN_CloseSource hdmi 0 0", {prompt}));
+    EXPECT_EQ(0, m.finish("QZ_ModuleTest_EXTIN_UninstallEnv 0 0")) << m.err();
+    EXPECT_EQ(0u, count(m.out(), "auto test fail")) << m.out();
+    EXPECT_NE(m.out().find("r= 0xff g=0x0 b=0x0"), std::string::npos) << m.out();
 
     const std::vector<Call> v = trace_calls(dev);
     const Call* open = first(v, "QZ_EXTIN_Open");
