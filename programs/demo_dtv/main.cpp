@@ -1,6 +1,4 @@
 // demo_dtv: the DTV zapping demo on its own; "1" plays at power-on, otherwise the menu.
-#include <cstdio>
-
 #include "dtv/qz_demo_dtv.h"
 #include "qzsim/qzsim.h"
 
@@ -13,9 +11,4 @@ void qz_program_usage(int, char**, FILE* to) {
                "  the one-word DTV menu until q, exit status 1.\n",
                to);
 }
-int qz_program_main(int argc, char** argv) {
-    // Every line reaches a pipe when it is printed, as on the serial console: the callbacks' and
-    // the freeze thread's lines show while the menu waits for its next word.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    return DEMO_DTV_main(argc, argv);
-}
+int qz_program_main(int argc, char** argv) { return DEMO_DTV_main(argc, argv); }
