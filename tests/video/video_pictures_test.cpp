@@ -249,16 +249,18 @@ TEST_F(VideoPictures, PauseHoldsFreezeHoldsThePictureOnlyAndStepShowsOne) {
     ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
     for (; i < 18; ++i) deliver(d.pes[i]);
     EXPECT_NE(shown(), before) << "a step shows one more picture";
-    auto stepped = shown();
     EXPECT_EQ(counters(), decoded + 1);
+    // Resumed, the held pictures go on showing at the stream's pace until the freeze.
     ASSERT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
     ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 1), QZ_OK);
+    const uint32_t frozen_at = counters();
+    auto frozen = shown();
     for (; i < 25; ++i) deliver(d.pes[i]);
-    EXPECT_EQ(shown(), stepped);
-    EXPECT_GT(counters(), decoded + 1) << "decoding goes on under a frozen display";
+    EXPECT_EQ(shown(), frozen);
+    EXPECT_GT(counters(), frozen_at) << "decoding goes on under a frozen display";
     ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 0), QZ_OK);
     deliver(d.pes[i++]);
-    EXPECT_NE(shown(), stepped);
+    EXPECT_NE(shown(), frozen);
 
     // Trick modes decode intra pictures only: the GOP of 12 gives one picture in twelve.
     ASSERT_EQ(QZ_VIDEO_SetTrickMode(dec_, E_QZ_VIDEO_TRICK_DEC_I), QZ_OK);
@@ -322,7 +324,8 @@ TEST_F(VideoPictures, StepsShowEveryPictureInOrderAndResumeGoesOnFromTheOneShown
     const uint64_t before = qzsim::now_us();
     ASSERT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
     const uint64_t after = qzsim::now_us();
-    ASSERT_TRUE(qzsim::video::settle(0));
+    const uint64_t third = std::next(next_of(pts), 2)->first;  // three frames on
+    ASSERT_TRUE(qztest::wait_until([&] { return shown()->pts() >= third; }));
     std::vector<std::pair<uint64_t, qzsim::video::Picture>> run;  // (first moment on show, picture)
     for (uint64_t t = before - 500000; t < before + 1000000; t += 1000) {
         qzsim::display::SourcePicture sp;

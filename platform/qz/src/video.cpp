@@ -109,8 +109,6 @@ constexpr auto kQueueWait = std::chrono::milliseconds(200);
 constexpr uint32_t kEventWaitPictures = 8;
 // Frame buffers: pictures decoded ahead of the one shown. Full, they stop the decoder.
 constexpr size_t kHeldPictures = 8;
-// After a resume, pictures given to the display ahead of their moments.
-constexpr size_t kAheadPictures = 3;
 // Decoded pictures kept with their moments, and how far ahead of its arrival a picture's moment
 // may lie before the grid starts again.
 constexpr size_t kRecentPictures = 8;
@@ -317,8 +315,8 @@ void step_locked(Decoder& d) {
 }
 
 // Whether the frame buffers are full, so that the decoder takes nothing from its input. A
-// resumed decoder first gives the display what is due; `*wake_at` is then the moment at which
-// it can give more (0: none, or until a call changes the state).
+// resumed decoder first shows the pictures whose moments have come; `*wake_at` is then the
+// moment of the next (0: none, or until a call changes the state).
 bool frame_buffers_full(Decoder& d, uint64_t* wake_at) {
     *wake_at = 0;
     std::lock_guard<std::mutex> g(st().mu);
@@ -331,19 +329,23 @@ bool frame_buffers_full(Decoder& d, uint64_t* wake_at) {
         return false;
     }
     const uint64_t now = qzsim::now_us();
-    auto ahead = [&] {
-        size_t n = 0;
-        for (const auto& r : d.recent) n += r.first > now;
-        return n;
-    };
-    for (size_t n = ahead(); !d.held.empty() && n < kAheadPictures; ++n) {
+    while (!d.held.empty()) {
+        const bool grid_set = d.grid_set;
+        const uint64_t grid_pts = d.grid_pts;
+        const int64_t grid_us = d.grid_us;
+        const uint64_t moment = resumed_moment(d, d.held.front(), now);
+        if (moment > now) {
+            // Not yet: the grid stays as it was until then.
+            d.grid_set = grid_set;
+            d.grid_pts = grid_pts;
+            d.grid_us = grid_us;
+            *wake_at = moment;
+            break;
+        }
         qzsim::video::Picture p = d.held.front();
         d.held.pop_front();
-        show_held_locked(d, p, resumed_moment(d, p, now));
+        show_held_locked(d, p, moment);
     }
-    if (!d.held.empty())
-        for (const auto& r : d.recent)
-            if (r.first > now && (!*wake_at || r.first < *wake_at)) *wake_at = r.first + 1;
     return d.held.size() >= kHeldPictures;
 }
 
