@@ -327,7 +327,7 @@ TEST_F(VideoPictures, StepsShowEveryPictureInOrderAndResumeGoesOnFromTheOneShown
     const uint64_t third = std::next(next_of(pts), 2)->first;  // three frames on
     ASSERT_TRUE(qztest::wait_until([&] { return shown()->pts() >= third; }));
     std::vector<std::pair<uint64_t, qzsim::video::Picture>> run;  // (first moment on show, picture)
-    for (uint64_t t = before - 500000; t < before + 1000000; t += 1000) {
+    for (uint64_t t = before - 500000, end = qzsim::now_us() + 500000; t < end; t += 1000) {
         qzsim::display::SourcePicture sp;
         ASSERT_TRUE(qzsim::video::source_picture(dec_, &sp, t));
         if (sp.image && (run.empty() || run.back().second != sp.image)) run.emplace_back(t, sp.image);
