@@ -3,6 +3,8 @@
 // playback calls change what the decoder shows as they should.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "dmx_feed.h"
 #include "qz_dmx.h"
 #include "qz_video.h"
+#include "qzsim/qzsim.h"
 #include "open_decoder.h"
 #include "qztest.h"
 #include "test_paths.h"
@@ -246,16 +249,18 @@ TEST_F(VideoPictures, PauseHoldsFreezeHoldsThePictureOnlyAndStepShowsOne) {
     ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
     for (; i < 18; ++i) deliver(d.pes[i]);
     EXPECT_NE(shown(), before) << "a step shows one more picture";
-    auto stepped = shown();
     EXPECT_EQ(counters(), decoded + 1);
+    // Resumed, the held pictures go on showing at the stream's pace until the freeze.
     ASSERT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
     ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 1), QZ_OK);
+    const uint32_t frozen_at = counters();
+    auto frozen = shown();
     for (; i < 25; ++i) deliver(d.pes[i]);
-    EXPECT_EQ(shown(), stepped);
-    EXPECT_GT(counters(), decoded + 1) << "decoding goes on under a frozen display";
+    EXPECT_EQ(shown(), frozen);
+    EXPECT_GT(counters(), frozen_at) << "decoding goes on under a frozen display";
     ASSERT_EQ(QZ_VIDEO_FreezeDisp(dec_, 0), QZ_OK);
     deliver(d.pes[i++]);
-    EXPECT_NE(shown(), stepped);
+    EXPECT_NE(shown(), frozen);
 
     // Trick modes decode intra pictures only: the GOP of 12 gives one picture in twelve.
     ASSERT_EQ(QZ_VIDEO_SetTrickMode(dec_, E_QZ_VIDEO_TRICK_DEC_I), QZ_OK);
@@ -274,6 +279,135 @@ TEST_F(VideoPictures, PauseHoldsFreezeHoldsThePictureOnlyAndStepShowsOne) {
     QZ_U32 room = 0;
     ASSERT_EQ(QZ_VIDEO_GetDecQVacancy(dec_, &room), QZ_OK);
     EXPECT_GT(room, 0u);
+}
+
+// A live decoder paused with the stream still coming: what its frame buffers cannot take
+// waits undecoded in its input buffer, so each step shows the next picture, in order, well
+// beyond the frame buffers; a resume goes on from the picture shown, at the stream's pace.
+TEST_F(VideoPictures, StepsShowEveryPictureInOrderAndResumeGoesOnFromTheOneShown) {
+    const auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/dvbc_786000.851.framemd5");
+    ASSERT_GE(want.size(), 90u);
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
+    const tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GE(d.pes.size(), 90u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    for (size_t i = 0; i < 10; ++i) deliver(d.pes[i]);
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    ASSERT_TRUE(shown());
+    uint64_t pts = shown()->pts();
+    for (size_t i = 10; i < d.pes.size(); ++i) deliver(d.pes[i]);
+
+    auto next_of = [&](uint64_t after) { return want.upper_bound(after); };
+    const int kSteps = 30;
+    for (int step = 0; step < kSteps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
+        ASSERT_TRUE(qzsim::video::settle(0));
+        auto next = next_of(pts);
+        ASSERT_NE(next, want.end());
+        auto p = shown();
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->pts(), next->first) << "the picture after PTS " << pts;
+        EXPECT_EQ(p->md5(), next->second);
+        QZ_U64 cur = 0;
+        ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_CURRENT_PTS, &cur), QZ_OK);
+        EXPECT_EQ(cur, p->pts());
+        pts = p->pts();
+    }
+    QZ_VIDEO_DebugCounters_t c{};
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    EXPECT_EQ(c.u32Dropped, 0u) << "the default buffer holds the whole stream";
+
+    // Resumed: the display goes on from the picture shown, each next one a frame (40 ms)
+    // later on the model's clock. Read as the display would at each moment around the resume.
+    const uint64_t before = qzsim::now_us();
+    ASSERT_EQ(QZ_VIDEO_Resume(dec_), QZ_OK);
+    const uint64_t after = qzsim::now_us();
+    const uint64_t third = std::next(next_of(pts), 2)->first;  // three frames on
+    ASSERT_TRUE(qztest::wait_until([&] { return shown()->pts() >= third; }));
+    std::vector<std::pair<uint64_t, qzsim::video::Picture>> run;  // (first moment on show, picture)
+    for (uint64_t t = before - 500000, end = qzsim::now_us() + 500000; t < end; t += 1000) {
+        qzsim::display::SourcePicture sp;
+        ASSERT_TRUE(qzsim::video::source_picture(dec_, &sp, t));
+        if (sp.image && (run.empty() || run.back().second != sp.image)) run.emplace_back(t, sp.image);
+    }
+    // (The steps came closer together than the reading's millisecond: not all of them are seen.)
+    size_t after_shown = 0;
+    for (size_t i = 1; i < run.size(); ++i) {
+        const auto& [moment, p] = run[i];
+        if (p->pts() <= pts) continue;
+        SCOPED_TRACE("PTS " + std::to_string(p->pts()));
+        auto next = next_of(run[i - 1].second->pts());
+        ASSERT_NE(next, want.end());
+        ASSERT_EQ(p->pts(), next->first) << "the picture after PTS " << run[i - 1].second->pts();
+        EXPECT_EQ(p->md5(), next->second);
+        // Its moment: as many frames after the resume as it comes after the one shown.
+        const auto k = static_cast<uint64_t>(std::distance(want.find(pts), want.find(p->pts())));
+        EXPECT_GE(moment + 1000, before + k * 40000);
+        EXPECT_LE(moment, after + k * 40000 + 1000);
+        ++after_shown;
+    }
+    EXPECT_GE(after_shown, 2u) << "pictures go on after the resume";
+    EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
+}
+
+std::atomic<int> g_decode_errors{0};
+QZ_U32 count_decode_errors(QZ_HANDLE, QZ_U32 events, void*) {
+    if (events & QZ_VIDEO_EVENT_DECODE_ERROR) ++g_decode_errors;
+    return 1;
+}
+
+// A paused decoder whose input buffer (the board's size) is full drops what does not fit, counts
+// it and reports the overflow; the pictures before the first gap still step in order.
+TEST_F(VideoPictures, AFullInputBufferDropsAndReportsTheOverflow) {
+    dev_.patch_board(nlohmann::json::parse(R"({"video": {"es_buffer_size": 8192}})"));
+    std::string err;
+    EXPECT_FALSE(qzsim::board_check(nlohmann::json::parse(R"({"video": {"es_buffer_size": 67108865}})"), &err));
+    EXPECT_EQ(err, R"(board.json: "/video/es_buffer_size": 67108865 is out of range (4096 to 67108864))");
+    g_decode_errors = 0;
+    QZ_VIDEO_CallbackParams_t cb = {QZ_VIDEO_EVENT_DECODE_ERROR, count_decode_errors, 0};
+    ASSERT_EQ(QZ_VIDEO_RegisterCallback(dec_, &cb), QZ_OK);
+    const auto want = read_framemd5(tstest::source_dir() + "/tests/video/fixtures/dvbc_786000.851.framemd5");
+    std::vector<uint8_t> ts;
+    ASSERT_TRUE(qztest::read_fixture(tstest::source_dir() + "/streams/dvbc_786000.ts", &ts));
+    const tstest::PidData d = tstest::read_pid(ts, 851, 0x1FFF);
+    ASSERT_GE(d.pes.size(), 90u);
+    ASSERT_EQ(QZ_VIDEO_Start(dec_, E_QZ_VIDEO_CODEC_H264), QZ_OK);
+    QZ_U32 room = 0;
+    ASSERT_EQ(QZ_VIDEO_GetDecQVacancy(dec_, &room), QZ_OK);
+    EXPECT_EQ(room, 8192u);
+    for (size_t i = 0; i < 10; ++i) deliver(d.pes[i]);
+    ASSERT_EQ(QZ_VIDEO_Pause(dec_), QZ_OK);
+    uint64_t pts = shown()->pts();
+    for (size_t i = 10; i < d.pes.size(); ++i) deliver(d.pes[i]);
+    QZ_VIDEO_DebugCounters_t c{};
+    ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
+    ASSERT_GT(c.u32Dropped, 0u);
+    const size_t kept = d.pes.size() - 10 - c.u32Dropped;  // decoded into the frame buffers or waiting
+    EXPECT_TRUE(qztest::wait_until([] { return g_decode_errors.load() > 0; }));
+    const int reported = g_decode_errors.load();
+    EXPECT_LE(reported, static_cast<int>(c.u32Dropped));
+    ASSERT_EQ(QZ_VIDEO_GetDecQVacancy(dec_, &room), QZ_OK);
+    EXPECT_LT(room, 8192u);
+
+    // The pictures step in order, beyond the frame buffers, up to the first that was dropped (the
+    // pictures around a gap are not ffmpeg's, which had the whole stream).
+    size_t in_order = 0;
+    for (;;) {
+        ASSERT_EQ(QZ_VIDEO_StepDisp(dec_), QZ_OK);
+        ASSERT_TRUE(qzsim::video::settle(0));
+        auto p = shown();
+        if (p->pts() == pts) break;  // nothing more to show
+        auto next = want.upper_bound(pts);
+        ASSERT_NE(next, want.end());
+        if (p->pts() != next->first) break;  // past the gap
+        pts = p->pts();
+        ASSERT_LE(++in_order, kept);
+    }
+    EXPECT_GT(in_order, 8u);
+    EXPECT_EQ(g_decode_errors.load(), reported) << "nothing more came, nothing more dropped";
+    EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "av_feed.h"
 #include "av_model.h"
 #include "es_parse.h"
+#include "model_config.h"
 #include "qzmedia/media.h"
 #include "video_model.h"
 
@@ -73,6 +74,9 @@ struct Decoder {
     std::deque<std::pair<uint64_t, qzsim::video::Picture>> recent;  // (moment, picture), oldest first
     size_t queued = 0;  // bytes
     bool q_busy = false, q_stop = false;
+    bool q_stalled = false;   // the decoder waits for a frame buffer: what arrives stays undecoded
+    bool q_overflow = false;  // input dropped since the buffer last had room
+    uint32_t es_bytes = 0;    // the board's input buffer, at Open and Start
     std::thread worker;
     pid_t worker_pid = 0;
     qzsim::video::Picture picture;  // the current picture of the stream
@@ -80,9 +84,13 @@ struct Decoder {
     bool paused = false;
     bool frozen = false;        // FreezeDisp: the picture holds, decoding goes on
     bool step_pending = false;  // StepDisp on a paused decoder
-    // The pictures decoded while paused, in display order after the one shown: a step shows
-    // the first of them.
+    // The decoder's frame buffers: pictures decoded and not yet shown, in display order after
+    // the one shown. While paused a step shows the first; after a resume each shows at its
+    // moment. While they are full the decoder takes nothing more from its input.
     std::deque<qzsim::video::Picture> held;
+    // Resumed: the pictures go on from the one shown at the stream's pace, through `held`, on a
+    // grid that started at the resume, however late the input they come from arrived.
+    bool backlog = false;
     uint32_t speed = 0, trick = 0, flush_type = 0;
     bool eos = false, play_done = false;
     QZ_VIDEO_CodecParam_t codec_param{};
@@ -92,17 +100,18 @@ struct Decoder {
     qzsim::video::Picture mode_picture;  // the frame SetMode copied, if any
 };
 
-// Room of the decoder's input queue. A delivery that finds it full waits a little for the
-// decoder, then is dropped (counted), as a chip's queue overflows.
-constexpr uint32_t kDecoderQueueBytes = 2u << 20;
+// Room of the decoder's input queue (its elementary-stream buffer), unless the board gives
+// another. A delivery that finds it full waits a little for a decoder that is decoding, then is
+// dropped (counted and reported), as a chip's buffer overflows.
+constexpr uint32_t kDefaultEsBytes = 2u << 20;
 constexpr auto kQueueWait = std::chrono::milliseconds(200);
 // Pictures the header parser may run ahead of libavcodec's first picture (its reordering).
 constexpr uint32_t kEventWaitPictures = 8;
+// Frame buffers: pictures decoded ahead of the one shown. Full, they stop the decoder.
+constexpr size_t kHeldPictures = 8;
 // Decoded pictures kept with their moments, and how far ahead of its arrival a picture's moment
 // may lie before the grid starts again.
 constexpr size_t kRecentPictures = 8;
-// Pictures a paused decoder keeps for its steps (its frame buffers); later ones are dropped.
-constexpr size_t kHeldPictures = 8;
 constexpr int64_t kGridAhead = 300000;
 // The grid starts this far after the first picture's arrival, so that a picture that comes a
 // little late (a busy machine) still comes before its moment and the grid need not move.
@@ -136,16 +145,18 @@ std::pair<uint32_t, uint32_t> max_picture() {
     }
 }
 
+uint32_t es_buffer_bytes() { return qzmodel::cfg_u32("/video/es_buffer_size", kDefaultEsBytes); }
+
 std::shared_ptr<Decoder> lookup(QZ_HANDLE h, QZ_RESULT* err) { return st().lookup(h, err); }
 
 // Codecs whose headers are read here; the others report from the decoded pictures.
 bool parsed_codec(uint32_t codec) { return codec == E_QZ_VIDEO_CODEC_H264 || codec == E_QZ_VIDEO_CODEC_MPEG2; }
 
-// A picture became visible: first frame (decoder), then start done and display change
-// (its monitor), in that order, on the callback threads. Events that reach the callback thread
-// after the decoder was stopped and started again are the earlier start's and are dropped: a
-// start done tells of the running start's own first picture.
-void post_first_frame(Decoder& d, uint32_t monitor_events) {
+// Decoder events, then its monitor's, in that order, on the callback threads: a picture that
+// became visible gives first frame, then start done and display change. Events that reach the
+// callback thread after the decoder was stopped and started again are the earlier start's and
+// are dropped: a start done tells of the running start's own first picture.
+void post_events(Decoder& d, uint32_t events, uint32_t monitor_events) {
     Callback cb = d.cb;
     uint32_t path = d.path;
     const Decoder* made_by = &d;
@@ -155,11 +166,16 @@ void post_first_frame(Decoder& d, uint32_t monitor_events) {
         std::lock_guard<std::mutex> g(st().mu);
         return now.get() == made_by && now->starts == start;
     };
-    qzsim::post_callback(kMod, path, [cb, path, monitor_events, still_running] {
+    qzsim::post_callback(kMod, path, [cb, path, events, monitor_events, still_running] {
         if (!still_running()) return;
-        if (cb.fn && (cb.flags & QZ_VIDEO_EVENT_FIRST_FRAME)) cb.fn(cb.handle, QZ_VIDEO_EVENT_FIRST_FRAME, nullptr);
-        if (still_running()) qzsim::vmon::notify(path, monitor_events);  // the callback may have taken long
+        if (cb.fn && (cb.flags & events)) cb.fn(cb.handle, cb.flags & events, nullptr);
+        // The callback may have taken long.
+        if (monitor_events && still_running()) qzsim::vmon::notify(path, monitor_events);
     });
+}
+
+void post_first_frame(Decoder& d, uint32_t monitor_events) {
+    post_events(d, QZ_VIDEO_EVENT_FIRST_FRAME, monitor_events);
 }
 
 // One picture of the stream. Returns the monitor events it causes (0 for none).
@@ -172,9 +188,12 @@ uint32_t on_picture(Decoder& d, char type, bool has_pts, uint64_t pts) {
         ++d.counters.u32Skipped;  // decoding starts on an intra picture
         return 0;
     }
-    ++d.counters.u32Decoded;
-    ++d.counters.u32Displayed;
-    if (has_pts) d.pts = pts;
+    // Resumed, a picture counts and gives its PTS when it shows.
+    if (!d.backlog) {
+        ++d.counters.u32Decoded;
+        ++d.counters.u32Displayed;
+        if (has_pts) d.pts = pts;
+    }
     uint32_t events = 0;
     if (!d.shown) {
         d.shown = true;
@@ -222,13 +241,18 @@ void info_from_picture(Decoder& d, const qzmedia::Picture& p) {
     d.have_header = true;
 }
 
+// 33-bit PTS difference a - b, signed.
+int64_t pts_delta(uint64_t a, uint64_t b) {
+    int64_t dp = static_cast<int64_t>((a - b) & 0x1FFFFFFFFull);
+    if (dp >= (int64_t(1) << 32)) dp -= int64_t(1) << 33;
+    return dp;
+}
+
 // The moment of a decoded picture on the decoder's grid (model microseconds).
 uint64_t picture_moment(Decoder& d, const qzmedia::Picture& p) {
     const int64_t arrival = static_cast<int64_t>(d.arrival_us);
     if (!p.has_pts()) return d.arrival_us;
-    // 33-bit PTS difference, signed.
-    int64_t dp = static_cast<int64_t>((p.pts() - d.grid_pts) & 0x1FFFFFFFFull);
-    if (dp >= (int64_t(1) << 32)) dp -= int64_t(1) << 33;
+    const int64_t dp = pts_delta(p.pts(), d.grid_pts);
     int64_t at = d.grid_us + dp * 1000 / 90;
     // A new grid on the first picture, a jump in the PTS, or a feed far ahead of the stream's
     // pace (pictures given faster than they play).
@@ -243,6 +267,86 @@ uint64_t picture_moment(Decoder& d, const qzmedia::Picture& p) {
         at = arrival;
     }
     return static_cast<uint64_t>(at);
+}
+
+// The moment of a resumed decoder's next picture: the grid from the picture before it, so
+// that each follows the last at the stream's pace; a gap or jump in the PTS starts it again.
+uint64_t resumed_moment(Decoder& d, const qzsim::video::Picture& p, uint64_t now) {
+    const uint64_t after = d.recent.empty() ? now : d.recent.back().first + 1;
+    if (p->has_pts() && d.grid_set) {
+        const int64_t dp = pts_delta(p->pts(), d.grid_pts);
+        if (dp > 0 && dp <= 90000) {
+            d.grid_pts = p->pts();
+            d.grid_us += dp * 1000 / 90;
+            return std::max(static_cast<uint64_t>(d.grid_us), after);
+        }
+    }
+    d.grid_set = p->has_pts();
+    d.grid_pts = p->has_pts() ? p->pts() : 0;
+    d.grid_us = static_cast<int64_t>(std::max(now, after));
+    return static_cast<uint64_t>(d.grid_us);
+}
+
+// A picture out of the frame buffers goes on show at `moment`, and counts then.
+void show_held_locked(Decoder& d, const qzsim::video::Picture& p, uint64_t moment) {
+    d.picture = p;
+    d.recent.emplace_back(moment, p);
+    while (d.recent.size() > kRecentPictures) d.recent.pop_front();
+    if (p->has_pts()) d.pts = p->pts();
+    ++d.counters.u32Decoded;
+    ++d.counters.u32Displayed;
+}
+
+// The display goes on from the current picture now: the pictures it was given for later
+// moments, earlier ones than the current, are passed over.
+uint64_t current_from_now_locked(Decoder& d) {
+    const uint64_t now = qzsim::now_us();
+    while (!d.recent.empty() && d.recent.back().first > now) d.recent.pop_back();
+    const uint64_t at = d.recent.empty() ? now : std::max(now, d.recent.back().first + 1);
+    if (d.picture && (d.recent.empty() || d.recent.back().second != d.picture)) d.recent.emplace_back(at, d.picture);
+    return at;
+}
+
+// A step of a paused decoder: the next picture after the one shown, on show at once.
+void step_locked(Decoder& d) {
+    qzsim::video::Picture p = d.held.front();
+    d.held.pop_front();
+    show_held_locked(d, p, current_from_now_locked(d) + 1);
+}
+
+// Whether the frame buffers are full, so that the decoder takes nothing from its input. A
+// resumed decoder first shows the pictures whose moments have come; `*wake_at` is then the
+// moment of the next (0: none, or until a call changes the state).
+bool frame_buffers_full(Decoder& d, uint64_t* wake_at) {
+    *wake_at = 0;
+    std::lock_guard<std::mutex> g(st().mu);
+    if (d.paused) return d.held.size() >= kHeldPictures;
+    if (!d.backlog) return false;
+    if (d.frozen) {
+        // The pictures pass unseen under a frozen display, which goes on live when it thaws.
+        d.held.clear();
+        d.backlog = false;
+        return false;
+    }
+    const uint64_t now = qzsim::now_us();
+    while (!d.held.empty()) {
+        const bool grid_set = d.grid_set;
+        const uint64_t grid_pts = d.grid_pts;
+        const int64_t grid_us = d.grid_us;
+        const uint64_t moment = resumed_moment(d, d.held.front(), now);
+        if (moment > now) {
+            // Not yet: the grid stays as it was until then.
+            d.grid_set = grid_set;
+            d.grid_pts = grid_pts;
+            d.grid_us = grid_us;
+            *wake_at = moment;
+            break;
+        }
+        qzsim::video::Picture p = d.held.front();
+        d.held.pop_front();
+        show_held_locked(d, p, moment);
+    }
+    return d.held.size() >= kHeldPictures;
 }
 
 // Decodes one PES payload. `show`: the last picture that comes out becomes the current one;
@@ -262,13 +366,13 @@ void decode_pictures(Decoder& d, const uint8_t* data, size_t len, bool has_pts, 
             info_from_picture(d, *p);
             uint32_t ev = on_picture(d, p->key() ? 'I' : 'P', p->has_pts(), p->pts());
             if (ev) post_first_frame(d, ev);
-            d.step_pending = false;
         }
     }
-    if (!show && d.paused)
-        for (const auto& p : out)
-            if (d.held.size() < kHeldPictures) d.held.push_back(p);
-    if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) {
+    // Into the frame buffers: paused (also when resumed meanwhile), or resumed with pictures
+    // still to show.
+    if (show ? d.backlog : d.paused || (d.backlog && !d.frozen)) {
+        if (parsed_codec(d.codec) || d.shown) d.held.insert(d.held.end(), out.begin(), out.end());
+    } else if (show && !out.empty() && (parsed_codec(d.codec) || d.shown)) {
         d.picture = out.back();
         for (const auto& p : out) d.recent.emplace_back(picture_moment(d, *p), p);
         while (d.recent.size() > kRecentPictures) d.recent.pop_front();
@@ -286,15 +390,19 @@ void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
     }
     std::unique_lock<std::mutex> g(st().mu);
     if (!d->started) return;
-    // A paused decoder still decodes, so that it can go on without a gap in its references,
-    // but its picture and counters hold; a step lets one picture through.
-    const bool hold = d->paused && !d->step_pending;
-    const bool show = !hold && !d->frozen;
-    if (hold) {
+    // A paused decoder decodes into its frame buffers until they are full, but its picture
+    // and counters hold; a step shows the next picture.
+    if (d->paused) {
         g.unlock();
         decode_pictures(*d, pes.payload, pes.payload_len, pes.has_pts, pes.pts, false, false);
+        g.lock();
+        if (d->paused && d->step_pending && !d->held.empty()) {
+            d->step_pending = false;
+            step_locked(*d);
+        }
         return;
     }
+    const bool show = !d->frozen;
     const uint8_t* p = pes.payload;
     size_t n = pes.payload_len;
     std::vector<size_t> starts;
@@ -338,7 +446,6 @@ void process_pes(Decoder& dr, const uint8_t* data, size_t len) {
         if (pic) {
             d->held_events |= on_picture(*d, pic, pes.has_pts && !pts_used, pes.pts);
             pts_used = true;
-            d->step_pending = false;
             if (d->held_events) ++d->held_pictures;
         }
     }
@@ -363,15 +470,21 @@ void consume_pes(const std::weak_ptr<Decoder>& wd, const uint8_t* data, size_t l
         if (!d->started || d->eos) return;
     }
     std::unique_lock<std::mutex> q(d->q_mu);
-    auto room = [&] { return d->q_stop || d->queued == 0 || d->queued + len <= kDecoderQueueBytes; };
-    if (!room()) d->q_cv.wait_for(q, kQueueWait, room);
+    auto room = [&] { return d->q_stop || d->queued == 0 || d->queued + len <= d->es_bytes; };
+    // A decoder waiting for a frame buffer takes nothing meanwhile: no use waiting for it.
+    if (!room() && !d->q_stalled) d->q_cv.wait_for(q, kQueueWait, room);
     if (d->q_stop) return;
     if (!room()) {
+        // The buffer overflows: reported once until it takes input again.
+        const bool first = !d->q_overflow;
+        d->q_overflow = true;
         q.unlock();
         std::lock_guard<std::mutex> g(st().mu);
         ++d->counters.u32Dropped;
+        if (first) post_events(*d, QZ_VIDEO_EVENT_DECODE_ERROR, 0);
         return;
     }
+    d->q_overflow = false;
     d->queue.push_back(Decoder::Queued{std::vector<uint8_t>(data, data + len), qzsim::now_us()});
     d->queued += len;
     d->q_cv.notify_all();
@@ -381,28 +494,44 @@ void decode_loop(std::shared_ptr<Decoder> d) {
     qzsim::block_console_signals();
     pthread_setname_np(pthread_self(), "video_decode");
     std::unique_lock<std::mutex> q(d->q_mu);
-    std::deque<Decoder::Queued> batch;
-    for (;;) {
-        d->q_cv.wait(q, [&] { return d->q_stop || !d->queue.empty(); });
-        if (d->q_stop) break;
-        // Everything queued at once: one wake-up for all that arrived meanwhile.
-        batch.swap(d->queue);
-        d->q_busy = true;
-        q.unlock();
-        for (auto& item : batch) {
-            d->arrival_us = item.at_us;
-            process_pes(*d, item.pes.data(), item.pes.size());
-            std::lock_guard<std::mutex> room(d->q_mu);
-            if (d->q_stop) break;  // a stop drops the rest
-            d->queued -= item.pes.size();
-            if (d->queued + 65536 > kDecoderQueueBytes) d->q_cv.notify_all();  // a delivery may wait for room
+    while (!d->q_stop) {
+        uint64_t wake_at = 0;
+        const bool full = frame_buffers_full(*d, &wake_at);
+        if (full || d->queue.empty()) {
+            d->q_stalled = full;
+            d->q_busy = false;
+            d->q_cv.notify_all();  // a settle, or a delivery waiting for room
+            if (wake_at)
+                d->q_cv.wait_until(q, std::chrono::steady_clock::time_point(std::chrono::microseconds(wake_at)));
+            else
+                d->q_cv.wait(q);
+            continue;
         }
-        batch.clear();
+        d->q_stalled = false;
+        d->q_busy = true;
+        Decoder::Queued item = std::move(d->queue.front());
+        d->queue.pop_front();
+        q.unlock();
+        d->arrival_us = item.at_us;
+        process_pes(*d, item.pes.data(), item.pes.size());
         q.lock();
-        d->q_busy = false;
-        d->q_cv.notify_all();
+        if (d->q_stop) break;  // a stop drops the rest
+        d->queued -= item.pes.size();
+        if (d->queued + 65536 > d->es_bytes) d->q_cv.notify_all();  // a delivery may wait for room
     }
-    d->q_busy = false;
+    d->q_busy = d->q_stalled = false;
+    d->q_cv.notify_all();
+}
+
+// A call freed a frame buffer or resumed: the decoder looks again.
+void wake_decoder(QZ_HANDLE h) {
+    QZ_RESULT r;
+    auto d = lookup(h, &r);
+    if (!d) return;
+    {
+        std::lock_guard<std::mutex> q(d->q_mu);
+        d->q_stalled = false;
+    }
     d->q_cv.notify_all();
 }
 
@@ -413,6 +542,8 @@ void start_worker(const std::shared_ptr<Decoder>& d) {
     d->q_stop = false;
     d->queue.clear();
     d->queued = 0;
+    d->q_stalled = d->q_overflow = false;
+    d->es_bytes = es_buffer_bytes();
     d->worker_pid = ::getpid();
     d->worker = std::thread(decode_loop, d);
 }
@@ -444,8 +575,9 @@ bool wait_queue(Decoder& d, bool drop, uint32_t timeout_ms) {
         d.q_cv.notify_all();
     }
     if (!d.worker.joinable() || d.worker.get_id() == std::this_thread::get_id()) return d.queue.empty();
+    // A decoder whose frame buffers are full decodes no more until a call frees one.
     return d.q_cv.wait_for(q, std::chrono::milliseconds(timeout_ms),
-                           [&] { return d.q_stop || (d.queue.empty() && !d.q_busy); });
+                           [&] { return d.q_stop || (!d.q_busy && (d.queue.empty() || d.q_stalled)); });
 }
 
 // What selector 6 describes: the I-frame on show, else the mode SetMode gave, else the
@@ -510,6 +642,7 @@ void start_decoder(const std::shared_ptr<Decoder>& d, QZ_U32 eCodec) {
         d->grid_set = false;
         d->recent.clear();
         d->held.clear();
+        d->backlog = false;
     }
     {
         // A codec libavcodec does not have still plays its headers (events, sizes).
@@ -682,6 +815,7 @@ QZ_RESULT QZ_VIDEO_Open(const QZ_VIDEO_PlayerAttr_t* pstAttr, QZ_HANDLE* phDec) 
     if (valid) {
         d->path = pstAttr->u8DecoderPath;
         d->stream_type = pstAttr->eStreamType;
+        d->es_bytes = es_buffer_bytes();
     }
     return st().open(__func__,
                      qzsim::fmt("{path %u, type %u}", pstAttr ? pstAttr->u8DecoderPath : 0, pstAttr ? pstAttr->eStreamType : 0),
@@ -845,12 +979,25 @@ QZ_RESULT QZ_VIDEO_Pause(QZ_HANDLE hDec) {
 }
 
 QZ_RESULT QZ_VIDEO_Resume(QZ_HANDLE hDec) {
-    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+    bool resumed = false;
+    QZ_RESULT r = on_decoder(hDec, __func__, hx(hDec), [&](Decoder& d) {
+        if (!d.paused) return QZ_OK;
         d.paused = false;
         d.step_pending = false;
-        d.held.clear();
+        // What the frame buffers and the input hold plays on from the picture shown, at the
+        // stream's pace from now.
+        d.backlog = true;
+        const uint64_t now = current_from_now_locked(d);
+        d.grid_set = d.picture && d.picture->has_pts();
+        if (d.grid_set) {
+            d.grid_pts = d.picture->pts();
+            d.grid_us = static_cast<int64_t>(now);
+        }
+        resumed = true;
         return QZ_OK;
     });
+    if (resumed) wake_decoder(hDec);
+    return r;
 }
 
 QZ_RESULT QZ_VIDEO_FreezeDisp(QZ_HANDLE hDec, QZ_U8 bFreeze) {
@@ -861,24 +1008,19 @@ QZ_RESULT QZ_VIDEO_FreezeDisp(QZ_HANDLE hDec, QZ_U8 bFreeze) {
 }
 
 QZ_RESULT QZ_VIDEO_StepDisp(QZ_HANDLE hDec) {
-    return on_decoder(hDec, __func__, hx(hDec), [](Decoder& d) {
+    bool stepped = false;
+    QZ_RESULT r = on_decoder(hDec, __func__, hx(hDec), [&](Decoder& d) {
         if (!d.paused) return QZ_OK;
         if (d.held.empty()) {
             d.step_pending = true;  // the next picture decoded shows
-            return QZ_OK;
+        } else {
+            step_locked(d);
+            stepped = true;  // a frame buffer is free: the decoder goes on
         }
-        // The next picture after the one shown, from now on (after the pictures kept).
-        qzsim::video::Picture p = d.held.front();
-        d.held.pop_front();
-        d.picture = p;
-        const uint64_t now = qzsim::now_us();
-        d.recent.emplace_back(d.recent.empty() ? now : std::max(now, d.recent.back().first + 1), p);
-        while (d.recent.size() > kRecentPictures) d.recent.pop_front();
-        if (p->has_pts()) d.pts = p->pts();
-        ++d.counters.u32Decoded;
-        ++d.counters.u32Displayed;
         return QZ_OK;
     });
+    if (stepped) wake_decoder(hDec);
+    return r;
 }
 
 QZ_RESULT QZ_VIDEO_SetSpeed(QZ_HANDLE hDec, QZ_U32 eSpeed) {
@@ -928,6 +1070,7 @@ QZ_RESULT QZ_VIDEO_Flush(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             if (eFlushType == E_QZ_VIDEO_FLUSH_ALL) d->picture = nullptr;
             d->recent.clear();
             d->held.clear();
+            d->backlog = false;
             d->grid_set = false;
         }
     }
@@ -950,7 +1093,11 @@ QZ_RESULT QZ_VIDEO_SetEndOfStream(QZ_HANDLE hDec, QZ_U32 eFlushType) {
             d->dec.drain(&out);
         }
         std::lock_guard<std::mutex> g(st().mu);
-        if (!out.empty() && !d->frozen) d->picture = out.back();
+        if (d->paused || d->backlog) {
+            d->held.insert(d->held.end(), out.begin(), out.end());  // they show in their turn
+        } else if (!out.empty() && !d->frozen) {
+            d->picture = out.back();
+        }
         d->play_done = true;  // the queue is empty once the decoder has given out what it held
     }
     return st().traced(__func__, hu(hDec, eFlushType), r);
@@ -972,7 +1119,7 @@ QZ_RESULT QZ_VIDEO_GetDecQVacancy(QZ_HANDLE hDec, QZ_U32* pu32Vacancy) {
             r = QZ_ERR_INVALID_PARAMETER;
         } else {
             std::lock_guard<std::mutex> q(d->q_mu);
-            *pu32Vacancy = d->queued < kDecoderQueueBytes ? static_cast<QZ_U32>(kDecoderQueueBytes - d->queued) : 0;
+            *pu32Vacancy = d->queued < d->es_bytes ? static_cast<QZ_U32>(d->es_bytes - d->queued) : 0;
         }
     }
     return st().traced(__func__, hx(hDec), r);

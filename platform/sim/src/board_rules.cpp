@@ -34,6 +34,8 @@ const IntRange kIntRanges[] = {
     {"/flash/*/erase_block", 1, 1ull << 24},
     // Each area is a part of the arena file that every process maps.
     {"/memory/*/size", 0, kArenaBytes},
+    // A video decoder's elementary-stream buffer, in bytes.
+    {"/video/es_buffer_size", 4096, 64u << 20},
     {"/rm/preempt_after_ms", -1, kI32Max},
     {"/extin/inputs/*/open_error", 0, 10},  // a result code
     {"/cec/inject/*/frame/*", 0, 0xFF},
