@@ -184,9 +184,10 @@ void open_locked(Arena& ar) {
         return;
     }
     std::string file = state_path("phys.mem");
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string why;
+    int fd = open_output(file, O_RDWR, &why);
     if (fd < 0) {
-        fprintf(stderr, "qzsim: cannot open %s: %s\n", file.c_str(), strerror(errno));
+        fprintf(stderr, "qzsim: the device's memory is not available: %s\n", why.c_str());
         return;
     }
     // One process at a time sizes the file and sets up the semaphores.
@@ -195,14 +196,22 @@ void open_locked(Arena& ar) {
         close(fd);
         return;
     }
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok && static_cast<uint64_t>(st.st_size) < off) ok = ftruncate(fd, static_cast<off_t>(off)) == 0;
+    // Its blocks are taken at every open, also where another process sized it (sparse, by an
+    // older build): a disk that cannot hold them is refused here, by name, where the first
+    // touch of a page that the disk cannot back would end the process with SIGBUS.
+    struct stat st {};
+    bool ok = allocate_file(fd, file, off, 0, &why);
+    if (!ok) fprintf(stderr, "qzsim: the device's memory is not available: %s\n", why.c_str());
+    if (ok && fstat(fd, &st) != 0) {
+        fprintf(stderr, "qzsim: cannot read %s: %s\n", file.c_str(), strerror(errno));
+        ok = false;
+    }
     void* p = MAP_FAILED;
-    if (ok) p = mmap(nullptr, static_cast<size_t>(off), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
-    } else {
+    if (ok) {
+        p = mmap(nullptr, static_cast<size_t>(off), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
+    }
+    if (p != MAP_FAILED) {
         // Devices touch their memory here and there, not in file order: without this, each
         // first touch of a part of the file reads (or zero-fills) the disk's whole read-ahead
         // window around it, 8 MiB and 3 to 4 ms on a common disk.
