@@ -403,14 +403,25 @@ uint64_t own_start() {
     return start.load(std::memory_order_relaxed);
 }
 
-// True only where the recorded holder is provably gone: no such process, or a process of that
-// pid that started at another time than the holder did (the pid was given again).
-bool holder_gone(uint32_t pid, uint64_t start) {
-    if (pid == 0) return false;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-    if (start == 0) return false;  // the holder could not tell its start: it may be this one
+// What a semaphore's owner record tells of its holder.
+enum class Holder {
+    live,     // a process of that pid that started when the holder did, or this process
+    gone,     // no such process, or one that started at another time (the pid was given again)
+    unknown,  // no holder recorded, or a pid without its start: a live process of that pid
+              // proves nothing, so the lock is judged as one with no owner
+};
+
+Holder holder_of(uint32_t pid, uint64_t start) {
+    if (pid == 0) return Holder::unknown;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return Holder::gone;
+    if (static_cast<pid_t>(pid) == getpid()) {
+        // One of this process's threads, unless an ended process of this pid took the lock.
+        const uint64_t mine = own_start();
+        return start == 0 || mine == 0 || start == mine ? Holder::live : Holder::gone;
+    }
+    if (start == 0) return Holder::unknown;
     uint64_t now = process_start(static_cast<pid_t>(pid));
-    return now != 0 && now != start;
+    return now != 0 && now != start ? Holder::gone : Holder::live;
 }
 
 // How long a lock held by no live recorded owner is watched before it is made anew. A holder
@@ -452,12 +463,13 @@ void repair_if_holder_gone(Header* h, uint32_t id) {
     const uint32_t taken = __atomic_load_n(&h->taken[id], __ATOMIC_ACQUIRE);
     const uint32_t pid = __atomic_load_n(&h->owner[id], __ATOMIC_ACQUIRE);
     const uint64_t start = __atomic_load_n(&h->owner_start[id], __ATOMIC_ACQUIRE);
-    const bool unrecorded = pid == 0;
+    const Holder holder = holder_of(pid, start);
+    const bool unrecorded = holder == Holder::unknown;
     const uint64_t now = now_ms();
     Watches& ws = watches();
     std::unique_lock<std::mutex> g(ws.mu);
     Watch& w = ws.w[id];
-    if (!unrecorded && !holder_gone(pid, start)) {
+    if (holder == Holder::live) {
         w.on = false;
         return;
     }
@@ -472,7 +484,7 @@ void repair_if_holder_gone(Header* h, uint32_t id) {
         return;  // a holder recorded itself meanwhile, or another waiter did this
     __atomic_store_n(&h->owner[id], 0u, __ATOMIC_RELEASE);
     std::fprintf(stderr, "qzsim: hardware semaphore %u freed: its holder %s\n", id,
-                 unrecorded ? "was never recorded" : "is gone");
+                 pid == 0 ? "was never recorded" : unrecorded ? "left no start time" : "is gone");
     make_anew(h, id);
 }
 
