@@ -51,6 +51,42 @@ TEST(BoardScript, PwmTestCardTestAndStandby) {
     EXPECT_EQ(out.find("next (A(bort)/R(etry)/I(gnore))?"), std::string::npos) << "every step passed\n" << out;
 }
 
+// A flash image that is no file of the device fails the console's environment steps, and the
+// reason, naming the image, reaches the user beside their error blocks.
+TEST(BoardScript, AFlashImageThatIsNoFileIsNamedToTheUser) {
+    const struct {
+        const char* what;
+        bool link;  // else a file of that kind
+        qztest::Unreadable kind;
+        const char* message;
+    } kinds[] = {
+        {"FIFO", false, qztest::Unreadable::fifo, " is a FIFO, not a regular file"},
+        {"folder", false, qztest::Unreadable::folder, " is a folder, not a regular file"},
+        {"link out of the device", true, {}, " is a symbolic link leading out of the device folder"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        qztest::TempDevice dev;
+        const std::string image = dev.state("flash-2.img"), outside = dev.dir() + ".outside.img";
+        if (k.link) {
+            ASSERT_TRUE(qztest::write_file(outside, "outside"));
+            ASSERT_EQ(::symlink(outside.c_str(), image.c_str()), 0);
+        } else {
+            ASSERT_TRUE(qztest::make_unreadable(image, k.kind));
+        }
+        const auto r = qztest::run_console(dev, "QZ_DEMO_SCRIPT_FLASH_Init\nQZ_DEMO_SCRIPT_FLASH_Open 2\n"
+                                                "QZ_DEMO_SCRIPT_FLASH_LoadEnv 2 0 0\nQZ_DEMO_SCRIPT_FLASH_StoreEnv 2 0 0\n");
+        ASSERT_FALSE(r.timed_out) << r.out << r.err;
+        EXPECT_EQ(count(r.err, image + k.message), 2u) << r.err;
+        EXPECT_EQ(count(r.out, "QZ_FLASH_LoadEnv(hFlash, eFlashType, pu8Env)"), 1u) << r.out;
+        EXPECT_EQ(count(r.out, "QZ_FLASH_StoreEnv(hFlash, eFlashType, pu8Env)"), 1u) << r.out;
+        if (k.link) {
+            EXPECT_TRUE(qztest::read_file(outside) == "outside") << "written through the link";
+            ::unlink(outside.c_str());
+        }
+    }
+}
+
 // demo_qz at its prompt on a device: a typed command line gives the output's mark before it.
 struct Prompt {
     explicit Prompt(const qztest::TempDevice& dev) : pty({qztest::program_path("demo_qz")}, dev.env()) {}

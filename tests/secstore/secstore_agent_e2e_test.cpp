@@ -117,6 +117,45 @@ TEST(SecstoreAgent, AMemoryMapThatIsNoFileIsRefusedAtOnce) {
     }
 }
 
+// The device's memory behind a planted link, or on a disk without room for it: the daemon and
+// the TEE's client end, naming the file, with no signal and nothing written outside.
+TEST(SecstoreAgent, AMemoryFileItCannotHaveEndsItNamingTheFile) {
+    const std::string prog = teetest::program("secstore_agent");
+    {
+        SCOPED_TRACE("link out of the device");
+        teetest::TeeDevice tee;
+        const std::string mem = tee.dev().state("phys.mem"), outside = tee.dev().dir() + ".outside.mem";
+        ASSERT_TRUE(qztest::write_file(outside, "outside"));
+        fs::create_symlink(outside, mem);
+        qztest::ProgramResult r = qztest::run_program({prog}, "", tee.dev().env(), 10000);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.term_signal, 0);
+        EXPECT_EQ(r.exit_code, 255) << r.err;
+        EXPECT_NE(r.err.find(mem + " is a symbolic link leading out of the device folder"), std::string::npos) << r.err;
+        EXPECT_TRUE(qztest::read_file(outside) == "outside") << "written through the link";
+        fs::remove(outside);
+    }
+    SCOPED_TRACE("disk without room");
+    teetest::TeeDevice tee;
+    // Room for the TEE's keys and the area's first words, not for its data.
+    qztest::SmallDisk disk(tee.dev().state(), 192 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const fs::path keys = fs::path(qztest::default_device_dir()) / "state" / "tee";
+    fs::create_directories(tee.dev().state("tee"));
+    for (const char* f : {"root_key", "ta_key.pem"}) fs::copy_file(keys / f, tee.dev().state("tee") + "/" + f);
+    const std::string no_room = tee.dev().state("phys.mem") + ": no room for its ";
+    qztest::ProgramResult r = qztest::run_program({prog}, "", tee.dev().env(), 10000);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.term_signal, 0) << "135: SIGBUS";
+    EXPECT_EQ(r.exit_code, 255) << r.err;
+    EXPECT_NE(r.err.find(no_room), std::string::npos) << r.err;
+    r = tee.run({"-m", "ask-TA-do-sstore"}, 30000);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.term_signal, 0) << "135: SIGBUS";
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(r.err.find(no_room), std::string::npos) << r.err;
+}
+
 TEST(SecstoreAgent, OneDaemonPerDevice) {
     teetest::TeeDevice tee;
     teetest::Daemon first(tee);

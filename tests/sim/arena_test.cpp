@@ -168,17 +168,21 @@ TEST(SimArena, ALockWhoseHolderIsGoneOrWasNeverRecordedIsFreed) {
     struct Case {
         const char* what;
         std::optional<uint32_t> owner;  // the owner word left in the file, if not the holder's
+        std::optional<uint64_t> start;  // the holder's start time left, if not its own
         uint64_t least_ms;              // a record of no holder is watched a while before it is believed
     } cases[] = {
-        {"the holder's own pid, now of no process", std::nullopt, 0},
+        {"the holder's own pid, now of no process", std::nullopt, std::nullopt, 0},
         // pid 1 lives, and started long before the holder did.
-        {"a pid now of an unrelated live process", 1u, 0},
-        {"no owner recorded", 0u, 1000},
+        {"a pid now of an unrelated live process", 1u, std::nullopt, 0},
+        {"no owner recorded", 0u, std::nullopt, 1000},
+        // A live pid without a start time proves nothing: judged as no owner.
+        {"pid 1 with no start time", 1u, 0u, 1000},
+        {"the test's parent with no start time", static_cast<uint32_t>(getppid()), 0u, 1000},
     };
     uint32_t id = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(qztest::leave_stale_lock(dev, id, c.owner));
+        ASSERT_TRUE(qztest::leave_stale_lock(dev, id, c.owner, c.start));
         const uint64_t t0 = now_ms();
         EXPECT_EQ(hwsem_lock(id, 20000), QZ_OK);
         EXPECT_GE(now_ms() - t0, c.least_ms);
@@ -190,6 +194,11 @@ TEST(SimArena, ALockWhoseHolderIsGoneOrWasNeverRecordedIsFreed) {
     // A live holder keeps its lock for longer than any of those waits.
     ASSERT_EQ(hwsem_lock(id, 100), QZ_OK);
     EXPECT_EQ(in_other_process([&] { return hwsem_lock(id, 2500) == QZ_ERR_TIMEOUT ? 0 : 1; }), 0);
+    // So does one of the waiter's own threads, even with no start time recorded.
+    ASSERT_TRUE(qztest::rewrite_owner_start(dev, id, 0));
+    QZ_RESULT waited = QZ_OK;
+    std::thread([&] { waited = hwsem_lock(id, 2500); }).join();
+    EXPECT_EQ(waited, QZ_ERR_TIMEOUT);
     EXPECT_EQ(hwsem_unlock(id), QZ_OK);
 }
 

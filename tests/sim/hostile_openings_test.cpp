@@ -24,6 +24,7 @@
 #include "dtv/qz_demo_pvr.h"
 #include "dtv/qz_demo_tuner.h"
 #include "playback/qz_demo_source.h"
+#include "qz_flash.h"
 #include "qzprops.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
@@ -201,6 +202,18 @@ TEST_F(HostileOpenings, EveryOpeningEndsAtOnceNamingWhatItWasGiven) {
              const uint8_t frame[16] = {};
              _QZ_DEMO_VENC_DumpFile(frame, sizeof frame);
              _QZ_DEMO_VENC_CloseDumpFile();
+         }},
+        {"flash image", Huge::written, [this] { return dev.state("flash-2.img"); },
+         [](const std::string&) {
+             QZ_FLASH_InitParams_t init{8, 0, 0};
+             QZ_FLASH_OpenParams_t open{12, 0, E_QZ_FLASH_TYPE_EMMC, 0};
+             QZ_HANDLE h = QZ_INVALID_HANDLE;
+             ASSERT_EQ(QZ_OK, QZ_FLASH_Init(&init));
+             EXPECT_EQ(QZ_OK, QZ_FLASH_Open(&open, &h));
+             std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE, 0);
+             QZ_FLASH_LoadEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data());
+             QZ_FLASH_StoreEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data());
+             QZ_FLASH_DeInit();
          }},
         {"audio capture file", Huge::written, [&] { return work + "/cap.PCM"; },
          [&](const std::string&) {

@@ -135,8 +135,33 @@ int run_in_child(const std::function<int()>& fn, unsigned timeout_s = 10);
 
 // Leaves hardware semaphore `id` of `dev` locked by a process that has ended unnoticed by the
 // kernel (as under an emulator), its owner word as the holder recorded it or, with `owner`,
-// rewritten to that pid (0: no owner recorded). False when that could not be done.
-bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t> owner = std::nullopt);
+// rewritten to that pid (0: no owner recorded), and with `start` the holder's start time
+// rewritten (0: not recorded). False when that could not be done.
+bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t> owner = std::nullopt,
+                      std::optional<uint64_t> start = std::nullopt);
+// Rewrites the start time recorded for the holder of semaphore `id` of `dev`, whoever holds it.
+bool rewrite_owner_start(const TempDevice& dev, uint32_t id, uint64_t start);
+
+// A folder with room for `bytes` only while the object lives: a tmpfs of that size mounted
+// over it (CI runs as root), unmounted at the end. Where mounting is not permitted, mounted() is
+// false, why() says so, and limit_this_process() (for a forked child that then writes only
+// there) stands in for the full disk with a limit on file size.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& dir, uint64_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    void limit_this_process() const;
+
+private:
+    std::string dir_;
+    uint64_t bytes_;
+    bool mounted_ = false;
+    std::string why_;
+};
 
 struct ProgramResult {
     int exit_code = -1;    // when it exited

@@ -1,5 +1,6 @@
 // A hardware semaphore left locked as a holder that the kernel did not look after leaves it.
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,23 +22,34 @@ void forget_robust_list() {
     syscall(SYS_set_robust_list, &empty, sizeof empty);
 }
 
-// The owner words of the semaphores follow the header's first four words in state/phys.mem.
-bool write_owner_word(const TempDevice& dev, uint32_t id, uint32_t pid) {
+// The owner records in the header of state/phys.mem: the 64 owner words follow its first four
+// words, then come the 64 lock words, then the owners' 64-bit start times.
+constexpr uint32_t kSems = 64;
+constexpr size_t kOwnerAt = 16;
+constexpr size_t kStartAt = (kOwnerAt + 4 * kSems + kSems * sizeof(pthread_mutex_t) + 7) / 8 * 8;
+
+bool write_at(const TempDevice& dev, const void* p, size_t n, size_t at) {
     int fd = ::open(dev.state("phys.mem").c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = ::pwrite(fd, &pid, sizeof pid, 16 + 4 * id) == sizeof pid;
+    bool ok = ::pwrite(fd, p, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
     ::close(fd);
     return ok;
 }
 
 }  // namespace
 
-bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t> owner) {
+bool rewrite_owner_start(const TempDevice& dev, uint32_t id, uint64_t start) {
+    return id < kSems && write_at(dev, &start, sizeof start, kStartAt + 8 * id);
+}
+
+bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t> owner,
+                      std::optional<uint64_t> start) {
     return run_in_child([&] {
                qzsim::device_reload();
                if (qzsim::hwsem_lock(id, 1000) != QZ_OK) return 1;
                forget_robust_list();
-               return !owner || write_owner_word(dev, id, *owner) ? 0 : 2;
+               if (start && !rewrite_owner_start(dev, id, *start)) return 2;
+               return !owner || write_at(dev, &*owner, sizeof *owner, kOwnerAt + 4 * id) ? 0 : 2;
            }) == 0;
 }
 

@@ -92,22 +92,30 @@ Medium medium(uint32_t type) {
     return m;
 }
 
-// The image file of a medium, grown to its size with erased bytes (f.mu held).
+int flock_retry(int fd, int op) {
+    int r;
+    do {
+        r = ::flock(fd, op);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// The image file of a medium, grown to its size with erased bytes (f.mu held). It is a file of
+// the device and opens only as one; its blocks are taken when it is opened, so that a disk too
+// small for the medium refuses the operation by name instead of failing a write half-way.
 class Image {
 public:
     explicit Image(const Medium& m) : m_(m) {
-        std::string path = qzsim::state_path(qzsim::fmt("flash-%u.img", m.type));
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ < 0) return;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return;
-        Bytes erased(64 * 1024, 0xFF);
-        for (off_t at = st.st_size; at < static_cast<off_t>(m.size);) {
-            size_t n = std::min<size_t>(erased.size(), m.size - at);
-            if (::pwrite(fd_, erased.data(), n, at) != static_cast<ssize_t>(n)) return;
-            at += static_cast<off_t>(n);
+        const std::string path = qzsim::state_path(qzsim::fmt("flash-%u.img", m.type));
+        std::string why;
+        fd_ = qzsim::open_output(path, O_RDWR, &why);
+        if (fd_ >= 0) {
+            // One process at a time grows it: another's erased bytes never land over a write.
+            const bool locked = flock_retry(fd_, LOCK_EX) == 0;
+            ok_ = qzsim::allocate_file(fd_, path, m.size, 0xFF, &why);
+            if (locked) flock_retry(fd_, LOCK_UN);
         }
-        ok_ = true;
+        if (!ok_) std::fprintf(stderr, "qzsim: FLASH: the medium's image is not available: %s\n", why.c_str());
     }
     ~Image() {
         if (fd_ >= 0) ::close(fd_);
@@ -219,13 +227,7 @@ bool env_range_ok(const Medium& m) { return range_ok(m, m.env_offset, QZ_FLASH_E
 // The medium's image file locked against the stores of other processes while it lives.
 class ImageLock {
 public:
-    ImageLock(const Image& img, int op) : fd_(img.fd()) {
-        int r;
-        do {
-            r = ::flock(fd_, op);
-        } while (r != 0 && errno == EINTR);
-        held_ = r == 0;
-    }
+    ImageLock(const Image& img, int op) : fd_(img.fd()), held_(flock_retry(fd_, op) == 0) {}
     ~ImageLock() {
         if (held_) ::flock(fd_, LOCK_UN);
     }

@@ -184,9 +184,10 @@ void open_locked(Arena& ar) {
         return;
     }
     std::string file = state_path("phys.mem");
-    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    std::string why;
+    int fd = open_output(file, O_RDWR, &why);
     if (fd < 0) {
-        fprintf(stderr, "qzsim: cannot open %s: %s\n", file.c_str(), strerror(errno));
+        fprintf(stderr, "qzsim: the device's memory is not available: %s\n", why.c_str());
         return;
     }
     // One process at a time sizes the file and sets up the semaphores.
@@ -195,14 +196,22 @@ void open_locked(Arena& ar) {
         close(fd);
         return;
     }
-    struct stat st;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok && static_cast<uint64_t>(st.st_size) < off) ok = ftruncate(fd, static_cast<off_t>(off)) == 0;
+    // Its blocks are taken at every open, also where another process sized it (sparse, by an
+    // older build): a disk that cannot hold them is refused here, by name, where the first
+    // touch of a page that the disk cannot back would end the process with SIGBUS.
+    struct stat st {};
+    bool ok = allocate_file(fd, file, off, 0, &why);
+    if (!ok) fprintf(stderr, "qzsim: the device's memory is not available: %s\n", why.c_str());
+    if (ok && fstat(fd, &st) != 0) {
+        fprintf(stderr, "qzsim: cannot read %s: %s\n", file.c_str(), strerror(errno));
+        ok = false;
+    }
     void* p = MAP_FAILED;
-    if (ok) p = mmap(nullptr, static_cast<size_t>(off), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
-    } else {
+    if (ok) {
+        p = mmap(nullptr, static_cast<size_t>(off), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) fprintf(stderr, "qzsim: cannot map %s: %s\n", file.c_str(), strerror(errno));
+    }
+    if (p != MAP_FAILED) {
         // Devices touch their memory here and there, not in file order: without this, each
         // first touch of a part of the file reads (or zero-fills) the disk's whole read-ahead
         // window around it, 8 MiB and 3 to 4 ms on a common disk.
@@ -394,14 +403,25 @@ uint64_t own_start() {
     return start.load(std::memory_order_relaxed);
 }
 
-// True only where the recorded holder is provably gone: no such process, or a process of that
-// pid that started at another time than the holder did (the pid was given again).
-bool holder_gone(uint32_t pid, uint64_t start) {
-    if (pid == 0) return false;
-    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
-    if (start == 0) return false;  // the holder could not tell its start: it may be this one
+// What a semaphore's owner record tells of its holder.
+enum class Holder {
+    live,     // a process of that pid that started when the holder did, or this process
+    gone,     // no such process, or one that started at another time (the pid was given again)
+    unknown,  // no holder recorded, or a pid without its start: a live process of that pid
+              // proves nothing, so the lock is judged as one with no owner
+};
+
+Holder holder_of(uint32_t pid, uint64_t start) {
+    if (pid == 0) return Holder::unknown;
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return Holder::gone;
+    if (static_cast<pid_t>(pid) == getpid()) {
+        // One of this process's threads, unless an ended process of this pid took the lock.
+        const uint64_t mine = own_start();
+        return start == 0 || mine == 0 || start == mine ? Holder::live : Holder::gone;
+    }
+    if (start == 0) return Holder::unknown;
     uint64_t now = process_start(static_cast<pid_t>(pid));
-    return now != 0 && now != start;
+    return now != 0 && now != start ? Holder::gone : Holder::live;
 }
 
 // How long a lock held by no live recorded owner is watched before it is made anew. A holder
@@ -443,12 +463,13 @@ void repair_if_holder_gone(Header* h, uint32_t id) {
     const uint32_t taken = __atomic_load_n(&h->taken[id], __ATOMIC_ACQUIRE);
     const uint32_t pid = __atomic_load_n(&h->owner[id], __ATOMIC_ACQUIRE);
     const uint64_t start = __atomic_load_n(&h->owner_start[id], __ATOMIC_ACQUIRE);
-    const bool unrecorded = pid == 0;
+    const Holder holder = holder_of(pid, start);
+    const bool unrecorded = holder == Holder::unknown;
     const uint64_t now = now_ms();
     Watches& ws = watches();
     std::unique_lock<std::mutex> g(ws.mu);
     Watch& w = ws.w[id];
-    if (!unrecorded && !holder_gone(pid, start)) {
+    if (holder == Holder::live) {
         w.on = false;
         return;
     }
@@ -463,7 +484,7 @@ void repair_if_holder_gone(Header* h, uint32_t id) {
         return;  // a holder recorded itself meanwhile, or another waiter did this
     __atomic_store_n(&h->owner[id], 0u, __ATOMIC_RELEASE);
     std::fprintf(stderr, "qzsim: hardware semaphore %u freed: its holder %s\n", id,
-                 unrecorded ? "was never recorded" : "is gone");
+                 pid == 0 ? "was never recorded" : unrecorded ? "left no start time" : "is gone");
     make_anew(h, id);
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "qzsim/qzsim.h"
 
@@ -80,6 +82,40 @@ int open_checked(const std::string& path, int oflags, mode_t mode, bool fifo_ok,
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (size) *size = static_cast<uint64_t>(st.st_size);
     return fd;
+}
+
+// `n` bytes of `byte` written at `at`; false with errno set.
+bool write_bytes(int fd, uint64_t at, uint64_t n, uint8_t byte) {
+    const std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(n, 64 * 1024)), static_cast<char>(byte));
+    while (n) {
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(n, buf.size()));
+        ssize_t w = ::pwrite(fd, buf.data(), take, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = ENOSPC;
+            return false;
+        }
+        at += static_cast<uint64_t>(w);
+        n -= static_cast<uint64_t>(w);
+    }
+    return true;
+}
+
+// For a file system that allocates nothing ahead: the holes below the old end are written with
+// the zeros they read as, and the part from it to `size` with `fill`. The caller holds the
+// file's lock, and the processes that map it do so only once it is whole, so no hole is being
+// written through a mapping meanwhile.
+bool write_missing(int fd, uint64_t old, uint64_t size, uint8_t fill) {
+    const uint64_t end = std::min(old, size);
+    for (uint64_t at = 0; at < end;) {
+        const off_t hole = ::lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+        if (hole < 0 || static_cast<uint64_t>(hole) >= end) break;  // no holes (or none told)
+        const off_t data = ::lseek(fd, hole, SEEK_DATA);             // -1: a hole to the end
+        const uint64_t stop = data < 0 ? end : std::min<uint64_t>(static_cast<uint64_t>(data), end);
+        if (!write_bytes(fd, static_cast<uint64_t>(hole), stop - static_cast<uint64_t>(hole), 0)) return false;
+        at = stop;
+    }
+    return old >= size || write_bytes(fd, old, size - old, fill);
 }
 
 }  // namespace
@@ -184,6 +220,38 @@ FILE* fopen_output(const std::string& path, const char* mode, std::string* error
         ::close(fd);
     }
     return f;
+}
+
+bool allocate_file(int fd, const std::string& path, uint64_t size, uint8_t fill, std::string* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        set_error(error, path + ": " + std::strerror(errno));
+        return false;
+    }
+    const uint64_t old = static_cast<uint64_t>(st.st_size);
+    // Every block counted: the file is whole (a hole counts none). The allocation itself walks
+    // every page of a tmpfs file, tens of milliseconds for the device's memory.
+    if (size == 0 || (old == size && static_cast<uint64_t>(st.st_blocks) * 512 >= size)) return true;
+    int r;
+    do {
+        r = ::fallocate(fd, 0, 0, static_cast<off_t>(size));
+    } while (r != 0 && errno == EINTR);
+    bool ok = r == 0;
+    if (!ok && (errno == EOPNOTSUPP || errno == ENOSYS))
+        ok = write_missing(fd, old, size, fill);
+    else if (ok && fill != 0 && old < size)
+        ok = write_bytes(fd, old, size - old, fill);
+    if (!ok) {
+        const int err = errno;
+        // Nothing lies beyond the old end yet: the space taken is given back.
+        if (old < size) {
+            const int gone = ::ftruncate(fd, static_cast<off_t>(old));
+            (void)gone;  // the refusal stands either way
+        }
+        set_error(error, path + ": no room for its " + std::to_string(size) + " bytes: " + std::strerror(err));
+        return false;
+    }
+    return true;
 }
 
 bool replace_file(const std::string& path, const void* data, size_t n, std::string* error, unsigned mode,

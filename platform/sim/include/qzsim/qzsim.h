@@ -98,6 +98,13 @@ bool file_present(const std::string& path);
 int open_output(const std::string& path, int flags, std::string* error, bool stream = false, unsigned mode = 0644);
 // The same as a stdio stream, by fopen's mode ("wb", "ab+", "w+").
 FILE* fopen_output(const std::string& path, const char* mode, std::string* error, bool stream = false);
+// Takes the blocks of the first `size` bytes of the regular file open as `fd` (named `path`),
+// growing it to `size` with `fill` bytes where it is shorter, so that no later write into it,
+// nor a first touch of a page of a shared mapping of it, finds the disk full. Cheap where the
+// blocks are taken already; where the file system cannot allocate ahead, the missing parts
+// are written. False with the reason naming the path, the file's size as it was. The caller
+// keeps other processes from sizing the same file meanwhile (flock).
+bool allocate_file(int fd, const std::string& path, uint64_t size, uint8_t fill, std::string* error);
 // Replaces a small whole file: written (and, `durable`, synced to the disk) under a new name
 // beside it and renamed over it, so a reader finds the old content or the new one. What is
 // there and not a regular file (or a link to one) is refused and left as it is.
