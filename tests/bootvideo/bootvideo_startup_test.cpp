@@ -14,10 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "audio_pcm.h"
 #include "bootvideo.h"
-#include "qz_acap.h"
 #include "capture.h"
+#include "framemd5.h"
+#include "qz_acap.h"
 #include "qz_aout.h"
+#include "qz_audio.h"
 #include "qz_display.h"
 #include "qz_flash.h"
 #include "qz_si.h"
@@ -195,6 +198,61 @@ TEST(BootVideoCoprocessor, TheCapturedSoundIsTheFilesDecodedSound) {
         }
     ASSERT_GE(found, 0) << "no stretch of the capture is the file's sound";
     EXPECT_GT(matching(static_cast<size_t>(found), want.size() / 2), 0.98);
+}
+
+// Short sound files through the coprocessor play whole: the audio decoder is handed ffmpeg's
+// decoding of the file (as 48 kHz stereo) and nothing else, the MP3's encoder padding left
+// out, and is stopped only once that has played. The WAVs are shorter than the coprocessor's
+// first reads, so the player's file is at its end before the sound begins.
+TEST(BootVideoCoprocessor, ShortSoundsPlayWholeAsFfmpegDecodesThem) {
+    const struct {
+        const char* file;
+        bool same_bits;  // the MP3 decoder works in floating point: its last bit differs between hosts
+    } cases[] = {{"boot_44k_mono.wav", true}, {"boot.wav", true}, {"boot.mp3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        nlohmann::json want;
+        ASSERT_TRUE(qztest::read_fixture(qztest::source_dir() + "/tests/bootvideo/fixtures/" + c.file + ".sound.json", &want));
+        const size_t want_frames = want.at("frames").get<size_t>();
+        qztest::TempDevice device;
+        device.enable_trace();
+        const std::string name = std::string("/data/") + c.file;
+        ASSERT_TRUE(qztest::write_file(device.root(name.substr(1)), qztest::read_file(qztest::source_dir() + "/streams/" + c.file)));
+        bootvideo::reset_state();
+        qztest::capture_stdout();
+        std::vector<char> file(name.begin(), name.end());
+        file.push_back('\0');
+        auto play = std::async(std::launch::async, [&] { return QZ_DEMO_BOOTVIDEO_Test(file.data()); });
+        // The decoder's ring, taken while it plays: it keeps what was written after the decoder stops.
+        std::shared_ptr<qzsim::pcm::Ring> ring;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ring && play.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+               std::chrono::steady_clock::now() < deadline) {
+            ring = qzsim::pcm::ring_of(0, E_QZ_AUDIO_PLAYER_MAIN);
+            if (!ring) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const int status = play.get();
+        const std::string out = qztest::captured_stdout();
+        bootvideo::reset_state();
+        EXPECT_EQ(1, status) << out;
+        ASSERT_TRUE(ring) << "the audio decoder never played\n" << out;
+        const uint64_t frames = ring->position();
+        std::vector<int16_t> pcm(frames * 2);
+        uint64_t cursor = 0;
+        ASSERT_EQ(frames, ring->read(&cursor, pcm.data(), frames, 0));
+        EXPECT_EQ(want_frames, frames);
+        if (c.same_bits) {
+            EXPECT_EQ(want.at("md5").get<std::string>(), qztest::md5_hex(pcm.data(), pcm.size() * 2));
+        }
+        // Started before its first sound and stopped after its last: at least the sound's length apart.
+        uint64_t started = 0, stopped = 0;
+        for (const std::string& l : device.trace_lines()) {
+            if (l.find(" QZ_AUDIO_Start(") != std::string::npos) started = std::stoull(l);
+            if (l.find(" QZ_AUDIO_Stop(") != std::string::npos) stopped = std::stoull(l);
+        }
+        ASSERT_TRUE(started && stopped) << "no start and stop traced";
+        EXPECT_GE(stopped - started, want_frames * 1000 / qzsim::pcm::kRate) << "stopped before its sound had played";
+    }
 }
 
 // A demultiplexer that does not come up: after the bound, the fail verdict and the way out.

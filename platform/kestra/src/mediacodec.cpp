@@ -31,6 +31,9 @@ namespace {
 
 using namespace quvane;
 
+constexpr uint32_t kLastPictureWaitMs = 1000;  // for the decoder to take in the last pictures
+constexpr uint64_t kLastSoundWaitMs = 7000;    // for the sound's output to play out (it holds 5.5 s)
+
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 void put_be32(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v >> 24);
@@ -75,15 +78,15 @@ private:
     uint32_t bitstream_size_ = 0;
     uint8_t tag_ = 0;
     bool playing_ = false;  // reads are non-blocking once the player was told PLAY
-    bool force_end_ = false;
+    bool read_failed_ = false;  // a read or seek the player did not answer: the file is not played whole
     int64_t pos_ = 0;      // the demuxer's position in the file
     int64_t file_at_ = 0;  // the player's file position, as its answers left it
     std::vector<uint8_t> ahead_;  // the file's first bytes, read ahead
     bool size_asked_ = false;
     int64_t size_ = -1;
-    // Where a read found the file's end (-1: not found yet). The player cannot say the file's
-    // size, so its end is learnt from the read there; a read at that place again is not asked
-    // of the player (it answers every read that gives nothing with a failure line).
+    // Where the file ends (-1: not found yet). The player cannot say the file's size, so its
+    // end is learnt from a read there or from its FILE_FORCE_END; a read at that place again
+    // is not asked of the player (it answers every read that gives nothing with a failure line).
     int64_t end_at_ = -1;
     std::mutex mu_;
     std::condition_variable cv_;
@@ -124,7 +127,9 @@ private:
             const uint64_t wait = std::min<uint64_t>(until - now, 1000);
             if (!kestra::vmbx::remote_recv(&m, static_cast<uint32_t>(wait), stop)) continue;
             if (m.u8Index == FILE_FORCE_END) {
-                force_end_ = true;
+                // The player's file ends where its last read left it: later reads there are
+                // not asked, and what was read before still plays.
+                if (end_at_ < 0) end_at_ = file_at_;
                 continue;
             }
             if (m.u8ParamCount <= ZDRV_VMBX_MAX_PARAMS && match(m)) {
@@ -281,20 +286,37 @@ private:
         return size_ = size == ~uint64_t(0) ? -1 : static_cast<int64_t>(size);  // all ones: not known
     }
 
-    // While libavformat is still loading, the file's start is read ahead (and its size asked),
-    // so that the container's opening, once it can begin, finds them here and does not wait
-    // for the player's answers one after another. At most kReadAhead bytes, up to the end.
-    void read_ahead() {
+    // Reads the file's start on into ahead_ while `more()`: at most kReadAhead bytes, up to the end.
+    template <class More>
+    void read_on(More more) {
         static constexpr size_t kReadAhead = 0x40000;
-        if (!qzmedia::containers_pending()) return;
-        file_size();
-        while (!stop.load() && ahead_.size() < kReadAhead && end_at_ < 0 && qzmedia::containers_pending()) {
+        while (!stop.load() && ahead_.size() < kReadAhead && end_at_ < 0 && more()) {
             const size_t have = ahead_.size();
+            if (file_at_ != static_cast<int64_t>(have) && !ask_seek(static_cast<int64_t>(have))) break;
             ahead_.resize(have + bitstream_size_);
             const int got = ask_read(ahead_.data() + have, bitstream_size_);
             ahead_.resize(have + static_cast<size_t>(std::max(got, 0)));
             if (got <= 0) break;
         }
+    }
+
+    // While libavformat is still loading, the file's start is read ahead (and its size asked),
+    // so that the container's opening, once it can begin, finds them here and does not wait
+    // for the player's answers one after another.
+    void read_ahead() {
+        if (!qzmedia::containers_pending()) return;
+        file_size();
+        read_on([] { return qzmedia::containers_pending(); });
+    }
+
+    // The file's size for libavformat: the player's word, else where its end was found (-1: not
+    // known). A short file is read on to its end for it: without the size libavformat does not
+    // trust an MP3's frame count, and loses the encoder's padding at its end with it.
+    int64_t known_size() {
+        const int64_t told = file_size();
+        if (told >= 0) return told;
+        read_on([] { return true; });
+        return end_at_;
     }
 
     // The bytes read, 0 at the end of the file, -1 when the player did not answer.
@@ -306,16 +328,16 @@ private:
             pos_ += static_cast<int64_t>(n);
             return static_cast<int>(n);
         }
-        if (!playing_ && pos_ == end_at_) return 0;
-        if (file_at_ != pos_ && !ask_seek(pos_)) return -1;
-        const int got = ask_read(buf, static_cast<uint32_t>(size));
+        if (end_at_ >= 0 && pos_ >= end_at_) return 0;
+        const int got = file_at_ != pos_ && !ask_seek(pos_) ? -1 : ask_read(buf, static_cast<uint32_t>(size));
         if (got > 0) pos_ += got;
+        if (got < 0) read_failed_ = true;
         return got;
     }
 
     // whence 0: to `off`, 1: from here, 2: the file's size.
     int64_t seek(int64_t off, int whence) {
-        if (whence == 2) return file_size();
+        if (whence == 2) return known_size();
         int64_t to = whence == 0 ? off : whence == 1 ? pos_ + off : -1;
         if (to < 0) return -1;
         pos_ = to;  // the player's file follows at the next read that needs it
@@ -415,7 +437,7 @@ private:
         int64_t first_ms = -1;
         bool first_frame = false;
         bool ok = true;
-        while (!stop.load() && !force_end_) {
+        while (!stop.load()) {
             if (error_at && qzsim::now_ms() - start >= error_at) {
                 ok = false;
                 break;
@@ -440,7 +462,17 @@ private:
                 }
             }
         }
+        if (read_failed_) {
+            trace_note("the file was not read to its end");
+            ok = false;
+        }
         if (!ok || stop.load()) return stop.load();
+        // Decoding is done once what was handed on has played: the last pictures decoded and
+        // the sound's output played out (the player stops both at DECODE_DONE).
+        if (shows) qzsim::video::settle(0, kLastPictureWaitMs);
+        const uint64_t sound_until = qzsim::now_ms() + kLastSoundWaitMs;
+        while (hears && !qzsim::audio::played_out(0) && qzsim::now_ms() < sound_until)
+            if (!wait_until(qzsim::now_ms() + 2)) return true;
         send(FILE_CLOSE, {});
         send(DECODE_DONE, {});
         return true;
