@@ -10,13 +10,17 @@
 
 namespace qztest {
 
-ProgramResult run_console(const TempDevice& dev, const std::string& input, int timeout_ms) {
+std::string console_link(const TempDevice& dev) {
     const std::string demo_qz = build_dir() + "/console/demo_qz";
     EXPECT_EQ(0, ::access(demo_qz.c_str(), X_OK)) << demo_qz;
     const std::string console = dev.dir() + "/qzcon";
     ::unlink(console.c_str());  // from an earlier run on the same device
     EXPECT_EQ(0, ::symlink(demo_qz.c_str(), console.c_str())) << console;
-    return run_program({console}, input, dev.env(), timeout_ms);
+    return console;
+}
+
+ProgramResult run_console(const TempDevice& dev, const std::string& input, int timeout_ms) {
+    return run_program({console_link(dev)}, input, dev.env(), timeout_ms);
 }
 
 std::vector<std::string> verdicts(const std::string& output) {

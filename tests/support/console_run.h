@@ -11,9 +11,12 @@
 
 namespace qztest {
 
-// demo_qz in plain line mode on `dev`: linked as <dev>/qzcon (a name without "demo_qz" reads
-// lines rather than keys) and run with `input` on its standard input and the device's
-// environment. A missing program or a failed link is a test failure (not fatal).
+// demo_qz linked as <dev>/qzcon, a name without "demo_qz", under which it reads lines rather
+// than keys; answers the link. A missing program or a failed link is a test failure (not fatal).
+std::string console_link(const TempDevice& dev);
+
+// demo_qz in plain line mode on `dev` (through console_link) run with `input` on its standard
+// input and the device's environment.
 ProgramResult run_console(const TempDevice& dev, const std::string& input, int timeout_ms = 30000);
 
 // "tag function verdict" of every "[AUTO_TEST][tag][line][func]auto test pass|fail" in
