@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "common/qz_demo_dump.h"
 #include "qzsim/qzsim.h"
 
 QZ_HANDLE hAcapHandle = 0;
@@ -28,30 +29,46 @@ std::thread& monitor_thread() {
     return *t;
 }
 std::mutex file_mu;  // the monitor and a counted read may both append
+// The monitor ended at a write that failed, not reported yet by a stop or close.
+std::atomic<bool> monitor_write_failed{false};
 
 void pause_after_read() { std::this_thread::sleep_for(std::chrono::microseconds(500)); }
 
-// One read of a capture into a file; true when the read gave data (and it was appended).
-bool read_once(QZ_HANDLE h, FILE* f, QZ_U8* buf) {
-    if (QZ_ACAP_Read(h, buf, kReadSize) != QZ_OK) return false;
+enum class ReadOnce { no_data, appended, write_failed };
+
+// One read of a capture into a file. The read goes into the file whole or not at all: a write
+// that fails says so, and the file keeps its whole reads.
+ReadOnce read_once(QZ_HANDLE h, FILE* f, QZ_U8* buf) {
+    if (QZ_ACAP_Read(h, buf, kReadSize) != QZ_OK) return ReadOnce::no_data;
     std::printf("QZ_ACAP_Read OK!!!!!!!\n");
     std::lock_guard<std::mutex> g(file_mu);
-    return std::fwrite(buf, 1, kReadSize, f) == kReadSize;
+    const qz_demo_dump::Written w = qz_demo_dump::write_record(f, buf, kReadSize);
+    if (w.ok) return ReadOnce::appended;
+    std::printf("WRITE %s fail!!!!!!! (%s)\n", kCapFile, w.why("read", kReadSize).c_str());
+    return ReadOnce::write_failed;
 }
 
+// Reads until told to stop; a write that fails ends it (every later read would fail too).
 void _QZ_ACAP_Read_Monitor() {
     static QZ_U8 buf[kReadSize];
     while (!monitor_stop.load()) {
-        read_once(hAcapHandle, _fpAcapFile, buf);
+        if (read_once(hAcapHandle, _fpAcapFile, buf) == ReadOnce::write_failed) {
+            monitor_write_failed = true;
+            return;
+        }
         pause_after_read();
     }
 }
 
-// Ends a running monitor: the stop request, then the thread's end.
-void end_monitor() {
+// Ends a running monitor: the stop request, then the thread's end. False, once, when the
+// monitor had ended at a failed write.
+bool end_monitor(const char* fn) {
     monitor_stop = 1;
     _bAcapMonitorStop = 1;
     if (monitor_thread().joinable()) monitor_thread().join();
+    if (!monitor_write_failed.exchange(false)) return true;
+    std::printf("%s: the read monitor ended at a failed write of %s\n", fn, kCapFile);
+    return false;
 }
 
 QZ_ACAP_InitParams_t init_record() {
@@ -141,6 +158,7 @@ QZ_U32 QZ_DEMO_SCRIPT_ACAP_Read(QZ_U32 u32Count, QZ_U8 bMonitor) {
         }
         monitor_stop = 0;
         _bAcapMonitorStop = 0;
+        monitor_write_failed = false;
         try {
             monitor_thread() = std::thread(_QZ_ACAP_Read_Monitor);
         } catch (...) {
@@ -158,7 +176,9 @@ QZ_U32 QZ_DEMO_SCRIPT_ACAP_Read(QZ_U32 u32Count, QZ_U8 bMonitor) {
     static QZ_U8 buf[kReadSize];
     bool all = true;
     for (QZ_U32 i = 0; i < u32Count; ++i) {
-        if (!read_once(hAcapHandle, _fpAcapFile, buf)) all = false;
+        const ReadOnce r = read_once(hAcapHandle, _fpAcapFile, buf);
+        if (r == ReadOnce::write_failed) return 0;
+        if (r != ReadOnce::appended) all = false;
         pause_after_read();
     }
     std::fflush(_fpAcapFile);
@@ -166,16 +186,16 @@ QZ_U32 QZ_DEMO_SCRIPT_ACAP_Read(QZ_U32 u32Count, QZ_U8 bMonitor) {
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_ACAP_Stop(void) {
-    end_monitor();
+    const bool written = end_monitor(__func__);
     if (QZ_ACAP_Stop(hAcapHandle) != QZ_OK) {
         std::printf("QZ_ACAP_Stop Fail!!!!!!!\n");
         return 0;
     }
-    return 1;
+    return written ? 1 : 0;
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_ACAP_Close(void) {
-    end_monitor();  // nothing may write to the file once it is closed
+    const bool written = end_monitor(__func__);  // nothing may write to the file once it is closed
     if (QZ_ACAP_Close(hAcapHandle) != QZ_OK) {
         std::printf("QZ_ACAP_Close Fail!!!!!!!\n");
         return 0;
@@ -185,7 +205,7 @@ QZ_U32 QZ_DEMO_SCRIPT_ACAP_Close(void) {
         std::fclose(_fpAcapFile);
         _fpAcapFile = nullptr;
     }
-    return 1;
+    return written ? 1 : 0;
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_ACAP_DeInit(void) {
@@ -223,13 +243,16 @@ QZ_U32 QZ_DEMO_ACAPTEST(void) {
     if (QZ_ACAP_SetAttr(h, QZ_ACAP_ATTR_SOURCE, &attr) != QZ_OK) return fail("QZ_ACAP_SetAttr Fail!!!!!!!");
     if (QZ_ACAP_Start(h) != QZ_OK) return fail("QZ_ACAP_Start Fail!!!!!!!");
     static QZ_U8 buf[kReadSize];
-    for (QZ_U32 i = 0; i < kMaxReads; ++i) {
-        read_once(h, f, buf);
+    // A write that fails ends the reads; the capture is still taken down, and the test fails.
+    bool written = true;
+    for (QZ_U32 i = 0; i < kMaxReads && written; ++i) {
+        written = read_once(h, f, buf) != ReadOnce::write_failed;
         pause_after_read();
     }
     if (QZ_ACAP_Stop(h) != QZ_OK) return fail("QZ_ACAP_Stop Fail!!!!!!!");
     if (QZ_ACAP_Close(h) != QZ_OK) return fail("QZ_ACAP_Close Fail!!!!!!!");
     if (QZ_ACAP_DeInit() != QZ_OK) return fail("QZ_ACAP_DeInit Fail!!!!!!!");
+    if (!written) return fail("QZ_ACAP_TEST Fail!!!!!!! (cap.PCM ends at the last whole read)");
     std::fclose(f);
     std::printf("QZ_ACAP_TEST OK!!!!!!!\n");
     return 1;

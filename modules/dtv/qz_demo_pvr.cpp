@@ -13,6 +13,7 @@
 #include <qzsim/qzsim.h>
 
 #include "audio/qz_demo_audio.h"
+#include "common/qz_demo_dump.h"
 #include "display/qz_demo_display.h"
 #include "playback/qz_demo_sync.h"
 #include "qz_aout.h"
@@ -137,8 +138,12 @@ void _QZ_DEMO_PVR_Record_Monitor(void* arg) {
                 _bPvrRecordFailed = 1;
                 break;
             }
-            if (std::fwrite(reinterpret_cast<void*>(va), 1, chunk, t->pFile) != chunk) {
-                std::printf("Error: %s(%d) failed to write the recording!\n", "_QZ_DEMO_PVR_Record_Monitor", __LINE__);
+            // Whole chunks only, and a FIFO's stalled reader gives the chunk up well within the
+            // stop's wait for this task.
+            const qz_demo_dump::Written w = qz_demo_dump::write_record(t->pFile, reinterpret_cast<void*>(va), chunk);
+            if (!w.ok) {
+                std::printf("Error: %s(%d) failed to write the recording! (%s)\n", "_QZ_DEMO_PVR_Record_Monitor",
+                            __LINE__, w.why("packet", 188).c_str());
                 _bPvrRecordFailed = 1;
                 break;
             }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/qz_demo_dump.h"
 #include "qzsim/qzsim.h"
 
 #include "qz_display.h"
@@ -40,6 +41,45 @@ QZ_U64 _u64CapFrameCnt = 0;
 QZ_U32 _u32CapAutoFrameCnt = 0;
 std::mutex _CapDumpMutex;
 static std::mutex _CapFlowMutex;
+// The dump's first failed frame (its text, kept until reported) and the frames after it, which
+// were not written; under _CapDumpMutex.
+static std::string _sCapDumpPath;
+static std::string _sCapDumpFailure;
+static bool _bCapDumpFailed = false;
+static bool _bCapDumpReported = false;
+static QZ_U64 _u64CapFramesNotWritten = 0;
+
+void cap_dump_opened(const std::string& path) {
+    _sCapDumpPath = path;
+    _sCapDumpFailure.clear();
+    _bCapDumpFailed = _bCapDumpReported = false;
+    _u64CapFramesNotWritten = 0;
+}
+
+CapDumped cap_dump_frame(const void* va, std::string* why) {
+    if (_bCapDumpFailed) {
+        ++_u64CapFramesNotWritten;
+        return CapDumped::not_written;
+    }
+    const qz_demo_dump::Written w = qz_demo_dump::write_record(_pCapDumpFile, va, _u32CapFrameSize);
+    if (w.ok) {
+        ++_u64CapFrameCnt;
+        return CapDumped::written;
+    }
+    _bCapDumpFailed = true;
+    _sCapDumpFailure = "frame " + std::to_string(_u64CapFrameCnt + 1) + " was not written to " + _sCapDumpPath + " (" +
+                       w.why("frame", _u32CapFrameSize) + ")";
+    if (why) *why = _sCapDumpFailure;
+    return CapDumped::failed;
+}
+
+std::string cap_dump_failure_report() {
+    std::lock_guard<std::mutex> g(_CapDumpMutex);
+    if (!_bCapDumpFailed || _bCapDumpReported) return {};
+    _bCapDumpReported = true;
+    return "the dump ended at a failed frame: " + _sCapDumpFailure + "; " + std::to_string(_u64CapFramesNotWritten) +
+           " frames after it were not written";
+}
 
 #define CAP_PASS(fn) verdict(true, kTag, __LINE__, fn)
 #define CAP_FAIL(fn) verdict(false, kTag, __LINE__, fn)
@@ -95,6 +135,7 @@ QZ_U32 QZ_DEMO_CAP_Init(void) {
                 return 0;
             }
             std::printf("open file %s success\n", path.c_str());
+            cap_dump_opened(path);
         }
         _u64CapFrameCnt = 0;
     }
@@ -109,11 +150,18 @@ QZ_U32 QZ_DEMO_CAP_DeInit(void) {
         for (auto& h : _hCap) h = QZ_INVALID_HANDLE;
     }
     CAP_CALL(__func__, "QZ_SYS_DeInit()", QZ_SYS_DeInit());
+    // A failed dump that no stop has reported yet fails the close of its file.
+    const std::string failure = _bCapAutoTest ? std::string() : cap_dump_failure_report();
     if (!_bCapAutoTest) {
         std::lock_guard<std::mutex> g(_CapDumpMutex);
         if (_pCapDumpFile) std::fclose(_pCapDumpFile);
         _pCapDumpFile = nullptr;
         _u64CapFrameCnt = 0;
+    }
+    if (!failure.empty()) {
+        std::printf("%s\n", failure.c_str());
+        CAP_FAIL(__func__);
+        return 0;
     }
     CAP_PASS(__func__);
     return 1;
@@ -189,23 +237,28 @@ static void _CapEventCallback(QZ_HANDLE, QZ_U32 u32EventFlags, void*) {
     CAP_PASS("_CapEventCallback");
 }
 
-// Appends one frame to the dump file; the buffer goes back whatever happens here.
-static void _DumpFile(const QZ_CAP_FrameInfo_t* info) {
+// Appends one frame to the dump file; the buffer goes back whatever happens here. A frame that
+// failed or was not written after a failure answers so, and its callback passes no verdict.
+static CapDumped _DumpFile(const QZ_CAP_FrameInfo_t* info) {
     std::lock_guard<std::mutex> g(_CapDumpMutex);
     QZ_VIRT va = 0;
     if (QZ_SYS_MmapPa2Va(info->u32BufferAddr, &va, _u32CapFrameSize) != QZ_OK) {
         std::puts("QZ_SYS_MmapPa2Va fail!");
         CAP_FAIL("_DumpFile");
-        return;
+        return CapDumped::written;
     }
     if (!va) {
         CAP_FAIL("_DumpFile");
-        return;
+        return CapDumped::written;
     }
-    if (_pCapDumpFile) {
-        ++_u64CapFrameCnt;
-        std::fwrite(reinterpret_cast<const void*>(va), 1, _u32CapFrameSize, _pCapDumpFile);
+    if (!_pCapDumpFile) return CapDumped::written;
+    std::string why;
+    const CapDumped d = cap_dump_frame(reinterpret_cast<const void*>(va), &why);
+    if (d == CapDumped::failed) {
+        std::printf("_DumpFile: %s\n", why.c_str());
+        CAP_FAIL("_DumpFile");
     }
+    return d;
 }
 
 static void _CapDataCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void* pData) {
@@ -216,13 +269,16 @@ static void _CapDataCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void* pData) 
     }
     if ((u32EventFlags & QZ_CAP_EVENT_DATA) && pData) {
         auto* info = static_cast<const QZ_CAP_FrameInfo_t*>(pData);
+        CapDumped d = CapDumped::written;
         if (_bCapAutoTest) ++_u32CapAutoFrameCnt;
-        else _DumpFile(info);
+        else d = _DumpFile(info);
         if (QZ_DEMO_CAP_ProcessDone(hCap, info->u16BufferIndex) != 1) {
             std::puts("[Error]QZ_DEMO_CAP_ProcessDone failed! ");
             CAP_FAIL("_CapDataCallback");
             return;
         }
+        if (d == CapDumped::failed) CAP_FAIL("_CapDataCallback");
+        if (d != CapDumped::written) return;
     }
     CAP_PASS("_CapDataCallback");
 }
@@ -456,6 +512,13 @@ QZ_U32 QZ_ModuleTest_Cap_Stop(void) {
     }
     if (QZ_DEMO_CAP_Close(idx) != 1) {
         std::puts("Error QZ_DEMO_CAP_Close failed!");
+        CAP_FAIL(__func__);
+        return 0;
+    }
+    // No frame comes any more: a dump that failed on the way fails the stop.
+    const std::string failure = _bCapAutoTest ? std::string() : cap_dump_failure_report();
+    if (!failure.empty()) {
+        std::printf("Error %s\n", failure.c_str());
         CAP_FAIL(__func__);
         return 0;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "board/qz_demo_gpio_script.h"
 #include "qz_cap.h"
@@ -19,6 +20,17 @@ extern QZ_U8 _bCapAutoTest;
 // One lock over the dump file, its frame counter and the frame size, taken by every path that
 // opens, writes or closes the file.
 extern std::mutex _CapDumpMutex;
+
+// Appends one frame of _u32CapFrameSize bytes at `va` to the dump file, with _CapDumpMutex
+// held. A frame goes whole or not at all; once one has failed no frame is written until a new
+// dump file opens, so the file ends with whole frames. `why` gets the failed frame's text.
+enum class CapDumped { written, failed, not_written };
+CapDumped cap_dump_frame(const void* va, std::string* why);
+// A dump file `path` has just opened as _pCapDumpFile (with the lock held): no failure yet.
+void cap_dump_opened(const std::string& path);
+// A failure of the dump not reported yet, once, for a stop or the file's close to report:
+// "" when there is none. Takes the lock.
+std::string cap_dump_failure_report();
 
 // Bytes of one dumped frame: format 0 w x h x 2, 1 and 2 w x h x 4, else 0 ("pixel format not
 // support").

@@ -62,23 +62,34 @@ void info_fmt(const char* fn, int line, const char* format, const char* arg) {
     b::info_text(LV, fn, line, text);
 }
 
-void QzDemoScriptDumpFile(const QZ_CAP_FrameInfo_t* info) {
+// False when the frame failed or was not written after a failure: its callback passes nothing.
+bool QzDemoScriptDumpFile(const QZ_CAP_FrameInfo_t* info) {
     std::lock_guard<std::mutex> g(_CapDumpMutex);
     QZ_VIRT va = 0;
     if (QZ_SYS_MmapPa2Va(info->u32BufferAddr, &va, _u32CapFrameSize) != QZ_OK) {
         b::err_text(LV, "QzDemoScriptDumpFile", __LINE__, "QZ_SYS_MmapPa2Va fail!");
-        return;
+        return true;
     }
     if (!va) {
         b::err_text(LV, "QzDemoScriptDumpFile", __LINE__, kTag);
-        return;
+        return true;
     }
-    if (_pCapDumpFile && _u32CapFrameSize) {
-        ++_u64CapFrameCnt;
-        std::fwrite(reinterpret_cast<const void*>(va), 1, _u32CapFrameSize, _pCapDumpFile);
-    } else {
+    if (!_pCapDumpFile || !_u32CapFrameSize) {
         b::warn_text(LV, "QzDemoScriptDumpFile", __LINE__, "WRITE FILE NULL");
+        return true;
     }
+    std::string why;
+    const CapDumped d = cap_dump_frame(reinterpret_cast<const void*>(va), &why);
+    if (d == CapDumped::failed) b::err_text(LV, "QzDemoScriptDumpFile", __LINE__, (why + "\n").c_str());
+    return d == CapDumped::written;
+}
+
+// A dump that failed on the way, reported once by the stop or the file's close that follows it.
+bool dump_failure_reported(const char* fn, int line) {
+    const std::string failure = cap_dump_failure_report();
+    if (failure.empty()) return false;
+    b::err_text(LV, fn, line, (failure + "\n").c_str());
+    return true;
 }
 
 void _QZ_DEMO_SCRIPT_CAP_EventCallback(QZ_HANDLE, QZ_U32 u32EventFlags, void*) {
@@ -101,11 +112,12 @@ void _QZ_DEMO_SCRIPT_CAP_DataCallback(QZ_HANDLE hCap, QZ_U32 u32EventFlags, void
         if ((u32EventFlags & QZ_CAP_EVENT_DATA) && pData) {
             auto* info = static_cast<const QZ_CAP_FrameInfo_t*>(pData);
             b::info_text(LV, __func__, __LINE__, "[dataCallback notify]Yes, Get E_QZ_CAP_CALLBACK_MSG_DATA_OUTPUT Notify! ");
-            QzDemoScriptDumpFile(info);
+            const bool dumped = QzDemoScriptDumpFile(info);
             if (QZ_CAP_ProcessDone(hCap, info->u16BufferIndex) != QZ_OK) {
                 b::err_text(LV, __func__, __LINE__, "[Error]QZ_DEMO_CAP_ProcessDone failed! ");
                 return;
             }
+            if (!dumped) return;
         }
     }
     b::pass(LV, __func__, __LINE__);
@@ -266,7 +278,9 @@ QZ_U32 QZ_DEMO_SCRIPT_CAP_Start(QZ_DEMO_SCRIPT_HandleType_e eType, QZ_U8 u8CapId
 }
 QZ_U32 QZ_DEMO_SCRIPT_CAP_Stop(QZ_DEMO_SCRIPT_HandleType_e eType, QZ_U8 u8CapId) {
     if (!id_ok(u8CapId, __func__, __LINE__)) return 0;
-    return judge(QZ_CAP_Stop(select_handle(eType, u8CapId, __func__)), __func__, __LINE__, "QZ_CAP_Stop(hCap)");
+    QZ_RESULT r = QZ_CAP_Stop(select_handle(eType, u8CapId, __func__));
+    if (result_ok(r) && dump_failure_reported(__func__, __LINE__)) return 0;
+    return judge(r, __func__, __LINE__, "QZ_CAP_Stop(hCap)");
 }
 QZ_U32 QZ_DEMO_SCRIPT_CAP_ProcessDone(QZ_DEMO_SCRIPT_HandleType_e eType, QZ_U8 u8CapId, QZ_U16 u16Index) {
     if (!id_ok(u8CapId, __func__, __LINE__)) return 0;
@@ -334,6 +348,7 @@ QZ_U32 QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(const char* ps8FileName) {
             return 0;
         }
         _u64CapFrameCnt = 0;
+        cap_dump_opened(ps8FileName);
         std::snprintf(text, sizeof text, "open file %s success\n", ps8FileName);
         b::info_text(LV, __func__, __LINE__, text);
     }
@@ -342,11 +357,13 @@ QZ_U32 QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(const char* ps8FileName) {
 }
 
 QZ_U32 QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile(void) {
+    const bool failed = dump_failure_reported(__func__, __LINE__);
     {
         std::lock_guard<std::mutex> g(_CapDumpMutex);
         if (_pCapDumpFile) std::fclose(_pCapDumpFile);
         _pCapDumpFile = nullptr;
     }
+    if (failed) return 0;
     b::pass(LV, __func__, __LINE__);
     return 1;
 }

@@ -31,6 +31,7 @@ extern "C" {
 #include "qz_injplay.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
+#include "small_disk.h"
 #include "ts.h"
 
 namespace {
@@ -356,6 +357,35 @@ TEST_F(Pvr, TheMenuRecordsAndPlaysFromItsLines) {
     EXPECT_EQ(result, 0);
     EXPECT_NE(rest.find("Command: \n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("pvr test end "), std::string::npos) << rest;
+}
+
+// A recording into a FIFO whose reader never reads: the chunk that does not go is given up
+// within the writer's bound, well inside the stop's wait for the record task, so the stop ends
+// the task, closes the file and says what it abandoned.
+TEST_F(Pvr, ARecordIntoAStalledFifoStopsAndSaysWhatItAbandoned) {
+    qztest::StalledFifo fifo(dev_.dir() + "/stall.ts");
+    ASSERT_TRUE(fifo.ready()) << fifo.path();
+    std::string out;
+    QZ_U32 stopped = 1;
+    bool gave_up = false;
+    qztest::capture_stdout();
+    {
+        EXPECT_EQ(1u, QZ_DEMO_PVR_InstallEnv(0, 0, 0, 0, 0));
+        EXPECT_EQ(1u, QZ_DEMO_PVR_RecordStartDTV(0x100, 851, 851, 852, 11));
+        EXPECT_EQ(1u, QZ_DEMO_PVR_RecordInit());
+        EXPECT_EQ(1u, QZ_DEMO_PVR_RecordStart(fifo.path().c_str()));
+        gave_up = qztest::wait_until([] { return _bPvrRecordFailed != 0; });
+        // An old writer still blocked is freed, so that the stop and the test end.
+        if (!gave_up) fifo.drain_until([] { return false; }, 1000);
+        stopped = QZ_DEMO_PVR_RecordStop();
+    }
+    out = qztest::captured_stdout();
+    EXPECT_TRUE(gave_up) << "the record task waited on the reader\n" << out;
+    EXPECT_EQ(0u, stopped) << out;
+    EXPECT_EQ(nullptr, _stPvrRecordTask.pFile) << "the stop closes the file";
+    EXPECT_NE(std::string::npos, out.find("failed to write the recording! (its reader did not take it within 2 s")) << out;
+    EXPECT_NE(std::string::npos, out.find("the recording stopped early")) << out;
+    EXPECT_EQ(std::string::npos, out.find("the task did not end")) << out;
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "capture.h"
 #include "console_run.h"
 #include "dtv/qz_demo_si.h"
+#include "piped_program.h"
 #include "qztest.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -80,6 +82,27 @@ TEST_P(PvrConsole, RecordsAndPlaysToTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cipher, PvrConsole, testing::Values(0, 1));
+
+// A recording into a FIFO whose reader never reads: the stop ends the task, and the console
+// ends at the end of its input with the reader still holding the FIFO (nothing is left to flush
+// into it at the exit).
+TEST(PvrConsole, EndsAtTheEndOfItsInputAfterARecordStopOnAStalledFifo) {
+    qztest::TempDevice dev(nlohmann::json::parse(R"({"tuner": {"lock_delay_ms": 50}})"));
+    qztest::StalledFifo fifo(dev.dir() + "/stall.ts");
+    ASSERT_TRUE(fifo.ready()) << fifo.path();
+    qztest::PipedProgram c({qztest::console_program(dev)}, dev.env());
+    ASSERT_TRUE(c.started()) << c.error();
+    c.write_input(joined({"QZ_ModuleTest_TUNER_InstallEnv DVBC 786000 64 6875", "QZ_PVR_InstallEnv 0 0 0 0 0",
+                          "QZ_PVR_RecordStartDTV 0x100 851 851 852 11", "QZ_PVR_RecordInit",
+                          "QZ_PVR_RecordStart " + fifo.path()}));
+    // The task gives the chunk that the full FIFO does not take up, and says so.
+    ASSERT_TRUE(c.wait_for("failed to write the recording! (its reader did not take it within 2 s", 60000)) << c.out();
+    c.write_input("QZ_PVR_RecordStop\n");
+    c.close_input();
+    EXPECT_GE(c.wait_exit(60000), 0) << "the console did not end\n" << c.out();
+    EXPECT_NE(std::string::npos, c.out().find("the recording stopped early")) << c.out();
+    EXPECT_EQ(std::string::npos, c.out().find("the task did not end")) << c.out();
+}
 
 // Trick play on the decoder the PVR environment holds: the playback borrows it (the
 // environment's install has both decoder paths), the trick mode and speed reach it, and the

@@ -10,6 +10,7 @@
 
 #include "console_run.h"
 #include "kestra.h"
+#include "small_disk.h"
 #include "tee_device.h"
 
 namespace fs = std::filesystem;
@@ -139,7 +140,7 @@ TEST(SecstoreAgent, AMemoryFileItCannotHaveEndsItNamingTheFile) {
     teetest::TeeDevice tee;
     // Room for the TEE's keys and the area's first words, not for its data.
     qztest::SmallDisk disk(tee.dev().state(), 192 * 1024);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
     const fs::path keys = fs::path(qztest::default_device_dir()) / "state" / "tee";
     fs::create_directories(tee.dev().state("tee"));
     for (const char* f : {"root_key", "ta_key.pem"}) fs::copy_file(keys / f, tee.dev().state("tee") + "/" + f);

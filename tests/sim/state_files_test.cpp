@@ -15,6 +15,7 @@
 #include "qz_flash.h"
 #include "qzsim/qzsim.h"
 #include "qztest.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(StateFiles, ADiskWithoutRoomIsAnErrorNamingTheFileNeverASignal) {
         qztest::TempDevice dev;
         qztest::SmallDisk disk(dev.state(), 512 * 1024);
         if (!disk.mounted()) {
-            std::fprintf(stderr, "note: %s\n", disk.why().c_str());
+            std::fprintf(stderr, "note: %s\n", disk.reason().c_str());
             // A limit on file size leaves a file its size: only a full disk can refuse its blocks.
             if (c.sized_before) continue;
         }

@@ -163,12 +163,20 @@ StdoutPipe::StdoutPipe() {
 }
 
 StdoutPipe::~StdoutPipe() {
-    std::fflush(stdout);
-    ::dup2(saved_, 1);  // the pipe's last writer goes: the reader ends
-    ::close(saved_);
-    reader_.join();
-    ::close(fds_[0]);
+    end();
     replay_if_failed("standard output", text_);  // a failure's report went into the pipe too
+}
+
+std::string StdoutPipe::end() {
+    if (saved_ >= 0) {
+        std::fflush(stdout);
+        ::dup2(saved_, 1);  // the pipe's last writer goes: the reader ends
+        ::close(saved_);
+        saved_ = -1;
+        reader_.join();
+        ::close(fds_[0]);
+    }
+    return text_;
 }
 
 std::string StdoutPipe::text() {

@@ -37,6 +37,8 @@ public:
     StdoutPipe& operator=(const StdoutPipe&) = delete;
 
     std::string text();
+    // Standard output back where it was, and all that went into the pipe.
+    std::string end();
     // Waits until `needle` stands `n` times in the output.
     bool wait_count(const std::string& needle, size_t n, std::chrono::seconds limit = std::chrono::seconds(20));
 

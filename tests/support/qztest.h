@@ -142,27 +142,6 @@ bool leave_stale_lock(const TempDevice& dev, uint32_t id, std::optional<uint32_t
 // Rewrites the start time recorded for the holder of semaphore `id` of `dev`, whoever holds it.
 bool rewrite_owner_start(const TempDevice& dev, uint32_t id, uint64_t start);
 
-// A folder with room for `bytes` only while the object lives: a tmpfs of that size mounted
-// over it (CI runs as root), unmounted at the end. Where mounting is not permitted, mounted() is
-// false, why() says so, and limit_this_process() (for a forked child that then writes only
-// there) stands in for the full disk with a limit on file size.
-class SmallDisk {
-public:
-    SmallDisk(const std::string& dir, uint64_t bytes);
-    ~SmallDisk();
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    void limit_this_process() const;
-
-private:
-    std::string dir_;
-    uint64_t bytes_;
-    bool mounted_ = false;
-    std::string why_;
-};
-
 struct ProgramResult {
     int exit_code = -1;    // when it exited
     int term_signal = 0;   // when a signal ended it

@@ -5,14 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture.h"
 #include "qz_display.h"
 #include "qz_sys.h"
 #include "console_run.h"
+#include "piped_program.h"
 #include "qztest.h"
+#include "small_disk.h"
 #include "video/qz_demo_cap.h"
 
 namespace {
@@ -41,6 +45,18 @@ bool frames_done(const qztest::TempDevice& dev, size_t n) {
         for (const auto& c : calls(dev, "CAP")) done += c.find("QZ_CAP_ProcessDone(") != std::string::npos;
         return done >= n;
     });
+}
+
+// The console's commands from a named dump file to capture `id` of display `disp` started, the
+// capture connected straight through the API (the display console's tables are empty here).
+void start_console_capture(const std::string& path, QZ_U8 id, QZ_U16 w, QZ_U16 h, QZ_U16 rate, QZ_HANDLE disp) {
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(path.c_str()), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Init(), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Open(id, "E_MMAP_ID_DIP_10M_1", w, h, rate, E_CAP_MEM_FORMAT_BGRA), 1u);
+    QZ_CAP_ConnectParams_t all{12, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[id], disp, &all), QZ_OK);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, id), 1u);
+    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, id), 1u);
 }
 
 }  // namespace
@@ -210,13 +226,7 @@ TEST(CaptureConsole, CloseWhileCapturingReturns) {
     QZ_SYS_InitParams_t si{};
     ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);
     std::string path = dev.dir() + "/busy.raw";
-    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_CreateDumpCapDataFile(path.c_str()), 1u);
-    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Init(), 1u);
-    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Open(1, "E_MMAP_ID_DIP_10M_1", 320, 240, 6000, E_CAP_MEM_FORMAT_BGRA), 1u);
-    QZ_CAP_ConnectParams_t all{12, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(QZ_CAP_ConnectDisplay(_hCapOpen[1], disp, &all), QZ_OK);
-    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_RegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
-    ASSERT_EQ(QZ_DEMO_SCRIPT_CAP_Start(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
+    ASSERT_NO_FATAL_FAILURE(start_console_capture(path, 1, 320, 240, 6000, disp));
     usleep(200000);
     EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 1), 1u);
     QZ_U64 frames = _u64CapFrameCnt;
@@ -256,3 +266,155 @@ TEST(CaptureConsoleRoad, FromAScriptDumpsTheWindow) {
     EXPECT_GE(size, 0);
     EXPECT_EQ(size % (320 * 240 * 4), 0);
 }
+
+namespace {
+
+// Frames of 176 x 144 in 32 bits; a file system of 1 MiB holds ten of them and part of an
+// eleventh, and a FIFO's buffer (64 KiB) not one.
+constexpr long kFrame = 176 * 144 * 4;
+constexpr uint64_t kSmallDisk = 1 << 20;
+
+// A capture of display 0 at 30 frames a second dumped into `path`, through the module test's
+// commands (false) or the capture console's (true), each with the stop and the file's end of
+// its own road.
+class CaptureDumpRoad : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        QZ_DISPLAY_InitParams_t di{2};
+        ASSERT_EQ(QZ_DISPLAY_Init(&di), QZ_OK);
+        ASSERT_EQ(QZ_DISPLAY_Open(0, &disp_), QZ_OK);
+        QZ_SYS_InitParams_t si{};
+        ASSERT_EQ(QZ_SYS_Init(&si), QZ_OK);
+        QZ_DEMO_SCRIPT_CAP_VariableInit();
+    }
+    void TearDown() override {
+        QZ_DISPLAY_Close(disp_);
+        QZ_DISPLAY_DeInit();
+        QZ_SYS_DeInit();
+    }
+    bool console() const { return GetParam(); }
+    void start(const std::string& path) {
+        if (!console()) {
+            ASSERT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 0, path.c_str()), 1u);
+            ASSERT_EQ(QZ_ModuleTest_Cap_Start(3000, E_CAP_MEM_FORMAT_BGRA, 176, 144), 1u);
+            return;
+        }
+        start_console_capture(path, 0, 176, 144, 3000, disp_);
+    }
+    QZ_U32 stop() {
+        if (!console()) return QZ_ModuleTest_Cap_Stop();
+        return QZ_DEMO_SCRIPT_CAP_Stop(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0);
+    }
+    // After the stop: the capture closed and the dump file with it.
+    QZ_U32 finish() {
+        if (!console()) return QZ_ModuleTest_Cap_UninstallEnv();
+        EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_UnRegisterCallback(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+        EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_Close(E_QZ_DEMO_SCRIPT_HANDLE_OPEN, 0), 1u);
+        QZ_U32 r = QZ_DEMO_SCRIPT_CAP_CloseCurrentDumpFile();
+        EXPECT_EQ(QZ_DEMO_SCRIPT_CAP_DeInit(), 1u);
+        return r;
+    }
+    // The name of the road's dump step in what it prints.
+    const char* dump_step() const { return console() ? "QzDemoScriptDumpFile" : "[_DumpFile]auto test fail"; }
+
+    qztest::TempDevice dev_;
+    QZ_HANDLE disp_ = QZ_INVALID_HANDLE;
+};
+
+// A full disk: the frame that does not fit is taken back, so the file ends with whole frames;
+// the failure is said at that frame and fails the stop, and no later frame passes or is written.
+TEST_P(CaptureDumpRoad, AFullDiskKeepsWholeFramesAndFailsTheStop) {
+    qztest::SmallDisk disk(dev_.dir() + "/small", kSmallDisk);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const std::string path = disk.path("cap.raw");
+    std::string out;
+    QZ_U32 stopped = 1, finished = 0;
+    QZ_U64 written = 0;
+    {
+        qztest::StdoutPipe pipe;
+        ASSERT_NO_FATAL_FAILURE(start(path));
+        EXPECT_TRUE(pipe.wait_count("was not written to " + path, 1)) << "no frame failed";
+        stopped = stop();
+        written = _u64CapFrameCnt;
+        finished = finish();
+        out = pipe.end();
+    }
+    EXPECT_EQ(stopped, 0u) << out;
+    EXPECT_EQ(finished, 1u) << "the failure is reported once, by the stop";
+    const long size = file_size(path);
+    ASSERT_GE(size, kFrame);
+    EXPECT_EQ(size % kFrame, 0) << size;
+    EXPECT_EQ(QZ_U64(size / kFrame), written);
+    const std::string kept = "No space left on device: the file keeps " + std::to_string(size / kFrame) + " whole frames";
+    EXPECT_EQ(qztest::count(out, "frame " + std::to_string(size / kFrame + 1) + " was not written to " + path + " (" +
+                                     kept + ")"),
+              2u) << out;  // at the frame, and again in the stop's report
+    EXPECT_NE(out.find("the dump ended at a failed frame"), std::string::npos) << out;
+    EXPECT_NE(out.find(dump_step()), std::string::npos) << out;
+    if (!console()) {
+        EXPECT_NE(out.find("[QZ_ModuleTest_Cap_Stop]auto test fail"), std::string::npos) << out;
+    }
+    // After the failed frame no frame callback passes.
+    const size_t failed_at = out.find("was not written");
+    const char* passed = console() ? "_QZ_DEMO_SCRIPT_CAP_DataCallback" : "[_CapDataCallback]auto test pass";
+    EXPECT_EQ(out.find(passed, failed_at), std::string::npos) << out;
+}
+
+// A FIFO whose reader never reads: the frame being written is given up within the writer's
+// bound, so the stop that waits for it returns, saying what it abandoned.
+TEST_P(CaptureDumpRoad, AStalledFifoReaderDoesNotHoldTheStop) {
+    qztest::StalledFifo fifo(dev_.dir() + "/stall.raw");
+    ASSERT_TRUE(fifo.ready()) << fifo.path();
+    std::string out;
+    std::atomic<bool> done{false};
+    bool ended_by_itself = false;
+    QZ_U32 stopped = 1, finished = 0;
+    {
+        qztest::StdoutPipe pipe;
+        ASSERT_NO_FATAL_FAILURE(start(fifo.path()));
+        // The first frame is on its way and fills the FIFO: its writer waits for the reader.
+        EXPECT_TRUE(qztest::wait_until([&] { return fifo.waiting() > 0; }));
+        std::thread stopper([&] {
+            stopped = stop();
+            done = true;
+        });
+        ended_by_itself = qztest::wait_until([&] { return done.load(); }, 30000);
+        if (!ended_by_itself) fifo.drain_until([&] { return done.load(); }, 60000);  // frees the old writer
+        stopper.join();
+        finished = finish();
+        out = pipe.end();
+    }
+    ASSERT_TRUE(ended_by_itself) << "the stop waited on the reader\n" << out;
+    EXPECT_EQ(stopped, 0u) << out;
+    EXPECT_EQ(finished, 1u) << out;
+    EXPECT_NE(out.find("frame 1 was not written to " + fifo.path() + " (its reader did not take it within 2 s: "),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("bytes went to the reader"), std::string::npos) << out;
+    EXPECT_NE(out.find("the dump ended at a failed frame"), std::string::npos) << out;
+}
+
+// The console stopping a capture whose FIFO reader never reads, then at the end of its input:
+// the stop returns and the program ends, the reader still holding the FIFO.
+TEST(CaptureConsoleRoad, EndsAtTheEndOfItsInputAfterAStopOnAStalledFifo) {
+    if (qztest::under_emulator()) GTEST_SKIP() << "runs demo_qz, a program of the target";
+    qztest::TempDevice dev;
+    qztest::StalledFifo fifo(dev.dir() + "/stall.raw");
+    ASSERT_TRUE(fifo.ready()) << fifo.path();
+    qztest::PipedProgram c({qztest::console_program(dev)}, dev.env());
+    ASSERT_TRUE(c.started()) << c.error();
+    c.write_input("QZ_CAP_InstallEnv 0 0 " + fifo.path() + "\nQZ_CAP_Start 3000 1 176 144\n");
+    // The first frame fills the FIFO: its writer waits for the reader when the stop comes.
+    ASSERT_TRUE(qztest::wait_until([&] { return fifo.waiting() > 0; })) << c.out();
+    c.write_input("QZ_CAP_Stop\n");
+    c.close_input();
+    EXPECT_GE(c.wait_exit(60000), 0) << "the console did not end\n" << c.out();
+    EXPECT_NE(c.out().find("its reader did not take it within 2 s"), std::string::npos) << c.out();
+    EXPECT_NE(c.out().find("[QZ_ModuleTest_Cap_Stop]auto test fail"), std::string::npos) << c.out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, CaptureDumpRoad, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Console" : "ModuleTest"; });
+
+}  // namespace
