@@ -73,3 +73,6 @@ bool StalledFifo::drain_until(const std::function<bool()>& done, int timeout_ms)
         else if (n < 0 && errno != EAGAIN && errno != EINTR) return done();
     }
     return true;
+}
+
+}  // namespace qztest
