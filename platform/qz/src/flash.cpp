@@ -92,14 +92,6 @@ Medium medium(uint32_t type) {
     return m;
 }
 
-int flock_retry(int fd, int op) {
-    int r;
-    do {
-        r = ::flock(fd, op);
-    } while (r != 0 && errno == EINTR);
-    return r;
-}
-
 // The image file of a medium, grown to its size with erased bytes (f.mu held). It is a file of
 // the device and opens only as one; its blocks are taken when it is opened, so that a disk too
 // small for the medium refuses the operation by name instead of failing a write half-way.
@@ -111,9 +103,9 @@ public:
         fd_ = qzsim::open_output(path, O_RDWR, &why);
         if (fd_ >= 0) {
             // One process at a time grows it: another's erased bytes never land over a write.
-            const bool locked = flock_retry(fd_, LOCK_EX) == 0;
+            const bool locked = qzsim::flock_retry(fd_, LOCK_EX) == 0;
             ok_ = qzsim::allocate_file(fd_, path, m.size, 0xFF, &why);
-            if (locked) flock_retry(fd_, LOCK_UN);
+            if (locked) qzsim::flock_retry(fd_, LOCK_UN);
         }
         if (!ok_) std::fprintf(stderr, "qzsim: FLASH: the medium's image is not available: %s\n", why.c_str());
     }
@@ -227,7 +219,7 @@ bool env_range_ok(const Medium& m) { return range_ok(m, m.env_offset, QZ_FLASH_E
 // The medium's image file locked against the stores of other processes while it lives.
 class ImageLock {
 public:
-    ImageLock(const Image& img, int op) : fd_(img.fd()), held_(flock_retry(fd_, op) == 0) {}
+    ImageLock(const Image& img, int op) : fd_(img.fd()), held_(qzsim::flock_retry(fd_, op) == 0) {}
     ~ImageLock() {
         if (held_) ::flock(fd_, LOCK_UN);
     }

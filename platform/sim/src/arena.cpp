@@ -97,14 +97,6 @@ Arena& arena() {
     return *p;
 }
 
-int flock_retry(int fd, int op) {
-    int r;
-    do {
-        r = flock(fd, op);
-    } while (r != 0 && errno == EINTR);
-    return r;
-}
-
 // The identity of this boot (empty where the kernel does not tell it).
 const std::string& boot_id() {
     static const std::string id = [] {

@@ -2,6 +2,7 @@
 // a stream written, a FIFO that a reader holds), read in bounded chunks, never more than the
 // reader's format allows; no open waits, and a path of the device stays inside the device.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +221,14 @@ FILE* fopen_output(const std::string& path, const char* mode, std::string* error
         ::close(fd);
     }
     return f;
+}
+
+int flock_retry(int fd, int op) {
+    int r;
+    do {
+        r = ::flock(fd, op);
+    } while (r != 0 && errno == EINTR);
+    return r;
 }
 
 bool allocate_file(int fd, const std::string& path, uint64_t size, uint8_t fill, std::string* error) {

@@ -105,6 +105,8 @@ FILE* fopen_output(const std::string& path, const char* mode, std::string* error
 // are written. False with the reason naming the path, the file's size as it was. The caller
 // keeps other processes from sizing the same file meanwhile (flock).
 bool allocate_file(int fd, const std::string& path, uint64_t size, uint8_t fill, std::string* error);
+// flock(fd, op), taken again when a signal interrupts it; 0 or -1 with errno set.
+int flock_retry(int fd, int op);
 // Replaces a small whole file: written (and, `durable`, synced to the disk) under a new name
 // beside it and renamed over it, so a reader finds the old content or the new one. What is
 // there and not a regular file (or a link to one) is refused and left as it is.
