@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <map>
 #include <set>
 #include <sstream>
@@ -358,6 +362,15 @@ QZ_U32 count_decode_errors(QZ_HANDLE, QZ_U32 events, void*) {
     return 1;
 }
 
+// The decoder's callbacks run on their own thread, in order: once a marker posted now has run,
+// every report posted before it has been counted.
+bool video_callbacks_ran() {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ran = done->get_future();
+    qzsim::post_callback(qzsim::Module::VIDEO, UINT64_MAX, [done] { done->set_value(); });
+    return ran.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
 // A paused decoder whose input buffer (the board's size) is full drops what does not fit, counts
 // it and reports the overflow; the pictures before the first gap still step in order.
 TEST_F(VideoPictures, AFullInputBufferDropsAndReportsTheOverflow) {
@@ -385,8 +398,9 @@ TEST_F(VideoPictures, AFullInputBufferDropsAndReportsTheOverflow) {
     ASSERT_EQ(QZ_VIDEO_GetAttr(dec_, E_QZ_VIDEO_ATTR_DEBUG_COUNTERS, &c), QZ_OK);
     ASSERT_GT(c.u32Dropped, 0u);
     const size_t kept = d.pes.size() - 10 - c.u32Dropped;  // decoded into the frame buffers or waiting
-    EXPECT_TRUE(qztest::wait_until([] { return g_decode_errors.load() > 0; }));
+    ASSERT_TRUE(video_callbacks_ran());
     const int reported = g_decode_errors.load();
+    EXPECT_GT(reported, 0);
     EXPECT_LE(reported, static_cast<int>(c.u32Dropped));
     ASSERT_EQ(QZ_VIDEO_GetDecQVacancy(dec_, &room), QZ_OK);
     EXPECT_LT(room, 8192u);
@@ -406,6 +420,7 @@ TEST_F(VideoPictures, AFullInputBufferDropsAndReportsTheOverflow) {
         ASSERT_LE(++in_order, kept);
     }
     EXPECT_GT(in_order, 8u);
+    ASSERT_TRUE(video_callbacks_ran());
     EXPECT_EQ(g_decode_errors.load(), reported) << "nothing more came, nothing more dropped";
     EXPECT_EQ(QZ_VIDEO_Stop(dec_), QZ_OK);
 }
