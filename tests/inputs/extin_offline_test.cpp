@@ -15,19 +15,31 @@
 
 namespace {
 
+// Where port 1 is seen connected, then pulled, then back (npos for a step not seen yet).
+struct CableSeen {
+    size_t in, out, back;
+};
+CableSeen cable_seen(const std::string& out) {
+    const size_t in = out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED");
+    const size_t pulled = in == std::string::npos ? in : out.find("[OFFLINE DETECT]      HDMI2 is DISCONNECTED", in);
+    const size_t back = pulled == std::string::npos ? pulled : out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED", pulled);
+    return {in, pulled, back};
+}
+
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
 }
 
-// HDMI ports 0 and 1 (port 1 pulled at 1.5 s and back at 3 s) and a VGA port whose status
+// HDMI ports 0 and 1 (port 1 pulled at 4 s and back at 6 s: the task's first pass must come
+// before the pull, late as a busy emulator may start it) and a VGA port whose status
 // changes on every read; no other type has a port.
 nlohmann::json offline_board() {
     return nlohmann::json::parse(R"({"extin": {"inputs": [
         {"type": "hdmi", "index": 0, "timeline": [{"at_ms": 0, "status": 0}]},
         {"type": "hdmi", "index": 1, "timeline": [{"at_ms": 0, "status": 0}],
-         "cable": [{"at_ms": 0, "plugged": true}, {"at_ms": 1500, "plugged": false}, {"at_ms": 3000, "plugged": true}]},
+         "cable": [{"at_ms": 0, "plugged": true}, {"at_ms": 4000, "plugged": false}, {"at_ms": 6000, "plugged": true}]},
         {"type": "vga", "index": 0, "timeline": [{"at_ms": 0, "status": 0}], "read_cycle": [0, 1]}]}})");
 }
 
@@ -53,9 +65,9 @@ TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
     qztest::StdoutPipe pipe;
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_OpenOffLineDetect(), 1u) << "a second start does nothing";
-    // Until the task has seen port 1 come back (at 3 s on the board's clock; later when the
-    // machine is busy and the task's polls fall behind).
-    EXPECT_TRUE(pipe.wait_count("HDMI2 is CONNECTED", 2, std::chrono::seconds(60)));
+    // Until the task has seen port 1 pulled and back (at 6 s on the board's clock; later when
+    // the machine is busy and the task's passes fall behind). Every pass prints every port.
+    EXPECT_TRUE(qztest::wait_until([&] { return cable_seen(pipe.text()).back != std::string::npos; }, 60000));
     ASSERT_EQ(QZ_ModuleTest_EXTIN_CloseOfflineDetect(), 1u);
     EXPECT_EQ(_offlineCreate, 0);
     ASSERT_EQ(QZ_ModuleTest_EXTIN_GetOffLineDetectStatus(), 1u);
@@ -69,12 +81,10 @@ TEST_F(ExtinOffline, ProbesUnshownPortsAndSeesACablePulledAndPutBack) {
     EXPECT_NE(out.find("[OFFLINE DETECT]       VGA  is DISCONNECTED"), std::string::npos)
         << "a status that changes on every read never settles";
     // Port 1: connected, pulled, then back.
-    size_t a = out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED");
-    size_t b = out.find("[OFFLINE DETECT]      HDMI2 is DISCONNECTED", a);
-    size_t c = out.find("[OFFLINE DETECT]      HDMI2 is CONNECTED", b);
-    EXPECT_NE(a, std::string::npos) << out;
-    EXPECT_NE(b, std::string::npos) << out;
-    EXPECT_NE(c, std::string::npos) << out;
+    const CableSeen port1 = cable_seen(out);
+    EXPECT_NE(port1.in, std::string::npos) << out;
+    EXPECT_NE(port1.out, std::string::npos) << out;
+    EXPECT_NE(port1.back, std::string::npos) << out;
     EXPECT_NE(out.find("\r  Hdmi1 is Connected \n"), std::string::npos) << "the status printer counts from 0";
     EXPECT_NE(out.find("\r   Vga  is Disconnected \n"), std::string::npos);
     // Types without ports are never opened.
