@@ -303,6 +303,44 @@ TEST(FlashEnv, TwoWritersAtOnceKeepEachOthersVariables) {
     deinit_all();
 }
 
+// A load while another process stores sees one whole environment, the one before or the one
+// after: never neither copy, which would give the board's default and lose every variable.
+TEST(FlashEnv, ALoadWhileAnotherProcessStoresSeesAWholeEnvironment) {
+    qztest::TempDevice dev;
+    QZ_HANDLE h = open_flash(E_QZ_FLASH_TYPE_EMMC);
+    ASSERT_TRUE(set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "kept", "from before"));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(go[0]);
+        const char c = 1;
+        bool ok = write(go[1], &c, 1) == 1;
+        for (int i = 0; ok && i < 400; ++i) ok = set_and_store(h, E_QZ_FLASH_TYPE_EMMC, "gen", std::to_string(i));
+        _exit(ok ? 0 : 1);
+    }
+    close(go[1]);
+    char c;
+    ASSERT_EQ(read(go[0], &c, 1), 1);
+    close(go[0]);
+    std::vector<QZ_U8> env(QZ_FLASH_ENV_SIZE);
+    char v[QZ_FLASH_ENV_VALUE_MAX + 1];
+    int loads = 0, lost = 0;
+    for (;; ++loads) {
+        int status = 0;
+        const bool writing = waitpid(writer, &status, WNOHANG) == 0;
+        ASSERT_EQ(QZ_FLASH_LoadEnv(h, E_QZ_FLASH_TYPE_EMMC, env.data()), QZ_OK);
+        if (QZ_FLASH_GetEnvVar(h, env.data(), "kept", v) != QZ_OK) ++lost;
+        if (!writing) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            break;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << loads << " loads beside the stores";
+    deinit_all();
+}
+
 TEST(FlashDemo, AutoTestLeavesThePatternAndTheVariableRight) {
     qztest::TempDevice dev;
     std::string out = captured([] { EXPECT_EQ(Auto_Test_Flash_main(), 1u); });

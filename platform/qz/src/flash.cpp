@@ -410,6 +410,10 @@ QZ_RESULT QZ_FLASH_Program(QZ_HANDLE hFlash, QZ_U32 u32Offset, const QZ_U8* pu8D
 QZ_RESULT QZ_FLASH_LoadEnv(QZ_HANDLE hFlash, QZ_U32 eFlashType, QZ_U8* pu8Env) {
     QZ_RESULT r = with_image(hFlash, [=](const Medium& m, Image& img) {
         if (!pu8Env || eFlashType != m.type || !env_range_ok(m)) return QZ_ERR_INVALID_PARAMETER;
+        // Under the image's lock, shared with other loads: a store in between the two copies'
+        // reads would leave neither whole to this load.
+        ImageLock lock(img, LOCK_SH);
+        if (!lock.held()) return QZ_ERR_FAILED;
         if (current_env(m, img, pu8Env) == kEnvReadFailed) return QZ_ERR_FAILED;
         flash().env_base[m.type] = env::parse(pu8Env, QZ_FLASH_ENV_SIZE);
         return QZ_OK;
