@@ -372,9 +372,25 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
 }
 
+// Whether window 0 of display 0 shows one of the programme's pictures `ref` at 176 x 144: a
+// decoded picture reaches the window a little after its decode, and a window captured before
+// that is black.
+bool window_shows_programme(const std::vector<Frame>& ref) {
+    QZ_HANDLE disp = QZ_INVALID_HANDLE, win = QZ_INVALID_HANDLE;
+    std::vector<uint32_t> px;
+    if (QZ_DISPLAY_GetDisplayHandle(0, &disp) != QZ_OK || QZ_DISPLAY_GetWindowHandle(0, disp, &win) != QZ_OK ||
+        !qzsim::display::compose_window(win, 176, 144, &px))
+        return false;
+    // 0xAARRGGBB in memory is B, G, R, A: the references' byte order.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(px.data());
+    const std::vector<uint8_t> got(bytes, bytes + px.size() * 4);
+    return std::any_of(ref.begin(), ref.end(), [&](const Frame& r) { return psnr(got, r.bgra) >= 35.0; });
+}
+
 // Plays the programme and runs the module test's capture of window 0 at `rate` x 100 frames a
-// second, 176 x 144 BGRA, until the dump holds `frames` frames; returns the dump.
-std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames) {
+// second, 176 x 144 BGRA, until the dump holds `frames` frames; returns the dump. The capture
+// starts once the window shows one of the programme's pictures `ref`.
+std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t frames, const std::vector<Frame>& ref) {
     const size_t fs = size_t(176) * 144 * 4;
     std::string path = dev.dir() + "/cap.raw";
     qztest::capture_stdout();
@@ -386,6 +402,7 @@ std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t 
          ++i)
         qzsim::sleep_ms(10);
     EXPECT_GT(c.u32Decoded, 0u);
+    EXPECT_TRUE(qztest::wait_until([&] { return window_shows_programme(ref); }, 60000));
     EXPECT_EQ(QZ_ModuleTest_Cap_InstallEnv(0, 1, path.c_str()), 1u);
     EXPECT_EQ(QZ_ModuleTest_Cap_Start(rate, E_CAP_MEM_FORMAT_BGRA, 176, 144), 1u);
     // The dump's growth is the event waited on (bounded: a stalled capture fails below).
@@ -433,7 +450,7 @@ TEST(CaptureDump, WindowFramesOfAPlayingProgrammeAreItsPicturesInDisplayOrder) {
     std::vector<Frame> ref = programme_pictures(851);
     ASSERT_GT(ref.size(), 30u);
     qztest::TempDevice dev;
-    std::string data = capture_playing_window(dev, 3000, 20);
+    std::string data = capture_playing_window(dev, 3000, 20, ref);
     const size_t fs = size_t(176) * 144 * 4;
     ASSERT_EQ(data.size() % fs, 0u);
     ASSERT_GE(data.size() / fs, 10u);
@@ -453,7 +470,7 @@ TEST(CaptureDump, CaptureAtTheStreamsRateStepsByOnePicture) {
     std::vector<Frame> ref = programme_pictures(851);
     ASSERT_EQ(ref.size(), 100u);  // 4 s at 25 pictures a second
     qztest::TempDevice dev;
-    std::string data = capture_playing_window(dev, 2500, 52);
+    std::string data = capture_playing_window(dev, 2500, 52, ref);
     std::vector<size_t> match = nearest_pictures(data, ref);
     ASSERT_GE(match.size(), 52u);
     size_t repeats = 0, skips = 0;
