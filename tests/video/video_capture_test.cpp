@@ -220,6 +220,16 @@ TEST_F(VideoCapture, BuiltInIFramesAsTheWindowShowsThem) {
     }
 }
 
+// Window `win` composed at width x height, as bytes: 0xAARRGGBB in memory is B, G, R, A, the
+// references' byte order.
+bool window_bgra(QZ_HANDLE win, uint32_t width, uint32_t height, std::vector<uint8_t>* out) {
+    std::vector<uint32_t> px;
+    if (!qzsim::display::compose_window(win, width, height, &px)) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(px.data());
+    out->assign(bytes, bytes + px.size() * 4);
+    return true;
+}
+
 // A window scaled to the full screen and to a picture-in-picture is the picture as libswscale's
 // bilinear scaler makes it (enlarged, by the display's own scaler: within the rounding, a few
 // levels at most); half transparent over a
@@ -237,10 +247,8 @@ TEST_F(VideoCapture, ScaledWindowIsTheBilinearPictureAndBlendsAsItsPixels) {
         SCOPED_TRACE(sz.w);
         std::vector<Frame> ref = reference_decode(AV_CODEC_ID_H264, {unit}, {0}, sz.w, sz.h);
         ASSERT_EQ(ref.size(), 1u);
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(qzsim::display::compose_window(win_, sz.w, sz.h, &px));
-        std::vector<uint8_t> got(reinterpret_cast<const uint8_t*>(px.data()),
-                                 reinterpret_cast<const uint8_t*>(px.data() + px.size()));
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(window_bgra(win_, sz.w, sz.h, &got));
         EXPECT_GE(psnr(got, ref[0].scaled), 40.0);
         int worst = 0;
         for (size_t i = 0; i < got.size(); ++i)
@@ -372,19 +380,30 @@ TEST_F(VideoCapture, WritesStayInsideTheAreaAndAreasOutsideTheMapAreRefused) {
     EXPECT_NE(QZ_CAP_Open(&o, &cap), QZ_OK);
 }
 
+// The index of the picture of `ref` nearest to the 176 x 144 BGRA frame `got`, found on a
+// sample of its pixels (judge it whole with psnr).
+size_t nearest_picture(const std::vector<uint8_t>& got, const std::vector<Frame>& ref) {
+    size_t best = 0;
+    double best_se = 1e300;
+    for (size_t r = 0; r < ref.size(); ++r) {
+        double se = 0;
+        for (size_t i = 0; i < got.size(); i += 4 * 7)
+            for (int ch = 0; ch < 3; ++ch) se += std::pow(double(got[i + ch]) - ref[r].bgra[i + ch], 2);
+        if (se < best_se) best_se = se, best = r;
+    }
+    return best;
+}
+
 // Whether window 0 of display 0 shows one of the programme's pictures `ref` at 176 x 144: a
 // decoded picture reaches the window a little after its decode, and a window captured before
 // that is black.
 bool window_shows_programme(const std::vector<Frame>& ref) {
     QZ_HANDLE disp = QZ_INVALID_HANDLE, win = QZ_INVALID_HANDLE;
-    std::vector<uint32_t> px;
+    std::vector<uint8_t> got;
     if (QZ_DISPLAY_GetDisplayHandle(0, &disp) != QZ_OK || QZ_DISPLAY_GetWindowHandle(0, disp, &win) != QZ_OK ||
-        !qzsim::display::compose_window(win, 176, 144, &px))
+        !window_bgra(win, 176, 144, &got))
         return false;
-    // 0xAARRGGBB in memory is B, G, R, A: the references' byte order.
-    const auto* bytes = reinterpret_cast<const uint8_t*>(px.data());
-    const std::vector<uint8_t> got(bytes, bytes + px.size() * 4);
-    return std::any_of(ref.begin(), ref.end(), [&](const Frame& r) { return psnr(got, r.bgra) >= 35.0; });
+    return psnr(got, ref[nearest_picture(got, ref)].bgra) >= 35.0;
 }
 
 // Plays the programme and runs the module test's capture of window 0 at `rate` x 100 frames a
@@ -421,21 +440,13 @@ std::string capture_playing_window(qztest::TempDevice& dev, QZ_U32 rate, size_t 
     return qztest::read_file(path);
 }
 
-// Each frame of a dump: the index of its nearest picture (found on a sample of its pixels,
-// then judged whole).
+// Each frame of a dump: the index of its nearest picture, judged whole.
 std::vector<size_t> nearest_pictures(const std::string& data, const std::vector<Frame>& ref) {
     const size_t fs = size_t(176) * 144 * 4;
     std::vector<size_t> match;
     for (size_t k = 0; k < data.size() / fs; ++k) {
         std::vector<uint8_t> got(data.begin() + k * fs, data.begin() + (k + 1) * fs);
-        size_t best = 0;
-        double best_se = 1e300;
-        for (size_t r = 0; r < ref.size(); ++r) {
-            double se = 0;
-            for (size_t i = 0; i < fs; i += 4 * 7)
-                for (int ch = 0; ch < 3; ++ch) se += std::pow(double(got[i + ch]) - ref[r].bgra[i + ch], 2);
-            if (se < best_se) best_se = se, best = r;
-        }
+        const size_t best = nearest_picture(got, ref);
         EXPECT_GE(psnr(got, ref[best].bgra), 35.0) << "frame " << k;
         match.push_back(best);
     }
